@@ -1,0 +1,61 @@
+#pragma once
+// The REST client of the platform server: JSON over HTTP below "/api/v1"
+// of a base URL, with an optional bearer token.
+//
+// A plain value, built for an operation and dropped after it. Every
+// operation is a coroutine on the UI thread that completes with its result
+// or throws: ApiException (a status outside 200..299), TimeoutError,
+// TransportError, FormatError, TypeError or ArgumentError (api/errors.h).
+//
+// Safe to call on a temporary (AppState::api().me()): an operation copies
+// what it needs before its first suspension, and its arguments are taken by
+// value. Keep both true for every new operation.
+
+#include "api/errors.h"
+#include "api/http.h"
+#include "api/json.h"
+#include "api/reply.h"
+#include "api/url.h"
+#include "models/models.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+namespace ruvo {
+
+class ApiClient {
+public:
+    explicit ApiClient(QString baseUrl, std::optional<QString> token = std::nullopt)
+        : _baseUrl(std::move(baseUrl)), _token(std::move(token)) {}
+
+    const QString &baseUrl() const { return _baseUrl; }
+    const std::optional<QString> &token() const { return _token; }
+
+    // ---- transport (shared by every operation) ----
+    QUrl _uri(const QString &path, const Query &query = {}) const;
+    http::Headers _headers() const;
+    http::Headers _jsonHeaders() const;
+    QCoro::Task<Json> _get(QString path, Query query = {}) const;
+    QCoro::Task<Json> _post(QString path, Json body, Query query = {}) const;
+    QCoro::Task<Json> _put(QString path, Json body) const;
+    QCoro::Task<Json> _patch(QString path, Json body) const;
+    QCoro::Task<Json> _delete(QString path) const;
+    static Json _decode(const HttpResponse &response) { return reply::decode(response); }
+    static Paginated<Reader> _paginatedReaders(const Json &value)
+    {
+        return reply::pageEither<Reader>(value);
+    }
+
+    // ---- operations ----
+    // (declared by area; implemented in api_client_<area>.cpp)
+
+private:
+    QCoro::Task<Json> _send(QByteArray method, QString path, Query query,
+                            std::optional<Json> body) const;
+
+    QString _baseUrl;
+    std::optional<QString> _token;
+};
+
+} // namespace ruvo

@@ -1,0 +1,43 @@
+#pragma once
+// The one decoded JSON value of the program: member order kept, integers
+// kept apart from floating-point numbers, top-level scalars accepted.
+
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace ruvo {
+
+using Json = nlohmann::ordered_json;
+
+// Strict parse: anything that is not one JSON text (white space alone
+// included) throws FormatError. The input must already be UTF-8.
+Json parseJson(const QByteArray &utf8);
+Json parseJson(std::string_view utf8);
+
+// Compact JSON text (no spaces), non-ASCII written as it is.
+QByteArray toJsonBytes(const Json &value);
+QString toJsonText(const Json &value);
+// Two-space indented JSON text, for screens that show raw JSON.
+QString toIndentedJson(const Json &value);
+
+// A member of an object, or null when the value is no object or has no such
+// member. Never throws.
+const Json &member(const Json &object, std::string_view key);
+
+// The text of a JSON string value (empty for any other kind).
+QString jsonString(const Json &value);
+
+} // namespace ruvo
+
+// QString converts to and from JSON strings, so bodies can be built as
+// Json{{"name", name}}.
+namespace nlohmann {
+template <> struct adl_serializer<QString> {
+    static void to_json(ordered_json &j, const QString &s) { j = s.toStdString(); }
+    static void to_json(json &j, const QString &s) { j = s.toStdString(); }
+    static void from_json(const ordered_json &j, QString &s) {
+        s = QString::fromStdString(j.get<std::string>());
+    }
+};
+} // namespace nlohmann

@@ -1,0 +1,211 @@
+#include "api/reply.h"
+
+#include <cmath>
+
+namespace ruvo {
+
+std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return std::nullopt;
+}
+
+namespace reply {
+namespace {
+
+bool isOneOf(const QByteArray &name, std::initializer_list<const char *> names)
+{
+    for (const char *n : names) {
+        if (name == n)
+            return true;
+    }
+    return false;
+}
+
+// Strict UTF-8 check: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isValidUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        unsigned min;
+        unsigned cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1; min = 0x80; cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2; min = 0x800; cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3; min = 0x10000; cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+Charset charsetOf(const std::optional<QByteArray> &contentType)
+{
+    const QByteArray value = contentType.value_or(QByteArrayLiteral("application/octet-stream"));
+    const QList<QByteArray> parts = value.split(';');
+    const QByteArray mediaType = parts.value(0).trimmed().toLower();
+    std::optional<QByteArray> charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts[i].trimmed();
+        const qsizetype eq = param.indexOf('=');
+        if (eq < 0)
+            continue;
+        if (param.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray v = param.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+            v = v.mid(1, v.size() - 2);
+        charset = v.toLower();
+        break;
+    }
+    if (!charset)
+        return mediaType == "application/json" ? Charset::Utf8 : Charset::Latin1;
+    if (isOneOf(*charset, {"utf-8", "csutf8"}))
+        return Charset::Utf8;
+    if (isOneOf(*charset, {"iso-8859-1", "iso_8859-1", "iso_8859-1:1987", "iso-ir-100", "latin1",
+                           "l1", "ibm819", "cp819", "csisolatin1"}))
+        return Charset::Latin1;
+    if (isOneOf(*charset, {"us-ascii", "ascii", "us", "iso-ir-6", "ansi_x3.4-1968",
+                           "ansi_x3.4-1986", "iso_646.irv:1991", "iso646-us", "ibm367", "cp367",
+                           "csascii"}))
+        return Charset::Ascii;
+    return Charset::Latin1;
+}
+
+QByteArray toUtf8(const QByteArray &body, Charset charset)
+{
+    switch (charset) {
+    case Charset::Utf8:
+        if (!isValidUtf8(body))
+            throw FormatError(QStringLiteral("The server's reply is not valid UTF-8"));
+        return body;
+    case Charset::Ascii:
+        for (char c : body) {
+            if (static_cast<unsigned char>(c) > 127)
+                throw FormatError(QStringLiteral("The server's reply is not valid ASCII"));
+        }
+        return body;
+    case Charset::Latin1: {
+        QByteArray out;
+        out.reserve(body.size());
+        for (char ch : body) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x80) {
+                out.append(char(c));
+            } else {
+                out.append(char(0xC0 | (c >> 6)));
+                out.append(char(0x80 | (c & 0x3F)));
+            }
+        }
+        return out;
+    }
+    }
+    return body;
+}
+
+QString failureMessage(const Json &value, int status)
+{
+    const Json &detail = member(value, "detail");
+    if (!detail.is_null()) {
+        if (detail.is_string())
+            return jsonString(detail);
+        return toJsonText(detail);
+    }
+    return QStringLiteral("Request failed (%1)").arg(status);
+}
+
+Json decode(const HttpResponse &response)
+{
+    const QByteArray text = toUtf8(response.body, charsetOf(response.header("content-type")));
+    // The body is parsed before the status is judged: an HTML error page is a
+    // format error, not an ApiException.
+    Json value = text.isEmpty() ? Json() : parseJson(text);
+    if (response.status >= 200 && response.status <= 299)
+        return value;
+    throw ApiException(response.status, failureMessage(value, response.status));
+}
+
+const Json &object(const Json &value)
+{
+    if (!value.is_object())
+        throw TypeError(QStringLiteral("The server sent a reply that is not an object"));
+    return value;
+}
+
+Json rawObject(const Json &value)
+{
+    return object(value);
+}
+
+const Json::array_t &list(const Json &value)
+{
+    static const Json::array_t empty;
+    if (value.is_array())
+        return value.get_ref<const Json::array_t &>();
+    if (!value.is_object())
+        throw TypeError(QStringLiteral("The server sent a reply that is not a list"));
+    const Json &data = member(value, "data");
+    if (data.is_null())
+        return empty;
+    if (!data.is_array())
+        throw TypeError(QStringLiteral("The server sent a \"data\" member that is not a list"));
+    return data.get_ref<const Json::array_t &>();
+}
+
+QList<Json> rawList(const Json &value)
+{
+    const auto &items = list(value);
+    QList<Json> out;
+    out.reserve(qsizetype(items.size()));
+    for (const Json &item : items) {
+        if (!item.is_object())
+            throw TypeError(QStringLiteral("The server sent a list element that is not an object"));
+        out.append(item);
+    }
+    return out;
+}
+
+qint64 pageTotal(const Json &object, qint64 fallback)
+{
+    const Json &count = member(object, "count");
+    if (count.is_null())
+        return fallback;
+    if (count.is_number_integer())
+        return count.is_number_unsigned() ? qint64(std::min<quint64>(count.get<quint64>(), quint64(INT64_MAX)))
+                                          : count.get<qint64>();
+    if (count.is_number_float()) {
+        const double d = std::trunc(count.get<double>());
+        if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18)
+            throw TypeError(QStringLiteral("The server sent a \"count\" out of range"));
+        return qint64(d);
+    }
+    throw TypeError(QStringLiteral("The server sent a \"count\" that is not a number"));
+}
+
+} // namespace reply
+} // namespace ruvo

@@ -1,0 +1,100 @@
+#pragma once
+// Turning an HTTP reply into a JSON value, and a JSON value into the result
+// an operation returns. Pure functions over plain data, so they can be
+// tested and fuzzed without a network.
+
+#include "api/errors.h"
+#include "api/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <optional>
+
+namespace ruvo {
+
+struct HttpResponse {
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers; // as received, names as sent
+    QByteArray body;
+
+    // The first header of that name, compared without regard to case.
+    std::optional<QByteArray> header(QByteArrayView name) const;
+};
+
+// A page of results with the total the server reports.
+template <typename M> struct Paginated {
+    QList<M> items;
+    qint64 total = 0;
+};
+
+namespace reply {
+
+enum class Charset { Utf8, Latin1, Ascii };
+
+// The charset a body is read in, from its Content-Type header value (none
+// when the header is absent).
+Charset charsetOf(const std::optional<QByteArray> &contentType);
+
+// Body bytes in the given charset to UTF-8, strictly: malformed UTF-8 or a
+// byte above 127 under US-ASCII throws FormatError.
+QByteArray toUtf8(const QByteArray &body, Charset charset);
+
+// The whole decode of a reply: charset, strict JSON (an empty body is null),
+// then the status: outside 200..299 throws ApiException.
+Json decode(const HttpResponse &response);
+
+// The message of an ApiException for a reply value and status.
+QString failureMessage(const Json &value, int status);
+
+// The reply forms.
+const Json &object(const Json &value);          // must be an object
+Json rawObject(const Json &value);               // a copy of an object
+const Json::array_t &list(const Json &value);    // the list rule
+QList<Json> rawList(const Json &value);          // list of raw objects
+// "count" of a page object, else the fallback.
+qint64 pageTotal(const Json &object, qint64 fallback);
+
+template <typename M> M objectAs(const Json &value)
+{
+    return M::fromJson(object(value));
+}
+
+template <typename M> QList<M> listOf(const Json &value)
+{
+    const auto &items = list(value);
+    QList<M> out;
+    out.reserve(qsizetype(items.size()));
+    for (const Json &item : items) {
+        if (!item.is_object())
+            throw TypeError(QStringLiteral("The server sent a list element that is not an object"));
+        out.append(M::fromJson(item));
+    }
+    return out;
+}
+
+// Page rule, object form only: a bare array is a type error.
+template <typename M> Paginated<M> pageObject(const Json &value)
+{
+    if (!value.is_object())
+        throw TypeError(QStringLiteral("The server sent a page that is not an object"));
+    Paginated<M> page;
+    page.items = listOf<M>(value);
+    page.total = pageTotal(value, page.items.size());
+    return page;
+}
+
+// Page rule, either form: a bare array is a page holding all of it.
+template <typename M> Paginated<M> pageEither(const Json &value)
+{
+    if (value.is_array()) {
+        Paginated<M> page;
+        page.items = listOf<M>(value);
+        page.total = page.items.size();
+        return page;
+    }
+    return pageObject<M>(value);
+}
+
+} // namespace reply
+} // namespace ruvo

@@ -1,0 +1,601 @@
+#include "models/models.h"
+
+#include "api/errors.h"
+#include "models/clock.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace ruvo {
+namespace read {
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+QStringView trimmed(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Reads exactly n digits at pos; -1 when they are not there.
+int digits(QStringView s, qsizetype &pos, int n)
+{
+    if (pos + n > s.size())
+        return -1;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s[pos + i];
+        if (!isDigit(c))
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    pos += n;
+    return v;
+}
+
+} // namespace
+
+QString textForm(const Json &value)
+{
+    if (value.is_string())
+        return jsonString(value);
+    return toJsonText(value); // numbers in decimal, true/false, null, compact JSON
+}
+
+OptDouble parseDouble(QStringView text)
+{
+    const QStringView s = trimmed(text);
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    qsizetype intDigits = 0, fracDigits = 0;
+    while (i < s.size() && isDigit(s[i])) {
+        ++i;
+        ++intDigits;
+    }
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) {
+            ++i;
+            ++fracDigits;
+        }
+    }
+    if (intDigits + fracDigits == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        qsizetype expDigits = 0;
+        while (i < s.size() && isDigit(s[i])) {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    // The text is plain ASCII by now; QByteArray::toDouble ignores the locale.
+    bool ok = false;
+    const double v = s.toLatin1().toDouble(&ok);
+    if (!std::isfinite(v))
+        return std::nullopt;
+    if (!ok && v != 0.0)
+        return std::nullopt;
+    return v; // an underflow reads as 0
+}
+
+OptInt parseInt(QStringView text)
+{
+    const QStringView s = trimmed(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    if (i == s.size())
+        return std::nullopt;
+    quint64 v = 0;
+    for (; i < s.size(); ++i) {
+        if (!isDigit(s[i]))
+            return std::nullopt;
+        const unsigned d = s[i].unicode() - u'0';
+        if (v > (quint64(INT64_MAX) + 1 - d) / 10)
+            return std::nullopt;
+        v = v * 10 + d;
+    }
+    if (!negative && v > quint64(INT64_MAX))
+        return std::nullopt;
+    return negative ? qint64(0 - v) : qint64(v);
+}
+
+OptDate parseIsoDate(QStringView text)
+{
+    const QStringView s = trimmed(text);
+    qsizetype p = 0;
+    const int year = digits(s, p, 4);
+    if (year < 0)
+        return std::nullopt;
+    const bool extended = p < s.size() && s[p] == u'-';
+    if (extended)
+        ++p;
+    const int month = digits(s, p, 2);
+    if (month < 0 || (extended && (p >= s.size() || s[p] != u'-')))
+        return std::nullopt;
+    if (extended)
+        ++p;
+    const int day = digits(s, p, 2);
+    const QDate date(year, month, day);
+    if (day < 0 || !date.isValid())
+        return std::nullopt;
+    if (p == s.size())
+        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+    if (s[p] != u'T' && s[p] != u't' && s[p] != u' ')
+        return std::nullopt;
+    ++p;
+    const int hour = digits(s, p, 2);
+    if (hour < 0)
+        return std::nullopt;
+    int minute = 0, second = 0, msec = 0;
+    auto colon = [&] {
+        if (p < s.size() && s[p] == u':') {
+            ++p;
+            return true;
+        }
+        return false;
+    };
+    bool timeColons = colon();
+    if (timeColons || (p < s.size() && isDigit(s[p]))) {
+        minute = digits(s, p, 2);
+        if (minute < 0)
+            return std::nullopt;
+        const bool c2 = colon();
+        if (c2 || (!timeColons && p < s.size() && isDigit(s[p]))) {
+            if (c2 != timeColons)
+                return std::nullopt;
+            second = digits(s, p, 2);
+            if (second < 0)
+                return std::nullopt;
+            if (p < s.size() && (s[p] == u'.' || s[p] == u',')) {
+                ++p;
+                int n = 0, frac = 0;
+                while (p < s.size() && isDigit(s[p])) {
+                    if (n < 3)
+                        frac = frac * 10 + (s[p].unicode() - u'0');
+                    ++n;
+                    ++p;
+                }
+                if (n == 0)
+                    return std::nullopt;
+                for (int k = n; k < 3; ++k)
+                    frac *= 10;
+                msec = frac;
+            }
+        }
+    }
+    const QTime time(hour, minute, second, msec);
+    if (!time.isValid())
+        return std::nullopt;
+    if (p == s.size())
+        return QDateTime(date, time, Qt::LocalTime);
+    int offsetSeconds = 0;
+    if (s[p] == u'Z' || s[p] == u'z') {
+        ++p;
+    } else if (s[p] == u'+' || s[p] == u'-') {
+        const int sign = s[p] == u'-' ? -1 : 1;
+        ++p;
+        const int oh = digits(s, p, 2);
+        if (oh < 0)
+            return std::nullopt;
+        int om = 0;
+        if (p < s.size()) {
+            colon();
+            om = digits(s, p, 2);
+            if (om < 0)
+                return std::nullopt;
+        }
+        if (oh > 23 || om > 59)
+            return std::nullopt;
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+    } else {
+        return std::nullopt;
+    }
+    if (p != s.size())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds).toLocalTime();
+}
+
+} // namespace read
+
+OptDouble _toDouble(const Json &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_number()) {
+        const double d = value.get<double>();
+        return std::isfinite(d) ? OptDouble(d) : std::nullopt;
+    }
+    return read::parseDouble(read::textForm(value));
+}
+
+OptInt _toInt(const Json &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<quint64>();
+        return u > quint64(INT64_MAX) ? std::nullopt : OptInt(qint64(u));
+    }
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18)
+            return std::nullopt;
+        return qint64(d);
+    }
+    return read::parseInt(read::textForm(value));
+}
+
+OptDate _toDate(const Json &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_string())
+        return read::parseIsoDate(jsonString(value));
+    return read::parseIsoDate(read::textForm(value));
+}
+
+namespace {
+
+// The reading rules, each over a member of an object (missing = null).
+QString text(const Json &o, std::string_view key)
+{
+    return read::textForm(member(o, key));
+}
+
+QString text(const Json &o, std::string_view key, const QString &fallback)
+{
+    const Json &v = member(o, key);
+    return v.is_null() ? fallback : read::textForm(v);
+}
+
+OptText textOrNone(const Json &o, std::string_view key)
+{
+    const Json &v = member(o, key);
+    return v.is_null() ? OptText() : OptText(read::textForm(v));
+}
+
+[[noreturn]] void wrongKind(std::string_view key, const char *expected)
+{
+    throw TypeError(QStringLiteral("The server sent \"%1\" as something other than %2")
+                        .arg(QString::fromUtf8(key.data(), qsizetype(key.size())),
+                             QLatin1String(expected)));
+}
+
+OptText optionalText(const Json &o, std::string_view key)
+{
+    const Json &v = member(o, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_string())
+        wrongKind(key, "a text");
+    return jsonString(v);
+}
+
+bool trueOnly(const Json &o, std::string_view key)
+{
+    const Json &v = member(o, key);
+    return v.is_boolean() && v.get<bool>();
+}
+
+bool falseOnly(const Json &o, std::string_view key)
+{
+    const Json &v = member(o, key);
+    return !(v.is_boolean() && !v.get<bool>());
+}
+
+OptBool optionalFlag(const Json &o, std::string_view key)
+{
+    const Json &v = member(o, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_boolean())
+        wrongKind(key, "true or false");
+    return v.get<bool>();
+}
+
+OptDouble dbl(const Json &o, std::string_view key)
+{
+    return _toDouble(member(o, key));
+}
+
+OptInt integer(const Json &o, std::string_view key)
+{
+    return _toInt(member(o, key));
+}
+
+OptDate date(const Json &o, std::string_view key)
+{
+    return _toDate(member(o, key));
+}
+
+// The first member of the keys whose value is not null (null when none is).
+const Json &firstNonNull(const Json &o, std::initializer_list<std::string_view> keys)
+{
+    for (auto key : keys) {
+        const Json &v = member(o, key);
+        if (!v.is_null())
+            return v;
+    }
+    static const Json null;
+    return null;
+}
+
+template <typename P> P readParty(const Json &j)
+{
+    P p;
+    p.id = text(j, "id");
+    p.name = text(j, "name", QString());
+    p.address = optionalText(j, "address");
+    p.email = optionalText(j, "email");
+    p.phone = optionalText(j, "phone");
+    p.website = optionalText(j, "website");
+    p.isDefault = trueOnly(j, "is_default");
+    return p;
+}
+
+} // namespace
+
+Tag Tag::fromJson(const Json &j)
+{
+    Tag t;
+    t.id = text(j, "id");
+    t.name = text(j, "name", QStringLiteral("Tag"));
+    t.epcid = text(j, "epcid", QString());
+    t.tagType = optionalText(j, "tag_type");
+    t.state = optionalText(j, "state");
+    t.unit = optionalText(j, "unit");
+    t.batteryStatus = integer(j, "battery_status");
+    t.minThreshold = dbl(j, "min_threshold");
+    t.maxThreshold = dbl(j, "max_threshold");
+    t.alertActive = trueOnly(j, "alert_active");
+    t.readingCount = integer(j, "reading_count").value_or(0);
+    t.lastSeenAt = date(j, "last_seen_at");
+    t.lastSeenByReaderName = optionalText(j, "last_seen_by_reader_name");
+    t.chipType = optionalText(j, "chip_type");
+    t.sku = optionalText(j, "sku");
+    t.category = optionalText(j, "category");
+    t.enabled = falseOnly(j, "enabled");
+    t.description = optionalText(j, "description");
+    t.serialNumber = optionalText(j, "serial_number");
+    t.locationBuilding = optionalText(j, "location_building");
+    t.locationFloor = optionalText(j, "location_floor");
+    t.locationZone = optionalText(j, "location_zone");
+    t.locationRoom = optionalText(j, "location_room");
+    t.assignedTo = optionalText(j, "assigned_to");
+    t.acquisitionDate = date(j, "acquisition_date");
+    t.assetValue = dbl(j, "asset_value");
+    t.assetStatus = optionalText(j, "asset_status");
+    t.notes = optionalText(j, "notes");
+    return t;
+}
+
+TagReading TagReading::fromJson(const Json &j)
+{
+    TagReading r;
+    r.value = dbl(j, "value").value_or(0.0);
+    const OptDate ts = date(j, "timestamp");
+    r.timestamp = ts ? *ts : clock::now();
+    return r;
+}
+
+TagAlert TagAlert::fromJson(const Json &j)
+{
+    TagAlert a;
+    a.id = text(j, "id");
+    a.alertType = optionalText(j, "alert_type");
+    a.triggeredAt = date(j, "triggered_at");
+    a.resolvedAt = date(j, "resolved_at");
+    a.acknowledgedAt = date(j, "acknowledged_at");
+    a.triggerValue = dbl(j, "trigger_value");
+    a.thresholdValue = dbl(j, "threshold_value");
+    a.severity = optionalText(j, "severity");
+    return a;
+}
+
+TagEvent TagEvent::fromJson(const Json &j)
+{
+    TagEvent e;
+    e.tagId = text(j, "tag_id");
+    e.event = text(j, "event", QString());
+    e.lat = dbl(j, "lat").value_or(0.0);
+    e.lon = dbl(j, "lon").value_or(0.0);
+    const OptDate ts = date(j, "timestamp");
+    e.timestamp = ts ? *ts : clock::now();
+    const Json &data = member(j, "data");
+    if (data.is_object())
+        e.data = data;
+    return e;
+}
+
+std::optional<MapTag> MapTag::fromJson(const Json &j)
+{
+    const OptDouble lat = dbl(j, "last_lat");
+    const OptDouble lon = dbl(j, "last_lon");
+    if (!lat || !lon || (*lat == 0.0 && *lon == 0.0))
+        return std::nullopt;
+    MapTag m;
+    m.id = text(j, "id");
+    m.name = text(j, "name", QStringLiteral("Tag"));
+    m.epcid = text(j, "epcid", QString());
+    m.state = optionalText(j, "state");
+    m.lat = *lat;
+    m.lon = *lon;
+    m.lastSeenAt = date(j, "last_seen_at");
+    return m;
+}
+
+RecentActivity RecentActivity::fromJson(const Json &j)
+{
+    RecentActivity r;
+    const Json &name = firstNonNull(j, {"tag_name", "name", "epcid"});
+    r.name = name.is_null() ? QStringLiteral("Tag") : read::textForm(name);
+    r.epcid = optionalText(j, "epcid");
+    r.timestamp = _toDate(firstNonNull(j, {"timestamp", "last_seen_at", "time"}));
+    r.value = _toDouble(firstNonNull(j, {"value", "temperature"}));
+    return r;
+}
+
+TagTemplate TagTemplate::fromJson(const Json &j)
+{
+    TagTemplate t;
+    t.id = text(j, "id");
+    t.name = text(j, "name", QStringLiteral("Template"));
+    t.tagType = optionalText(j, "tag_type");
+    t.minThreshold = dbl(j, "min_threshold");
+    t.maxThreshold = dbl(j, "max_threshold");
+    t.unit = optionalText(j, "unit");
+    t.isDefault = trueOnly(j, "is_default");
+    t.autoDiscoveryNamePrefix = optionalText(j, "auto_discovery_name_prefix");
+    t.alertOnHighTemperature = optionalFlag(j, "alert_on_high_temperature");
+    t.alertOnLowTemperature = optionalFlag(j, "alert_on_low_temperature");
+    t.alertOnLowBattery = optionalFlag(j, "alert_on_low_battery");
+    t.alertOnTamper = optionalFlag(j, "alert_on_tamper");
+    return t;
+}
+
+TagCategory TagCategory::fromJson(const Json &j)
+{
+    return {text(j, "id"), text(j, "name", QString()), trueOnly(j, "is_default")};
+}
+
+TagSku TagSku::fromJson(const Json &j)
+{
+    return {text(j, "id"), text(j, "value", QString()), optionalText(j, "label"),
+            trueOnly(j, "is_default")};
+}
+
+Reader Reader::fromJson(const Json &j)
+{
+    Reader r;
+    r.id = text(j, "id");
+    r.name = text(j, "name", QStringLiteral("Reader"));
+    r.deviceModel = text(j, "device_model", QString());
+    r.desiredState = text(j, "desired_state", QString());
+    r.observedState = text(j, "observed_state", QString());
+    r.role = text(j, "role", QString());
+    r.macAddress = optionalText(j, "mac_address");
+    r.lat = dbl(j, "lat").value_or(0.0);
+    r.lon = dbl(j, "lon").value_or(0.0);
+    r.mqttLastSeen = date(j, "mqtt_last_seen");
+    return r;
+}
+
+bool Reader::isOnline() const
+{
+    if (!mqttLastSeen)
+        return false;
+    const qint64 seconds = mqttLastSeen->secsTo(clock::now());
+    // Whole minutes, truncated toward zero: the future counts as online.
+    return seconds / 60 < 5;
+}
+
+Organisation Organisation::fromJson(const Json &j)
+{
+    Organisation o;
+    o.id = text(j, "id");
+    o.name = text(j, "name");
+    o.description = optionalText(j, "description");
+    o.logoUrl = optionalText(j, "logo_url");
+    o.dppHost = optionalText(j, "dpp_host");
+    return o;
+}
+
+UserPublic UserPublic::fromJson(const Json &j)
+{
+    UserPublic u;
+    u.id = text(j, "id");
+    u.email = text(j, "email");
+    u.fullName = optionalText(j, "full_name");
+    u.isSuperuser = trueOnly(j, "is_superuser");
+    u.isActive = falseOnly(j, "is_active");
+    return u;
+}
+
+QString UserPublic::displayName() const
+{
+    if (fullName && !fullName->trimmed().isEmpty())
+        return *fullName;
+    return email;
+}
+
+Manufacturer Manufacturer::fromJson(const Json &j)
+{
+    return readParty<Manufacturer>(j);
+}
+
+Representative Representative::fromJson(const Json &j)
+{
+    return readParty<Representative>(j);
+}
+
+DppRecord DppRecord::fromJson(const Json &j)
+{
+    DppRecord d;
+    d.id = text(j, "id");
+    d.gs1Sku = text(j, "gs1_sku", QString());
+    d.productDescription = optionalText(j, "product_description");
+    d.productManufacturerId = textOrNone(j, "product_manufacturer_id");
+    d.productRepresentativeId = textOrNone(j, "product_representative_id");
+    d.co2eKg = dbl(j, "co2e_kg");
+    d.co2eMethodology = optionalText(j, "co2e_methodology");
+    d.repairabilityScore = integer(j, "repairability_score");
+    d.repairabilityNotes = optionalText(j, "repairability_notes");
+    return d;
+}
+
+PassportTemplate PassportTemplate::fromJson(const Json &j)
+{
+    PassportTemplate p;
+    p.id = text(j, "id");
+    p.name = text(j, "name", QString());
+    p.logoUrl = optionalText(j, "logo_url");
+    p.primaryColor = optionalText(j, "primary_color");
+    p.accentColor = optionalText(j, "accent_color");
+    p.fontFamily = optionalText(j, "font_family");
+    p.isDefault = trueOnly(j, "is_default");
+    p.autoBindTagType = optionalText(j, "auto_bind_tag_type");
+    p.autoBindChipManufacturer = optionalText(j, "auto_bind_chip_manufacturer");
+    return p;
+}
+
+DemoBanner DemoBanner::fromJson(const Json &j)
+{
+    DemoBanner b;
+    b.enabled = trueOnly(j, "enabled");
+    const Json &hours = member(j, "purge_interval_hours");
+    if (!hours.is_null()) {
+        if (!hours.is_number())
+            wrongKind("purge_interval_hours", "a number");
+        b.purgeIntervalHours = _toInt(hours);
+    }
+    return b;
+}
+
+} // namespace ruvo
