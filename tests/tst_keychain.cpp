@@ -1,0 +1,90 @@
+// The access token in the real system credential store (the Secret Service
+// here): stored, read back, deleted, and never written to "config.json".
+// Needs a reachable, unlocked store, as scripts/test provides; without one
+// the tests are skipped.
+
+#include "api/credential_store.h"
+#include "api/storage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ruvo;
+
+namespace {
+
+// A service name of the tests' own, so a developer's real entry is never
+// touched.
+const QString kService = QStringLiteral("ruvo_dashboard_tests");
+const QString kKey = QStringLiteral("access_token");
+
+} // namespace
+
+class KeychainTest : public QObject {
+    Q_OBJECT
+
+    QByteArray _savedHome;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        _savedHome = qgetenv("HOME");
+        KeychainCredentialStore store(kService);
+        const QString probe = QStringLiteral("probe");
+        if (!QCoro::waitFor(store.write(probe, probe)))
+            QSKIP("No system credential store reachable (run the tests through scripts/test "
+                  "for a Secret Service in a private D-Bus session)");
+        QVERIFY(QCoro::waitFor(store.remove(probe)));
+    }
+
+    void cleanupTestCase() { qputenv("HOME", _savedHome); }
+
+    void storesReadsAndDeletes()
+    {
+        KeychainCredentialStore store(kService);
+        const QString token = QStringLiteral("tok-\u00e9\u4e2d-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        QVERIFY(QCoro::waitFor(store.write(kKey, token)));
+        QCOMPARE(QCoro::waitFor(store.read(kKey)), token);
+
+        // A second store object sees the same entry: it is kept by the
+        // system, not by us.
+        KeychainCredentialStore other(kService);
+        QCOMPARE(QCoro::waitFor(other.read(kKey)), token);
+
+        QVERIFY(QCoro::waitFor(store.remove(kKey)));
+        QCOMPARE(QCoro::waitFor(store.read(kKey)), std::nullopt);
+        QVERIFY(QCoro::waitFor(store.remove(kKey))); // already gone is fine
+    }
+
+    // Through the settings store: the token survives a new run (a new store
+    // object) yet never appears in the file.
+    void tokenStaysOutOfTheFile()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        const QString token = QStringLiteral("kc-token-%1").arg(QDateTime::currentMSecsSinceEpoch());
+
+        {
+            AppStorage storage(std::make_shared<KeychainCredentialStore>(kService));
+            QCoro::waitFor(storage.setString(QStringLiteral("base_url"), QStringLiteral("https://h")));
+            QCoro::waitFor(storage.setString(kKey, token));
+            QCoro::waitFor(storage.setString(QStringLiteral("theme_mode"), QStringLiteral("dark")));
+        }
+        QFile file(AppStorage::_file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes, QByteArray("{\"base_url\":\"https://h\",\"theme_mode\":\"dark\"}"));
+        QVERIFY(!bytes.contains(token.toUtf8()));
+
+        AppStorage nextRun(std::make_shared<KeychainCredentialStore>(kService));
+        QCOMPARE(QCoro::waitFor(nextRun.getString(kKey)), token);
+        QCoro::waitFor(nextRun.setString(kKey, std::nullopt));
+        QCOMPARE(QCoro::waitFor(nextRun.getString(kKey)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(KeychainCredentialStore(kService).read(kKey)), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(KeychainTest)
+#include "tst_keychain.moc"
