@@ -5,23 +5,373 @@
 #include "support/fake_server.h"
 #include "support/test_util.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace ruvo;
 using namespace ruvo::test;
 
+namespace {
+
+// The whole outcome of a call as one comparable text: "ok <json>" or the
+// failure kind, and for ApiException its status and message.
+QString outcome(QCoro::Task<Json> task)
+{
+    try {
+        const Json v = runSync(std::move(task));
+        return QStringLiteral("ok ") + toJsonText(v);
+    } catch (const ApiException &e) {
+        return QStringLiteral("api %1 %2").arg(e.statusCode).arg(e.message);
+    } catch (...) {
+        return kindOf(std::current_exception());
+    }
+}
+
+template <typename T> QString failure(QCoro::Task<T> task)
+{
+    return kindOf(failureOf(std::move(task)));
+}
+
+} // namespace
+
 class TransportTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void smoke()
+    void init() { http::timeouts() = {}; }
+
+    void urls_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<Query>("query");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("rawQuery");
+        QTest::newRow("plain") << "" << Query{} << QByteArray("/api/v1/users/me") << QByteArray();
+        QTest::newRow("one trailing slash") << "/" << Query{} << QByteArray("/api/v1/users/me") << QByteArray();
+        QTest::newRow("two trailing slashes") << "//" << Query{} << QByteArray("/api/v1/users/me") << QByteArray();
+        QTest::newRow("path prefix") << "/platform/" << Query{} << QByteArray("/platform/api/v1/users/me") << QByteArray();
+        QTest::newRow("skip and limit") << "" << Query{{"skip", 0}, {"limit", 500}}
+                                        << QByteArray("/api/v1/users/me") << QByteArray("skip=0&limit=500");
+        QTest::newRow("flags and null") << "" << Query{{"a", true}, {"b", false}, {"c", nullptr}}
+                                        << QByteArray("/api/v1/users/me") << QByteArray("a=true&b=false&c=null");
+        QTest::newRow("search text") << "" << Query{{"search", "a b&c"}}
+                                     << QByteArray("/api/v1/users/me") << QByteArray("search=a+b%26c");
+        QTest::newRow("empty value is key alone") << "" << Query{{"q", ""}, {"x", 1}}
+                                                  << QByteArray("/api/v1/users/me") << QByteArray("q&x=1");
+        QTest::newRow("non-ascii and reserved") << "" << Query{{"näme", "é/?=+~"}}
+                                                << QByteArray("/api/v1/users/me")
+                                                << QByteArray("n%C3%A4me=%C3%A9%2F%3F%3D%2B~");
+        QTest::newRow("insertion order kept") << "" << Query{{"z", 1}, {"a", 2}}
+                                              << QByteArray("/api/v1/users/me") << QByteArray("z=1&a=2");
+        QTest::newRow("empty query map") << "" << Query{} << QByteArray("/api/v1/users/me") << QByteArray();
+    }
+    void urls()
+    {
+        QFETCH(QString, base);
+        QFETCH(Query, query);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, rawQuery);
+        FakeServer server;
+        server.enqueue(Scripted::json(Json::object()));
+        ApiClient api(server.baseUrl() + base);
+        QCOMPARE(outcome(api._get(QStringLiteral("/users/me"), query)), QStringLiteral("ok {}"));
+        QCOMPARE(server.last().path, path);
+        QCOMPARE(server.last().query, rawQuery);
+    }
+
+    void pathSegments_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("path"); // empty: refused before sending
+        QTest::newRow("plain id") << "42" << QByteArray("/api/v1/tags/42");
+        QTest::newRow("uuid") << "3f2c1d9e-8a7b-4c6d-9e8f-0a1b2c3d4e5f"
+                              << QByteArray("/api/v1/tags/3f2c1d9e-8a7b-4c6d-9e8f-0a1b2c3d4e5f");
+        QTest::newRow("ipv4") << "203.0.113.7" << QByteArray("/api/v1/tags/203.0.113.7");
+        QTest::newRow("ipv6") << "2001:db8::1" << QByteArray("/api/v1/tags/2001:db8::1");
+        QTest::newRow("slash") << "a/b" << QByteArray("/api/v1/tags/a%2Fb");
+        QTest::newRow("query and fragment") << "x?y#z" << QByteArray("/api/v1/tags/x%3Fy%23z");
+        QTest::newRow("percent") << "100%" << QByteArray("/api/v1/tags/100%25");
+        QTest::newRow("dot dot inside") << "a..b" << QByteArray("/api/v1/tags/a..b");
+        QTest::newRow("space and unicode") << "é x" << QByteArray("/api/v1/tags/%C3%A9%20x");
+        QTest::newRow("empty") << "" << QByteArray();
+        QTest::newRow("dot") << "." << QByteArray();
+        QTest::newRow("dot dot") << ".." << QByteArray();
+    }
+    void pathSegments()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, path);
+        FakeServer server;
+        server.enqueue(Scripted::json(Json::object()));
+        ApiClient api(server.baseUrl());
+        auto call = [&]() -> QCoro::Task<Json> {
+            co_return co_await api._get(QStringLiteral("/tags/") + url::segment(value));
+        };
+        const QString result = outcome(call());
+        if (path.isEmpty()) {
+            QCOMPARE(result, QStringLiteral("argument"));
+            QCOMPARE(server.requests().size(), 0);
+        } else {
+            QCOMPARE(result, QStringLiteral("ok {}"));
+            QCOMPARE(server.last().path, path);
+        }
+    }
+
+    void badBaseUrls_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("no scheme") << "example.org";
+        QTest::newRow("ftp") << "ftp://example.org";
+        QTest::newRow("file") << "file:///etc";
+        QTest::newRow("no host") << "http://";
+        QTest::newRow("empty") << "";
+    }
+    void badBaseUrls()
+    {
+        QFETCH(QString, base);
+        QCOMPARE(outcome(ApiClient(base)._get(QStringLiteral("/users/me"))), QStringLiteral("argument"));
+    }
+
+    void verbs_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QByteArray>("body");       // what arrives
+        QTest::addColumn<bool>("contentType");      // "Content-Type: application/json" present
+        QTest::newRow("get") << QByteArray("GET") << QByteArray() << false;
+        QTest::newRow("post") << QByteArray("POST") << QByteArray(R"({"name":"Zürich","n":1,"x":45.0})") << true;
+        QTest::newRow("post none") << QByteArray("POST null") << QByteArray("null") << true;
+        QTest::newRow("put") << QByteArray("PUT") << QByteArray(R"({"name":"Zürich","n":1,"x":45.0})") << true;
+        QTest::newRow("patch") << QByteArray("PATCH") << QByteArray(R"({"name":"Zürich","n":1,"x":45.0})") << true;
+        QTest::newRow("delete") << QByteArray("DELETE") << QByteArray() << true;
+    }
+    void verbs()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, contentType);
+        FakeServer server;
+        server.enqueue(Scripted::empty(204));
+        ApiClient api(server.baseUrl(), QStringLiteral("tok"));
+        const Json map = {{"name", "Zürich"}, {"n", 1}, {"x", 45.0}};
+        const QString path = QStringLiteral("/things/");
+        QCoro::Task<Json> task = verb == "GET" ? api._get(path)
+            : verb == "POST"                    ? api._post(path, map)
+            : verb == "POST null"               ? api._post(path, nullptr)
+            : verb == "PUT"                     ? api._put(path, map)
+            : verb == "PATCH"                   ? api._patch(path, map)
+                                                : api._delete(path);
+        QCOMPARE(outcome(std::move(task)), QStringLiteral("ok null"));
+        const RecordedRequest r = server.last();
+        QCOMPARE(r.method, verb.split(' ').first());
+        QCOMPARE(r.path, QByteArray("/api/v1/things/"));
+        QCOMPARE(r.body, body);
+        QCOMPARE(r.header("accept").value_or(""), QByteArray("application/json"));
+        QCOMPARE(r.header("authorization").value_or(""), QByteArray("Bearer tok"));
+        QCOMPARE(r.header("content-type").value_or("(none)"),
+                 contentType ? QByteArray("application/json") : QByteArray("(none)"));
+        QCOMPARE(r.header("connection").value_or("").toLower(), QByteArray("close"));
+    }
+
+    void tokenHeader()
     {
         FakeServer server;
-        server.on("GET", "/users/me", Scripted::json({{"id", "u1"}}));
-        ApiClient api(server.baseUrl() + "/", QStringLiteral("tok"));
-        const Json v = QCoro::waitFor(api._get(QStringLiteral("/users/me")));
-        QCOMPARE(v["id"].get<std::string>(), "u1");
-        QCOMPARE(server.last().path, QByteArray("/api/v1/users/me"));
-        QCOMPARE(server.last().header("authorization").value_or(""), QByteArray("Bearer tok"));
+        server.on("GET", "/x", Scripted::json(Json::object()));
+        runSync(ApiClient(server.baseUrl())._get(QStringLiteral("/x")));
+        QVERIFY(!server.last().hasHeader("authorization"));
+        runSync(ApiClient(server.baseUrl(), QString())._get(QStringLiteral("/x")));
+        QVERIFY(server.last().header("authorization").value_or("").startsWith("Bearer"));
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("json utf-8 by default") << 200 << QByteArray("application/json")
+                                               << QByteArray("\"Z\xC3\xBCrich\"") << "ok \"Zürich\"";
+        QTest::newRow("text/plain is latin-1") << 200 << QByteArray("text/plain")
+                                               << QByteArray("\"Z\xFCrich\"") << "ok \"Zürich\"";
+        QTest::newRow("no content type is latin-1") << 200 << QByteArray()
+                                                    << QByteArray("\"\xE9\"") << "ok \"é\"";
+        QTest::newRow("explicit latin1 charset") << 200 << QByteArray("application/json; charset=ISO-8859-1")
+                                                 << QByteArray("\"\xE9\"") << "ok \"é\"";
+        QTest::newRow("quoted utf-8 charset") << 200 << QByteArray("text/html; charset=\"UTF-8\"")
+                                              << QByteArray("\"\xC3\xA9\"") << "ok \"é\"";
+        QTest::newRow("unknown charset is latin-1") << 200 << QByteArray("application/json; charset=koi8-r")
+                                                    << QByteArray("\"\xE9\"") << "ok \"é\"";
+        QTest::newRow("ascii with high byte") << 200 << QByteArray("application/json; charset=US-ASCII")
+                                              << QByteArray("\"\xE9\"") << "format";
+        QTest::newRow("malformed utf-8") << 200 << QByteArray("application/json")
+                                         << QByteArray("\"\xC3\x28\"") << "format";
+        QTest::newRow("overlong utf-8") << 200 << QByteArray("application/json")
+                                        << QByteArray("\"\xC0\xAF\"") << "format";
+        QTest::newRow("empty body is null") << 200 << QByteArray("application/json") << QByteArray() << "ok null";
+        QTest::newRow("white space is not json") << 200 << QByteArray("application/json")
+                                                 << QByteArray("  \n") << "format";
+        QTest::newRow("top-level scalar") << 200 << QByteArray("application/json") << QByteArray("42") << "ok 42";
+        QTest::newRow("float kept") << 200 << QByteArray("application/json") << QByteArray("[45.0,45]") << "ok [45.0,45]";
+        QTest::newRow("member order kept") << 200 << QByteArray("application/json")
+                                           << QByteArray(R"({"z":1,"a":2})") << R"(ok {"z":1,"a":2})";
+        QTest::newRow("trailing garbage") << 200 << QByteArray("application/json") << QByteArray("{} x") << "format";
+        QTest::newRow("404 detail text") << 404 << QByteArray("application/json")
+                                         << QByteArray(R"({"detail":"Not Found"})") << "api 404 Not Found";
+        QTest::newRow("422 detail list") << 422 << QByteArray("application/json")
+                                         << QByteArray(R"({"detail":[{"loc":["body","name"],"msg":"field required"}]})")
+                                         << R"(api 422 [{"loc":["body","name"],"msg":"field required"}])";
+        QTest::newRow("400 detail object") << 400 << QByteArray("application/json")
+                                           << QByteArray(R"({"detail":{"code":7}})") << R"(api 400 {"code":7})";
+        QTest::newRow("403 detail null") << 403 << QByteArray("application/json")
+                                         << QByteArray(R"({"detail":null})") << "api 403 Request failed (403)";
+        QTest::newRow("500 empty body") << 500 << QByteArray() << QByteArray() << "api 500 Request failed (500)";
+        QTest::newRow("409 array body") << 409 << QByteArray("application/json") << QByteArray("[1]")
+                                        << "api 409 Request failed (409)";
+        QTest::newRow("502 html page") << 502 << QByteArray("text/html")
+                                       << QByteArray("<html><body>Bad gateway</body></html>") << "format";
+        QTest::newRow("201 is success") << 201 << QByteArray("application/json") << QByteArray("{}") << "ok {}";
+        QTest::newRow("299 is success") << 299 << QByteArray("application/json") << QByteArray("1") << "ok 1";
+        QTest::newRow("300 is failure") << 300 << QByteArray("application/json") << QByteArray("{}")
+                                        << "api 300 Request failed (300)";
+    }
+    void decoding()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        FakeServer server;
+        server.enqueue(Scripted::raw(status, body, contentType));
+        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/x"))), expected);
+    }
+
+    void replyForms_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("object");   // object as Organisation: its id, or the failure kind
+        QTest::addColumn<QString>("list");     // list of Organisation: the ids, or the failure kind
+        QTest::addColumn<QString>("readers");  // page either form: "n/total" or kind
+        QTest::addColumn<QString>("tags");     // page object form: "n/total" or kind
+        QTest::newRow("empty body") << QByteArray() << "type" << "type" << "type" << "type";
+        QTest::newRow("empty array") << QByteArray("[]") << "type" << "" << "0/0" << "type";
+        QTest::newRow("empty object") << QByteArray("{}") << "null" << "" << "0/0" << "0/0";
+        QTest::newRow("data null") << QByteArray(R"({"data":null})") << "null" << "" << "0/0" << "0/0";
+        QTest::newRow("data not a list") << QByteArray(R"({"data":{}})") << "null" << "type" << "type" << "type";
+        QTest::newRow("bare array") << QByteArray(R"([{"id":1},{"id":"b"},{}])") << "type" << "1,b,null" << "3/3" << "type";
+        QTest::newRow("data with count") << QByteArray(R"({"data":[{"id":1},{"id":2},{"id":3}],"count":120})")
+                                         << "null" << "1,2,3" << "3/120" << "3/120";
+        QTest::newRow("fractional count") << QByteArray(R"({"data":[{"id":1}],"count":7.9})") << "null" << "1" << "1/7" << "1/7";
+        QTest::newRow("count text") << QByteArray(R"({"data":[{"id":1}],"count":"7"})") << "null" << "1" << "type" << "type";
+        QTest::newRow("count null") << QByteArray(R"({"data":[{"id":1}],"count":null})") << "null" << "1" << "1/1" << "1/1";
+        QTest::newRow("element not object") << QByteArray(R"([{"id":1},2])") << "type" << "type" << "type" << "type";
+        QTest::newRow("text") << QByteArray(R"("x")") << "type" << "type" << "type" << "type";
+        QTest::newRow("number") << QByteArray("5") << "type" << "type" << "type" << "type";
+    }
+    void replyForms()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, object);
+        QFETCH(QString, list);
+        QFETCH(QString, readers);
+        QFETCH(QString, tags);
+        FakeServer server;
+        server.on("GET", "/x", Scripted::raw(200, body, "application/json"));
+        ApiClient api(server.baseUrl());
+        auto run = [&](auto form) -> QString {
+            try {
+                return form(runSync(api._get(QStringLiteral("/x"))));
+            } catch (...) {
+                return kindOf(std::current_exception());
+            }
+        };
+        QCOMPARE(run([](const Json &v) { return reply::objectAs<Organisation>(v).id; }), object);
+        QCOMPARE(run([](const Json &v) {
+                     QStringList ids;
+                     for (const auto &o : reply::listOf<Organisation>(v))
+                         ids << o.id;
+                     return ids.join(u',');
+                 }),
+                 list);
+        QCOMPARE(run([](const Json &v) {
+                     const auto p = ApiClient::_paginatedReaders(v);
+                     return QStringLiteral("%1/%2").arg(p.items.size()).arg(p.total);
+                 }),
+                 readers);
+        QCOMPARE(run([](const Json &v) {
+                     const auto p = reply::pageObject<Tag>(v);
+                     return QStringLiteral("%1/%2").arg(p.items.size()).arg(p.total);
+                 }),
+                 tags);
+    }
+
+    void transportFailures()
+    {
+        http::timeouts().standardMs = 300;
+        FakeServer server;
+        // Slower than the time-out: fails at once, and the late answer is dropped.
+        server.enqueue(Scripted::json(Json::object()).after(1500));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/slow"))), QStringLiteral("timeout"));
+        QVERIFY2(clock.elapsed() < 1400, "the time-out must not wait for the answer");
+        // The connection closed without an answer (the network stack may
+        // try once more on a fresh connection).
+        server.enqueue(Scripted::closeConnection());
+        server.enqueue(Scripted::closeConnection());
+        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/x"))), QStringLiteral("transport"));
+        // Nobody listening.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        QCOMPARE(outcome(ApiClient(QStringLiteral("http://127.0.0.1:%1").arg(closedPort))._get(QStringLiteral("/x"))),
+                 QStringLiteral("transport"));
+        // A body cut short after the headers.
+        server.clear();
+        server.enqueue(Scripted::raw(200, "{\"a\":", "application/json").withHeader("Content-Length", "100"));
+        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/x"))), QStringLiteral("transport"));
+        QTest::qWait(1300); // let the late answer arrive: nothing may crash
+    }
+
+    void timeoutCoversTheBody()
+    {
+        // Headers at once, the body never complete: the whole exchange is timed.
+        http::timeouts().standardMs = 300;
+        FakeServer server;
+        server.enqueue(Scripted::raw(200, "[", "application/json").withHeader("Content-Length", "1000000").stalled());
+        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/x"))), QStringLiteral("timeout"));
+    }
+
+    void redirects()
+    {
+        FakeServer target;
+        target.on("GET", "/y", Scripted::json({{"at", "other"}}));
+        FakeServer server;
+        server.on("GET", "/same", Scripted::empty(307).withHeader("Location", "/api/v1/y"));
+        server.on("GET", "/y", Scripted::json({{"at", "same"}}));
+        server.on("GET", "/cross", Scripted::empty(307).withHeader("Location", (target.baseUrl() + "/api/v1/y").toUtf8()));
+        ApiClient api(server.baseUrl(), QStringLiteral("secret"));
+        QCOMPARE(outcome(api._get(QStringLiteral("/same"))), QStringLiteral(R"(ok {"at":"same"})"));
+        // Another origin is not followed: the token never reaches it.
+        const QString cross = outcome(api._get(QStringLiteral("/cross")));
+        QVERIFY2(!cross.contains(QStringLiteral("other")), qPrintable(cross));
+        QCOMPARE(target.requests().size(), 0);
+    }
+
+    void parallelRequestsCompleteIndependently()
+    {
+        FakeServer server;
+        server.on("GET", "/slow", Scripted::json({{"n", 1}}).after(300));
+        server.on("GET", "/fast", Scripted::json({{"n", 2}}));
+        ApiClient api(server.baseUrl());
+        QStringList order;
+        auto one = [&](QString path) -> QCoro::Task<void> {
+            const Json v = co_await api._get(path);
+            order << QString::number(v["n"].get<int>());
+        };
+        auto a = one(QStringLiteral("/slow"));
+        auto b = one(QStringLiteral("/fast"));
+        runSync(std::move(a));
+        runSync(std::move(b));
+        QCOMPARE(order, (QStringList{"2", "1"}));
     }
 };
 

@@ -91,7 +91,8 @@ void writeAnswer(QTcpSocket *socket, const Scripted &answer)
     out += "Connection: close\r\n\r\n";
     out += answer.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (!answer.keepOpen)
+        socket->disconnectFromHost();
 }
 
 FakeServer::FakeServer(QObject *parent) : QAbstractHttpServer(parent)

@@ -44,6 +44,7 @@ struct Scripted {
     QByteArray body;
     int delayMs = 0;     // answer only after this long
     bool drop = false;   // close the connection without an answer
+    bool keepOpen = false; // leave the connection open after writing (a stalled body)
 
     static Scripted json(int status, const Json &body);
     static Scripted json(const Json &body) { return json(200, body); }
@@ -51,6 +52,7 @@ struct Scripted {
     static Scripted empty(int status = 200) { return raw(status, {}); }
     static Scripted closeConnection();
     Scripted &&after(int ms) && { delayMs = ms; return std::move(*this); }
+    Scripted &&stalled() && { keepOpen = true; return std::move(*this); }
     Scripted &&withHeader(QByteArray name, QByteArray value) &&
     {
         headers.append({std::move(name), std::move(value)});

@@ -7,6 +7,32 @@
 
 namespace ruvo::test {
 
+namespace detail {
+QCoro::Task<void> runInto(QCoro::Task<void> task, std::exception_ptr *error, bool *done,
+                          QEventLoop *loop)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+} // namespace detail
+
+void runSync(QCoro::Task<void> task)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::runInto(std::move(task), &error, &done, &loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
+
 QString kindOf(std::exception_ptr failure)
 {
     if (!failure)

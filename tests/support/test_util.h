@@ -1,20 +1,57 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include <QEventLoop>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace ruvo::test {
 
-// Runs a task to completion on a nested event loop and returns what it
-// threw (null when it completed).
+namespace detail {
+template <typename T>
+QCoro::Task<void> runInto(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error,
+                          bool *done, QEventLoop *loop)
+{
+    try {
+        result->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+QCoro::Task<void> runInto(QCoro::Task<void> task, std::exception_ptr *error, bool *done,
+                          QEventLoop *loop);
+} // namespace detail
+
+// Runs a task to completion on a nested event loop and returns its result,
+// rethrowing what it threw. Use this, not QCoro::waitFor: QCoro 0.8's
+// waitFor never returns when the task throws.
+template <typename T> T runSync(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::runInto(std::move(task), &result, &error, &done, &loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+void runSync(QCoro::Task<void> task);
+
+// Runs a task to completion and returns what it threw (null when it
+// completed).
 template <typename T> std::exception_ptr failureOf(QCoro::Task<T> task)
 {
     try {
-        QCoro::waitFor(std::move(task));
+        runSync(std::move(task));
     } catch (...) {
         return std::current_exception();
     }
