@@ -91,12 +91,15 @@ OptDouble parseDouble(QStringView text)
         return std::nullopt;
     // The text is plain ASCII by now; QByteArray::toDouble ignores the locale.
     bool ok = false;
-    const double v = s.toLatin1().toDouble(&ok);
-    if (!std::isfinite(v))
-        return std::nullopt;
-    if (!ok && v != 0.0)
-        return std::nullopt;
-    return v; // an underflow reads as 0
+    const QByteArray latin = s.toLatin1();
+    const double v = latin.toDouble(&ok);
+    if (ok)
+        return std::isfinite(v) ? OptDouble(v) : std::nullopt;
+    // Out of range: an underflow reads as 0, an overflow as none.
+    const qsizetype e = std::max(latin.indexOf('e'), latin.indexOf('E'));
+    if (e >= 0 && latin.mid(e + 1).startsWith('-'))
+        return 0.0;
+    return std::nullopt;
 }
 
 OptInt parseInt(QStringView text)
