@@ -122,7 +122,10 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(d);
-        QCOMPARE(d->timeSpec(), Qt::LocalTime);
+        // Carried as local time: the same instant and wall clock as the zone's.
+        QCOMPARE(d->offsetFromUtc(), d->toLocalTime().offsetFromUtc());
+        QCOMPARE(d->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
+                 d->toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         if (local)
             QCOMPARE(d->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), utc);
         else

@@ -227,6 +227,12 @@ private Q_SLOTS:
                                         << "api 409 Request failed (409)";
         QTest::newRow("502 html page") << 502 << QByteArray("text/html")
                                        << QByteArray("<html><body>Bad gateway</body></html>") << "format";
+        QTest::newRow("deep but sane nesting") << 200 << QByteArray("application/json")
+                                               << QByteArray(100, '[') + QByteArray(100, ']')
+                                               << "ok " + QString(100, u'[') + QString(100, u']');
+        QTest::newRow("absurd nesting") << 422 << QByteArray("application/json")
+                                        << "{\"detail\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
+                                        << "format";
         QTest::newRow("201 is success") << 201 << QByteArray("application/json") << QByteArray("{}") << "ok {}";
         QTest::newRow("299 is success") << 299 << QByteArray("application/json") << QByteArray("1") << "ok 1";
         QTest::newRow("300 is failure") << 300 << QByteArray("application/json") << QByteArray("{}")

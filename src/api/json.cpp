@@ -4,8 +4,41 @@
 
 namespace ruvo {
 
+namespace {
+
+// Writing and comparing JSON recurse over its nesting; a reply nested
+// deeper than any real one is refused instead of exhausting the stack.
+constexpr int kMaxDepth = 512;
+
+bool nestedTooDeeply(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 Json parseJson(std::string_view utf8)
 {
+    if (nestedTooDeeply(utf8))
+        throw FormatError(QStringLiteral("The server's reply is nested too deeply"));
     // ignore_comments = false: comments are not JSON.
     Json value = Json::parse(utf8.begin(), utf8.end(), nullptr, /*allow_exceptions=*/false,
                              /*ignore_comments=*/false);

@@ -3,6 +3,7 @@
 #include "api/errors.h"
 #include "models/clock.h"
 
+#include <QHash>
 #include <charconv>
 #include <cmath>
 
@@ -44,6 +45,41 @@ int digits(QStringView s, qsizetype &pos, int n)
     }
     pos += n;
     return v;
+}
+
+// The local zone's offset from UTC at an instant. Asking the system for
+// every record costs a file check per call on some platforms, so offsets
+// are kept per quarter hour of UTC time: zone changes fall on quarter hours.
+int localOffsetAtUtc(qint64 utcSecs)
+{
+    static QHash<qint64, int> cache;
+    const qint64 bucket = utcSecs >= 0 ? utcSecs / 900 : (utcSecs - 899) / 900;
+    auto it = cache.constFind(bucket);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 50'000)
+        cache.clear();
+    const int offset = QDateTime::fromSecsSinceEpoch(bucket * 900, Qt::UTC).toLocalTime().offsetFromUtc();
+    cache.insert(bucket, offset);
+    return offset;
+}
+
+// A date-time at the given offset from UTC, carried as the local wall-clock
+// time of that instant (an offset-based value needs no zone lookup).
+QDateTime localFromUtc(const QDate &date, const QTime &time, int offsetFromUtcSecs)
+{
+    const qint64 utc = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch() - offsetFromUtcSecs;
+    const QDateTime instant = QDateTime(date, time, Qt::UTC).addSecs(-offsetFromUtcSecs);
+    return instant.toOffsetFromUtc(localOffsetAtUtc(utc));
+}
+
+// A wall-clock time of the local zone.
+QDateTime localWallClock(const QDate &date, const QTime &time)
+{
+    const qint64 asUtc = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    const int guess = localOffsetAtUtc(asUtc);
+    const int offset = localOffsetAtUtc(asUtc - guess);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
 } // namespace
@@ -147,7 +183,7 @@ OptDate parseIsoDate(QStringView text)
     if (day < 0 || !date.isValid())
         return std::nullopt;
     if (p == s.size())
-        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+        return localWallClock(date, QTime(0, 0));
     if (s[p] != u'T' && s[p] != u't' && s[p] != u' ')
         return std::nullopt;
     ++p;
@@ -195,7 +231,7 @@ OptDate parseIsoDate(QStringView text)
     if (!time.isValid())
         return std::nullopt;
     if (p == s.size())
-        return QDateTime(date, time, Qt::LocalTime);
+        return localWallClock(date, time);
     int offsetSeconds = 0;
     if (s[p] == u'Z' || s[p] == u'z') {
         ++p;
@@ -220,7 +256,7 @@ OptDate parseIsoDate(QStringView text)
     }
     if (p != s.size())
         return std::nullopt;
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds).toLocalTime();
+    return localFromUtc(date, time, offsetSeconds);
 }
 
 } // namespace read

@@ -15,6 +15,8 @@ namespace ruvo {
 using OptText = std::optional<QString>;
 using OptDouble = std::optional<double>;
 using OptInt = std::optional<qint64>;
+// Date-times read from the server are local wall-clock times, carried with
+// their offset from UTC (Qt::OffsetFromUTC): toString shows local time.
 using OptDate = std::optional<QDateTime>;
 using OptBool = std::optional<bool>;
 
