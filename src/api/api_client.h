@@ -11,6 +11,7 @@
 // what it needs before its first suspension, and its arguments are taken by
 // value. Keep both true for every new operation.
 
+#include "api/api_types.h"
 #include "api/errors.h"
 #include "api/http.h"
 #include "api/json.h"
@@ -20,6 +21,7 @@
 
 #include <QString>
 #include <qcoro/qcorotask.h>
+#include <QStringList>
 #include <optional>
 
 namespace ruvo {
@@ -49,6 +51,23 @@ public:
 
     // ---- operations ----
     // (declared by area; implemented in api_client_<area>.cpp)
+    // Raw objects and lists of them come back as decoded JSON objects.
+
+    // Session, account and two-step verification (api_client_session.cpp).
+    // login, verify2sv, visitorSession and demoBanner are meant for a client
+    // without a token. A sign-in reply without an access token is a
+    // TypeError, never a session.
+    QCoro::Task<LoginResult> login(QString username, QString password) const;
+    QCoro::Task<QString> verify2sv(QString mfaToken, QString code) const;
+    QCoro::Task<QString> visitorSession() const;
+    QCoro::Task<DemoBanner> demoBanner() const; // never fails: the default banner
+    QCoro::Task<UserPublic> me() const;
+    QCoro::Task<std::optional<QString>> serverVersion() const; // never fails: none
+    QCoro::Task<QList<Organisation>> organisations() const;
+    QCoro::Task<Json> twoSvStatus() const;
+    QCoro::Task<Json> twoSvSetup() const;
+    QCoro::Task<Json> twoSvEnable(QString code) const;
+    QCoro::Task<void> twoSvDisable(std::optional<QString> code = std::nullopt) const;
 
 private:
     QCoro::Task<Json> _send(QByteArray method, QString path, Query query,

@@ -1,0 +1,121 @@
+// Sign-in, the demo visitor session and banner, the current user, the
+// server version, the user's organisations and two-step verification.
+
+#include "api/api_client.h"
+
+namespace ruvo {
+namespace {
+
+// The access token of a sign-in reply. A missing or null token would read
+// as the text "null" and be stored as a session, so it is refused.
+QString accessToken(const Json &reply)
+{
+    const Json &token = member(reply::object(reply), "access_token");
+    if (token.is_null())
+        throw TypeError(QStringLiteral("The server's sign-in reply carries no access token"));
+    return read::textForm(token);
+}
+
+QByteArray formField(const char *key, const QString &value)
+{
+    return QByteArray(key) + '=' + url::encodeComponent(value);
+}
+
+} // namespace
+
+QCoro::Task<LoginResult> ApiClient::login(QString username, QString password) const
+{
+    // An OAuth 2.0 password grant: a form body and its content type, and
+    // nothing else (no Accept, no Authorization).
+    http::Request request;
+    request.method = "POST";
+    request.url = _uri(QStringLiteral("/login/access-token"));
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = formField("username", username) + '&' + formField("password", password) + '&'
+        + formField("grant_type", QStringLiteral("password"));
+    const HttpResponse response = co_await http::send(std::move(request), http::timeouts().standardMs);
+    const Json value = _decode(response);
+    const Json &object = reply::object(value);
+    const Json &mfaToken = member(object, "mfa_token");
+    if (member(object, "mfa_required") == Json(true) && !mfaToken.is_null())
+        co_return LoginMfaRequired{read::textForm(mfaToken)};
+    co_return LoginSuccess{accessToken(object)};
+}
+
+QCoro::Task<QString> ApiClient::verify2sv(QString mfaToken, QString code) const
+{
+    Json body = {{"mfa_token", mfaToken}, {"code", code}};
+    const Json value = co_await _post(QStringLiteral("/login/2sv-verify"), std::move(body));
+    co_return accessToken(value);
+}
+
+QCoro::Task<QString> ApiClient::visitorSession() const
+{
+    // A POST without a body, so without a Content-Type.
+    http::Request request;
+    request.method = "POST";
+    request.url = _uri(QStringLiteral("/demo/visitor-session"));
+    request.headers = _headers();
+    const HttpResponse response = co_await http::send(std::move(request), http::timeouts().standardMs);
+    co_return accessToken(_decode(response));
+}
+
+QCoro::Task<DemoBanner> ApiClient::demoBanner() const
+{
+    // The sign-in page asks any address the user types: whatever goes
+    // wrong just means there is no demo to offer.
+    try {
+        const Json value = co_await _get(QStringLiteral("/demo/banner"));
+        if (value.is_object())
+            co_return DemoBanner::fromJson(value);
+    } catch (const std::exception &) {
+    }
+    co_return DemoBanner::defaults();
+}
+
+QCoro::Task<UserPublic> ApiClient::me() const
+{
+    co_return reply::objectAs<UserPublic>(co_await _get(QStringLiteral("/users/me")));
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::serverVersion() const
+{
+    // Only shown in the shell; an older server without it is fine.
+    try {
+        const Json value = co_await _get(QStringLiteral("/utils/version"));
+        const Json &version = member(value, "version");
+        if (version.is_string())
+            co_return jsonString(version);
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<Organisation>> ApiClient::organisations() const
+{
+    co_return reply::listOf<Organisation>(co_await _get(QStringLiteral("/organisations/")));
+}
+
+QCoro::Task<Json> ApiClient::twoSvStatus() const
+{
+    co_return reply::rawObject(co_await _get(QStringLiteral("/2sv/status")));
+}
+
+QCoro::Task<Json> ApiClient::twoSvSetup() const
+{
+    co_return reply::rawObject(co_await _post(QStringLiteral("/2sv/setup"), nullptr));
+}
+
+QCoro::Task<Json> ApiClient::twoSvEnable(QString code) const
+{
+    Json body = {{"code", code}};
+    co_return reply::rawObject(co_await _post(QStringLiteral("/2sv/enable"), std::move(body)));
+}
+
+QCoro::Task<void> ApiClient::twoSvDisable(std::optional<QString> code) const
+{
+    Json body = {{"code", code ? Json(*code) : Json(nullptr)}};
+    co_await _post(QStringLiteral("/2sv/disable"), std::move(body));
+}
+
+} // namespace ruvo

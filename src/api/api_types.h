@@ -1,0 +1,38 @@
+#pragma once
+// Result records of the REST operations that are not data models.
+
+#include "api/json.h"
+
+#include <QString>
+#include <variant>
+
+namespace ruvo {
+
+// A password sign-in that opened a session.
+struct LoginSuccess {
+    QString token; // the access token of the new session
+};
+
+// A password sign-in that asks for a two-step verification code first.
+struct LoginMfaRequired {
+    QString mfaToken; // sent back with the code to verify2sv
+};
+
+// The outcome of ApiClient::login: one of the two.
+//   if (auto *mfa = std::get_if<LoginMfaRequired>(&result)) ... ask for a code
+//   else std::get<LoginSuccess>(result).token
+using LoginResult = std::variant<LoginSuccess, LoginMfaRequired>;
+
+// The answer to a free request of the API explorer, whatever its status.
+struct RawResponse {
+    // Nothing for an empty body, the JSON value when the body is JSON,
+    // else the body's text.
+    std::variant<std::monostate, Json, QString> body;
+    int statusCode = 0;
+
+    bool isEmpty() const { return std::holds_alternative<std::monostate>(body); }
+    const Json *json() const { return std::get_if<Json>(&body); }
+    const QString *text() const { return std::get_if<QString>(&body); }
+};
+
+} // namespace ruvo
