@@ -1,0 +1,263 @@
+#include "app/router.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace ruvo {
+namespace {
+
+// The page for a location that no route matches.
+QWidget *notFoundPage(const QString &location, Router *router)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("notFoundPage"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
+    auto *title = new QLabel(QStringLiteral("Page not found"), page);
+    title->setObjectName(QStringLiteral("notFoundTitle"));
+    QFont f = title->font();
+    f.setPixelSize(22);
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    title->setAlignment(Qt::AlignCenter);
+    auto *detail = new QLabel(page);
+    detail->setTextFormat(Qt::PlainText);
+    detail->setText(QStringLiteral("There is nothing at %1.").arg(location));
+    detail->setAlignment(Qt::AlignCenter);
+    auto *home = new QPushButton(QStringLiteral("Go to the dashboard"), page);
+    home->setObjectName(QStringLiteral("notFoundHome"));
+    home->setCursor(Qt::PointingHandCursor);
+    QObject::connect(home, &QPushButton::clicked, router, [router] { router->go(QStringLiteral("/")); });
+    layout->addWidget(title);
+    layout->addWidget(detail);
+    layout->addSpacing(12);
+    layout->addWidget(home, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
+
+Router::Router(QList<Route> routes, ShellBuilder shell, Redirect redirect, QObject *parent)
+    : QObject(parent), _routes(std::move(routes)), _shellBuilder(std::move(shell)),
+      _redirect(std::move(redirect)), _view(new QStackedWidget)
+{
+    _view->setObjectName(QStringLiteral("routerView"));
+}
+
+Router::~Router()
+{
+    // Once placed in a window, the window owns the view.
+    if (_view && !_view->parent())
+        delete _view.data();
+}
+
+QWidget *Router::view() const
+{
+    return _view;
+}
+
+QString Router::pathOf(const QString &location)
+{
+    qsizetype end = location.size();
+    for (QChar c : {u'?', u'#'}) {
+        const qsizetype i = location.indexOf(c);
+        if (i >= 0)
+            end = std::min(end, i);
+    }
+    return location.left(end);
+}
+
+std::optional<QString> Router::match(const QString &pattern, const QString &path)
+{
+    const QStringList want = pattern.split(u'/');
+    const QStringList have = path.split(u'/');
+    if (want.size() != have.size())
+        return std::nullopt;
+    QString id;
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        if (want[i].startsWith(u':')) {
+            if (have[i].isEmpty())
+                return std::nullopt;
+            id = have[i];
+        } else if (want[i].compare(have[i], Qt::CaseInsensitive) != 0) {
+            return std::nullopt;
+        }
+    }
+    return id;
+}
+
+const Route *Router::find(const QString &path, QString *id) const
+{
+    for (const Route &r : _routes) {
+        if (auto m = match(r.pattern, path)) {
+            *id = *m;
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<QString> Router::redirected(QString location) const
+{
+    // The rule never chains two, but a faulty rule must not loop forever.
+    bool moved = false;
+    for (int i = 0; i < kMaxRedirects && _redirect; ++i) {
+        auto target = _redirect(pathOf(location));
+        if (!target || *target == location)
+            break;
+        location = *target;
+        moved = true;
+    }
+    return moved ? std::optional<QString>(location) : std::nullopt;
+}
+
+void Router::go(const QString &location)
+{
+    navigate(location, {}, Mode::Replace);
+}
+
+void Router::push(const QString &location, Attached attached)
+{
+    navigate(location, std::move(attached), Mode::Push);
+}
+
+bool Router::canPop() const
+{
+    return _shell && _stack.size() > 1;
+}
+
+bool Router::pop()
+{
+    if (!canPop())
+        return false;
+    Page top = _stack.takeLast();
+    if (top.widget) {
+        _pages->removeWidget(top.widget);
+        top.widget->deleteLater();
+    }
+    _pages->setCurrentWidget(_stack.last().widget);
+    _location = _stack.last().location;
+    Q_EMIT locationChanged();
+    return true;
+}
+
+void Router::refresh()
+{
+    if (_navigating)
+        return;
+    if (auto target = redirected(_location))
+        navigate(*target, {}, Mode::Replace);
+}
+
+void Router::navigate(QString location, Attached attached, Mode mode)
+{
+    if (_navigating) {
+        // Asked while a page was being built: done right after.
+        _pending = std::make_pair(location, std::move(attached));
+        return;
+    }
+    _navigating = true;
+    if (auto target = redirected(location)) {
+        location = *target;
+        mode = Mode::Replace;
+        attached = {};
+    }
+    const QString path = pathOf(location);
+    QString id;
+    const Route *route = find(path, &id);
+
+    if (!route) {
+        clearShell();
+        showTopLevel(notFoundPage(location, this));
+    } else if (!route->inShell) {
+        clearShell();
+        showTopLevel(route->build(RouteArgs{id, std::move(attached)}));
+    } else {
+        if (!_shell) {
+            _pages = new QStackedWidget;
+            _pages->setObjectName(QStringLiteral("shellPages"));
+            _shell = _shellBuilder ? _shellBuilder(_pages) : _pages.data();
+            _view->addWidget(_shell);
+            mode = Mode::Replace;
+        }
+        if (mode == Mode::Replace) {
+            for (Page &p : _stack) {
+                if (p.widget) {
+                    _pages->removeWidget(p.widget);
+                    p.widget->deleteLater();
+                }
+            }
+            _stack.clear();
+        }
+        QWidget *page = route->build(RouteArgs{id, std::move(attached)});
+        _pages->addWidget(page);
+        _pages->setCurrentWidget(page);
+        _stack.append({location, page});
+        _view->setCurrentWidget(_shell);
+        if (_topLevel) {
+            _view->removeWidget(_topLevel);
+            _topLevel->deleteLater();
+        }
+    }
+    _location = location;
+    _navigating = false;
+    Q_EMIT locationChanged();
+    if (_pending) {
+        auto [next, nextAttached] = std::move(*_pending);
+        _pending.reset();
+        navigate(next, std::move(nextAttached), Mode::Replace);
+    }
+}
+
+void Router::showTopLevel(QWidget *page)
+{
+    if (_topLevel) {
+        _view->removeWidget(_topLevel);
+        _topLevel->deleteLater();
+    }
+    _topLevel = page;
+    _view->addWidget(page);
+    _view->setCurrentWidget(page);
+}
+
+void Router::clearShell()
+{
+    // Leaving the frame leaves its page stack behind.
+    if (_shell) {
+        _view->removeWidget(_shell);
+        _shell->deleteLater();
+    }
+    _shell = nullptr;
+    _pages = nullptr;
+    _stack.clear();
+}
+
+QString Router::currentPath() const
+{
+    return pathOf(_location);
+}
+
+QString Router::currentLocation() const
+{
+    return _location;
+}
+
+QStringList Router::stack() const
+{
+    QStringList out;
+    for (const Page &p : _stack)
+        out << p.location;
+    return out;
+}
+
+QWidget *Router::currentPage() const
+{
+    if (_shell && !_stack.isEmpty())
+        return _stack.last().widget;
+    return _topLevel;
+}
+
+} // namespace ruvo
