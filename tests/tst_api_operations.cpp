@@ -80,11 +80,94 @@ std::vector<WireCase> sessionCases()
     };
 }
 
+std::vector<WireCase> tagCases()
+{
+    const QString uuid = QStringLiteral("3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c");
+    const Json reader = {{"id", "r1"}, {"name", "Dock"}};
+    return {
+        {"tags", [](const ApiClient &a) { return run(a.tags("o1", 50, 100)); },
+         "GET", "/api/v1/organizations/o1/tags/paginated", "skip=100&limit=50", "", "",
+         Scripted::json({{"data", {{{"id", "t1"}, {"name", "A"}}}}, {"count", 120}}), "page 120 [t1 A]"},
+        {"tag", [uuid](const ApiClient &a) { return run(a.tag("o1", uuid)); },
+         "GET", "/api/v1/organizations/o1/tags/3f2b8c1e-9a4d-4e7b-8c21-0d5e6f7a8b9c", "", "", "",
+         Scripted::json({{"id", uuid}, {"name", "A"}}), uuid + " A"},
+        {"tagsMap", [](const ApiClient &a) { return run(a.tagsMap("o1")); },
+         "GET", "/api/v1/organizations/o1/tags/map", "limit=120000", "", "",
+         Scripted::json(Json::array({{{"id", "a"}, {"last_lat", 52.1}, {"last_lon", 4.3}},
+                                     {{"id", "b"}, {"last_lat", 0}, {"last_lon", 0}},
+                                     {{"id", "c"}, {"last_lat", 0}, {"last_lon", 7.5}}})),
+         "[map a 52.1 4.3, map c 0 7.5]"},
+        {"createTag",
+         [](const ApiClient &a) {
+             return run(a.createTag("o1", {{"name", "A"}, {"organisation_id", "X"}, {"epcid", "E"}}));
+         },
+         "POST", "/api/v1/organizations/o1/tags/", "", R"({"name":"A","organisation_id":"o1","epcid":"E"})",
+         kJson, Scripted::json(201, {{"id", "t9"}, {"name", "A"}}), "t9 A"},
+        {"updateTag", [](const ApiClient &a) { return run(a.updateTag("o1", "t1", {{"name", "B"}, {"notes", nullptr}})); },
+         "PUT", "/api/v1/organizations/o1/tags/t1", "", R"({"name":"B","notes":null})", kJson,
+         Scripted::json({{"id", "t1"}, {"name", "B"}}), "t1 B"},
+        {"deleteTag", [](const ApiClient &a) { return run(a.deleteTag("o1", "t1")); },
+         "DELETE", "/api/v1/organizations/o1/tags/t1", "", "", kJson, Scripted::empty(204), "done"},
+        {"bulkDeleteTags", [](const ApiClient &a) { return run(a.bulkDeleteTags("o1", {"t1", "t2"})); },
+         "POST", "/api/v1/organizations/o1/tags/bulk-delete", "", R"(["t1","t2"])", kJson,
+         Scripted::json({{"deleted", 2}}), "done"},
+        {"tagReadings", [](const ApiClient &a) { return run(a.tagReadings("t1", 500)); },
+         "GET", "/api/v1/tags/t1/readings", "skip=0&limit=500", "", "",
+         Scripted::json(Json::array({{{"value", 21.5}, {"timestamp", "2026-01-01T00:00:00Z"}}})), "[reading 21.5]"},
+        {"tagAlerts", [](const ApiClient &a) { return run(a.tagAlerts("t1")); },
+         "GET", "/api/v1/tags/t1/alerts", "", "", "",
+         Scripted::json({{"data", {{{"id", "al1"}, {"severity", "high"}}}}}), "[alert al1 high]"},
+        {"acknowledgeAlert", [](const ApiClient &a) { return run(a.acknowledgeAlert("t1")); },
+         "POST", "/api/v1/tags/t1/alerts/acknowledge", "", "{}", kJson,
+         Scripted::json({{"acknowledged", 1}}), R"({"acknowledged":1})"},
+        {"tagEvents", [](const ApiClient &a) { return run(a.tagEvents("o1", "t1")); },
+         "GET", "/api/v1/organizations/o1/tags/t1/events", "skip=0&limit=50", "", "",
+         Scripted::json(Json::array({{{"tag_id", "t1"}, {"event", "moved"}}})), "[event t1 moved]"},
+        {"events", [](const ApiClient &a) { return run(a.events("o1", "door a&b", 50)); },
+         "GET", "/api/v1/organizations/o1/tags/events/paginated", "skip=50&limit=50&search=door+a%26b", "", "",
+         Scripted::json({{"data", {{{"tag_id", "t1"}, {"event", "seen"}}}}}), "page 1 [event t1 seen]"},
+        {"recentActivity", [](const ApiClient &a) { return run(a.recentActivity("o1")); },
+         "GET", "/api/v1/organizations/o1/tags/recent-activity", "minutes=60&limit=10", "", "",
+         Scripted::json(Json::array({{{"tag_name", nullptr}, {"name", "X"}, {"temperature", 4.5}}})),
+         "[recent X 4.5]"},
+        {"readers", [](const ApiClient &a) { return run(a.readers("o1", 100)); },
+         "GET", "/api/v1/organizations/o1/readers/paginated", "skip=0&limit=100", "", "",
+         Scripted::json(Json::array({reader})), "page 1 [r1 Dock]"},
+        {"allReaders", [](const ApiClient &a) { return run(a.allReaders()); },
+         "GET", "/api/v1/readers/paginated", "skip=0&limit=200", "", "",
+         Scripted::json({{"data", {reader}}, {"count", 40}}), "page 40 [r1 Dock]"},
+        {"getReader", [](const ApiClient &a) { return run(a.getReader("o1", "r1")); },
+         "GET", "/api/v1/organizations/o1/readers/r1", "", "", "", Scripted::json(reader), "r1 Dock"},
+        {"createReader", [](const ApiClient &a) { return run(a.createReader("o1", {{"name", "Dock"}, {"mac_address", nullptr}})); },
+         "POST", "/api/v1/readers/", "", R"({"name":"Dock","mac_address":null,"organisation_id":"o1"})", kJson,
+         Scripted::json(reader), "r1 Dock"},
+        {"updateReader", [](const ApiClient &a) { return run(a.updateReader("r1", {{"name", "Gate"}})); },
+         "PUT", "/api/v1/readers/r1", "", R"({"name":"Gate"})", kJson,
+         Scripted::json({{"id", "r1"}, {"name", "Gate"}}), "r1 Gate"},
+        {"deleteReader", [](const ApiClient &a) { return run(a.deleteReader("r1")); },
+         "DELETE", "/api/v1/readers/r1", "", "", kJson, Scripted::empty(204), "done"},
+        {"readerInventory", [](const ApiClient &a) { return run(a.readerInventory("o1", "r1", true)); },
+         "POST", "/api/v1/organizations/o1/readers/r1/inventory", "details=true&timeout=30", "null", kJson,
+         Scripted::json({{"tags", Json::array()}}), R"({"tags":[]})"},
+        {"readerStatus", [](const ApiClient &a) { return run(a.readerStatus("o1", "r1")); },
+         "GET", "/api/v1/organizations/o1/readers/r1/status", "", "", "",
+         Scripted::json({{"state", "running"}}), R"({"state":"running"})"},
+        {"readerConfig", [](const ApiClient &a) { return run(a.readerConfig("o1", "r1")); },
+         "GET", "/api/v1/organizations/o1/readers/r1/config", "", "", "",
+         Scripted::json(Json::array({1, 2})), "[1,2]"},
+        {"readerRestart", [](const ApiClient &a) { return run(a.readerRestart("o1", "r1")); },
+         "POST", "/api/v1/organizations/o1/readers/r1/reboot", "", "null", kJson, Scripted::empty(202), "null"},
+        {"readerCommands", [](const ApiClient &a) { return run(a.readerCommands("o1", "r1", 50)); },
+         "GET", "/api/v1/organizations/o1/readers/r1/commands", "skip=50&limit=50", "", "",
+         Scripted::json({{"data", {{{"id", "c1"}, {"command", "reboot"}}}}}), R"([{"id":"c1","command":"reboot"}])"},
+    };
+}
+
 const std::vector<WireCase> &allCases()
 {
     static const std::vector<WireCase> cases = [] {
         std::vector<WireCase> all;
-        for (auto part : {sessionCases()})
+        for (auto part : {sessionCases(), tagCases()})
             all.insert(all.end(), part.begin(), part.end());
         return all;
     }();
@@ -243,6 +326,102 @@ private Q_SLOTS:
             QVERIFY(!r.hasHeader("Authorization"));
             QVERIFY(!r.hasHeader("Content-Type"));
         }
+    }
+
+    // ---- tags and readers ----
+
+    void pageForms_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<Scripted>("reply");
+        QTest::addColumn<QString>("expected");
+        const Json two = Json::array({{{"id", "a"}, {"name", "A"}}, {{"id", "b"}, {"name", "B"}}});
+        const Json events = Json::array({{{"tag_id", "a"}, {"event", "x"}}});
+        QTest::newRow("tags bare array") << 0 << Scripted::json(two) << "error type";
+        QTest::newRow("tags without count") << 0 << Scripted::json({{"data", two}}) << "page 2 [a A, b B]";
+        QTest::newRow("tags fractional count") << 0 << Scripted::json({{"data", two}, {"count", 7.9}})
+                                               << "page 7 [a A, b B]";
+        QTest::newRow("tags count as text") << 0 << Scripted::json({{"data", two}, {"count", "7"}}) << "error type";
+        QTest::newRow("tags data null") << 0 << Scripted::json({{"data", nullptr}}) << "page 0 []";
+        QTest::newRow("tags empty body") << 0 << Scripted::empty() << "error type";
+        QTest::newRow("events bare array") << 1 << Scripted::json(events) << "error type";
+        QTest::newRow("readers bare array") << 2 << Scripted::json(two) << "page 2 [a A, b B]";
+        QTest::newRow("readers data and count") << 2 << Scripted::json({{"data", two}, {"count", 120}})
+                                                << "page 120 [a A, b B]";
+        QTest::newRow("map element not object") << 3 << Scripted::json(Json::array({1})) << "error type";
+        QTest::newRow("map in data, text coordinate")
+            << 3 << Scripted::json({{"data", {{{"id", "a"}, {"last_lat", "52.1"}, {"last_lon", 4}}}}})
+            << "[map a 52.1 4]";
+    }
+
+    void pageForms()
+    {
+        QFETCH(int, op);
+        QFETCH(Scripted, reply);
+        QFETCH(QString, expected);
+        FakeServer server;
+        server.enqueue(reply);
+        const ApiClient api(server.baseUrl(), QStringLiteral("t"));
+        const QString got = op == 0 ? run(api.tags("o", 50))
+            : op == 1               ? run(api.events("o", {}, 0))
+            : op == 2               ? run(api.allReaders())
+                                    : run(api.tagsMap("o"));
+        QCOMPARE(got, expected);
+    }
+
+    void eventsWithoutSearch()
+    {
+        FakeServer server;
+        server.enqueue(Scripted::json({{"data", Json::array()}}));
+        QCOMPARE(run(ApiClient(server.baseUrl()).events("o1", QString(), 0)), QStringLiteral("page 0 []"));
+        QCOMPARE(server.last().query, QByteArray("skip=0&limit=50"));
+    }
+
+    // A server-issued value is always exactly one path segment.
+    void pathSegments_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("path"); // empty: refused before anything is sent
+        QTest::newRow("slash") << 0 << "a/b" << QByteArray("/api/v1/organizations/o1/tags/a%2Fb");
+        QTest::newRow("query and fragment") << 0 << "a?x=1#y" << QByteArray("/api/v1/organizations/o1/tags/a%3Fx%3D1%23y");
+        QTest::newRow("space and percent") << 0 << "a b%2F" << QByteArray("/api/v1/organizations/o1/tags/a%20b%252F");
+        QTest::newRow("non-ascii") << 0 << "é" << QByteArray("/api/v1/organizations/o1/tags/%C3%A9");
+        QTest::newRow("dot-dot") << 0 << ".." << QByteArray();
+        QTest::newRow("dot") << 0 << "." << QByteArray();
+        QTest::newRow("empty") << 0 << "" << QByteArray();
+        QTest::newRow("org slash") << 1 << "../admin" << QByteArray("/api/v1/organizations/..%2Fadmin/readers/r1/status");
+        QTest::newRow("reader delete") << 2 << "r/../../users" << QByteArray("/api/v1/readers/r%2F..%2F..%2Fusers");
+    }
+
+    void pathSegments()
+    {
+        QFETCH(int, op);
+        QFETCH(QString, id);
+        QFETCH(QByteArray, path);
+        FakeServer server;
+        server.enqueue(Scripted::json({{"id", "x"}}));
+        const ApiClient api(server.baseUrl(), QStringLiteral("t"));
+        const QString got = op == 0 ? run(api.tag("o1", id))
+            : op == 1               ? run(api.readerStatus(id, "r1"))
+                                    : run(api.deleteReader(id));
+        if (path.isEmpty()) {
+            QCOMPARE(got, QStringLiteral("error argument"));
+            QCOMPARE(server.requests().size(), 0);
+        } else {
+            QCOMPARE(server.requests().size(), 1);
+            QCOMPARE(server.last().path, path);
+        }
+    }
+
+    void createLeavesCallerFieldsAlone()
+    {
+        FakeServer server;
+        server.enqueue(Scripted::json({{"id", "t1"}}));
+        const Json fields = {{"organisation_id", "X"}, {"name", "A"}};
+        QCOMPARE(run(ApiClient(server.baseUrl()).createTag("O", fields)), QStringLiteral("t1 Tag"));
+        QCOMPARE(server.last().body, QByteArray(R"({"organisation_id":"O","name":"A"})"));
+        QCOMPARE(toJsonText(fields), QStringLiteral(R"({"organisation_id":"X","name":"A"})"));
     }
 
     // ---- the operations that never fail ----

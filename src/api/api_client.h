@@ -69,6 +69,40 @@ public:
     QCoro::Task<Json> twoSvEnable(QString code) const;
     QCoro::Task<void> twoSvDisable(std::optional<QString> code = std::nullopt) const;
 
+    // Tags (api_client_tags.cpp). Field maps are JSON objects built by the
+    // forms; a create sets "organisation_id" to the organisation argument.
+    QCoro::Task<Paginated<Tag>> tags(QString orgId, int limit, int skip = 0) const;
+    QCoro::Task<Tag> tag(QString orgId, QString tagId) const;
+    QCoro::Task<QList<MapTag>> tagsMap(QString orgId) const; // records without a position left out
+    QCoro::Task<Tag> createTag(QString orgId, Json fields) const;
+    QCoro::Task<Tag> updateTag(QString orgId, QString tagId, Json fields) const;
+    QCoro::Task<void> deleteTag(QString orgId, QString tagId) const;
+    QCoro::Task<void> bulkDeleteTags(QString orgId, QStringList tagIds) const;
+    QCoro::Task<QList<TagReading>> tagReadings(QString tagId, int limit) const;
+    QCoro::Task<QList<TagAlert>> tagAlerts(QString tagId) const;
+    QCoro::Task<Json> acknowledgeAlert(QString tagId) const;
+    QCoro::Task<QList<TagEvent>> tagEvents(QString orgId, QString tagId) const;
+    QCoro::Task<Paginated<TagEvent>> events(QString orgId, QString search, int skip) const;
+    QCoro::Task<QList<RecentActivity>> recentActivity(QString orgId) const;
+
+    // Readers (api_client_tags.cpp). Create, update and delete are not
+    // organisation-scoped; the organisation travels in the create body.
+    QCoro::Task<Paginated<Reader>> readers(QString orgId, int limit) const;
+    QCoro::Task<Paginated<Reader>> allReaders() const;
+    QCoro::Task<Reader> getReader(QString orgId, QString readerId) const;
+    QCoro::Task<Reader> createReader(QString orgId, Json fields) const;
+    QCoro::Task<Reader> updateReader(QString readerId, Json fields) const;
+    QCoro::Task<void> deleteReader(QString readerId) const;
+    QCoro::Task<Json> readerInventory(QString orgId, QString readerId, bool details) const;
+    QCoro::Task<Json> readerStatus(QString orgId, QString readerId) const;
+    QCoro::Task<Json> readerConfig(QString orgId, QString readerId) const;
+    QCoro::Task<Json> readerRestart(QString orgId, QString readerId) const;
+    QCoro::Task<QList<Json>> readerCommands(QString orgId, QString readerId, int skip) const;
+
+    // A copy of a create form's fields with "organisation_id" set to the
+    // organisation: replaced where it stands, else added last.
+    static Json _withOrganisation(Json fields, const QString &orgId);
+
 private:
     QCoro::Task<Json> _send(QByteArray method, QString path, Query query,
                             std::optional<Json> body) const;
