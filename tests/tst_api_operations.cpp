@@ -163,11 +163,107 @@ std::vector<WireCase> tagCases()
     };
 }
 
+// The list, create, update and delete of one record kind of the catalog.
+struct PatternCalls {
+    const char *list, *create, *update, *remove;
+    Call listCall, createCall, updateCall, removeCall;
+};
+
+void addPattern(std::vector<WireCase> &out, PatternCalls calls, const QByteArray &collection,
+                const QByteArray &listQuery, const Json &record, const QString &recordSummary)
+{
+    out.push_back({calls.list, calls.listCall, "GET", collection, listQuery, "", "",
+                   Scripted::json(Json::array({record})), u'[' + recordSummary + u']'});
+    out.push_back({calls.create, calls.createCall, "POST", collection, "",
+                   R"({"name":"N","organisation_id":"o1"})", kJson, Scripted::json(201, record), recordSummary});
+    out.push_back({calls.update, calls.updateCall, "PUT", collection + "x1", "", R"({"name":"M"})", kJson,
+                   Scripted::json(record), recordSummary});
+    out.push_back({calls.remove, calls.removeCall, "DELETE", collection + "x1", "", "", kJson,
+                   Scripted::empty(204), "done"});
+}
+
+std::vector<WireCase> catalogCases()
+{
+    const Json create = {{"name", "N"}};
+    const Json update = {{"name", "M"}};
+    std::vector<WireCase> out;
+    addPattern(out,
+               {"tagTemplates", "createTagTemplate", "updateTagTemplate", "deleteTagTemplate",
+                [](const ApiClient &a) { return run(a.tagTemplates("o1", 500)); },
+                [=](const ApiClient &a) { return run(a.createTagTemplate("o1", create)); },
+                [=](const ApiClient &a) { return run(a.updateTagTemplate("o1", "x1", update)); },
+                [](const ApiClient &a) { return run(a.deleteTagTemplate("o1", "x1")); }},
+               "/api/v1/organizations/o1/tag-templates/", "skip=0&limit=500",
+               {{"id", "x1"}, {"name", "Cold"}, {"tag_type", "temperature"}}, "x1 Cold");
+    addPattern(out,
+               {"dppRecords", "createDppRecord", "updateDppRecord", "deleteDppRecord",
+                [](const ApiClient &a) { return run(a.dppRecords("o1")); },
+                [=](const ApiClient &a) { return run(a.createDppRecord("o1", create)); },
+                [=](const ApiClient &a) { return run(a.updateDppRecord("o1", "x1", update)); },
+                [](const ApiClient &a) { return run(a.deleteDppRecord("o1", "x1")); }},
+               "/api/v1/organizations/o1/dpp-records/", "", {{"id", "x1"}, {"gs1_sku", "04012345000017"}},
+               "dpp x1 04012345000017");
+    addPattern(out,
+               {"manufacturers", "createManufacturer", "updateManufacturer", "deleteManufacturer",
+                [](const ApiClient &a) { return run(a.manufacturers("o1")); },
+                [=](const ApiClient &a) { return run(a.createManufacturer("o1", create)); },
+                [=](const ApiClient &a) { return run(a.updateManufacturer("o1", "x1", update)); },
+                [](const ApiClient &a) { return run(a.deleteManufacturer("o1", "x1")); }},
+               "/api/v1/organizations/o1/manufacturers/", "", {{"id", "x1"}, {"name", "Maker"}}, "x1 Maker");
+    addPattern(out,
+               {"representatives", "createRepresentative", "updateRepresentative", "deleteRepresentative",
+                [](const ApiClient &a) { return run(a.representatives("o1")); },
+                [=](const ApiClient &a) { return run(a.createRepresentative("o1", create)); },
+                [=](const ApiClient &a) { return run(a.updateRepresentative("o1", "x1", update)); },
+                [](const ApiClient &a) { return run(a.deleteRepresentative("o1", "x1")); }},
+               "/api/v1/organizations/o1/representatives/", "", {{"id", "x1"}, {"name", "Rep"}}, "x1 Rep");
+    addPattern(out,
+               {"passportTemplates", "createPassportTemplate", "updatePassportTemplate", "deletePassportTemplate",
+                [](const ApiClient &a) { return run(a.passportTemplates("o1")); },
+                [=](const ApiClient &a) { return run(a.createPassportTemplate("o1", create)); },
+                [=](const ApiClient &a) { return run(a.updatePassportTemplate("o1", "x1", update)); },
+                [](const ApiClient &a) { return run(a.deletePassportTemplate("o1", "x1")); }},
+               "/api/v1/organizations/o1/passport-templates/", "", {{"id", "x1"}, {"name", "Plain"}}, "x1 Plain");
+
+    const Json category = {{"id", "c1"}, {"name", "Food"}};
+    const Json sku = {{"id", "s1"}, {"value", "04012345000017"}, {"label", "Milk"}};
+    std::vector<WireCase> rest = {
+        {"tagCategories", [](const ApiClient &a) { return run(a.tagCategories("o1")); },
+         "GET", "/api/v1/organizations/o1/tag-categories/", "limit=500", "", "",
+         Scripted::json({{"data", {category}}}), "[c1 Food]"},
+        {"createTagCategory", [](const ApiClient &a) { return run(a.createTagCategory("o1", "Food")); },
+         "POST", "/api/v1/organizations/o1/tag-categories/", "", R"({"organisation_id":"o1","name":"Food"})", kJson,
+         Scripted::json(201, category), "c1 Food"},
+        {"updateTagCategory", [](const ApiClient &a) { return run(a.updateTagCategory("o1", "c1", "Fresh")); },
+         "PUT", "/api/v1/organizations/o1/tag-categories/c1", "", R"({"name":"Fresh"})", kJson,
+         Scripted::json({{"id", "c1"}, {"name", "Fresh"}}), "c1 Fresh"},
+        {"deleteTagCategory", [](const ApiClient &a) { return run(a.deleteTagCategory("o1", "c1")); },
+         "DELETE", "/api/v1/organizations/o1/tag-categories/c1", "", "", kJson, Scripted::empty(204), "done"},
+        {"tagSkus", [](const ApiClient &a) { return run(a.tagSkus("o1")); },
+         "GET", "/api/v1/organizations/o1/tag-skus-catalog/", "limit=500", "", "",
+         Scripted::json(Json::array({sku})), "[sku s1 04012345000017 Milk]"},
+        {"createTagSku", [](const ApiClient &a) { return run(a.createTagSku("o1", "04012345000017", "Milk")); },
+         "POST", "/api/v1/organizations/o1/tag-skus-catalog/", "",
+         R"({"organisation_id":"o1","value":"04012345000017","label":"Milk"})", kJson, Scripted::json(201, sku),
+         "sku s1 04012345000017 Milk"},
+        {"updateTagSku", [](const ApiClient &a) { return run(a.updateTagSku("o1", "s1", std::nullopt, "Milk")); },
+         "PUT", "/api/v1/organizations/o1/tag-skus-catalog/s1", "", R"({"label":"Milk"})", kJson,
+         Scripted::json(sku), "sku s1 04012345000017 Milk"},
+        {"deleteTagSku", [](const ApiClient &a) { return run(a.deleteTagSku("o1", "s1")); },
+         "DELETE", "/api/v1/organizations/o1/tag-skus-catalog/s1", "", "", kJson, Scripted::empty(204), "done"},
+        {"setTagPassportBinding", [](const ApiClient &a) { return run(a.setTagPassportBinding("o1", "t1", true, "p1")); },
+         "POST", "/api/v1/organizations/o1/tags/t1/passport-binding", "", R"({"template_id":"p1","locked":true})",
+         kJson, Scripted::json({{"ok", true}}), "done"},
+    };
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
 const std::vector<WireCase> &allCases()
 {
     static const std::vector<WireCase> cases = [] {
         std::vector<WireCase> all;
-        for (auto part : {sessionCases(), tagCases()})
+        for (auto part : {sessionCases(), tagCases(), catalogCases()})
             all.insert(all.end(), part.begin(), part.end());
         return all;
     }();
@@ -422,6 +518,38 @@ private Q_SLOTS:
         QCOMPARE(run(ApiClient(server.baseUrl()).createTag("O", fields)), QStringLiteral("t1 Tag"));
         QCOMPARE(server.last().body, QByteArray(R"({"organisation_id":"O","name":"A"})"));
         QCOMPARE(toJsonText(fields), QStringLiteral(R"({"organisation_id":"X","name":"A"})"));
+    }
+
+    // ---- catalog ----
+
+    void catalogBodies_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("sku without label") << 0 << QByteArray(R"({"organisation_id":"o1","value":"V"})");
+        QTest::newRow("sku update, value only") << 1 << QByteArray(R"({"value":"V"})");
+        QTest::newRow("sku update, nothing") << 2 << QByteArray("{}");
+        QTest::newRow("binding without template") << 3 << QByteArray(R"({"template_id":null,"locked":false})");
+        QTest::newRow("manufacturer with organisation")
+            << 4 << QByteArray(R"({"organisation_id":"o1","name":"M","email":null})");
+    }
+
+    void catalogBodies()
+    {
+        QFETCH(int, op);
+        QFETCH(QByteArray, body);
+        FakeServer server;
+        server.enqueue(Scripted::json({{"id", "x"}}));
+        const ApiClient api(server.baseUrl());
+        switch (op) {
+        case 0: run(api.createTagSku("o1", "V")); break;
+        case 1: run(api.updateTagSku("o1", "s1", "V", std::nullopt)); break;
+        case 2: run(api.updateTagSku("o1", "s1", std::nullopt, std::nullopt)); break;
+        case 3: run(api.setTagPassportBinding("o1", "t1", false)); break;
+        default: run(api.createManufacturer("o1", {{"organisation_id", "other"}, {"name", "M"}, {"email", nullptr}}));
+        }
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.last().body, body);
     }
 
     // ---- the operations that never fail ----

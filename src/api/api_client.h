@@ -99,6 +99,45 @@ public:
     QCoro::Task<Json> readerRestart(QString orgId, QString readerId) const;
     QCoro::Task<QList<Json>> readerCommands(QString orgId, QString readerId, int skip) const;
 
+    // Catalog and product passports (api_client_catalog.cpp), all below
+    // "/organizations/<org>". The five record kinds share one pattern: list,
+    // create (fields plus "organisation_id"), update (fields as given),
+    // delete.
+    QCoro::Task<QList<TagTemplate>> tagTemplates(QString orgId, int limit) const;
+    QCoro::Task<TagTemplate> createTagTemplate(QString orgId, Json fields) const;
+    QCoro::Task<TagTemplate> updateTagTemplate(QString orgId, QString id, Json fields) const;
+    QCoro::Task<void> deleteTagTemplate(QString orgId, QString id) const;
+    QCoro::Task<QList<DppRecord>> dppRecords(QString orgId) const;
+    QCoro::Task<DppRecord> createDppRecord(QString orgId, Json fields) const;
+    QCoro::Task<DppRecord> updateDppRecord(QString orgId, QString id, Json fields) const;
+    QCoro::Task<void> deleteDppRecord(QString orgId, QString id) const;
+    QCoro::Task<QList<Manufacturer>> manufacturers(QString orgId) const;
+    QCoro::Task<Manufacturer> createManufacturer(QString orgId, Json fields) const;
+    QCoro::Task<Manufacturer> updateManufacturer(QString orgId, QString id, Json fields) const;
+    QCoro::Task<void> deleteManufacturer(QString orgId, QString id) const;
+    QCoro::Task<QList<Representative>> representatives(QString orgId) const;
+    QCoro::Task<Representative> createRepresentative(QString orgId, Json fields) const;
+    QCoro::Task<Representative> updateRepresentative(QString orgId, QString id, Json fields) const;
+    QCoro::Task<void> deleteRepresentative(QString orgId, QString id) const;
+    QCoro::Task<QList<PassportTemplate>> passportTemplates(QString orgId) const;
+    QCoro::Task<PassportTemplate> createPassportTemplate(QString orgId, Json fields) const;
+    QCoro::Task<PassportTemplate> updatePassportTemplate(QString orgId, QString id, Json fields) const;
+    QCoro::Task<void> deletePassportTemplate(QString orgId, QString id) const;
+    // Categories and SKUs build their small bodies from their arguments.
+    QCoro::Task<QList<TagCategory>> tagCategories(QString orgId) const;
+    QCoro::Task<TagCategory> createTagCategory(QString orgId, QString name) const;
+    QCoro::Task<TagCategory> updateTagCategory(QString orgId, QString id, QString name) const;
+    QCoro::Task<void> deleteTagCategory(QString orgId, QString id) const;
+    QCoro::Task<QList<TagSku>> tagSkus(QString orgId) const;
+    QCoro::Task<TagSku> createTagSku(QString orgId, QString value,
+                                     std::optional<QString> label = std::nullopt) const;
+    QCoro::Task<TagSku> updateTagSku(QString orgId, QString id, std::optional<QString> value,
+                                     std::optional<QString> label) const;
+    QCoro::Task<void> deleteTagSku(QString orgId, QString id) const;
+    // Both members always go out: no template is null.
+    QCoro::Task<void> setTagPassportBinding(QString orgId, QString tagId, bool locked,
+                                            std::optional<QString> templateId = std::nullopt) const;
+
     // A copy of a create form's fields with "organisation_id" set to the
     // organisation: replaced where it stands, else added last.
     static Json _withOrganisation(Json fields, const QString &orgId);
