@@ -259,11 +259,86 @@ std::vector<WireCase> catalogCases()
     return out;
 }
 
+std::vector<WireCase> accessCases()
+{
+    const Json org = {{"id", "o1"}, {"name", "Acme"}};
+    const Json user = {{"id", "u1"}, {"email", "ann@example.com"}};
+    const Json grant = {{"user_id", "u1"}, {"role", "admin"}};
+    return {
+        {"createOrganisation", [](const ApiClient &a) { return run(a.createOrganisation({{"name", "Acme"}})); },
+         "POST", "/api/v1/organisations/", "", R"({"name":"Acme"})", kJson, Scripted::json(201, org), "o1 Acme"},
+        {"updateOrganisation",
+         [](const ApiClient &a) { return run(a.updateOrganisation("o1", {{"name", "Acme"}, {"logo_url", nullptr}})); },
+         "PUT", "/api/v1/organisations/o1", "", R"({"name":"Acme","logo_url":null})", kJson, Scripted::json(org),
+         "o1 Acme"},
+        {"deleteOrganisation", [](const ApiClient &a) { return run(a.deleteOrganisation("o1")); },
+         "DELETE", "/api/v1/organisations/o1", "", "", kJson, Scripted::empty(204), "done"},
+        {"users", [](const ApiClient &a) { return run(a.users()); },
+         "GET", "/api/v1/users/", "skip=0&limit=200", "", "", Scripted::json({{"data", {user}}, {"count", 31}}),
+         "page 31 [user u1 ann@example.com]"},
+        {"createUser",
+         [](const ApiClient &a) { return run(a.createUser({{"email", "ann@example.com"}, {"password", "pw"}})); },
+         "POST", "/api/v1/users/", "", R"({"email":"ann@example.com","password":"pw"})", kJson,
+         Scripted::json(201, user), "user u1 ann@example.com"},
+        {"updateUser", [](const ApiClient &a) { return run(a.updateUser("u1", {{"full_name", nullptr}})); },
+         "PUT", "/api/v1/users/u1", "", R"({"full_name":null})", kJson, Scripted::json(user),
+         "user u1 ann@example.com"},
+        {"deleteUser", [](const ApiClient &a) { return run(a.deleteUser("u1")); },
+         "DELETE", "/api/v1/users/u1", "", "", kJson, Scripted::empty(204), "done"},
+        {"orgPermissions", [](const ApiClient &a) { return run(a.orgPermissions("o1")); },
+         "GET", "/api/v1/organisations/o1/permissions", "", "", "", Scripted::json(Json::array({grant})),
+         R"([{"user_id":"u1","role":"admin"}])"},
+        {"setupUserPermissions", [](const ApiClient &a) { return run(a.setupUserPermissions("o1", "u1", "viewer")); },
+         "POST", "/api/v1/organisations/o1/setup-user-permissions", "", R"({"user_id":"u1","role":"viewer"})", kJson,
+         Scripted::json({{"ok", true}}), "done"},
+        {"apiTokens", [](const ApiClient &a) { return run(a.apiTokens()); },
+         "GET", "/api/v1/api-tokens/", "", "", "", Scripted::json({{"data", {{{"id", "k1"}}}}}), R"([{"id":"k1"}])"},
+        {"createApiToken", [](const ApiClient &a) { return run(a.createApiToken({{"name", "ci"}, {"expires_in_days", 30}})); },
+         "POST", "/api/v1/api-tokens/", "", R"({"name":"ci","expires_in_days":30})", kJson,
+         Scripted::json(201, {{"id", "k2"}, {"token", "secret"}}), R"({"id":"k2","token":"secret"})"},
+        {"revokeApiToken", [](const ApiClient &a) { return run(a.revokeApiToken("k1")); },
+         "DELETE", "/api/v1/api-tokens/k1", "", "", kJson, Scripted::empty(204), "done"},
+        {"twoSvSettings", [](const ApiClient &a) { return run(a.twoSvSettings()); },
+         "GET", "/api/v1/admin/2sv/settings", "", "", "",
+         Scripted::json({{"enabled", true}, {"enforcement", "optional"}}), R"({"enabled":true,"enforcement":"optional"})"},
+        {"updateTwoSvSettings", [](const ApiClient &a) { return run(a.updateTwoSvSettings(true, "required")); },
+         "PUT", "/api/v1/admin/2sv/settings", "", R"({"enabled":true,"enforcement":"required"})", kJson,
+         Scripted::json({{"enabled", true}, {"enforcement", "required"}}), R"({"enabled":true,"enforcement":"required"})"},
+        {"twoSvUsers", [](const ApiClient &a) { return run(a.twoSvUsers()); },
+         "GET", "/api/v1/admin/2sv/users", "", "", "",
+         Scripted::json(Json::array({{{"user_id", "u1"}, {"enabled", false}}})), R"([{"user_id":"u1","enabled":false}])"},
+        {"resetUserTwoSv", [](const ApiClient &a) { return run(a.resetUserTwoSv("u1")); },
+         "POST", "/api/v1/admin/2sv/users/u1/reset", "", "null", kJson, Scripted::empty(204), "done"},
+        {"ipBans", [](const ApiClient &a) { return run(a.ipBans()); },
+         "GET", "/api/v1/admin/ip-bans", "limit=100", "", "",
+         Scripted::json(Json::array({{{"ip_address", "203.0.113.9"}}})), R"([{"ip_address":"203.0.113.9"}])"},
+        {"banIp", [](const ApiClient &a) { return run(a.banIp({{"ip_address", "203.0.113.9"}, {"reason", "spam"}})); },
+         "POST", "/api/v1/admin/ip-bans", "", R"({"ip_address":"203.0.113.9","reason":"spam"})", kJson,
+         Scripted::json(201, {{"id", "b1"}}), R"({"id":"b1"})"},
+        {"unbanIp", [](const ApiClient &a) { return run(a.unbanIp("2001:db8::1")); },
+         "DELETE", "/api/v1/admin/ip-bans/2001:db8::1", "", "", kJson, Scripted::empty(204), "done"},
+        {"ipBanSettings", [](const ApiClient &a) { return run(a.ipBanSettings()); },
+         "GET", "/api/v1/admin/ip-bans/settings", "", "", "", Scripted::json({{"auto_ban_enabled", true}}),
+         R"({"auto_ban_enabled":true})"},
+        {"updateIpBanSettings", [](const ApiClient &a) { return run(a.updateIpBanSettings({{"threshold", 5}})); },
+         "PUT", "/api/v1/admin/ip-bans/settings", "", R"({"threshold":5})", kJson, Scripted::json({{"threshold", 5}}),
+         R"({"threshold":5})"},
+        {"authEvents", [](const ApiClient &a) { return run(a.authEvents(100)); },
+         "GET", "/api/v1/admin/auth-events", "skip=100&limit=50", "", "",
+         Scripted::json({{"data", {{{"event", "login_failed"}}}}}), R"([{"event":"login_failed"}])"},
+        {"adminSessions", [](const ApiClient &a) { return run(a.adminSessions(true, 50)); },
+         "GET", "/api/v1/admin/sessions", "skip=50&limit=50&active_only=true", "", "",
+         Scripted::json(Json::array({{{"id", "s1"}}})), R"([{"id":"s1"}])"},
+        {"revokeSession", [](const ApiClient &a) { return run(a.revokeSession("s1")); },
+         "POST", "/api/v1/admin/sessions/s1/revoke", "", "null", kJson, Scripted::empty(204), "done"},
+    };
+}
+
 const std::vector<WireCase> &allCases()
 {
     static const std::vector<WireCase> cases = [] {
         std::vector<WireCase> all;
-        for (auto part : {sessionCases(), tagCases(), catalogCases()})
+        for (auto part : {sessionCases(), tagCases(), catalogCases(), accessCases()})
             all.insert(all.end(), part.begin(), part.end());
         return all;
     }();
@@ -550,6 +625,58 @@ private Q_SLOTS:
         }
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.last().body, body);
+    }
+
+    // ---- administration ----
+
+    void usersPageForms_data()
+    {
+        QTest::addColumn<Scripted>("reply");
+        QTest::addColumn<QString>("expected");
+        const Json two = Json::array({{{"id", "a"}, {"email", "a@x"}}, {{"id", "b"}, {"email", "b@x"}}});
+        QTest::newRow("bare array") << Scripted::json(two) << "page 2 [user a a@x, user b b@x]";
+        QTest::newRow("data and count") << Scripted::json({{"data", two}, {"count", 9}})
+                                        << "page 9 [user a a@x, user b b@x]";
+        QTest::newRow("text") << Scripted::json("users") << "error type";
+    }
+
+    void usersPageForms()
+    {
+        QFETCH(Scripted, reply);
+        QFETCH(QString, expected);
+        FakeServer server;
+        server.enqueue(reply);
+        QCOMPARE(run(ApiClient(server.baseUrl(), QStringLiteral("t")).users()), expected);
+    }
+
+    void addressesAsPathSegments_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("ipv4") << "203.0.113.9" << QByteArray("/api/v1/admin/ip-bans/203.0.113.9");
+        QTest::newRow("ipv6") << "2001:db8::1" << QByteArray("/api/v1/admin/ip-bans/2001:db8::1");
+        QTest::newRow("ipv6 zone") << "fe80::1%eth0" << QByteArray("/api/v1/admin/ip-bans/fe80::1%25eth0");
+        QTest::newRow("cidr") << "10.0.0.0/8" << QByteArray("/api/v1/admin/ip-bans/10.0.0.0%2F8");
+        QTest::newRow("settings lookalike") << "settings?x" << QByteArray("/api/v1/admin/ip-bans/settings%3Fx");
+    }
+
+    void addressesAsPathSegments()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, path);
+        FakeServer server;
+        server.enqueue(Scripted::empty(204));
+        QCOMPARE(run(ApiClient(server.baseUrl(), QStringLiteral("t")).unbanIp(address)), QStringLiteral("done"));
+        QCOMPARE(server.last().path, path);
+        QCOMPARE(server.last().query, QByteArray());
+    }
+
+    void sessionsAllFlag()
+    {
+        FakeServer server;
+        server.enqueue(Scripted::json(Json::array()));
+        QCOMPARE(run(ApiClient(server.baseUrl()).adminSessions(false, 0)), QStringLiteral("[]"));
+        QCOMPARE(server.last().query, QByteArray("skip=0&limit=50&active_only=false"));
     }
 
     // ---- the operations that never fail ----

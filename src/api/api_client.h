@@ -138,6 +138,34 @@ public:
     QCoro::Task<void> setTagPassportBinding(QString orgId, QString tagId, bool locked,
                                             std::optional<QString> templateId = std::nullopt) const;
 
+    // Organisations, users and access (api_client_access.cpp). The
+    // organisation resource and its permissions are spelled
+    // "/organisations/"; field maps are sent as given.
+    QCoro::Task<Organisation> createOrganisation(Json fields) const;
+    QCoro::Task<Organisation> updateOrganisation(QString orgId, Json fields) const;
+    QCoro::Task<void> deleteOrganisation(QString orgId) const;
+    QCoro::Task<Paginated<UserPublic>> users() const;
+    QCoro::Task<UserPublic> createUser(Json fields) const;
+    QCoro::Task<UserPublic> updateUser(QString userId, Json fields) const;
+    QCoro::Task<void> deleteUser(QString userId) const;
+    QCoro::Task<QList<Json>> orgPermissions(QString orgId) const;
+    QCoro::Task<void> setupUserPermissions(QString orgId, QString userId, QString role) const;
+    QCoro::Task<QList<Json>> apiTokens() const;
+    QCoro::Task<Json> createApiToken(Json fields) const;
+    QCoro::Task<void> revokeApiToken(QString tokenId) const;
+    QCoro::Task<Json> twoSvSettings() const;
+    QCoro::Task<Json> updateTwoSvSettings(bool enabled, QString enforcement) const;
+    QCoro::Task<QList<Json>> twoSvUsers() const;
+    QCoro::Task<void> resetUserTwoSv(QString userId) const;
+    QCoro::Task<QList<Json>> ipBans() const;
+    QCoro::Task<Json> banIp(Json fields) const;
+    QCoro::Task<void> unbanIp(QString address) const;
+    QCoro::Task<Json> ipBanSettings() const;
+    QCoro::Task<Json> updateIpBanSettings(Json fields) const;
+    QCoro::Task<QList<Json>> authEvents(int skip) const;
+    QCoro::Task<QList<Json>> adminSessions(bool activeOnly, int skip) const;
+    QCoro::Task<void> revokeSession(QString sessionId) const;
+
     // A copy of a create form's fields with "organisation_id" set to the
     // organisation: replaced where it stands, else added last.
     static Json _withOrganisation(Json fields, const QString &orgId);
