@@ -1,0 +1,595 @@
+// The sample platform server's own rules, through real HTTP: one-time codes,
+// sign-in, the read-only demo visitor, 401/404/405/422, state that follows
+// creates, updates and deletes, and seed data the program's models can read.
+
+#include "api/api_client.h"
+#include "models/models.h"
+#include "sample_server.h"
+#include "support/test_util.h"
+#include "totp.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <QtTest>
+#include <memory>
+
+using namespace ruvo;
+using namespace ruvo::sample;
+using namespace ruvo::test;
+
+namespace {
+
+struct Status {
+    int code = 0;
+    QString message;
+};
+
+// The status and message of an ApiException (0 and the kind otherwise).
+template <typename T> Status statusOf(QCoro::Task<T> task)
+{
+    const std::exception_ptr failure = failureOf(std::move(task));
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return {e.statusCode, e.message};
+    } catch (...) {
+        return {0, kindOf(failure)};
+    }
+    return {200, QString()};
+}
+
+Json detailOf(const Status &status)
+{
+    try {
+        return parseJson(status.message.toUtf8());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+class SampleServerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SampleServer> _server;
+
+    ApiClient api(std::optional<QString> token = std::nullopt) const
+    {
+        return ApiClient(_server->baseUrl(), std::move(token));
+    }
+
+    // The password sign-in as the program sends it: a form-encoded POST.
+    HttpResponse postForm(const QByteArray &form) const
+    {
+        http::Request request;
+        request.method = "POST";
+        request.url = api()._uri(QStringLiteral("/login/access-token"));
+        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        request.body = form;
+        return QCoro::waitFor(http::send(std::move(request), 5000));
+    }
+
+    Json signIn(const QString &email, const QString &password) const
+    {
+        const QByteArray form = "username=" + url::encodeComponent(email) + "&password="
+                                + url::encodeComponent(password) + "&grant_type=password";
+        const HttpResponse response = postForm(form);
+        const Json body = parseJson(response.body);
+        return response.status == 200 ? body : Json{{"status", response.status}, {"detail", body["detail"]}};
+    }
+
+    QString tokenFor(const QString &email, const QString &password) const
+    {
+        return jsonString(signIn(email, password)["access_token"]);
+    }
+
+    QString visitorToken() const
+    {
+        http::Request request;
+        request.method = "POST";
+        request.url = api()._uri(QStringLiteral("/demo/visitor-session"));
+        request.headers = {{"Accept", "application/json"}};
+        const Json reply = reply::decode(QCoro::waitFor(http::send(std::move(request), 5000)));
+        return jsonString(reply["access_token"]);
+    }
+
+    // Any raw request, to send bodies the client never would.
+    HttpResponse raw(QByteArray method, const QString &path, std::optional<QByteArray> body,
+                     std::optional<QString> token) const
+    {
+        http::Request request;
+        request.method = std::move(method);
+        request.url = QUrl(_server->baseUrl() + path);
+        request.headers = api(std::move(token))._jsonHeaders();
+        request.body = std::move(body);
+        return QCoro::waitFor(http::send(std::move(request), 5000));
+    }
+
+    static QString currentCode(const QString &base32)
+    {
+        return totp::codeAt(*totp::base32Decode(base32), QDateTime::currentSecsSinceEpoch());
+    }
+
+    // A six-digit code that is valid in no step near now.
+    static QString wrongCode(const QString &base32)
+    {
+        const QByteArray key = *totp::base32Decode(base32);
+        for (int n = 0;; ++n) {
+            const QString code = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+            if (!totp::verify(key, code, QDateTime::currentSecsSinceEpoch()))
+                return code;
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _server = std::make_unique<SampleServer>(SampleState::fromFixture(SampleState::builtInFixture()));
+        QVERIFY(_server->listenOnLoopback());
+    }
+    void cleanup() { _server.reset(); }
+
+    // ---- one-time codes ----
+
+    void totpMatchesRfc6238_data()
+    {
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<QString>("code");
+        // RFC 6238 appendix B, SHA-1, key "12345678901234567890".
+        QTest::newRow("59") << qint64(59) << "94287082";
+        QTest::newRow("1111111109") << qint64(1111111109) << "07081804";
+        QTest::newRow("1111111111") << qint64(1111111111) << "14050471";
+        QTest::newRow("1234567890") << qint64(1234567890) << "89005924";
+        QTest::newRow("2000000000") << qint64(2000000000) << "69279037";
+        QTest::newRow("20000000000") << qint64(20000000000) << "65353130";
+    }
+    void totpMatchesRfc6238()
+    {
+        QFETCH(qint64, time);
+        QFETCH(QString, code);
+        const QByteArray key("12345678901234567890");
+        QCOMPARE(totp::codeAt(key, time, 8), code);
+        // Six digits, as authenticator apps show them: the last six.
+        QCOMPARE(totp::codeAt(key, time), code.right(6));
+        QVERIFY(totp::verify(key, code.right(6), time));
+        QVERIFY(totp::verify(key, code.right(6), time + 30)); // one step of drift
+        QVERIFY(!totp::verify(key, code.right(6), time + 90));
+        QVERIFY(!totp::verify(key, code, time)); // eight digits are not a code here
+    }
+
+    void base32()
+    {
+        const QByteArray key("12345678901234567890");
+        QCOMPARE(totp::base32Encode(key), QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"));
+        QCOMPARE(totp::base32Decode(u"gezd gnbv gy3t qojq gezd gnbv gy3t qojq"), key);
+        QCOMPARE(totp::base32Decode(u"MZXW6==="), QByteArray("foo"));
+        QVERIFY(!totp::base32Decode(u"GEZ1"));   // "1" is no base32 symbol
+        QVERIFY(!totp::base32Decode(u"GEZDGN")); // no byte count gives 6 symbols
+    }
+
+    // ---- sign-in ----
+
+    void passwordSignIn_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("admin") << "admin@ruvo.example" << "ruvo-admin" << 200 << "";
+        QTest::newRow("e-mail in other case") << " Admin@RUVO.example" << "ruvo-admin" << 200 << "";
+        QTest::newRow("wrong password") << "admin@ruvo.example" << "ruvo-admin " << 400
+                                        << "Incorrect email or password";
+        QTest::newRow("unknown account") << "nobody@ruvo.example" << "x" << 400 << "Incorrect email or password";
+        QTest::newRow("account without password") << "lena.kraus@nordhafen.example" << "" << 400
+                                                  << "Incorrect email or password";
+        QTest::newRow("inactive") << "former.employee@nordhafen.example" << "ruvo-inactive" << 400
+                                  << "Inactive user";
+        QTest::newRow("empty fields") << "" << "" << 400 << "Incorrect email or password";
+    }
+    void passwordSignIn()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(int, status);
+        QFETCH(QString, detail);
+        const Json reply = signIn(email, password);
+        if (status != 200) {
+            QCOMPARE(reply["status"].get<int>(), status);
+            QCOMPARE(jsonString(reply["detail"]), detail);
+            return;
+        }
+        QCOMPARE(reply["mfa_required"], Json(false));
+        const QString token = jsonString(reply["access_token"]);
+        QVERIFY(token.size() >= 40);
+        const Json me = QCoro::waitFor(api(token)._get(QStringLiteral("/users/me")));
+        const UserPublic user = UserPublic::fromJson(me);
+        QCOMPARE(user.email, QStringLiteral("admin@ruvo.example"));
+        QVERIFY(user.isSuperuser);
+        // The server's own members never leave it.
+        for (const auto &[key, value] : me.items())
+            QVERIFY2(!key.starts_with('_'), key.c_str());
+        // Every sign-in is audited.
+        QCOMPARE(jsonString(_server->state().collection("auth_events").back()["event_type"]),
+                 QStringLiteral("login_success"));
+    }
+
+    void twoStepSignIn()
+    {
+        const QString secret = QStringLiteral("RUVOSAMPLETWOSTEPVERIFICATION234");
+        Json challenge = signIn(QStringLiteral("operator@ruvo.example"), QStringLiteral("ruvo-operator"));
+        QCOMPARE(challenge["mfa_required"], Json(true));
+        QVERIFY(challenge["access_token"].is_null());
+        const QString mfa = jsonString(challenge["mfa_token"]);
+        QVERIFY(!mfa.isEmpty());
+
+        const auto verify = [&](const QString &token, const QString &code) {
+            return api()._post(QStringLiteral("/login/2sv-verify"),
+                               Json{{"mfa_token", token}, {"code", code}});
+        };
+        const Status wrong = statusOf(verify(mfa, wrongCode(secret)));
+        QCOMPARE(wrong.code, 400);
+        QCOMPARE(wrong.message, QStringLiteral("Invalid verification code"));
+        // A failed code leaves the challenge open.
+        const Json ok = QCoro::waitFor(verify(mfa, currentCode(secret)));
+        const QString token = jsonString(ok["access_token"]);
+        QCOMPARE(jsonString(QCoro::waitFor(api(token)._get(QStringLiteral("/users/me")))["email"]),
+                 QStringLiteral("operator@ruvo.example"));
+        // A used challenge is gone.
+        QCOMPARE(statusOf(verify(mfa, currentCode(secret))).code, 401);
+
+        // A recovery code works once.
+        const QString recovery = QStringLiteral("7kq2-m4xp");
+        challenge = signIn(QStringLiteral("operator@ruvo.example"), QStringLiteral("ruvo-operator"));
+        QCOMPARE(statusOf(verify(jsonString(challenge["mfa_token"]), recovery)).code, 200);
+        challenge = signIn(QStringLiteral("operator@ruvo.example"), QStringLiteral("ruvo-operator"));
+        const QString again = jsonString(challenge["mfa_token"]);
+        QCOMPARE(statusOf(verify(again, recovery)).code, 400);
+
+        // Five wrong codes close the challenge: the right one no longer helps.
+        for (int i = 1; i < 5; ++i)
+            QCOMPARE(statusOf(verify(again, wrongCode(secret))).code, 400);
+        QCOMPARE(statusOf(verify(again, currentCode(secret))).code, 401);
+    }
+
+    void visitorIsReadOnly()
+    {
+        const QString token = visitorToken();
+        QVERIFY(!token.isEmpty());
+        const Json me = QCoro::waitFor(api(token)._get(QStringLiteral("/users/me")));
+        QCOMPARE(jsonString(me["email"]), QStringLiteral("visitor@demo.ruvo.example"));
+        const Json orgs = QCoro::waitFor(api(token)._get(QStringLiteral("/organisations/")));
+        QCOMPARE(orgs["count"].get<int>(), 2);
+        QCOMPARE(QCoro::waitFor(api(token)._get(QStringLiteral("/2sv/status")))["enabled"], Json(false));
+
+        const QString orgId = jsonString(orgs["data"][0]["id"]);
+        for (const Status &s : {statusOf(api(token)._post(QStringLiteral("/2sv/setup"), nullptr)),
+                                statusOf(api(token)._post(QStringLiteral("/organisations/"), Json{{"name", "X"}})),
+                                statusOf(api(token)._put(QStringLiteral("/organisations/") + orgId,
+                                                         Json{{"name", "Renamed"}})),
+                                statusOf(api(token)._delete(QStringLiteral("/organisations/") + orgId))}) {
+            QCOMPARE(s.code, 403);
+            QCOMPARE(s.message, QStringLiteral("Demo visitors have read-only access"));
+        }
+        QCOMPARE(_server->state().collection("organisations").size(), size_t(2));
+    }
+
+    void demoBannerAndClosedDemo()
+    {
+        const DemoBanner banner =
+            DemoBanner::fromJson(QCoro::waitFor(api()._get(QStringLiteral("/demo/banner"))));
+        QVERIFY(banner.enabled);
+        QCOMPARE(banner.purgeIntervalHours, std::optional<int>(4));
+
+        _server->state().settings("demo")["enabled"] = false;
+        QCOMPARE(QCoro::waitFor(api()._get(QStringLiteral("/demo/banner")))["enabled"], Json(false));
+        const Status closed = statusOf(api()._post(QStringLiteral("/demo/visitor-session"), nullptr));
+        QCOMPARE(closed.code, 404);
+
+        _server->state().settings("demo")["enabled"] = true;
+        _server->state().settings("demo")["visitor_cap"] = 1;
+        QVERIFY(!visitorToken().isEmpty());
+        QCOMPARE(statusOf(api()._post(QStringLiteral("/demo/visitor-session"), nullptr)).code, 503);
+    }
+
+    // ---- the rules of the interface ----
+
+    void withoutValidToken_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("token"); // "" sends none
+        QTest::newRow("me, no token") << QByteArray("GET") << "/api/v1/users/me" << "";
+        QTest::newRow("me, unknown token") << QByteArray("GET") << "/api/v1/users/me" << "made-up";
+        QTest::newRow("organisations") << QByteArray("GET") << "/api/v1/organisations/" << "";
+        QTest::newRow("2sv status") << QByteArray("GET") << "/api/v1/2sv/status" << "made-up";
+        QTest::newRow("2sv setup") << QByteArray("POST") << "/api/v1/2sv/setup" << "";
+        QTest::newRow("create organisation") << QByteArray("POST") << "/api/v1/organisations/" << "";
+    }
+    void withoutValidToken()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, token);
+        const HttpResponse r = raw(method, path, method == "GET" ? std::nullopt : std::optional<QByteArray>("{}"),
+                                   token.isEmpty() ? std::nullopt : std::optional<QString>(token));
+        QCOMPARE(r.status, 401);
+        QCOMPARE(parseJson(r.body), (Json{{"detail", "Not authenticated"}}));
+        QCOMPARE(r.header("www-authenticate").value_or(""), QByteArray("Bearer"));
+    }
+
+    void signedOutSessionStopsWorking()
+    {
+        const QString token = tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"));
+        QCOMPARE(statusOf(api(token)._get(QStringLiteral("/users/me"))).code, 200);
+        // An administrator revoking the session (its audit record) ends it.
+        _server->state().collection("sessions").back()["active"] = false;
+        QCOMPARE(statusOf(api(token)._get(QStringLiteral("/users/me"))).code, 401);
+    }
+
+    void unknownPaths_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown resource") << QByteArray("GET") << "/api/v1/nothing/here" << 404;
+        QTest::newRow("outside the interface") << QByteArray("GET") << "/users/me" << 404;
+        QTest::newRow("other version") << QByteArray("GET") << "/api/v2/users/me" << 404;
+        QTest::newRow("missing trailing slash") << QByteArray("GET") << "/api/v1/organisations" << 404;
+        QTest::newRow("one segment more") << QByteArray("GET") << "/api/v1/users/me/x" << 404;
+        QTest::newRow("empty id") << QByteArray("PUT") << "/api/v1/organisations/" << 405;
+        QTest::newRow("known path, other method") << QByteArray("DELETE") << "/api/v1/users/me" << 405;
+    }
+    void unknownPaths()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        // Known or not is decided before the token is looked at.
+        for (const std::optional<QString> &token :
+             {std::optional<QString>(), std::optional<QString>(tokenFor(QStringLiteral("admin@ruvo.example"),
+                                                                        QStringLiteral("ruvo-admin")))}) {
+            const HttpResponse r = raw(method, path, std::nullopt, token);
+            QCOMPARE(r.status, status);
+            QCOMPARE(parseJson(r.body), (Json{{"detail", status == 404 ? "Not Found" : "Method Not Allowed"}}));
+        }
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("loc");  // of the first problem, as JSON text
+        QTest::addColumn<QString>("type");
+        QTest::newRow("code is a number")
+            << "/login/2sv-verify" << QByteArray(R"({"mfa_token":"t","code":123456})") << R"(["body","code"])"
+            << "string_type";
+        QTest::newRow("code missing") << "/login/2sv-verify" << QByteArray(R"({"mfa_token":"t"})")
+                                      << R"(["body","code"])" << "missing";
+        QTest::newRow("body is not JSON") << "/login/2sv-verify" << QByteArray("code=1") << R"(["body",0])"
+                                          << "json_invalid";
+        QTest::newRow("body is null") << "/login/2sv-verify" << QByteArray("null") << R"(["body"])" << "missing";
+        QTest::newRow("body is a list") << "/login/2sv-verify" << QByteArray("[]") << R"(["body"])"
+                                        << "model_attributes_type";
+        QTest::newRow("organisation without name") << "/organisations/" << QByteArray(R"({"description":"d"})")
+                                                   << R"(["body","name"])" << "missing";
+        QTest::newRow("organisation with empty name") << "/organisations/" << QByteArray(R"({"name":""})")
+                                                      << R"(["body","name"])" << "string_too_short";
+        QTest::newRow("organisation with blank name") << "/organisations/" << QByteArray(R"({"name":"  "})")
+                                                      << R"(["body","name"])" << "value_error";
+        QTest::newRow("description is a number") << "/organisations/" << QByteArray(R"({"name":"N","description":5})")
+                                                 << R"(["body","description"])" << "string_type";
+        QTest::newRow("enable without code") << "/2sv/enable" << QByteArray("{}") << R"(["body","code"])"
+                                             << "missing";
+    }
+    void badInput()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, loc);
+        QFETCH(QString, type);
+        const QString token = tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"));
+        // Sent raw: the client never sends a body that is not JSON.
+        const HttpResponse r = raw("POST", "/api/v1" + path, body, token);
+        QCOMPARE(r.status, 422);
+        // ...and the client reads the problems as the message of its error.
+        const Status s{r.status, QString::fromUtf8(toJsonBytes(parseJson(r.body)["detail"]))};
+        const Json detail = detailOf(s);
+        QVERIFY2(detail.is_array() && !detail.empty(), qPrintable(s.message));
+        QCOMPARE(detail[0]["loc"].dump(), loc.toStdString());
+        QCOMPARE(jsonString(detail[0]["type"]), type);
+        QVERIFY(!jsonString(detail[0]["msg"]).isEmpty());
+        QCOMPARE(_server->state().collection("organisations").size(), size_t(2)); // nothing created
+    }
+
+    void signInFormProblems()
+    {
+        HttpResponse r = postForm("username=admin%40ruvo.example");
+        QCOMPARE(r.status, 422);
+        QCOMPARE(parseJson(r.body)["detail"][0]["loc"], Json::array({"body", "password"}));
+        r = postForm("username=a&password=b&grant_type=client_credentials");
+        QCOMPARE(r.status, 422);
+        QCOMPARE(parseJson(r.body)["detail"][0]["loc"], Json::array({"body", "grant_type"}));
+        // The problems never echo the password back.
+        r = postForm("password=secret%20words");
+        QVERIFY(!r.body.contains("secret"));
+    }
+
+    // ---- state follows what users do ----
+
+    void createShowsOnNextList()
+    {
+        const QString token = tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"));
+        const ApiClient admin = api(token);
+        const auto names = [&] {
+            QStringList out;
+            const Json page = QCoro::waitFor(admin._get(QStringLiteral("/organisations/")));
+            for (const auto &o : page["data"])
+                out.append(Organisation::fromJson(o).name);
+            return out;
+        };
+        const Json created = QCoro::waitFor(admin._post(
+            QStringLiteral("/organisations/"), Json{{"name", "Harbour Test Lab"}, {"description", "Created in a test"}}));
+        const Organisation org = Organisation::fromJson(created);
+        QVERIFY(!org.id.isEmpty());
+        QCOMPARE(org.description, std::optional<QString>(QStringLiteral("Created in a test")));
+        QCOMPARE(names().size(), 3);
+        QCOMPARE(names().last(), QStringLiteral("Harbour Test Lab"));
+
+        const Status duplicate =
+            statusOf(admin._post(QStringLiteral("/organisations/"), Json{{"name", "harbour test lab"}}));
+        QCOMPARE(duplicate.code, 400);
+
+        const Json renamed = QCoro::waitFor(
+            admin._put(QStringLiteral("/organisations/") + org.id, Json{{"name", "Harbour Lab"}, {"dpp_host", nullptr}}));
+        QCOMPARE(jsonString(renamed["description"]), QStringLiteral("Created in a test")); // untouched
+        QCOMPARE(names().last(), QStringLiteral("Harbour Lab"));
+
+        QCoro::waitFor(admin._delete(QStringLiteral("/organisations/") + org.id));
+        QCOMPARE(names().size(), 2);
+        QCOMPARE(statusOf(admin._delete(QStringLiteral("/organisations/") + org.id)).code, 404);
+    }
+
+    void organisationsFollowRoles()
+    {
+        const QString viewer = tokenFor(QStringLiteral("viewer@ruvo.example"), QStringLiteral("ruvo-viewer"));
+        const Json page = QCoro::waitFor(api(viewer)._get(QStringLiteral("/organisations/")));
+        QCOMPARE(page["count"].get<int>(), 1);
+        QCOMPARE(jsonString(page["data"][0]["name"]), QStringLiteral("Alpine Pharma Logistics AG"));
+        const Status s = statusOf(api(viewer)._post(QStringLiteral("/organisations/"), Json{{"name", "Mine"}}));
+        QCOMPARE(s.code, 403);
+    }
+
+    void enrolmentWithRealCodes()
+    {
+        const QString token = tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"));
+        const ApiClient admin = api(token);
+        QCOMPARE(QCoro::waitFor(admin._get(QStringLiteral("/2sv/status")))["enabled"], Json(false));
+
+        const Json setup = QCoro::waitFor(admin._post(QStringLiteral("/2sv/setup"), nullptr));
+        const QString secret = jsonString(setup["secret"]);
+        QCOMPARE(totp::base32Decode(secret).value_or(QByteArray()).size(), 20);
+        const QUrl uri(jsonString(setup["otpauth_uri"]), QUrl::StrictMode);
+        QVERIFY2(uri.isValid(), qPrintable(uri.errorString()));
+        QCOMPARE(uri.scheme(), QStringLiteral("otpauth"));
+        QCOMPARE(uri.host(), QStringLiteral("totp"));
+        QCOMPARE(uri.path(), QStringLiteral("/RUVO Sample:admin@ruvo.example"));
+        const QUrlQuery query(uri);
+        QCOMPARE(query.queryItemValue(QStringLiteral("secret")), secret);
+        QCOMPARE(query.queryItemValue(QStringLiteral("issuer"), QUrl::FullyDecoded), QStringLiteral("RUVO Sample"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("algorithm")), QStringLiteral("SHA1"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("digits")), QStringLiteral("6"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("period")), QStringLiteral("30"));
+
+        const Status wrong = statusOf(admin._post(QStringLiteral("/2sv/enable"), Json{{"code", wrongCode(secret)}}));
+        QCOMPARE(wrong.code, 400);
+        QCOMPARE(wrong.message, QStringLiteral("Invalid verification code"));
+        const Json enabled =
+            QCoro::waitFor(admin._post(QStringLiteral("/2sv/enable"), Json{{"code", currentCode(secret)}}));
+        QCOMPARE(enabled["recovery_codes"].size(), size_t(10));
+        const Json status = QCoro::waitFor(admin._get(QStringLiteral("/2sv/status")));
+        QCOMPARE(status["enabled"], Json(true));
+        QCOMPARE(status["recovery_codes_remaining"], Json(10));
+        QCOMPARE(statusOf(admin._post(QStringLiteral("/2sv/setup"), nullptr)).code, 400);
+
+        // The next sign-in asks for the second step.
+        QCOMPARE(signIn(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"))["mfa_required"], Json(true));
+
+        // Turning it off needs a code; a recovery code does.
+        QCOMPARE(statusOf(admin._post(QStringLiteral("/2sv/disable"), Json{{"code", nullptr}})).code, 400);
+        QCOMPARE(statusOf(admin._post(QStringLiteral("/2sv/disable"), Json{{"code", wrongCode(secret)}})).code, 400);
+        QCoro::waitFor(admin._post(QStringLiteral("/2sv/disable"), Json{{"code", enabled["recovery_codes"][3]}}));
+        QCOMPARE(QCoro::waitFor(admin._get(QStringLiteral("/2sv/status")))["enabled"], Json(false));
+        QCOMPARE(signIn(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"))["mfa_required"], Json(false));
+    }
+
+    // ---- the seed ----
+
+    void seedReadsIntoTheModels()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        SampleState state = SampleState::fromFixture(SampleState::builtInFixture(), now);
+        QCOMPARE(state.collection("organisations").size(), size_t(2));
+        QVERIFY(state.collection("tags").size() >= 50);
+        QStringList states;
+        for (const auto &t : state.collection("tags")) {
+            const Tag tag = Tag::fromJson(publicView(t)); // throws on a member of the wrong kind
+            states.append(tag.state.value_or(QString()));
+        }
+        states.removeDuplicates();
+        QVERIFY(states.size() >= 8);
+        int online = 0;
+        for (const auto &r : state.collection("readers"))
+            online += Reader::fromJson(r).isOnline() ? 1 : 0;
+        QCOMPARE(state.collection("readers").size(), size_t(6));
+        QVERIFY(online > 0 && online < 6);
+        for (const auto &u : state.collection("users"))
+            UserPublic::fromJson(publicView(u));
+        for (const auto &t : state.collection("tag_templates"))
+            TagTemplate::fromJson(t);
+        for (const auto &a : state.collection("alerts"))
+            TagAlert::fromJson(a);
+        for (const auto &e : state.collection("events"))
+            TagEvent::fromJson(e);
+        for (const auto &p : state.collection("passport_templates"))
+            PassportTemplate::fromJson(p);
+        for (const auto &d : state.collection("dpp_records"))
+            DppRecord::fromJson(d);
+
+        // Readings are made at start, so they are always of the last days.
+        QVERIFY(state.readingTotal() >= 2000);
+        for (const auto &t : state.collection("tags")) {
+            const Json &series = state.readings(jsonString(t["id"]));
+            QCOMPARE(t["reading_count"].get<size_t>(), series.size());
+            for (const auto &r : series) {
+                const QDateTime at = QDateTime::fromString(jsonString(r["timestamp"]), Qt::ISODate);
+                QVERIFY(at <= now && at > now.addDays(-4));
+            }
+        }
+        // No relative time is left unresolved.
+        QVERIFY(!QString::fromStdString(state.collection("users").dump()).contains(QStringLiteral("_ago_min")));
+    }
+
+    void executableStartsAndAnswers()
+    {
+        QProcess process;
+        process.start(QStringLiteral(RUVO_SAMPLE_SERVER_EXE), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                              QStringLiteral("--quiet")});
+        QVERIFY(process.waitForStarted());
+        QString base;
+        const QRegularExpression listening(QStringLiteral("^listening on (http://127\\.0\\.0\\.1:\\d+)$"));
+        QString printed;
+        while (base.isEmpty() && process.waitForReadyRead(10000)) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                printed += line + QLatin1Char('\n');
+                const auto m = listening.match(line);
+                if (m.hasMatch())
+                    base = m.captured(1);
+            }
+        }
+        QVERIFY2(!base.isEmpty(), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("admin@ruvo.example")));
+        QVERIFY(printed.contains(QStringLiteral("ruvo-operator")));
+        const Json version = QCoro::waitFor(ApiClient(base)._get(QStringLiteral("/utils/version")));
+        QCOMPARE(jsonString(version["version"]), QStringLiteral("1.8.2"));
+        process.terminate();
+        QVERIFY(process.waitForFinished(5000) || (process.kill(), process.waitForFinished(5000)));
+
+        // --code prints the codes an authenticator shows for the sample secret.
+        QProcess codes;
+        codes.start(QStringLiteral(RUVO_SAMPLE_SERVER_EXE), {QStringLiteral("--code")});
+        QVERIFY(codes.waitForFinished(10000));
+        QCOMPARE(codes.exitCode(), 0);
+        const QString text = QString::fromUtf8(codes.readAllStandardOutput());
+        const auto m = QRegularExpression(QStringLiteral("operator@ruvo\\.example  (\\d{6})")).match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        QVERIFY(totp::verify(*totp::base32Decode(u"RUVOSAMPLETWOSTEPVERIFICATION234"), m.captured(1),
+                             QDateTime::currentSecsSinceEpoch()));
+    }
+};
+
+QTEST_GUILESS_MAIN(SampleServerTest)
+#include "tst_sample_server.moc"

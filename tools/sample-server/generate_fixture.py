@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Writes fixture.json, the seed data of the sample platform server.
+
+Deterministic: the same script always writes the same file, so the fixture
+is committed together with this script. Times are written relative to the
+moment the server starts: a member "<name>_ago_min": N becomes "<name>" =
+now - N minutes when the server loads the file, so the data always looks
+recent. Members whose name starts with "_" are the server's own (passwords,
+one-time-code secrets, reading profiles) and never leave the server.
+
+Run:  tools/sample-server/generate_fixture.py  (rewrites fixture.json beside it)
+"""
+
+import json
+import os
+import random
+import uuid
+
+rng = random.Random(20261215)
+
+
+def new_id():
+    return str(uuid.UUID(int=rng.getrandbits(128), version=4))
+
+
+def pick(seq):
+    return seq[rng.randrange(len(seq))]
+
+
+def rnd(a, b, digits=1):
+    return round(rng.uniform(a, b), digits)
+
+
+ORGS = [
+    {
+        "id": new_id(),
+        "name": "Nordhafen Cold Chain GmbH",
+        "description": "Refrigerated warehousing and last-mile delivery in the port of Hamburg.",
+        "logo_url": None,
+        "dpp_host": "dpp.nordhafen.example",
+        "_city": (53.5413, 9.9666),
+        "_prefix": "NH",
+    },
+    {
+        "id": new_id(),
+        "name": "Alpine Pharma Logistics AG",
+        "description": "GDP-compliant storage and transport of medicines across the Alps.",
+        "logo_url": None,
+        "dpp_host": None,
+        "_city": (47.5596, 7.5886),
+        "_prefix": "AP",
+    },
+]
+
+# Sample accounts. Their passwords are sample data of this server only.
+TOTP_SECRET = "RUVOSAMPLETWOSTEPVERIFICATION234"
+USERS = [
+    {"email": "admin@ruvo.example", "full_name": "Ada Admin", "is_superuser": True,
+     "is_active": True, "_password": "ruvo-admin", "_sample_note": "superuser"},
+    {"email": "operator@ruvo.example", "full_name": "Otto Operator", "is_superuser": False,
+     "is_active": True, "_password": "ruvo-operator",
+     "_totp_secret": TOTP_SECRET,
+     "_recovery_codes": ["7kq2-m4xp", "c9rt-2vbn", "h3wd-8fza", "p6ly-q1ce", "x5gu-n7sk"],
+     "_sample_note": "two-step verification"},
+    {"email": "viewer@ruvo.example", "full_name": "Vera Viewer", "is_superuser": False,
+     "is_active": True, "_password": "ruvo-viewer", "_sample_note": "viewer of one organisation"},
+    {"email": "lena.kraus@nordhafen.example", "full_name": "Lena Kraus", "is_superuser": False,
+     "is_active": True, "_password": None},
+    {"email": "marco.bianchi@alpinepharma.example", "full_name": "Marco Bianchi",
+     "is_superuser": False, "is_active": True, "_password": None},
+    {"email": "j.novak@alpinepharma.example", "full_name": "   ", "is_superuser": False,
+     "is_active": True, "_password": None},
+    {"email": "former.employee@nordhafen.example", "full_name": "Frank Former",
+     "is_superuser": False, "is_active": False, "_password": "ruvo-inactive"},
+    {"email": "visitor@demo.ruvo.example", "full_name": "Demo Visitor", "is_superuser": False,
+     "is_active": True, "_password": None, "_demo_visitor": True},
+]
+for u in USERS:
+    u["id"] = new_id()
+    u["created_at_ago_min"] = rng.randint(20, 400) * 24 * 60
+    u["totp_enabled"] = "_totp_secret" in u
+users_out = [dict(id=u.pop("id"), **u) for u in USERS]
+U = {u["email"]: u for u in users_out}
+
+ROLES = ["admin", "operator", "viewer"]
+permissions = []
+
+
+def grant(email, org, role):
+    permissions.append({"id": new_id(), "organisation_id": org["id"], "user_id": U[email]["id"],
+                        "email": email, "role": role})
+
+
+grant("operator@ruvo.example", ORGS[0], "operator")
+grant("operator@ruvo.example", ORGS[1], "operator")
+grant("viewer@ruvo.example", ORGS[1], "viewer")
+grant("lena.kraus@nordhafen.example", ORGS[0], "admin")
+grant("marco.bianchi@alpinepharma.example", ORGS[1], "admin")
+grant("j.novak@alpinepharma.example", ORGS[1], "operator")
+grant("former.employee@nordhafen.example", ORGS[0], "operator")
+grant("visitor@demo.ruvo.example", ORGS[0], "viewer")
+grant("visitor@demo.ruvo.example", ORGS[1], "viewer")
+
+# Catalog per organisation.
+TEMPLATE_KINDS = [
+    # name, type, min, max, unit, prefix
+    ("Chilled 2–8 °C", "TEMPERATURE", 2.0, 8.0, "°C", "CHL"),
+    ("Frozen −25 to −15 °C", "TEMPERATURE_DATALOGGER", -25.0, -15.0, "°C", "FRZ"),
+    ("Ambient 15–25 °C", "SENSOR_TAG", 15.0, 25.0, "°C", "AMB"),
+    ("Dry storage humidity", "HUMIDITY", 30.0, 60.0, "%RH", "HUM"),
+    ("Returnable asset", "GENERIC", None, None, None, "AST"),
+    ("Shelf label NFC", "NFC", None, None, None, "NFC"),
+]
+tag_templates, categories, skus = [], [], []
+for org in ORGS:
+    for i, (name, ttype, lo, hi, unit, prefix) in enumerate(TEMPLATE_KINDS):
+        if org is ORGS[1] and ttype == "NFC":
+            continue
+        sensor = unit is not None
+        tag_templates.append({
+            "id": new_id(), "organisation_id": org["id"], "name": name, "tag_type": ttype,
+            "min_threshold": lo, "max_threshold": hi, "unit": unit, "is_default": i == 0,
+            "auto_discovery_name_prefix": f"{org['_prefix']}-{prefix}-",
+            "alert_on_high_temperature": sensor and unit == "°C",
+            "alert_on_low_temperature": sensor and unit == "°C",
+            "alert_on_low_battery": True, "alert_on_tamper": ttype in ("GENERIC", "NFC"),
+        })
+    for i, cname in enumerate(["Pallets", "Cold boxes", "Freezers", "Vehicles", "Returnables"]):
+        categories.append({"id": new_id(), "organisation_id": org["id"], "name": cname,
+                           "is_default": i == 0})
+    base = "4012345" if org is ORGS[0] else "7612345"
+    for i, label in enumerate(["Insulated box 40 l", "Euro pallet sensor kit", "Vaccine shipper",
+                               "Freezer logger", "Humidity card"]):
+        body = f"{base}{i + 1:05d}"
+        # GS1 check digit of the 13 digits.
+        total = sum(int(d) * (3 if k % 2 == 0 else 1) for k, d in enumerate(reversed(body)))
+        gtin = body + str((10 - total % 10) % 10)
+        skus.append({"id": new_id(), "organisation_id": org["id"], "value": gtin.zfill(14),
+                     "label": label, "is_default": i == 0})
+
+# Readers: six, some online (seen within minutes), some not.
+READER_SPECS = [
+    (0, "Dock gate 1", "Impinj R700", "INVENTORY", "INVENTORY", "COLLECTOR", 0.5),
+    (0, "Cold room A", "Zebra FX9600", "INVENTORY", "INVENTORY", "MONITOR", 2),
+    (0, "Freezer hall", "Impinj R700", "STANDBY", "STANDBY", "MONITOR", 95),
+    (0, "Van 07 (mobile)", "Kathrein ARU 8500", "INVENTORY", "ERROR", "COLLECTOR", 60 * 26),
+    (1, "Receiving bay", "Zebra FX7500", "INVENTORY", "INVENTORY", "INITIALIZER", 1),
+    (1, "Quarantine store", "Impinj Speedway R420", "MAINTENANCE", "MAINTENANCE", "INVENTORY", None),
+]
+readers = []
+for n, (oi, name, model, desired, observed, role, ago) in enumerate(READER_SPECS):
+    org = ORGS[oi]
+    lat, lon = org["_city"]
+    readers.append({
+        "id": new_id(), "organisation_id": org["id"], "name": name, "device_model": model,
+        "desired_state": desired, "observed_state": observed, "role": role,
+        "mac_address": "00:16:25:%02X:%02X:%02X" % (0x10 + n, rng.randrange(256), rng.randrange(256))
+        if n != 3 else None,
+        "lat": round(lat + rng.uniform(-0.01, 0.01), 6), "lon": round(lon + rng.uniform(-0.015, 0.015), 6),
+        "firmware_version": pick(["7.6.0.240", "8.1.1", "3.10.22"]),
+        "ip_address": f"10.{20 + oi}.4.{30 + n}",
+        "mqtt_last_seen_ago_min": ago,
+    })
+readers_of = {o["id"]: [r for r in readers if r["organisation_id"] == o["id"]] for o in ORGS}
+
+# Tags: about sixty, of every type and lifecycle state.
+STATES_SENSOR = ["LOGGING"] * 9 + ["ARMED"] * 2 + ["READY"] * 2 + ["ALERT"] * 3 + ["FINISHED", "SLEEP",
+                                                                                     "BAP_MODE", "INVALID"]
+STATES_PLAIN = ["READY", "STANDBY", "NEW", "SLEEP", "STANDBY", "READY", "INVALID"]
+CHIPS = {"TEMPERATURE": ["EM4325", "SL900A"], "TEMPERATURE_DATALOGGER": ["SL900A", "RF430FRL152H"],
+         "SENSOR_TAG": ["RF430FRL152H", "EM4325"], "HUMIDITY": ["SL900A"],
+         "GENERIC": ["Impinj Monza R6", "NXP UCODE 8"], "NFC": ["NTAG 213", "NTAG 216"]}
+BUILDINGS = {0: ["Warehouse North", "Warehouse South", "Cross-dock"],
+             1: ["GDP Store 1", "GDP Store 2"]}
+PEOPLE = [None, None, "Lena Kraus", "Marco Bianchi", "Shift B", "Fleet team"]
+COUNTS = {0: [("TEMPERATURE", 9), ("TEMPERATURE_DATALOGGER", 5), ("SENSOR_TAG", 4), ("HUMIDITY", 4),
+              ("GENERIC", 7), ("NFC", 5)],
+          1: [("TEMPERATURE", 9), ("TEMPERATURE_DATALOGGER", 5), ("SENSOR_TAG", 4), ("HUMIDITY", 4),
+              ("GENERIC", 4)]}
+tags = []
+for oi, org in enumerate(ORGS):
+    lat0, lon0 = org["_city"]
+    for ttype, count in COUNTS[oi]:
+        tpl = next(t for t in tag_templates if t["organisation_id"] == org["id"] and t["tag_type"] == ttype)
+        for k in range(count):
+            sensor = tpl["unit"] is not None
+            state = pick(STATES_SENSOR if sensor else STATES_PLAIN)
+            seq = len(tags) + 1
+            epc = "E2801170%016X" % rng.getrandbits(64)
+            ago = pick([1, 2, 3, 5, 8, 12, 20, 35, 50, 90]) if state in ("LOGGING", "ALERT", "ARMED") \
+                else pick([45, 180, 600, 1500, 4000])
+            reader = pick(readers_of[org["id"]])
+            placed = rng.random() > 0.12
+            tag = {
+                "id": new_id(), "organisation_id": org["id"],
+                "name": f"{tpl['auto_discovery_name_prefix']}{seq:03d}",
+                "epcid": epc, "tag_type": ttype, "state": state, "unit": tpl["unit"],
+                "battery_status": pick([96, 88, 81, 74, 67, 59, 43, 31, 18, 9]),
+                "min_threshold": tpl["min_threshold"], "max_threshold": tpl["max_threshold"],
+                "alert_active": state == "ALERT", "reading_count": 0,
+                "last_seen_at_ago_min": ago, "last_seen_by_reader_name": reader["name"],
+                "last_seen_by_reader_id": reader["id"],
+                "chip_type": pick(CHIPS[ttype]),
+                "sku": pick([s["value"] for s in skus if s["organisation_id"] == org["id"]]) if k % 3 else None,
+                "category": pick([c["name"] for c in categories if c["organisation_id"] == org["id"]]),
+                "enabled": not (state == "INVALID" and k % 2 == 0),
+                "description": f"{tpl['name']} tag" if k % 2 == 0 else None,
+                "serial_number": f"SN-{org['_prefix']}-{rng.randint(100000, 999999)}",
+                "location_building": pick(BUILDINGS[oi]), "location_floor": str(rng.randint(0, 2)),
+                "location_zone": pick(["A", "B", "C", "Dock"]), "location_room": None if k % 4 else f"R{rng.randint(1, 40)}",
+                "assigned_to": pick(PEOPLE),
+                "acquisition_date": f"202{rng.randint(3, 6)}-{rng.randint(1, 12):02d}-{rng.randint(1, 28):02d}",
+                "asset_value": rnd(12, 480, 2), "asset_status": pick(["in_service"] * 4 + ["maintenance", "retired"]),
+                "notes": None if k % 5 else "Checked at the last audit.",
+                "last_lat": round(lat0 + rng.uniform(-0.02, 0.02), 6) if placed else None,
+                "last_lon": round(lon0 + rng.uniform(-0.03, 0.03), 6) if placed else None,
+                "passport_template_id": None, "passport_locked": False,
+            }
+            if sensor:
+                lo, hi = tpl["min_threshold"], tpl["max_threshold"]
+                mid, span = (lo + hi) / 2, (hi - lo)
+                tag["_reading_profile"] = {
+                    "base": round(mid + rng.uniform(-0.15, 0.15) * span, 2),
+                    "swing": round(span * rng.uniform(0.1, 0.3), 2),
+                    "noise": round(span * 0.03, 2),
+                    "interval_min": pick([20, 30, 45, 60]),
+                    "days": 3,
+                    # Readings past a threshold, for tags that show an alert.
+                    "excursions": 3 if state == "ALERT" else pick([0, 0, 0, 1]),
+                }
+            tags.append(tag)
+
+# Alerts on sensor tags: open ones for tags in ALERT, resolved ones elsewhere.
+alerts = []
+for tag in tags:
+    if "_reading_profile" not in tag:
+        continue
+    n = 2 if tag["state"] == "ALERT" else pick([0, 0, 1])
+    for j in range(n):
+        high = rng.random() < 0.7
+        threshold = tag["max_threshold"] if high else tag["min_threshold"]
+        trig_ago = rng.randint(30, 60 * 70)
+        open_alert = tag["state"] == "ALERT" and j == 0
+        alerts.append({
+            "id": new_id(), "tag_id": tag["id"], "organisation_id": tag["organisation_id"],
+            "alert_type": ("high_temperature" if high else "low_temperature") if tag["unit"] == "°C"
+            else ("high_humidity" if high else "low_humidity"),
+            "triggered_at_ago_min": trig_ago,
+            "resolved_at_ago_min": None if open_alert else max(trig_ago - rng.randint(10, 240), 1),
+            "acknowledged_at_ago_min": None if open_alert or j % 2 else max(trig_ago - 5, 1),
+            "trigger_value": round(threshold + (1.3 if high else -1.1), 1),
+            "threshold_value": threshold,
+            "severity": pick(["critical", "warning"]) if open_alert else "warning",
+        })
+for tag in tags:
+    if tag["battery_status"] < 20:
+        alerts.append({
+            "id": new_id(), "tag_id": tag["id"], "organisation_id": tag["organisation_id"],
+            "alert_type": "low_battery", "triggered_at_ago_min": rng.randint(60, 2000),
+            "resolved_at_ago_min": None, "acknowledged_at_ago_min": None,
+            "trigger_value": tag["battery_status"], "threshold_value": 20, "severity": "info",
+        })
+
+# Events: what readers saw happen to tags over the last three days.
+EVENT_NAMES = ["detected", "detected", "detected", "reading_uploaded", "state_changed", "moved",
+               "battery_low", "alert_triggered", "alert_resolved", "configured"]
+events = []
+for _ in range(320):
+    tag = pick(tags)
+    reader = pick(readers_of[tag["organisation_id"]])
+    name = pick(EVENT_NAMES)
+    data = {"reader_id": reader["id"], "reader_name": reader["name"], "rssi": rng.randint(-72, -38)}
+    if name == "state_changed":
+        data.update({"from": pick(["READY", "ARMED", "STANDBY"]), "to": tag["state"]})
+    elif name == "battery_low":
+        data.update({"battery": tag["battery_status"]})
+    events.append({
+        "id": new_id(), "tag_id": tag["id"], "organisation_id": tag["organisation_id"],
+        "tag_name": tag["name"], "epcid": tag["epcid"], "event": name,
+        "lat": tag["last_lat"] if tag["last_lat"] is not None else reader["lat"],
+        "lon": tag["last_lon"] if tag["last_lon"] is not None else reader["lon"],
+        "timestamp_ago_min": rng.randint(1, 3 * 24 * 60), "data": data,
+    })
+events.sort(key=lambda e: e["timestamp_ago_min"])
+
+reader_commands = []
+for _ in range(40):
+    reader = pick(readers)
+    kind = pick(["inventory", "inventory", "status", "config", "reboot"])
+    ok = rng.random() > 0.15
+    reader_commands.append({
+        "id": new_id(), "reader_id": reader["id"], "organisation_id": reader["organisation_id"],
+        "reader_name": reader["name"], "command_type": kind,
+        "status": "completed" if ok else pick(["failed", "timeout"]),
+        "requested_by": pick(["admin@ruvo.example", "operator@ruvo.example"]),
+        "created_at_ago_min": rng.randint(5, 6 * 24 * 60),
+        "result": {"tags_seen": rng.randint(0, 40)} if ok and kind == "inventory" else None,
+    })
+reader_commands.sort(key=lambda c: c["created_at_ago_min"])
+
+# Product passports.
+manufacturers, representatives, dpp_records, passport_templates = [], [], [], []
+for oi, org in enumerate(ORGS):
+    for i, (name, city, site) in enumerate([("ThermoPack Industries", "Bremen", "thermopack.example"),
+                                            ("Polarbox Sp. z o.o.", "Gdańsk", "polarbox.example")]):
+        manufacturers.append({"id": new_id(), "organisation_id": org["id"], "name": name,
+                              "address": f"Industriestraße {rng.randint(1, 90)}, {city}",
+                              "email": f"compliance@{site}", "phone": f"+49 421 {rng.randint(100000, 999999)}",
+                              "website": f"https://{site}", "is_default": i == 0})
+    representatives.append({"id": new_id(), "organisation_id": org["id"],
+                            "name": "EU Compliance Partners B.V.", "address": "Keizersgracht 100, Amsterdam",
+                            "email": "rep@eucompliance.example", "phone": "+31 20 555 0100",
+                            "website": None, "is_default": True})
+    org_skus = [s for s in skus if s["organisation_id"] == org["id"]]
+    for i, sku in enumerate(org_skus[:4]):
+        dpp_records.append({
+            "id": new_id(), "organisation_id": org["id"], "gs1_sku": sku["value"],
+            "product_description": sku["label"],
+            "product_manufacturer_id": manufacturers[-1 - (i % 2)]["id"],
+            "product_representative_id": representatives[-1]["id"] if i % 2 == 0 else None,
+            "co2e_kg": rnd(0.4, 18.0, 2), "co2e_methodology": pick(["ISO 14067", "GHG Protocol Product"]),
+            "repairability_score": rng.randint(3, 9), "repairability_notes": None if i % 2 else "Lid and seal replaceable.",
+        })
+    for i, (name, primary, accent, font, bind) in enumerate([
+            ("Standard passport", "#1E3A5F", "#34A1DD", "Inter", None),
+            ("Cold chain passport", "#0F4C5C", "#5BBCE6", "Roboto", "TEMPERATURE_DATALOGGER")]):
+        passport_templates.append({
+            "id": new_id(), "organisation_id": org["id"], "name": name, "logo_url": None,
+            "primary_color": primary, "accent_color": accent, "font_family": font, "is_default": i == 0,
+            "auto_bind_tag_type": bind, "auto_bind_chip_manufacturer": "NXP" if i == 1 and oi == 0 else None,
+        })
+for tag in tags[:6]:
+    tpl = next(p for p in passport_templates if p["organisation_id"] == tag["organisation_id"])
+    tag["passport_template_id"] = tpl["id"]
+    tag["passport_locked"] = tag is tags[0]
+
+# Access administration.
+api_tokens = [
+    {"id": new_id(), "name": "ERP integration", "token_prefix": "ruvo_pat_3f9a",
+     "scopes": [{"resource_type": "tag", "permission": 3}, {"resource_type": "reader", "permission": 1}],
+     "user_id": U["admin@ruvo.example"]["id"], "created_at_ago_min": 60 * 24 * 90,
+     "expires_at_ago_min": -60 * 24 * 275, "last_used_at_ago_min": 14},
+    {"id": new_id(), "name": "Grafana read-only", "token_prefix": "ruvo_pat_b21c",
+     "scopes": [{"resource_type": "tag_reading", "permission": 1}],
+     "user_id": U["admin@ruvo.example"]["id"], "created_at_ago_min": 60 * 24 * 30,
+     "expires_at_ago_min": None, "last_used_at_ago_min": 3},
+    {"id": new_id(), "name": "Old import script", "token_prefix": "ruvo_pat_77e0", "scopes": [],
+     "user_id": U["operator@ruvo.example"]["id"], "created_at_ago_min": 60 * 24 * 200,
+     "expires_at_ago_min": 60 * 24 * 20, "last_used_at_ago_min": None},
+]
+ip_bans = [
+    {"id": new_id(), "ip_address": "203.0.113.57", "reason": "auto: 12 failed sign-ins in 300 s",
+     "banned_at_ago_min": 42, "banned_until_ago_min": -18, "created_by": None},
+    {"id": new_id(), "ip_address": "198.51.100.23", "reason": "Credential stuffing", "banned_at_ago_min": 60 * 30,
+     "banned_until_ago_min": None, "created_by": "admin@ruvo.example"},
+    {"id": new_id(), "ip_address": "2001:db8::7", "reason": "auto: 8 failed sign-ins in 300 s",
+     "banned_at_ago_min": 200, "banned_until_ago_min": -40, "created_by": None},
+]
+ip_ban_settings = {"attempts_threshold": 8, "window_seconds": 300, "ban_seconds": 3600}
+two_sv_settings = {"enabled": True, "enforcement": "optional"}
+
+AGENTS = ["RUVO Dashboard/0.9 (Windows 10)", "Mozilla/5.0 (Windows NT 10.0; Win64; x64)",
+          "python-requests/2.31", "RUVO Dashboard/0.9 (Linux)"]
+auth_events = []
+for _ in range(36):
+    u = pick(users_out[:5])
+    kind = pick(["login_success"] * 5 + ["login_failed", "login_failed", "2sv_verified", "2sv_failed", "logout"])
+    auth_events.append({
+        "id": new_id(), "event_type": kind, "user_id": u["id"] if kind != "login_failed" or rng.random() < 0.5 else None,
+        "email": u["email"], "ip_address": pick(["10.20.4.11", "10.21.7.2", "192.0.2.44", "203.0.113.57"]),
+        "user_agent": pick(AGENTS), "success": kind in ("login_success", "2sv_verified", "logout"),
+        "created_at_ago_min": rng.randint(1, 14 * 24 * 60),
+    })
+auth_events.sort(key=lambda e: e["created_at_ago_min"])
+sessions = []
+for i in range(9):
+    u = pick(users_out[:5])
+    started = rng.randint(30, 10 * 24 * 60)
+    ended = i % 3 == 2
+    sessions.append({
+        "id": new_id(), "user_id": u["id"], "email": u["email"],
+        "ip_address": pick(["10.20.4.11", "10.21.7.2", "192.0.2.44"]), "user_agent": pick(AGENTS),
+        "created_at_ago_min": started, "last_seen_at_ago_min": max(started - rng.randint(5, 600), 1),
+        "expires_at_ago_min": started - 8 * 24 * 60,
+        "ended_at_ago_min": max(started - 120, 1) if ended else None,
+        "revoked_at_ago_min": max(started - 120, 1) if ended and i == 2 else None,
+        "active": not ended,
+    })
+
+demo = {"enabled": True, "purge_interval_hours": 4, "visitor_cap": 50,
+        "last_purge_at_ago_min": 95, "next_purge_at_ago_min": -145,
+        "stats": {"visitors_today": 17, "sessions_active": 0, "purges_total": 212}}
+demo_purge_log = []
+for i in range(8):
+    demo_purge_log.append({"id": new_id(), "purged_at_ago_min": 95 + i * 240,
+                           "records_deleted": rng.randint(0, 140), "trigger": "manual" if i == 3 else "schedule"})
+
+licenses = [
+    {"id": new_id(), "key": "RUVO-ENT-7Q4M-2KXD", "customer_name": "Nordhafen Cold Chain GmbH",
+     "customer_email": "it@nordhafen.example", "product": "RUVO Enterprise", "status": "active",
+     "max_tags": 5000, "is_trial": False, "is_subscription": True,
+     "created_at_ago_min": 60 * 24 * 120, "expires_at_ago_min": -60 * 24 * 245},
+    {"id": new_id(), "key": "RUVO-PRO-9H2B-LL3C", "customer_name": "Alpine Pharma Logistics AG",
+     "customer_email": "ops@alpinepharma.example", "product": "RUVO Professional", "status": "active",
+     "max_tags": 1000, "is_trial": False, "is_subscription": False,
+     "created_at_ago_min": 60 * 24 * 300, "expires_at_ago_min": None},
+    {"id": new_id(), "key": "RUVO-TRL-4D8S-0PAX", "customer_name": None,
+     "customer_email": "eval@freshfoods.example", "product": "RUVO Professional", "status": "trial",
+     "max_tags": 50, "is_trial": True, "is_subscription": False,
+     "created_at_ago_min": 60 * 24 * 9, "expires_at_ago_min": -60 * 24 * 5},
+    {"id": new_id(), "key": "RUVO-PRO-1A1A-OLD0", "customer_name": "Hanse Frost KG",
+     "customer_email": "admin@hansefrost.example", "product": "RUVO Professional", "status": "expired",
+     "max_tags": 250, "is_trial": False, "is_subscription": True,
+     "created_at_ago_min": 60 * 24 * 500, "expires_at_ago_min": 60 * 24 * 135},
+]
+license_requests = [
+    {"id": new_id(), "name": "Sofia Lindqvist", "email": "sofia@nordicpharma.example",
+     "product": "RUVO Professional", "mac_address": "00:16:25:A1:0F:3C", "requested_max_tags": 500,
+     "status": "pending", "created_at_ago_min": 300},
+    {"id": new_id(), "name": None, "email": "ops@quickship.example", "product": "RUVO Enterprise",
+     "mac_address": "00:16:25:B7:44:90", "requested_max_tags": 10000, "status": "pending",
+     "created_at_ago_min": 60 * 26},
+    {"id": new_id(), "name": "Pieter de Vries", "email": "pieter@koelhuis.example",
+     "product": "RUVO Professional", "mac_address": None, "requested_max_tags": 100, "status": "pending",
+     "created_at_ago_min": 60 * 24 * 3},
+]
+
+for org in ORGS:
+    org["created_at_ago_min"] = rng.randint(300, 700) * 24 * 60
+    del org["_prefix"]
+    org["_center"] = list(org.pop("_city"))
+
+fixture = {
+    "server": {"version": "1.8.2", "issuer": "RUVO Sample"},
+    "organisations": ORGS,
+    "users": users_out,
+    "permissions": permissions,
+    "tag_templates": tag_templates,
+    "tag_categories": categories,
+    "tag_skus": skus,
+    "tags": tags,
+    "alerts": alerts,
+    "events": events,
+    "readers": readers,
+    "reader_commands": reader_commands,
+    "manufacturers": manufacturers,
+    "representatives": representatives,
+    "dpp_records": dpp_records,
+    "passport_templates": passport_templates,
+    "api_tokens": api_tokens,
+    "ip_bans": ip_bans,
+    "ip_ban_settings": ip_ban_settings,
+    "two_sv_settings": two_sv_settings,
+    "auth_events": auth_events,
+    "sessions": sessions,
+    "demo": demo,
+    "demo_purge_log": demo_purge_log,
+    "licenses": licenses,
+    "license_requests": license_requests,
+}
+
+out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixture.json")
+with open(out, "w", encoding="utf-8") as f:
+    json.dump(fixture, f, ensure_ascii=False, indent=1)
+    f.write("\n")
+print(f"wrote {out}: {len(tags)} tags, {len(readers)} readers, {len(events)} events, {len(alerts)} alerts")

@@ -1,0 +1,141 @@
+// ruvo-sample-server: a stateful sample platform server on 127.0.0.1 for
+// trying RUVO Dashboard and taking screenshots. Not part of the program.
+//
+//   ruvo-sample-server [--port N] [--fixture PATH] [--quiet]
+//   ruvo-sample-server --code        current one-time codes of the sample
+//                                    accounts with two-step verification
+
+#include "sample_server.h"
+#include "totp.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+using namespace ruvo;
+using namespace ruvo::sample;
+
+namespace {
+
+void out(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// The sample accounts: the users of the fixture that have a password.
+void printAccounts(SampleState &state)
+{
+    out(QStringLiteral("Sample accounts (sample data of this server only):"));
+    for (const auto &user : state.collection("users")) {
+        const Json &password = member(user, "_password");
+        if (!password.is_string())
+            continue;
+        QString line = QStringLiteral("  %1  password %2").arg(jsonString(user["email"]), -28).arg(jsonString(password));
+        const Json &note = member(user, "_sample_note");
+        if (member(user, "is_active") == false)
+            line += QStringLiteral("  (inactive: sign-in is refused)");
+        else if (note.is_string())
+            line += QStringLiteral("  (%1)").arg(jsonString(note));
+        out(line);
+        const Json &secret = member(user, "_totp_secret");
+        if (secret.is_string()) {
+            out(QStringLiteral("      authenticator secret %1 (run with --code for the current code)")
+                    .arg(jsonString(secret)));
+            const Json &codes = member(user, "_recovery_codes");
+            if (codes.is_array() && !codes.empty())
+                out(QStringLiteral("      recovery codes: %1").arg(QString::fromStdString(codes.dump())));
+        }
+    }
+    const Json &demo = state.settings("demo");
+    out(member(demo, "enabled") == true ? QStringLiteral("  demo visitor: \"Open the demo\" on the sign-in page (read-only)")
+                                        : QStringLiteral("  the public demo is off"));
+}
+
+int printCodes(SampleState &state)
+{
+    const qint64 now = state.now().toSecsSinceEpoch();
+    const qint64 left = totp::kPeriodSeconds - now % totp::kPeriodSeconds;
+    for (const auto &user : state.collection("users")) {
+        const auto key = totp::base32Decode(jsonString(member(user, "_totp_secret")));
+        if (!member(user, "_totp_secret").is_string() || !key)
+            continue;
+        out(QStringLiteral("%1  %2  (valid for %3 s more)")
+                .arg(jsonString(user["email"]), totp::codeAt(*key, now))
+                .arg(left));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ruvo-sample-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A stateful sample RUVO platform server on 127.0.0.1, for trying the dashboard."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (default: a free one)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption fixtureOption(QStringLiteral("fixture"),
+                                           QStringLiteral("Seed data (default: the built-in fixture)."),
+                                           QStringLiteral("path"));
+    const QCommandLineOption codeOption(QStringLiteral("code"),
+                                        QStringLiteral("Print the current one-time codes of the sample accounts and exit."));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                         QStringLiteral("Do not log the requests."));
+    parser.addOptions({portOption, fixtureOption, codeOption, quietOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "ruvo-sample-server: --port takes a number from 0 to 65535\n");
+        return 2;
+    }
+
+    QByteArray fixture;
+    try {
+        if (parser.isSet(fixtureOption)) {
+            QFile file(parser.value(fixtureOption));
+            if (!file.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "ruvo-sample-server: cannot read %s: %s\n",
+                             qPrintable(file.fileName()), qPrintable(file.errorString()));
+                return 2;
+            }
+            fixture = file.readAll();
+        } else {
+            fixture = SampleState::builtInFixture();
+        }
+        SampleState state = SampleState::fromFixture(fixture);
+        if (parser.isSet(codeOption))
+            return printCodes(state);
+
+        SampleServer server(std::move(state));
+        if (!server.listenOnLoopback(quint16(port))) {
+            std::fprintf(stderr, "ruvo-sample-server: cannot listen on 127.0.0.1:%u\n", port);
+            return 1;
+        }
+        if (!parser.isSet(quietOption)) {
+            server.onAnswered = [](const QByteArray &line) {
+                std::fprintf(stderr, "%s\n", line.constData());
+            };
+        }
+        printAccounts(server.state());
+        out(QStringLiteral("%1 organisations, %2 tags, %3 readings, %4 readers")
+                .arg(server.state().collection("organisations").size())
+                .arg(server.state().collection("tags").size())
+                .arg(server.state().readingTotal())
+                .arg(server.state().collection("readers").size()));
+        out(QStringLiteral("listening on %1").arg(server.baseUrl()));
+        return app.exec();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "ruvo-sample-server: %s\n", e.what());
+        return 2;
+    }
+}
