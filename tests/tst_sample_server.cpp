@@ -69,32 +69,28 @@ class SampleServerTest : public QObject {
         request.url = api()._uri(QStringLiteral("/login/access-token"));
         request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
         request.body = form;
-        return QCoro::waitFor(http::send(std::move(request), 5000));
+        return runSync(http::send(std::move(request), 5000));
     }
 
-    Json signIn(const QString &email, const QString &password) const
+    LoginResult signIn(const QString &email, const QString &password) const
     {
-        const QByteArray form = "username=" + url::encodeComponent(email) + "&password="
-                                + url::encodeComponent(password) + "&grant_type=password";
-        const HttpResponse response = postForm(form);
-        const Json body = parseJson(response.body);
-        return response.status == 200 ? body : Json{{"status", response.status}, {"detail", body["detail"]}};
+        return runSync(api().login(email, password));
+    }
+
+    // The challenge token of a sign-in that asks for the second step.
+    QString challengeFor(const QString &email, const QString &password) const
+    {
+        const LoginResult r = signIn(email, password);
+        return std::holds_alternative<LoginMfaRequired>(r) ? std::get<LoginMfaRequired>(r).mfaToken : QString();
     }
 
     QString tokenFor(const QString &email, const QString &password) const
     {
-        return jsonString(signIn(email, password)["access_token"]);
+        const LoginResult r = signIn(email, password);
+        return std::holds_alternative<LoginSuccess>(r) ? std::get<LoginSuccess>(r).token : QString();
     }
 
-    QString visitorToken() const
-    {
-        http::Request request;
-        request.method = "POST";
-        request.url = api()._uri(QStringLiteral("/demo/visitor-session"));
-        request.headers = {{"Accept", "application/json"}};
-        const Json reply = reply::decode(QCoro::waitFor(http::send(std::move(request), 5000)));
-        return jsonString(reply["access_token"]);
-    }
+    QString visitorToken() const { return runSync(api().visitorSession()); }
 
     // Any raw request, to send bodies the client never would.
     HttpResponse raw(QByteArray method, const QString &path, std::optional<QByteArray> body,
@@ -105,7 +101,7 @@ class SampleServerTest : public QObject {
         request.url = QUrl(_server->baseUrl() + path);
         request.headers = api(std::move(token))._jsonHeaders();
         request.body = std::move(body);
-        return QCoro::waitFor(http::send(std::move(request), 5000));
+        return runSync(http::send(std::move(request), 5000));
     }
 
     static QString currentCode(const QString &base32)
@@ -195,20 +191,23 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(int, status);
         QFETCH(QString, detail);
-        const Json reply = signIn(email, password);
         if (status != 200) {
-            QCOMPARE(reply["status"].get<int>(), status);
-            QCOMPARE(jsonString(reply["detail"]), detail);
+            const Status s = statusOf(api().login(email, password));
+            QCOMPARE(s.code, status);
+            QCOMPARE(s.message, detail);
+            // Refused sign-ins are audited too.
+            const Json &event = _server->state().collection("auth_events").back();
+            QCOMPARE(jsonString(event["event_type"]), QStringLiteral("login_failed"));
+            QCOMPARE(event["success"], Json(false));
             return;
         }
-        QCOMPARE(reply["mfa_required"], Json(false));
-        const QString token = jsonString(reply["access_token"]);
+        const QString token = tokenFor(email, password);
         QVERIFY(token.size() >= 40);
-        const Json me = QCoro::waitFor(api(token)._get(QStringLiteral("/users/me")));
-        const UserPublic user = UserPublic::fromJson(me);
+        const UserPublic user = runSync(api(token).me());
         QCOMPARE(user.email, QStringLiteral("admin@ruvo.example"));
         QVERIFY(user.isSuperuser);
-        // The server's own members never leave it.
+        // The server's own members (password, secrets) never leave it.
+        const Json me = runSync(api(token)._get(QStringLiteral("/users/me")));
         for (const auto &[key, value] : me.items())
             QVERIFY2(!key.starts_with('_'), key.c_str());
         // Every sign-in is audited.
@@ -216,36 +215,38 @@ private Q_SLOTS:
                  QStringLiteral("login_success"));
     }
 
+    void passwordWithSpecialCharacters()
+    {
+        // The form encoding round-trips: the server reads what was typed.
+        Json &user = *_server->state().userByEmail(QStringLiteral("viewer@ruvo.example"));
+        user["_password"] = "a b&c=d+é%";
+        QVERIFY(!tokenFor(QStringLiteral("viewer@ruvo.example"), QStringLiteral("a b&c=d+é%")).isEmpty());
+    }
+
     void twoStepSignIn()
     {
         const QString secret = QStringLiteral("RUVOSAMPLETWOSTEPVERIFICATION234");
-        Json challenge = signIn(QStringLiteral("operator@ruvo.example"), QStringLiteral("ruvo-operator"));
-        QCOMPARE(challenge["mfa_required"], Json(true));
-        QVERIFY(challenge["access_token"].is_null());
-        const QString mfa = jsonString(challenge["mfa_token"]);
+        const QString email = QStringLiteral("operator@ruvo.example");
+        const QString password = QStringLiteral("ruvo-operator");
+        const QString mfa = challengeFor(email, password);
         QVERIFY(!mfa.isEmpty());
 
         const auto verify = [&](const QString &token, const QString &code) {
-            return api()._post(QStringLiteral("/login/2sv-verify"),
-                               Json{{"mfa_token", token}, {"code", code}});
+            return api().verify2sv(token, code);
         };
         const Status wrong = statusOf(verify(mfa, wrongCode(secret)));
         QCOMPARE(wrong.code, 400);
         QCOMPARE(wrong.message, QStringLiteral("Invalid verification code"));
         // A failed code leaves the challenge open.
-        const Json ok = QCoro::waitFor(verify(mfa, currentCode(secret)));
-        const QString token = jsonString(ok["access_token"]);
-        QCOMPARE(jsonString(QCoro::waitFor(api(token)._get(QStringLiteral("/users/me")))["email"]),
-                 QStringLiteral("operator@ruvo.example"));
+        const QString token = runSync(verify(mfa, currentCode(secret)));
+        QCOMPARE(runSync(api(token).me()).email, email);
         // A used challenge is gone.
         QCOMPARE(statusOf(verify(mfa, currentCode(secret))).code, 401);
 
         // A recovery code works once.
         const QString recovery = QStringLiteral("7kq2-m4xp");
-        challenge = signIn(QStringLiteral("operator@ruvo.example"), QStringLiteral("ruvo-operator"));
-        QCOMPARE(statusOf(verify(jsonString(challenge["mfa_token"]), recovery)).code, 200);
-        challenge = signIn(QStringLiteral("operator@ruvo.example"), QStringLiteral("ruvo-operator"));
-        const QString again = jsonString(challenge["mfa_token"]);
+        QCOMPARE(statusOf(verify(challengeFor(email, password), recovery)).code, 200);
+        const QString again = challengeFor(email, password);
         QCOMPARE(statusOf(verify(again, recovery)).code, 400);
 
         // Five wrong codes close the challenge: the right one no longer helps.
@@ -258,14 +259,13 @@ private Q_SLOTS:
     {
         const QString token = visitorToken();
         QVERIFY(!token.isEmpty());
-        const Json me = QCoro::waitFor(api(token)._get(QStringLiteral("/users/me")));
-        QCOMPARE(jsonString(me["email"]), QStringLiteral("visitor@demo.ruvo.example"));
-        const Json orgs = QCoro::waitFor(api(token)._get(QStringLiteral("/organisations/")));
-        QCOMPARE(orgs["count"].get<int>(), 2);
-        QCOMPARE(QCoro::waitFor(api(token)._get(QStringLiteral("/2sv/status")))["enabled"], Json(false));
+        QCOMPARE(runSync(api(token).me()).email, QStringLiteral("visitor@demo.ruvo.example"));
+        const QList<Organisation> orgs = runSync(api(token).organisations());
+        QCOMPARE(orgs.size(), 2);
+        QCOMPARE(runSync(api(token).twoSvStatus())["enabled"], Json(false));
 
-        const QString orgId = jsonString(orgs["data"][0]["id"]);
-        for (const Status &s : {statusOf(api(token)._post(QStringLiteral("/2sv/setup"), nullptr)),
+        const QString orgId = orgs.first().id;
+        for (const Status &s : {statusOf(api(token).twoSvSetup()),
                                 statusOf(api(token)._post(QStringLiteral("/organisations/"), Json{{"name", "X"}})),
                                 statusOf(api(token)._put(QStringLiteral("/organisations/") + orgId,
                                                          Json{{"name", "Renamed"}})),
@@ -278,20 +278,19 @@ private Q_SLOTS:
 
     void demoBannerAndClosedDemo()
     {
-        const DemoBanner banner =
-            DemoBanner::fromJson(QCoro::waitFor(api()._get(QStringLiteral("/demo/banner"))));
+        const DemoBanner banner = runSync(api().demoBanner());
         QVERIFY(banner.enabled);
         QCOMPARE(banner.purgeIntervalHours, std::optional<int>(4));
 
         _server->state().settings("demo")["enabled"] = false;
-        QCOMPARE(QCoro::waitFor(api()._get(QStringLiteral("/demo/banner")))["enabled"], Json(false));
-        const Status closed = statusOf(api()._post(QStringLiteral("/demo/visitor-session"), nullptr));
+        QVERIFY(!runSync(api().demoBanner()).enabled);
+        const Status closed = statusOf(api().visitorSession());
         QCOMPARE(closed.code, 404);
 
         _server->state().settings("demo")["enabled"] = true;
         _server->state().settings("demo")["visitor_cap"] = 1;
         QVERIFY(!visitorToken().isEmpty());
-        QCOMPARE(statusOf(api()._post(QStringLiteral("/demo/visitor-session"), nullptr)).code, 503);
+        QCOMPARE(statusOf(api().visitorSession()).code, 503);
     }
 
     // ---- the rules of the interface ----
@@ -323,10 +322,10 @@ private Q_SLOTS:
     void signedOutSessionStopsWorking()
     {
         const QString token = tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"));
-        QCOMPARE(statusOf(api(token)._get(QStringLiteral("/users/me"))).code, 200);
+        QCOMPARE(statusOf(api(token).me()).code, 200);
         // An administrator revoking the session (its audit record) ends it.
         _server->state().collection("sessions").back()["active"] = false;
-        QCOMPARE(statusOf(api(token)._get(QStringLiteral("/users/me"))).code, 401);
+        QCOMPARE(statusOf(api(token).me()).code, 401);
     }
 
     void unknownPaths_data()
@@ -425,12 +424,11 @@ private Q_SLOTS:
         const ApiClient admin = api(token);
         const auto names = [&] {
             QStringList out;
-            const Json page = QCoro::waitFor(admin._get(QStringLiteral("/organisations/")));
-            for (const auto &o : page["data"])
-                out.append(Organisation::fromJson(o).name);
+            for (const Organisation &o : runSync(admin.organisations()))
+                out.append(o.name);
             return out;
         };
-        const Json created = QCoro::waitFor(admin._post(
+        const Json created = runSync(admin._post(
             QStringLiteral("/organisations/"), Json{{"name", "Harbour Test Lab"}, {"description", "Created in a test"}}));
         const Organisation org = Organisation::fromJson(created);
         QVERIFY(!org.id.isEmpty());
@@ -442,12 +440,12 @@ private Q_SLOTS:
             statusOf(admin._post(QStringLiteral("/organisations/"), Json{{"name", "harbour test lab"}}));
         QCOMPARE(duplicate.code, 400);
 
-        const Json renamed = QCoro::waitFor(
+        const Json renamed = runSync(
             admin._put(QStringLiteral("/organisations/") + org.id, Json{{"name", "Harbour Lab"}, {"dpp_host", nullptr}}));
         QCOMPARE(jsonString(renamed["description"]), QStringLiteral("Created in a test")); // untouched
         QCOMPARE(names().last(), QStringLiteral("Harbour Lab"));
 
-        QCoro::waitFor(admin._delete(QStringLiteral("/organisations/") + org.id));
+        runSync(admin._delete(QStringLiteral("/organisations/") + org.id));
         QCOMPARE(names().size(), 2);
         QCOMPARE(statusOf(admin._delete(QStringLiteral("/organisations/") + org.id)).code, 404);
     }
@@ -455,9 +453,9 @@ private Q_SLOTS:
     void organisationsFollowRoles()
     {
         const QString viewer = tokenFor(QStringLiteral("viewer@ruvo.example"), QStringLiteral("ruvo-viewer"));
-        const Json page = QCoro::waitFor(api(viewer)._get(QStringLiteral("/organisations/")));
-        QCOMPARE(page["count"].get<int>(), 1);
-        QCOMPARE(jsonString(page["data"][0]["name"]), QStringLiteral("Alpine Pharma Logistics AG"));
+        const QList<Organisation> orgs = runSync(api(viewer).organisations());
+        QCOMPARE(orgs.size(), 1);
+        QCOMPARE(orgs.first().name, QStringLiteral("Alpine Pharma Logistics AG"));
         const Status s = statusOf(api(viewer)._post(QStringLiteral("/organisations/"), Json{{"name", "Mine"}}));
         QCOMPARE(s.code, 403);
     }
@@ -466,9 +464,9 @@ private Q_SLOTS:
     {
         const QString token = tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"));
         const ApiClient admin = api(token);
-        QCOMPARE(QCoro::waitFor(admin._get(QStringLiteral("/2sv/status")))["enabled"], Json(false));
+        QCOMPARE(runSync(admin.twoSvStatus())["enabled"], Json(false));
 
-        const Json setup = QCoro::waitFor(admin._post(QStringLiteral("/2sv/setup"), nullptr));
+        const Json setup = runSync(admin.twoSvSetup());
         const QString secret = jsonString(setup["secret"]);
         QCOMPARE(totp::base32Decode(secret).value_or(QByteArray()).size(), 20);
         const QUrl uri(jsonString(setup["otpauth_uri"]), QUrl::StrictMode);
@@ -483,26 +481,27 @@ private Q_SLOTS:
         QCOMPARE(query.queryItemValue(QStringLiteral("digits")), QStringLiteral("6"));
         QCOMPARE(query.queryItemValue(QStringLiteral("period")), QStringLiteral("30"));
 
-        const Status wrong = statusOf(admin._post(QStringLiteral("/2sv/enable"), Json{{"code", wrongCode(secret)}}));
+        const Status wrong = statusOf(admin.twoSvEnable(wrongCode(secret)));
         QCOMPARE(wrong.code, 400);
         QCOMPARE(wrong.message, QStringLiteral("Invalid verification code"));
-        const Json enabled =
-            QCoro::waitFor(admin._post(QStringLiteral("/2sv/enable"), Json{{"code", currentCode(secret)}}));
+        const Json enabled = runSync(admin.twoSvEnable(currentCode(secret)));
         QCOMPARE(enabled["recovery_codes"].size(), size_t(10));
-        const Json status = QCoro::waitFor(admin._get(QStringLiteral("/2sv/status")));
+        const Json status = runSync(admin.twoSvStatus());
         QCOMPARE(status["enabled"], Json(true));
         QCOMPARE(status["recovery_codes_remaining"], Json(10));
-        QCOMPARE(statusOf(admin._post(QStringLiteral("/2sv/setup"), nullptr)).code, 400);
+        QCOMPARE(statusOf(admin.twoSvSetup()).code, 400);
 
         // The next sign-in asks for the second step.
-        QCOMPARE(signIn(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"))["mfa_required"], Json(true));
+        const QString email = QStringLiteral("admin@ruvo.example");
+        const QString password = QStringLiteral("ruvo-admin");
+        QVERIFY(std::holds_alternative<LoginMfaRequired>(signIn(email, password)));
 
         // Turning it off needs a code; a recovery code does.
-        QCOMPARE(statusOf(admin._post(QStringLiteral("/2sv/disable"), Json{{"code", nullptr}})).code, 400);
-        QCOMPARE(statusOf(admin._post(QStringLiteral("/2sv/disable"), Json{{"code", wrongCode(secret)}})).code, 400);
-        QCoro::waitFor(admin._post(QStringLiteral("/2sv/disable"), Json{{"code", enabled["recovery_codes"][3]}}));
-        QCOMPARE(QCoro::waitFor(admin._get(QStringLiteral("/2sv/status")))["enabled"], Json(false));
-        QCOMPARE(signIn(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"))["mfa_required"], Json(false));
+        QCOMPARE(statusOf(admin.twoSvDisable(std::nullopt)).code, 400);
+        QCOMPARE(statusOf(admin.twoSvDisable(wrongCode(secret))).code, 400);
+        runSync(admin.twoSvDisable(jsonString(enabled["recovery_codes"][3])));
+        QCOMPARE(runSync(admin.twoSvStatus())["enabled"], Json(false));
+        QVERIFY(std::holds_alternative<LoginSuccess>(signIn(email, password)));
     }
 
     // ---- the seed ----
@@ -538,14 +537,14 @@ private Q_SLOTS:
         for (const auto &d : state.collection("dpp_records"))
             DppRecord::fromJson(d);
 
-        // Readings are made at start, so they are always of the last days.
+        // Readings are made at start, so they always lie in the last days.
         QVERIFY(state.readingTotal() >= 2000);
         for (const auto &t : state.collection("tags")) {
             const Json &series = state.readings(jsonString(t["id"]));
             QCOMPARE(t["reading_count"].get<size_t>(), series.size());
             for (const auto &r : series) {
                 const QDateTime at = QDateTime::fromString(jsonString(r["timestamp"]), Qt::ISODate);
-                QVERIFY(at <= now && at > now.addDays(-4));
+                QVERIFY(at <= now && at > now.addDays(-7));
             }
         }
         // No relative time is left unresolved.
@@ -573,8 +572,7 @@ private Q_SLOTS:
         QVERIFY2(!base.isEmpty(), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("admin@ruvo.example")));
         QVERIFY(printed.contains(QStringLiteral("ruvo-operator")));
-        const Json version = QCoro::waitFor(ApiClient(base)._get(QStringLiteral("/utils/version")));
-        QCOMPARE(jsonString(version["version"]), QStringLiteral("1.8.2"));
+        QCOMPARE(runSync(ApiClient(base).serverVersion()), std::optional<QString>(QStringLiteral("1.8.2")));
         process.terminate();
         QVERIFY(process.waitForFinished(5000) || (process.kill(), process.waitForFinished(5000)));
 

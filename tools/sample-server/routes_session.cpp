@@ -104,8 +104,11 @@ Reply login(Call &call)
         fail(400, QStringLiteral("Incorrect email or password"));
     }
     const QString userId = jsonString((*user)["id"]);
-    if (member(*user, "is_active") == false)
+    if (member(*user, "is_active") == false) {
+        call.state.recordAuthEvent(QStringLiteral("login_failed"), *username, userId.toStdString(), false,
+                                   call.peer, call.userAgent());
         fail(400, QStringLiteral("Inactive user"));
+    }
     if (totpKey(*user)) {
         const QString challenge = call.state.openChallenge(userId);
         return Reply::json({{"access_token", nullptr}, {"token_type", "bearer"},
