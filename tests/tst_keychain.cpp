@@ -72,7 +72,7 @@ private Q_SLOTS:
             QCoro::waitFor(storage.setString(kKey, token));
             QCoro::waitFor(storage.setString(QStringLiteral("theme_mode"), QStringLiteral("dark")));
         }
-        QFile file(AppStorage::_file());
+        QFile file(home.path() + QStringLiteral("/Library/Application Support/ruvo_dashboard/config.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QCOMPARE(bytes, QByteArray("{\"base_url\":\"https://h\",\"theme_mode\":\"dark\"}"));

@@ -36,10 +36,9 @@ public:
     // once the change is written.
     QCoro::Task<void> setString(QString key, std::optional<QString> value);
 
+private:
     // The settings file, its folder created when missing.
     static QString _file();
-
-private:
     QCoro::Task<void> _ensureLoaded();
     void _flush();
 
