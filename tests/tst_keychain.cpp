@@ -5,12 +5,14 @@
 
 #include "api/credential_store.h"
 #include "api/storage.h"
+#include "support/test_util.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace ruvo;
+using ruvo::test::runSync;
 
 namespace {
 
@@ -32,10 +34,10 @@ private Q_SLOTS:
         _savedHome = qgetenv("HOME");
         KeychainCredentialStore store(kService);
         const QString probe = QStringLiteral("probe");
-        if (!QCoro::waitFor(store.write(probe, probe)))
+        if (!runSync(store.write(probe, probe)))
             QSKIP("No system credential store reachable (run the tests through scripts/test "
                   "for a Secret Service in a private D-Bus session)");
-        QVERIFY(QCoro::waitFor(store.remove(probe)));
+        QVERIFY(runSync(store.remove(probe)));
     }
 
     void cleanupTestCase() { qputenv("HOME", _savedHome); }
@@ -44,17 +46,17 @@ private Q_SLOTS:
     {
         KeychainCredentialStore store(kService);
         const QString token = QStringLiteral("tok-\u00e9\u4e2d-%1").arg(QDateTime::currentMSecsSinceEpoch());
-        QVERIFY(QCoro::waitFor(store.write(kKey, token)));
-        QCOMPARE(QCoro::waitFor(store.read(kKey)), token);
+        QVERIFY(runSync(store.write(kKey, token)));
+        QCOMPARE(runSync(store.read(kKey)), token);
 
         // A second store object sees the same entry: it is kept by the
         // system, not by us.
         KeychainCredentialStore other(kService);
-        QCOMPARE(QCoro::waitFor(other.read(kKey)), token);
+        QCOMPARE(runSync(other.read(kKey)), token);
 
-        QVERIFY(QCoro::waitFor(store.remove(kKey)));
-        QCOMPARE(QCoro::waitFor(store.read(kKey)), std::nullopt);
-        QVERIFY(QCoro::waitFor(store.remove(kKey))); // already gone is fine
+        QVERIFY(runSync(store.remove(kKey)));
+        QCOMPARE(runSync(store.read(kKey)), std::nullopt);
+        QVERIFY(runSync(store.remove(kKey))); // already gone is fine
     }
 
     // Through the settings store: the token survives a new run (a new store
@@ -68,9 +70,9 @@ private Q_SLOTS:
 
         {
             AppStorage storage(std::make_shared<KeychainCredentialStore>(kService));
-            QCoro::waitFor(storage.setString(QStringLiteral("base_url"), QStringLiteral("https://h")));
-            QCoro::waitFor(storage.setString(kKey, token));
-            QCoro::waitFor(storage.setString(QStringLiteral("theme_mode"), QStringLiteral("dark")));
+            runSync(storage.setString(QStringLiteral("base_url"), QStringLiteral("https://h")));
+            runSync(storage.setString(kKey, token));
+            runSync(storage.setString(QStringLiteral("theme_mode"), QStringLiteral("dark")));
         }
         QFile file(home.path() + QStringLiteral("/Library/Application Support/ruvo_dashboard/config.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -79,10 +81,10 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains(token.toUtf8()));
 
         AppStorage nextRun(std::make_shared<KeychainCredentialStore>(kService));
-        QCOMPARE(QCoro::waitFor(nextRun.getString(kKey)), token);
-        QCoro::waitFor(nextRun.setString(kKey, std::nullopt));
-        QCOMPARE(QCoro::waitFor(nextRun.getString(kKey)), std::nullopt);
-        QCOMPARE(QCoro::waitFor(KeychainCredentialStore(kService).read(kKey)), std::nullopt);
+        QCOMPARE(runSync(nextRun.getString(kKey)), token);
+        runSync(nextRun.setString(kKey, std::nullopt));
+        QCOMPARE(runSync(nextRun.getString(kKey)), std::nullopt);
+        QCOMPARE(runSync(KeychainCredentialStore(kService).read(kKey)), std::nullopt);
     }
 };
 

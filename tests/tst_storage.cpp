@@ -3,6 +3,7 @@
 // access token never reaches the file.
 
 #include "api/storage.h"
+#include "support/test_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 using namespace ruvo;
+using ruvo::test::runSync;
 
 namespace {
 
@@ -39,12 +41,12 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 std::optional<QString> get(AppStorage &store, const char *key)
 {
-    return QCoro::waitFor(store.getString(QString::fromUtf8(key)));
+    return runSync(store.getString(QString::fromUtf8(key)));
 }
 
 void set(AppStorage &store, const char *key, std::optional<QString> value)
 {
-    QCoro::waitFor(store.setString(QString::fromUtf8(key), std::move(value)));
+    runSync(store.setString(QString::fromUtf8(key), std::move(value)));
 }
 
 } // namespace

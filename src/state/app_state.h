@@ -1,0 +1,98 @@
+#pragma once
+// The session: who is signed in to which server with which token, the
+// organisations the account may see and the selected one, the server's
+// version text and the theme mode.
+//
+// The one AppState of the program is created by main and lives as long as
+// the process. It alone reads and writes the local settings. Each change the
+// rest of the program must see ends with changed(), emitted only after the
+// settings write of that change has finished; listeners run synchronously,
+// in the order they connected.
+//
+// All operations run on the UI thread and may interleave; they are not
+// serialised (the sign-in screen keeps its own busy flags).
+
+#include "api/api_client.h"
+#include "api/storage.h"
+#include "models/models.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+namespace ruvo {
+
+enum class AuthStatus { unknown, signedIn, signedOut };
+
+// "AuthStatus.unknown", "AuthStatus.signedIn", "AuthStatus.signedOut".
+QString toText(AuthStatus status);
+
+enum class ThemeMode { light, dark };
+
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    // The settings come from storage, which must outlive the state.
+    explicit AppState(AppStorage &storage = AppStorage::instance(), QObject *parent = nullptr);
+
+    // The hosted platform service, fixed when the program is built.
+    static QString defaultBaseUrl();
+
+    AuthStatus status() const { return _status; }
+    const QString &baseUrl() const { return _baseUrl; }
+    const std::optional<QString> &token() const { return _token; }
+    const std::optional<UserPublic> &user() const { return _user; }
+    const QList<Organisation> &organisations() const { return _organisations; }
+    // When set, one of organisations().
+    const std::optional<Organisation> &currentOrg() const { return _currentOrg; }
+    const std::optional<QString> &serverVersion() const { return _serverVersion; }
+    ThemeMode themeMode() const { return _themeMode; }
+
+    // Restores the session from the settings, once per run. Never fails;
+    // ends signed in or signed out and notifies exactly once.
+    QCoro::Task<void> bootstrap();
+    // Password sign-in. Gives the challenge when the account asks for a
+    // second step (the status then stays signed out and nothing is
+    // notified), else none once signed in. Server failures reach the caller.
+    QCoro::Task<std::optional<LoginMfaRequired>> login(QString email, QString password,
+                                                       QString baseUrl);
+    // The second step, against the server of the login that asked for it.
+    QCoro::Task<void> verifyTwoSv(QString mfaToken, QString code);
+    // Enters the server's public demo as a visitor.
+    QCoro::Task<void> loginAsVisitor(QString baseUrl);
+    // Whether the server at baseUrl has a public demo open. Never fails and
+    // changes nothing.
+    QCoro::Task<DemoBanner> demoBanner(QString baseUrl) const;
+    // Forgets the token, the user and the organisations without telling the
+    // server; the server address, organisation and theme stay stored.
+    QCoro::Task<void> logout();
+    QCoro::Task<void> selectOrganisation(Organisation organisation);
+    QCoro::Task<void> toggleTheme();
+
+    // A new client for the current server and token.
+    ApiClient api() const { return ApiClient(_baseUrl, _token); }
+
+    // Exactly "light" is light; anything else, none included, is dark.
+    static ThemeMode _parseThemeMode(const std::optional<QString> &text);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> _completeSignIn(QString baseUrl, QString token);
+    QCoro::Task<void> _loadOrganisations(std::optional<QString> preferredId);
+
+    AppStorage &_storage;
+    AuthStatus _status = AuthStatus::unknown;
+    QString _baseUrl;
+    std::optional<QString> _token;
+    std::optional<UserPublic> _user;
+    QList<Organisation> _organisations;
+    std::optional<Organisation> _currentOrg;
+    std::optional<QString> _serverVersion;
+    ThemeMode _themeMode = ThemeMode::dark;
+};
+
+} // namespace ruvo
