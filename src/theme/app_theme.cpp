@@ -1,0 +1,441 @@
+#include "theme/app_theme.h"
+
+#include "theme/app_style.h"
+
+#include <QApplication>
+#include <QCache>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QToolTip>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+QColor argb(QRgb v) { return QColor::fromRgba(v); }
+
+int mix(int a, int b, double t) { return int(std::lround(a + (b - a) * t)); }
+
+QColor mixColor(const QColor &a, const QColor &b, double t)
+{
+    return QColor(mix(a.red(), b.red(), t), mix(a.green(), b.green(), t),
+                  mix(a.blue(), b.blue(), t), mix(a.alpha(), b.alpha(), t));
+}
+
+// Blurs the alpha of a premultiplied image in place: three box passes per
+// axis approximate a Gaussian of the given sigma.
+void blurAlpha(QImage &img, double sigma)
+{
+    if (sigma <= 0)
+        return;
+    const int w = img.width(), h = img.height();
+    const int r = std::max(1, int(std::lround(sigma * 0.85)));
+    std::vector<int> line(size_t(std::max(w, h)));
+    std::vector<int> out(line.size());
+    auto pass = [&](int n) {
+        const int win = 2 * r + 1;
+        int sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < n) ? line[size_t(i)] : 0;
+        for (int i = 0; i < n; ++i) {
+            out[size_t(i)] = sum / win;
+            const int add = i + r + 1, drop = i - r;
+            if (add < n)
+                sum += line[size_t(add)];
+            if (drop >= 0)
+                sum -= line[size_t(drop)];
+        }
+        std::copy(out.begin(), out.begin() + n, line.begin());
+    };
+    for (int y = 0; y < h; ++y) {
+        uchar *row = img.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[size_t(x)] = row[x];
+        for (int k = 0; k < 3; ++k)
+            pass(w);
+        for (int x = 0; x < w; ++x)
+            row[x] = uchar(line[size_t(x)]);
+    }
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y)
+            line[size_t(y)] = img.scanLine(y)[x];
+        for (int k = 0; k < 3; ++k)
+            pass(h);
+        for (int y = 0; y < h; ++y)
+            img.scanLine(y)[x] = uchar(line[size_t(y)]);
+    }
+}
+
+// The blurred shadow image of a box of the given size, cached: the cards of
+// one grid share a size, so a theme frame draws cached pixmaps only.
+QPixmap shadowPixmap(QSize box, qreal radius, qreal blur, QColor color)
+{
+    static QCache<QString, QPixmap> cache(96);
+    const QString key = QStringLiteral("%1x%2/%3/%4/%5")
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(radius)
+                            .arg(blur)
+                            .arg(color.rgba(), 0, 16);
+    if (QPixmap *hit = cache.object(key))
+        return *hit;
+    const int pad = int(std::ceil(blur));
+    QImage mask(box.width() + 2 * pad, box.height() + 2 * pad, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(pad, pad, box.width(), box.height()), radius, radius);
+    }
+    // Flutter-style blur radius: sigma = radius / 2 reaches about the
+    // radius beyond the box.
+    blurAlpha(mask, blur / 2.0);
+    QImage img(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.fillRect(img.rect(), color);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+    }
+    auto *pm = new QPixmap(QPixmap::fromImage(img));
+    const QPixmap copy = *pm;
+    cache.insert(key, pm, 1);
+    return copy;
+}
+
+} // namespace
+
+const VisionColors &VisionColors::lightPalette()
+{
+    static const VisionColors p{
+        false,
+        argb(0xFFF7F8FC), // background
+        argb(0xFFFFFFFF), // surface
+        argb(0xFFFFFFFF), // sidebar
+        argb(0xFFE2E8F0), // border
+        argb(0xFFEDF2F7), // divider
+        argb(0xFFF0F2F8), // fill
+        argb(0xFF0F152C), // textStrong
+        argb(0xFF1A202C), // text
+        argb(0xFF4A5568), // textSecondary
+        argb(0xFF718096), // textMuted
+    };
+    return p;
+}
+
+const VisionColors &VisionColors::darkPalette()
+{
+    static const VisionColors p{
+        true,
+        argb(0xFF0E1228), // background
+        argb(0xFF111634), // surface
+        argb(0xFF0B0E20), // sidebar
+        argb(0x14FFFFFF), // border
+        argb(0x0FFFFFFF), // divider
+        argb(0xFF151B37), // fill
+        argb(0xFFFFFFFF), // textStrong
+        argb(0xFFD8E0F4), // text
+        argb(0xFFA0AEC0), // textSecondary
+        argb(0xFF718096), // textMuted
+    };
+    return p;
+}
+
+VisionColors VisionColors::lerp(const VisionColors *other, double t) const
+{
+    if (!other)
+        return *this;
+    VisionColors r;
+    r.isDark = t < 0.5 ? isDark : other->isDark;
+    r.background = mixColor(background, other->background, t);
+    r.surface = mixColor(surface, other->surface, t);
+    r.sidebar = mixColor(sidebar, other->sidebar, t);
+    r.border = mixColor(border, other->border, t);
+    r.divider = mixColor(divider, other->divider, t);
+    r.fill = mixColor(fill, other->fill, t);
+    r.textStrong = mixColor(textStrong, other->textStrong, t);
+    r.text = mixColor(text, other->text, t);
+    r.textSecondary = mixColor(textSecondary, other->textSecondary, t);
+    r.textMuted = mixColor(textMuted, other->textMuted, t);
+    return r;
+}
+
+const QColor &VisionColors::role(Role r) const
+{
+    switch (r) {
+    case Role::background: return background;
+    case Role::surface: return surface;
+    case Role::sidebar: return sidebar;
+    case Role::border: return border;
+    case Role::divider: return divider;
+    case Role::fill: return fill;
+    case Role::textStrong: return textStrong;
+    case Role::text: return text;
+    case Role::textSecondary: return textSecondary;
+    case Role::textMuted: return textMuted;
+    }
+    return text;
+}
+
+std::optional<QPalette::ColorRole> VisionColors::paletteSlot(Role r)
+{
+    switch (r) {
+    case Role::background: return QPalette::Window;
+    case Role::surface: return QPalette::Base;
+    case Role::border: return QPalette::Mid;
+    case Role::divider: return QPalette::Midlight;
+    case Role::fill: return QPalette::AlternateBase;
+    case Role::textStrong: return QPalette::BrightText;
+    case Role::text: return QPalette::WindowText;
+    case Role::textSecondary: return QPalette::LinkVisited;
+    case Role::textMuted: return QPalette::PlaceholderText;
+    case Role::sidebar: break;
+    }
+    return std::nullopt;
+}
+
+QLinearGradient brandGradient(const QRectF &rect)
+{
+    QLinearGradient g(rect.topLeft(), rect.bottomRight());
+    g.setColorAt(0, argb(brand::gradientStart));
+    g.setColorAt(1, argb(brand::gradientEnd));
+    return g;
+}
+
+const VisionColors &vc() { return ThemeController::instance().colors(); }
+
+// ---- card look ----
+
+QBrush CardDecoration::brush(const QRectF &rect) const
+{
+    if (gradient) {
+        auto at = [&](QPointF a) {
+            return QPointF(rect.center().x() + a.x() * rect.width() / 2,
+                           rect.center().y() + a.y() * rect.height() / 2);
+        };
+        QLinearGradient g(at(gradientFrom), at(gradientTo));
+        g.setColorAt(gradientStop0, gradientColor0);
+        g.setColorAt(gradientStop1, gradientColor1);
+        return g;
+    }
+    return fill ? QBrush(*fill) : QBrush(Qt::NoBrush);
+}
+
+void CardDecoration::paint(QPainter &painter, const QRectF &rect) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The border is drawn inside the box, as a box border is.
+    const qreal h = borderWidth / 2;
+    const QRectF inner = rect.adjusted(h, h, -h, -h);
+    painter.setBrush(brush(rect));
+    painter.setPen(borderWidth > 0 ? QPen(borderColor, borderWidth) : QPen(Qt::NoPen));
+    painter.drawRoundedRect(inner, radius - h, radius - h);
+    painter.restore();
+}
+
+void CardDecoration::paintShadow(QPainter &painter, const QRectF &rect) const
+{
+    if (shadowBlur <= 0 && shadowOffset.isNull())
+        return;
+    const QSize box = rect.size().toSize();
+    if (box.isEmpty())
+        return;
+    const QPixmap pm = shadowPixmap(box, radius, shadowBlur, shadowColor);
+    const int pad = int(std::ceil(shadowBlur));
+    painter.drawPixmap(QPointF(rect.x() + shadowOffset.x() - pad, rect.y() + shadowOffset.y() - pad),
+                       pm);
+}
+
+QMarginsF CardDecoration::shadowExtent() const
+{
+    const qreal pad = std::ceil(shadowBlur);
+    return QMarginsF(std::max<qreal>(0, pad - shadowOffset.x()), std::max<qreal>(0, pad - shadowOffset.y()),
+                     std::max<qreal>(0, pad + shadowOffset.x()), std::max<qreal>(0, pad + shadowOffset.y()));
+}
+
+CardDecoration glassCardDecoration(bool highlight) { return glassCardDecoration(vc(), highlight); }
+
+CardDecoration glassCardDecoration(const VisionColors &c, bool highlight)
+{
+    CardDecoration d;
+    d.radius = 20;
+    d.borderColor = c.border;
+    d.borderWidth = 1;
+    if (c.isDark) {
+        d.shadowColor = argb(0x33000000);
+        d.shadowOffset = QPointF(0, 18);
+        d.shadowBlur = 40;
+        if (highlight) {
+            d.gradient = true;
+            d.gradientFrom = QPointF(-0.6, -1.0);
+            d.gradientTo = QPointF(0.6, 1.0);
+            d.gradientColor0 = argb(0xF00E1228);
+            d.gradientStop0 = 0.19;
+            d.gradientColor1 = argb(0x7D0A0E21);
+            d.gradientStop1 = 0.77;
+        } else {
+            QColor f = c.surface;
+            f.setAlpha(0x8C);
+            d.fill = f;
+        }
+    } else {
+        d.shadowColor = argb(0x14101934);
+        d.shadowOffset = QPointF(0, 12);
+        d.shadowBlur = 30;
+        d.fill = c.surface;
+    }
+    return d;
+}
+
+// ---- fonts ----
+
+QFont appFont(int pixelSize, int weight, qreal letterSpacing)
+{
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}
+
+namespace type {
+QFont headlineSmall() { return appFont(24, 700); }
+QFont titleMedium() { return appFont(16, 600); }
+QFont titleLarge() { return appFont(22, 400); }
+QFont bodyLarge() { return appFont(16, 400); }
+QFont bodyMedium() { return appFont(14, 400); }
+QFont bodySmall() { return appFont(12, 400); }
+QFont labelLarge() { return appFont(14, 500); }
+QFont labelSmall() { return appFont(11, 500); }
+} // namespace type
+
+// ---- themes ----
+
+AppTheme AppTheme::light() { return _build(ThemeMode::light, VisionColors::lightPalette()); }
+AppTheme AppTheme::dark() { return _build(ThemeMode::dark, VisionColors::darkPalette()); }
+
+AppTheme AppTheme::_build(ThemeMode mode, const VisionColors &colors)
+{
+    AppTheme t;
+    t.mode = mode;
+    t.colors = colors;
+    return t;
+}
+
+QPalette AppTheme::palette(const VisionColors &c)
+{
+    QPalette p;
+    const QColor accent = argb(brand::accent);
+    auto both = [&](QPalette::ColorRole role, const QColor &color) {
+        p.setColor(QPalette::Active, role, color);
+        p.setColor(QPalette::Inactive, role, color);
+        QColor d = color;
+        p.setColor(QPalette::Disabled, role, d);
+    };
+    both(QPalette::Window, c.background);
+    both(QPalette::Base, c.surface);
+    both(QPalette::AlternateBase, c.fill);
+    both(QPalette::Button, c.fill);
+    both(QPalette::WindowText, c.text);
+    both(QPalette::Text, c.text);
+    both(QPalette::ButtonText, c.text);
+    both(QPalette::ToolTipBase, c.fill);
+    both(QPalette::ToolTipText, c.text);
+    both(QPalette::BrightText, c.textStrong);
+    both(QPalette::PlaceholderText, c.textMuted);
+    both(QPalette::LinkVisited, c.textSecondary);
+    both(QPalette::Mid, c.border);
+    both(QPalette::Dark, c.border);
+    both(QPalette::Midlight, c.divider);
+    both(QPalette::Light, c.surface);
+    both(QPalette::Shadow, QColor(0, 0, 0, c.isDark ? 0x33 : 0x14));
+    both(QPalette::Highlight, accent);
+    both(QPalette::Link, accent);
+    both(QPalette::HighlightedText, Qt::white);
+    // Disabled text reads as muted in both looks.
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                      QPalette::BrightText, QPalette::LinkVisited}) {
+        QColor d = c.textMuted;
+        d.setAlpha(0xB0);
+        p.setColor(QPalette::Disabled, role, d);
+    }
+    return p;
+}
+
+// ---- controller ----
+
+ThemeController &ThemeController::instance()
+{
+    static ThemeController *controller = new ThemeController; // lives as long as the process
+    return *controller;
+}
+
+ThemeController::ThemeController() : _colors(VisionColors::darkPalette()) {}
+
+bool ThemeController::animating() const
+{
+    return _animation && _animation->state() == QAbstractAnimation::Running;
+}
+
+void ThemeController::setMode(ThemeMode mode, bool animated)
+{
+    installAppStyle();
+    const VisionColors &target =
+        mode == ThemeMode::dark ? VisionColors::darkPalette() : VisionColors::lightPalette();
+    if (mode == _mode) {
+        if (!animating() && _colors != target)
+            apply(target); // first call: push the palette out
+        return;
+    }
+    _mode = mode;
+    Q_EMIT modeChanged(mode);
+    if (!_animation) {
+        _animation = new QVariantAnimation(this);
+        _animation->setStartValue(0.0);
+        _animation->setEndValue(1.0);
+        _animation->setDuration(durationMs);
+        connect(_animation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &v) { applyFrame(_from, _to, v.toDouble()); });
+    }
+    _animation->stop();
+    if (!animated) {
+        apply(target);
+        return;
+    }
+    // A change that reverses a running one starts from the colours now shown.
+    _from = _colors;
+    _to = target;
+    _animation->start();
+}
+
+void ThemeController::applyFrame(const VisionColors &from, const VisionColors &to, double t)
+{
+    apply(from.lerp(to, std::clamp(t, 0.0, 1.0)));
+}
+
+void ThemeController::apply(const VisionColors &colors)
+{
+    _colors = colors;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        const QPalette p = AppTheme::palette(_colors);
+        QToolTip::setPalette(p);
+        QApplication::setPalette(p);
+        // Qt posts the change to the widgets; deliver it now so that every
+        // widget holds the new palette when this returns (and repaints).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+    }
+    Q_EMIT frame();
+}
+
+} // namespace ruvo

@@ -1,0 +1,58 @@
+#include "widgets/confirm_dialog.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace ruvo::ui {
+
+QColor confirmColor(const QString &action)
+{
+    static const QStringList red = {QStringLiteral("Delete"), QStringLiteral("Revoke"),
+                                    QStringLiteral("Reset"), QStringLiteral("Purge now"),
+                                    QStringLiteral("Restore"), QStringLiteral("Disable"),
+                                    QStringLiteral("Ban")};
+    if (red.contains(action))
+        return QColor::fromRgba(brand::red);
+    if (action == QLatin1String("Reboot"))
+        return QColor::fromRgba(brand::orange);
+    return QColor::fromRgba(brand::accent);
+}
+
+ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &message,
+                             const QString &action, std::optional<QColor> color)
+    : AppDialog(parent, 20)
+{
+    setObjectName(QStringLiteral("confirmDialog"));
+    auto *titleLabel = new TextLabel(title, appFont(20, 700), Role::textStrong);
+    titleLabel->setObjectName(QStringLiteral("confirmTitle"));
+    auto *text = new TextLabel(message, appFont(14), Role::textSecondary);
+    text->setObjectName(QStringLiteral("confirmMessage"));
+    text->setWordWrap(true);
+    text->setMinimumWidth(320);
+    text->setMaximumWidth(440);
+    contentLayout()->addWidget(titleLabel);
+    contentLayout()->addSpacing(16);
+    contentLayout()->addWidget(text);
+    contentLayout()->addSpacing(24);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    _no = new Button(QStringLiteral("Cancel"), Button::Kind::text, Role::textSecondary);
+    _no->setObjectName(QStringLiteral("confirmNo"));
+    _yes = new Button(action, Button::Kind::filled, color.value_or(confirmColor(action)));
+    _yes->setObjectName(QStringLiteral("confirmYes"));
+    row->addWidget(_no);
+    row->addSpacing(8);
+    row->addWidget(_yes);
+    contentLayout()->addLayout(row);
+    connect(_no, &QAbstractButton::clicked, this, &ConfirmDialog::_confirmNo);
+    connect(_yes, &QAbstractButton::clicked, this, &ConfirmDialog::_confirmYes);
+}
+
+QCoro::Task<bool> confirm(QWidget *parent, QString title, QString message, QString action,
+                          std::optional<QColor> color)
+{
+    auto *dialog = new ConfirmDialog(parent, title, message, action, color);
+    co_return co_await execDialog(dialog) == QDialog::Accepted;
+}
+
+} // namespace ruvo::ui

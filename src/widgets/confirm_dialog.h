@@ -1,0 +1,43 @@
+#pragma once
+// The confirmation of a destructive or disruptive action: a title, one
+// sentence, "Cancel" (no) and the action (yes). The screen acts only on yes;
+// Escape, or the dialog going away with its screen, count as no.
+//
+//   QPointer<ReaderDetailScreen> self(this);
+//   if (!co_await ui::confirm(this, "Reboot reader", "Reboot \"" + name + "\"?", "Reboot") || !self)
+//       co_return;
+
+#include "widgets/dialog_base.h"
+#include "widgets/vision_widgets.h"
+
+#include <QColor>
+#include <qcoro/qcorotask.h>
+
+namespace ruvo::ui {
+
+// The action button's colour by its word: red for "Delete", "Revoke",
+// "Reset", "Purge now", "Restore", "Disable" and "Ban"; orange for "Reboot";
+// the accent for "Unban" and any other word.
+QColor confirmColor(const QString &action);
+
+class ConfirmDialog : public AppDialog {
+    Q_OBJECT
+public:
+    ConfirmDialog(QWidget *parent, const QString &title, const QString &message, const QString &action,
+                  std::optional<QColor> color = std::nullopt);
+    Button *yesButton() const { return _yes; }
+    Button *noButton() const { return _no; }
+
+    void _confirmYes() { done(Accepted); }
+    void _confirmNo() { done(Rejected); }
+
+private:
+    Button *_yes;
+    Button *_no;
+};
+
+// Asks and answers true only for the action button.
+QCoro::Task<bool> confirm(QWidget *parent, QString title, QString message, QString action,
+                          std::optional<QColor> color = std::nullopt);
+
+} // namespace ruvo::ui

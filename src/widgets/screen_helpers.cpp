@@ -1,0 +1,259 @@
+#include "widgets/screen_helpers.h"
+
+#include "models/models.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace ruvo::ui {
+
+// ---- loads ----
+
+LoadGuard::Ticket LoadGuard::begin()
+{
+    Ticket t;
+    t._owner = _owner;
+    t._counter = _counter;
+    t._generation = ++*_counter;
+    return t;
+}
+
+BusyScope::BusyScope(QObject *owner, bool &flag, std::function<void()> changed)
+    : _owner(owner), _flag(&flag), _changed(std::move(changed))
+{
+    *_flag = true;
+    if (_changed)
+        _changed();
+}
+
+BusyScope::~BusyScope() { release(); }
+
+void BusyScope::release()
+{
+    if (!_flag)
+        return;
+    bool *flag = std::exchange(_flag, nullptr);
+    if (!_owner)
+        return; // the screen is gone: nothing to clear
+    *flag = false;
+    if (_changed)
+        _changed();
+}
+
+// ---- context and navigator ----
+
+namespace {
+ScreenContext *gContext = nullptr;
+Navigator *gNavigator = nullptr;
+} // namespace
+
+void setScreenContext(ScreenContext *context) { gContext = context; }
+ScreenContext *screenContext() { return gContext; }
+void setNavigator(Navigator *navigator) { gNavigator = navigator; }
+
+Navigator *navigatorFor(const QWidget *from)
+{
+    for (const QWidget *w = from; w; w = w->parentWidget())
+        if (auto *n = dynamic_cast<Navigator *>(const_cast<QWidget *>(w)))
+            return n;
+    return gNavigator;
+}
+
+// ---- organisation scope ----
+
+OrgScope::OrgScope(QWidget *screen, std::function<void()> load)
+    : QObject(screen), _screen(screen), _load(std::move(load))
+{
+    screen->installEventFilter(this);
+    if (screen->isVisible()) {
+        _shown = true;
+        check();
+    }
+}
+
+bool OrgScope::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _screen && event->type() == QEvent::Show && !_shown) {
+        _shown = true;
+        if (ScreenContext *c = screenContext())
+            c->onChanged(this, [this] { check(); });
+        check();
+    }
+    return false;
+}
+
+bool OrgScope::check()
+{
+    if (!_shown)
+        return false; // the first show loads
+    ScreenContext *c = screenContext();
+    const std::optional<QString> id = c ? c->currentOrganisationId() : std::nullopt;
+    if (_loaded && id == _lastOrgId)
+        return false;
+    _loaded = true;
+    _lastOrgId = id;
+    auto load = _load;
+    if (load)
+        load();
+    return true;
+}
+
+// ---- navigation ----
+
+void _openEntry(const QWidget *from, const QString &route)
+{
+    if (Navigator *n = navigatorFor(from))
+        n->go(route);
+}
+
+void _goBack(const QWidget *from, const QString &hub)
+{
+    Navigator *n = navigatorFor(from);
+    if (!n)
+        return;
+    if (n->canPop())
+        n->pop();
+    else if (!hub.isEmpty())
+        n->go(hub);
+}
+
+QWidget *_headerBack(QWidget *screen, const QString &hub)
+{
+    QPointer<QWidget> target(screen);
+    auto *back = _cardIconAction(QStringLiteral("arrow_back"), QStringLiteral("Back"), [target, hub] {
+        if (target)
+            _goBack(target, hub);
+    });
+    back->setObjectName(QStringLiteral("backButton"));
+    return back;
+}
+
+// ---- dates ----
+
+QString formatLocal(const QDateTime &moment, const QString &pattern)
+{
+    static const QLocale us(QLocale::English, QLocale::UnitedStates);
+    return us.toString(moment.toLocalTime(), pattern);
+}
+
+namespace {
+
+QString fmt(const Json &value, const QString &pattern)
+{
+    if (value.is_null())
+        return kEmptyDateText;
+    const QString text = read::textForm(value);
+    const OptDate when = read::parseIsoDate(text);
+    if (!when)
+        return text;
+    return formatLocal(*when, pattern);
+}
+
+const QString kSeconds = QStringLiteral("MMM d, yyyy HH:mm:ss");
+const QString kMinutes = QStringLiteral("MMM d, yyyy HH:mm");
+
+Json asJson(const std::optional<QString> &v) { return v ? Json(*v) : Json(); }
+
+} // namespace
+
+QString _fmtTs(const Json &value) { return fmt(value, kSeconds); }
+QString _fmtTs(const std::optional<QString> &value) { return fmt(asJson(value), kSeconds); }
+QString _fmtTsMinutes(const Json &value) { return fmt(value, kMinutes); }
+QString _fmtTsMinutes(const std::optional<QString> &value) { return fmt(asJson(value), kMinutes); }
+
+// ---- validators ----
+
+namespace {
+// read::parseDouble gives 0 for a number too large for a double ("1e999"),
+// as it does for an underflow. A zero result from a non-zero mantissa with
+// a positive exponent can only be such an overflow.
+bool overflowsToZero(const QString &number)
+{
+    const qsizetype e = number.indexOf(QRegularExpression(QStringLiteral("[eE]")));
+    if (e < 0)
+        return false;
+    const QString mantissa = number.left(e);
+    bool nonZero = false;
+    for (QChar ch : mantissa)
+        nonZero = nonZero || (ch >= u'1' && ch <= u'9');
+    return nonZero && !number.mid(e + 1).startsWith(u'-');
+}
+} // namespace
+
+std::optional<QString> _nameRequired(const std::optional<QString> &text)
+{
+    if (text && !text->trimmed().isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Name is required");
+}
+
+std::optional<QString> _optionalNumber(const std::optional<QString> &text)
+{
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    const OptDouble value = read::parseDouble(*text);
+    if (value && !(*value == 0 && overflowsToZero(text->trimmed())))
+        return std::nullopt;
+    return QStringLiteral("Invalid number");
+}
+
+// ---- screen base ----
+
+Screen::Screen(QWidget *parent) : QWidget(parent) {}
+
+ApiClient Screen::api() const
+{
+    if (ScreenContext *c = context())
+        return c->api();
+    return ApiClient(QString());
+}
+
+std::optional<QString> Screen::currentOrgId() const
+{
+    ScreenContext *c = context();
+    return c ? c->currentOrganisationId() : std::nullopt;
+}
+
+void Screen::followOrganisation(std::function<void()> load)
+{
+    delete _orgScope;
+    _orgScope = new OrgScope(this, std::move(load));
+}
+
+void Screen::loadWhenShown(std::function<void()> load)
+{
+    // An OrgScope that never sees a change: it loads on the first show only.
+    class Once : public QObject {
+    public:
+        Once(QWidget *screen, std::function<void()> load) : QObject(screen), _load(std::move(load))
+        {
+            screen->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && _load) {
+                auto load = std::exchange(_load, {});
+                watched->removeEventFilter(this);
+                load();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> _load;
+    };
+    new Once(this, std::move(load));
+}
+
+void Screen::_snack(const QString &message) { ui::_snack(this, message); }
+
+void Screen::_push(const QString &path, std::any attached)
+{
+    if (Navigator *n = navigatorFor(this))
+        n->push(path, std::move(attached));
+}
+
+} // namespace ruvo::ui

@@ -1,0 +1,622 @@
+#include "widgets/vision_widgets.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+QColor withAlpha(QColor c, int alpha)
+{
+    c.setAlpha(alpha);
+    return c;
+}
+
+// Paints the shadows of a container's cards in the container's own paint
+// event, so they fall outside the cards and under every sibling.
+class ShadowCaster : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *host = static_cast<QWidget *>(watched);
+        QPainter *painter = nullptr;
+        for (QObject *child : host->children()) {
+            auto *card = qobject_cast<VisionCard *>(child);
+            if (!card || !card->isVisibleTo(host))
+                continue;
+            if (!painter) {
+                painter = new QPainter(host);
+                painter->setClipRegion(static_cast<QPaintEvent *>(event)->region());
+            }
+            glassCardDecoration(card->highlight()).paintShadow(*painter, QRectF(card->geometry()));
+        }
+        delete painter;
+        return false;
+    }
+};
+
+} // namespace
+
+namespace ui {
+
+// ---- TextLabel ----
+
+void setTextRole(QWidget *label, const Tint &tint)
+{
+    if (auto *role = std::get_if<Role>(&tint.value)) {
+        if (auto slot = VisionColors::paletteSlot(*role)) {
+            label->setForegroundRole(*slot);
+            return;
+        }
+    }
+    // A fixed colour (or a role without a palette slot) is pinned.
+    QPalette p = label->palette();
+    const QColor c = tint.color();
+    p.setColor(QPalette::Active, QPalette::WindowText, c);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, c);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, withAlpha(c, c.alpha() * 6 / 10));
+    label->setPalette(p);
+    label->setForegroundRole(QPalette::WindowText);
+}
+
+TextLabel::TextLabel(const QString &text, const QFont &font, Tint tint, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(font);
+    setTextRole(this, tint);
+    setText(text);
+}
+
+void TextLabel::setElided(bool elided)
+{
+    _elided = elided;
+    if (elided) {
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    updateGeometry();
+    update();
+}
+
+QSize TextLabel::minimumSizeHint() const
+{
+    if (!_elided)
+        return QLabel::minimumSizeHint();
+    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height());
+}
+
+void TextLabel::paintEvent(QPaintEvent *event)
+{
+    if (!_elided) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QRect r = contentsRect();
+    p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+}
+
+// ---- Spinner ----
+
+Spinner::Spinner(int size, qreal lineWidth, Tint tint, QWidget *parent)
+    : QWidget(parent), _size(size), _lineWidth(lineWidth), _tint(std::move(tint))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Spinner::setTint(Tint tint)
+{
+    _tint = std::move(tint);
+    update();
+}
+
+void Spinner::showEvent(QShowEvent *)
+{
+    if (!_turn) {
+        _turn = new QVariantAnimation(this);
+        _turn->setStartValue(0.0);
+        _turn->setEndValue(1.0);
+        _turn->setDuration(1400);
+        _turn->setLoopCount(-1);
+        connect(_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            _phase = v.toDouble();
+            update();
+        });
+    }
+    _turn->start();
+}
+
+void Spinner::hideEvent(QHideEvent *)
+{
+    if (_turn)
+        _turn->stop();
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(_tint.color(), _lineWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const qreal inset = _lineWidth / 2 + 0.5;
+    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    // The arc grows and shrinks while the whole turns.
+    const qreal sweep = 30 + 240 * (0.5 - 0.5 * std::cos(_phase * 2 * M_PI));
+    const qreal start = -_phase * 720;
+    p.drawArc(r, int(start * 16), int(-sweep * 16));
+}
+
+// ---- Button ----
+
+Button::Button(const QString &text, Kind kind, Tint tint, QWidget *parent)
+    : QAbstractButton(parent), _kind(kind), _tint(std::move(tint))
+{
+    setText(text);
+    setFont(appFont(14, 500));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (kind == Kind::text)
+        _padX = 12, _padY = 10;
+}
+
+void Button::setIconName(const QString &name)
+{
+    _iconName = name;
+    updateGeometry();
+    update();
+}
+
+void Button::setTint(Tint tint)
+{
+    _tint = std::move(tint);
+    if (_spinner && _kind != Kind::filled)
+        _spinner->setTint(_tint);
+    update();
+}
+
+void Button::setPadding(int horizontal, int vertical)
+{
+    _padX = horizontal;
+    _padY = vertical;
+    updateGeometry();
+}
+
+void Button::setSpinnerSize(int size)
+{
+    _spinnerSize = size;
+    delete _spinner;
+    _spinner = nullptr;
+    setBusy(_busy);
+}
+
+void Button::setBusy(bool busy)
+{
+    _busy = busy;
+    setEnabled(!busy);
+    if (busy && !_spinner) {
+        _spinner = new Spinner(_spinnerSize, 2,
+                               _kind == Kind::filled ? Tint(QColor(Qt::white)) : _tint, this);
+    }
+    if (_spinner) {
+        _spinner->setVisible(busy);
+        layoutSpinner();
+    }
+    update();
+}
+
+void Button::layoutSpinner()
+{
+    if (!_spinner)
+        return;
+    const QSize s = _spinner->size();
+    if (_iconName.isEmpty()) {
+        _spinner->move((width() - s.width()) / 2, (height() - s.height()) / 2);
+    } else {
+        _spinner->move(_padX + (18 - s.width()) / 2, (height() - s.height()) / 2);
+    }
+}
+
+QSize Button::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    int w = fm.horizontalAdvance(text()) + 2 * _padX;
+    if (!_iconName.isEmpty())
+        w += 18 + (text().isEmpty() ? 0 : 8);
+    const int h = std::max(fm.height(), 18) + 2 * _padY;
+    return QSize(w, h);
+}
+
+void Button::enterEvent(QEnterEvent *)
+{
+    _hovered = true;
+    update();
+}
+
+void Button::leaveEvent(QEvent *)
+{
+    _hovered = false;
+    update();
+}
+
+void Button::paintEvent(QPaintEvent *)
+{
+    layoutSpinner();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const VisionColors &c = vc();
+    const QColor tint = _tint.color();
+    const bool enabled = isEnabled() || _busy; // busy keeps its colour
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = r.height() / 2;
+    QColor fg;
+    switch (_kind) {
+    case Kind::filled: {
+        QColor bg = enabled ? tint : withAlpha(tint, 0x61);
+        if (enabled && (_hovered || isDown()) && !_busy)
+            bg = bg.lighter(isDown() ? 95 : 108);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(r, radius, radius);
+        fg = enabled ? QColor(Qt::white) : withAlpha(QColor(Qt::white), 0xB0);
+        break;
+    }
+    case Kind::outlined: {
+        const QColor line = enabled ? withAlpha(tint, 0x80) : withAlpha(c.textMuted, 0x60);
+        p.setBrush(enabled && _hovered ? withAlpha(tint, 0x14) : QColor(Qt::transparent));
+        p.setPen(QPen(line, 1));
+        p.drawRoundedRect(r, radius, radius);
+        fg = enabled ? tint : c.textMuted;
+        break;
+    }
+    case Kind::text:
+        if (enabled && _hovered && !_busy) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withAlpha(tint, 0x14));
+            p.drawRoundedRect(r, radius, radius);
+        }
+        fg = enabled ? tint : c.textMuted;
+        break;
+    }
+    const QFontMetrics fm(font());
+    const int textW = fm.horizontalAdvance(text());
+    const bool hasIcon = !_iconName.isEmpty();
+    int contentW = textW + (hasIcon ? 18 + (text().isEmpty() ? 0 : 8) : 0);
+    int x = (width() - contentW) / 2;
+    if (hasIcon) {
+        if (!_busy)
+            paintIcon(p, QRectF(x, (height() - 18) / 2.0, 18, 18), _iconName, fg, 18);
+        x += 18 + (text().isEmpty() ? 0 : 8);
+    }
+    if (_busy && !hasIcon)
+        return; // the spinner stands in for the text
+    p.setFont(font());
+    p.setPen(fg);
+    p.drawText(QRect(x, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// ---- ContentStack ----
+
+ContentStack::ContentStack(QWidget *content, QWidget *parent)
+    : QWidget(parent), _stack(new QStackedLayout(this)), _stateView(new StateView), _content(content)
+{
+    _stack->setContentsMargins(0, 0, 0, 0);
+    _stack->addWidget(_stateView);
+    _stack->addWidget(_content);
+    _stack->setCurrentWidget(_content);
+}
+
+void ContentStack::set(StateView::State state)
+{
+    const bool covered = StateView::shownFor(state) != StateView::Shown::nothing;
+    _stateView->set(std::move(state));
+    _stack->setCurrentWidget(covered ? static_cast<QWidget *>(_stateView) : _content);
+}
+
+bool ContentStack::showsContent() const { return _stack->currentWidget() == _content; }
+
+} // namespace ui
+
+// ---- VisionCard ----
+
+VisionCard::VisionCard(QWidget *child, QMargins insets, bool highlight, std::function<void()> onTap,
+                       QWidget *parent)
+    : QWidget(parent), _layout(new QVBoxLayout(this)), _highlight(highlight)
+{
+    _layout->setContentsMargins(insets);
+    _layout->setSpacing(0);
+    if (child)
+        _layout->addWidget(child);
+    setOnTap(std::move(onTap));
+    castShadowOnParent();
+}
+
+void VisionCard::setChild(QWidget *child)
+{
+    while (QLayoutItem *item = _layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (child)
+        _layout->addWidget(child);
+}
+
+void VisionCard::setInsets(QMargins insets) { _layout->setContentsMargins(insets); }
+
+void VisionCard::setHighlight(bool highlight)
+{
+    _highlight = highlight;
+    update();
+    if (parentWidget())
+        parentWidget()->update(geometry().marginsAdded(glassCardDecoration(highlight).shadowExtent().toMargins()));
+}
+
+void VisionCard::setOnTap(std::function<void()> onTap)
+{
+    _onTap = std::move(onTap);
+    if (_onTap)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void VisionCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    glassCardDecoration(_highlight).paint(p, QRectF(rect()));
+}
+
+void VisionCard::mousePressEvent(QMouseEvent *event)
+{
+    if (_onTap && event->button() == Qt::LeftButton) {
+        _pressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VisionCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (_onTap && _pressed && event->button() == Qt::LeftButton) {
+        _pressed = false;
+        if (rect().contains(event->position().toPoint())) {
+            auto tap = _onTap; // the action may replace the card's screen
+            tap();
+        }
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool VisionCard::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        castShadowOnParent();
+    return QWidget::event(event);
+}
+
+void VisionCard::castShadowOnParent()
+{
+    QWidget *host = parentWidget();
+    if (!host)
+        return;
+    for (QObject *o : host->children())
+        if (dynamic_cast<ShadowCaster *>(o))
+            return;
+    host->installEventFilter(new ShadowCaster(host));
+}
+
+// ---- IconBox ----
+
+IconBox::IconBox(Spec spec, QWidget *parent) : QWidget(parent), _spec(std::move(spec))
+{
+    setFixedSize(_spec.size, _spec.size);
+}
+
+IconBox::IconBox(const QString &icon, int size, QWidget *parent) : IconBox(Spec{icon, size}, parent) {}
+
+void IconBox::setIcon(const QString &icon)
+{
+    _spec.icon = icon;
+    update();
+}
+
+void IconBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    if (_spec.gradient)
+        p.setBrush(brandGradient(r));
+    else if (_spec.background)
+        p.setBrush(_spec.background->color());
+    else
+        p.setBrush(vc().fill);
+    p.drawRoundedRect(r, cornerRadius(), cornerRadius());
+    const QColor iconColor = _spec.iconColor ? _spec.iconColor->color() : vc().textSecondary;
+    ui::paintIcon(p, r, _spec.icon, iconColor, effectiveIconSize());
+}
+
+// ---- StatCard ----
+
+StatCard::StatCard(const QString &label, const QString &value, const QString &caption, const QString &icon,
+                   QWidget *parent)
+    : VisionCard(nullptr, QMargins(22, 22, 22, 22), true, {}, parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    _label = new ui::TextLabel(label.toUpper(), appFont(11, 600, 1.0), Role::textSecondary);
+    _value = new ui::TextLabel(value, appFont(26, 700), Role::textStrong);
+    _caption = new ui::TextLabel(caption, appFont(12, 500), Role::textSecondary);
+    for (auto *l : {_label, _value, _caption})
+        l->setElided(true);
+    _label->setObjectName(QStringLiteral("statLabel"));
+    _value->setObjectName(QStringLiteral("statValue"));
+    _caption->setObjectName(QStringLiteral("statCaption"));
+    column->addWidget(_label);
+    column->addSpacing(8);
+    column->addWidget(_value);
+    column->addSpacing(4);
+    column->addWidget(_caption);
+    row->addLayout(column, 1);
+    row->addWidget(new IconBox({.icon = icon, .size = 52, .gradient = true,
+                                .iconColor = ui::Tint(QColor(Qt::white)), .iconSize = 26}),
+                   0, Qt::AlignVCenter);
+    contentLayout()->addLayout(row);
+}
+
+void StatCard::setValue(const QString &value) { _value->setText(value); }
+void StatCard::setCaption(const QString &caption) { _caption->setText(caption); }
+
+// ---- StatusBadge ----
+
+StatusBadge::StatusBadge(const QString &label, ui::Tint color, QWidget *parent)
+    : QWidget(parent), _label(label), _color(std::move(color))
+{
+    setFont(appFont(11, 600, 0.3));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StatusBadge::setLabel(const QString &label)
+{
+    _label = label;
+    updateGeometry();
+    update();
+}
+
+void StatusBadge::setColor(ui::Tint color)
+{
+    _color = std::move(color);
+    update();
+}
+
+QSize StatusBadge::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(_label) + 20 + 2, fm.height() + 8);
+}
+
+void StatusBadge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = _color.color();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(withAlpha(c, fillAlpha));
+    p.setPen(QPen(withAlpha(c, outlineAlpha), 1));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(c);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, _label);
+}
+
+// ---- StateView ----
+
+StateView::StateView(QWidget *parent) : StateView(State{}, parent) {}
+
+StateView::StateView(State state, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setAlignment(Qt::AlignCenter);
+
+    _spinner = new ui::Spinner(36, 4, QColor::fromRgba(brand::accent));
+    _spinner->setObjectName(QStringLiteral("stateSpinner"));
+    layout->addWidget(_spinner, 0, Qt::AlignCenter);
+
+    _errorBox = new QWidget;
+    _errorBox->setObjectName(QStringLiteral("stateError"));
+    auto *errorColumn = new QVBoxLayout(_errorBox);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    errorColumn->setSpacing(0);
+    errorColumn->addWidget(new IconBox({.icon = QStringLiteral("error_outline"), .size = 36,
+                                        .background = ui::Tint(QColor(Qt::transparent)),
+                                        .iconColor = ui::Tint::rgba(brand::red), .iconSize = 36}),
+                           0, Qt::AlignHCenter);
+    errorColumn->addSpacing(12);
+    _errorText = new ui::TextLabel({}, type::bodyMedium(), Role::textSecondary);
+    _errorText->setObjectName(QStringLiteral("stateErrorText"));
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setWordWrap(true);
+    errorColumn->addWidget(_errorText);
+    _retry = new ui::Button(QStringLiteral("Retry"), ui::Button::Kind::text);
+    _retry->setObjectName(QStringLiteral("stateRetry"));
+    errorColumn->addSpacing(16);
+    errorColumn->addWidget(_retry, 0, Qt::AlignHCenter);
+    connect(_retry, &QAbstractButton::clicked, this, [this] {
+        auto retry = _state.onRetry; // the action usually sets a new state
+        if (retry)
+            retry();
+    });
+    layout->addWidget(_errorBox, 0, Qt::AlignCenter);
+
+    _emptyText = new ui::TextLabel({}, type::bodyMedium(), Role::textMuted);
+    _emptyText->setObjectName(QStringLiteral("stateEmpty"));
+    _emptyText->setAlignment(Qt::AlignCenter);
+    _emptyText->setWordWrap(true);
+    layout->addWidget(_emptyText, 0, Qt::AlignCenter);
+
+    set(std::move(state));
+}
+
+StateView::Shown StateView::shownFor(const State &s)
+{
+    if (s.loading)
+        return Shown::loading;
+    if (s.error)
+        return Shown::error;
+    if (s.empty)
+        return Shown::empty;
+    return Shown::nothing;
+}
+
+void StateView::set(State state)
+{
+    _state = std::move(state);
+    _shown = shownFor(_state);
+    _spinner->setVisible(_shown == Shown::loading);
+    _errorBox->setVisible(_shown == Shown::error);
+    _emptyText->setVisible(_shown == Shown::empty);
+    if (_shown == Shown::error) {
+        _errorText->setText(*_state.error);
+        _retry->setVisible(bool(_state.onRetry));
+    }
+    if (_shown == Shown::empty)
+        _emptyText->setText(_state.emptyMessage);
+    if (_shown == Shown::nothing)
+        setMaximumSize(0, 0);
+    else
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    updateGeometry();
+}
+
+QSize StateView::sizeHint() const
+{
+    if (_shown == Shown::nothing)
+        return QSize(0, 0);
+    return QWidget::sizeHint();
+}
+
+} // namespace ruvo
