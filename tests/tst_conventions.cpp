@@ -44,7 +44,7 @@ public:
     QStringList log;
     int depth = 1;
     void go(const QString &path) override { log << "go " + path; depth = 1; }
-    void push(const QString &path, std::any) override { log << "push " + path; ++depth; }
+    void push(const QString &path, Attached) override { log << "push " + path; ++depth; }
     bool canPop() const override { return depth > 1; }
     void pop() override { log << QStringLiteral("pop"); --depth; }
     QString currentPath() const override { return {}; }
@@ -343,7 +343,7 @@ private Q_SLOTS:
             QTest::keyClick(dialog, Qt::Key_Escape);
         else
             delete screen;
-        QCOMPARE(QCoro::waitFor(std::move(task)), answer);
+        QCOMPARE(runSync(std::move(task)), answer);
         if (how != "destroy") {
             QTRY_VERIFY(!screen->findChild<ui::ConfirmDialog *>()); // deleted after closing
             delete screen;
@@ -431,7 +431,7 @@ private Q_SLOTS:
         grabToPng(dialog, "form-error-" + QString::number(status));
         // Cancel answers false.
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        QCOMPARE(QCoro::waitFor(std::move(result)), int(QDialog::Rejected));
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
     }
 
     void formSuccessClosesTrue_escapeIgnoredWhileBusy()
@@ -449,7 +449,7 @@ private Q_SLOTS:
         QTest::keyClick(dialog, Qt::Key_Escape);
         dialog->close();
         QVERIFY(dialog->isVisible());
-        QCOMPARE(QCoro::waitFor(std::move(result)), int(QDialog::Accepted));
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Accepted));
         QCOMPARE(server.requests().size(), 1);
         QTRY_VERIFY(!watch);
     }

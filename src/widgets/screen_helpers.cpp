@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace ruvo::ui {
 
@@ -101,6 +100,25 @@ bool OrgScope::check()
 
 // ---- navigation ----
 
+RouterNavigator::RouterNavigator(Router *router) : _router(router) {}
+void RouterNavigator::go(const QString &path)
+{
+    if (_router)
+        _router->go(path);
+}
+void RouterNavigator::push(const QString &path, Attached attached)
+{
+    if (_router)
+        _router->push(path, std::move(attached));
+}
+bool RouterNavigator::canPop() const { return _router && _router->canPop(); }
+void RouterNavigator::pop()
+{
+    if (_router)
+        _router->pop();
+}
+QString RouterNavigator::currentPath() const { return _router ? _router->currentPath() : QString(); }
+
 void _openEntry(const QWidget *from, const QString &route)
 {
     if (Navigator *n = navigatorFor(from))
@@ -164,22 +182,6 @@ QString _fmtTsMinutes(const std::optional<QString> &value) { return fmt(asJson(v
 
 // ---- validators ----
 
-namespace {
-// read::parseDouble gives 0 for a number too large for a double ("1e999"),
-// as it does for an underflow. A zero result from a non-zero mantissa with
-// a positive exponent can only be such an overflow.
-bool overflowsToZero(const QString &number)
-{
-    const qsizetype e = number.indexOf(QRegularExpression(QStringLiteral("[eE]")));
-    if (e < 0)
-        return false;
-    const QString mantissa = number.left(e);
-    bool nonZero = false;
-    for (QChar ch : mantissa)
-        nonZero = nonZero || (ch >= u'1' && ch <= u'9');
-    return nonZero && !number.mid(e + 1).startsWith(u'-');
-}
-} // namespace
 
 std::optional<QString> _nameRequired(const std::optional<QString> &text)
 {
@@ -192,8 +194,7 @@ std::optional<QString> _optionalNumber(const std::optional<QString> &text)
 {
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
-    const OptDouble value = read::parseDouble(*text);
-    if (value && !(*value == 0 && overflowsToZero(text->trimmed())))
+    if (read::parseDouble(*text)) // decimal only; "inf", "nan", "1e999" and "4,5" fail
         return std::nullopt;
     return QStringLiteral("Invalid number");
 }
@@ -250,7 +251,7 @@ void Screen::loadWhenShown(std::function<void()> load)
 
 void Screen::_snack(const QString &message) { ui::_snack(this, message); }
 
-void Screen::_push(const QString &path, std::any attached)
+void Screen::_push(const QString &path, Attached attached)
 {
     if (Navigator *n = navigatorFor(this))
         n->push(path, std::move(attached));

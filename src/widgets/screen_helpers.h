@@ -89,6 +89,7 @@
 // - Server texts are plain text: use ui::TextLabel (or Qt::PlainText).
 
 #include "api/api_client.h"
+#include "app/router.h"
 #include "api/json.h"
 #include "widgets/error_texts.h"
 #include "widgets/vision_widgets.h"
@@ -97,7 +98,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <any>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -186,13 +186,28 @@ public:
     virtual void go(const QString &path) = 0;
     // Pushes path on the page stack, with an optional attached record
     // (a Tag, Reader or UserPublic).
-    virtual void push(const QString &path, std::any attached = {}) = 0;
+    virtual void push(const QString &path, Attached attached = {}) = 0;
     // True when a page lies below the current one.
     virtual bool canPop() const = 0;
     virtual void pop() = 0;
     virtual QString currentPath() const = 0;
 };
 void setNavigator(Navigator *navigator);
+
+// The router as a Navigator: the root registers one
+// (ui::setNavigator(new ui::RouterNavigator(router))).
+class RouterNavigator : public Navigator {
+public:
+    explicit RouterNavigator(Router *router);
+    void go(const QString &path) override;
+    void push(const QString &path, Attached attached = {}) override;
+    bool canPop() const override;
+    void pop() override;
+    QString currentPath() const override;
+
+private:
+    QPointer<Router> _router;
+};
 // The navigator of a widget: its nearest ancestor that is a Navigator, else
 // the process-wide one, else null.
 Navigator *navigatorFor(const QWidget *from);
@@ -279,7 +294,7 @@ protected:
     void _openEntry(const QString &route) { ui::_openEntry(this, route); }
     void _goBack(const QString &hub) { ui::_goBack(this, hub); }
     QWidget *_headerBack(const QString &hub) { return ui::_headerBack(this, hub); }
-    void _push(const QString &path, std::any attached = {});
+    void _push(const QString &path, Attached attached = {});
 
     LoadGuard _loads{this};
     OrgScope *_orgScope = nullptr;
