@@ -15,6 +15,7 @@
 #include "api/api_client.h"
 #include "api/storage.h"
 #include "models/models.h"
+#include "theme/theme_mode.h"
 
 #include <QList>
 #include <QObject>
@@ -29,7 +30,6 @@ enum class AuthStatus { unknown, signedIn, signedOut };
 // "AuthStatus.unknown", "AuthStatus.signedIn", "AuthStatus.signedOut".
 QString toText(AuthStatus status);
 
-enum class ThemeMode { light, dark };
 
 class AppState : public QObject {
     Q_OBJECT

@@ -13,6 +13,8 @@
 // which draws text fields, drop-downs and tooltips from vc() at paint time.
 // Labels pick their colour role with ui::setTextRole().
 
+#include "theme/theme_mode.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLinearGradient>
@@ -135,8 +137,6 @@ QFont bodySmall();     // 12
 QFont labelLarge();    // 14, medium
 QFont labelSmall();    // 11, medium
 } // namespace type
-
-enum class ThemeMode { light, dark };
 
 // One of the two looks: the palette and what stock widgets get from it.
 struct AppTheme {
