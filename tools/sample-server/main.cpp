@@ -25,7 +25,7 @@ void out(const QString &line)
 }
 
 // The sample accounts: the users of the fixture that have a password.
-void printAccounts(SampleState &state)
+void printAccounts(SampleState &state, const QString &self)
 {
     out(QStringLiteral("Sample accounts (sample data of this server only):"));
     for (const auto &user : state.collection("users")) {
@@ -41,8 +41,8 @@ void printAccounts(SampleState &state)
         out(line);
         const Json &secret = member(user, "_totp_secret");
         if (secret.is_string()) {
-            out(QStringLiteral("      authenticator secret %1 (run with --code for the current code)")
-                    .arg(jsonString(secret)));
+            out(QStringLiteral("      authenticator secret %1 (current code: %2 --code)")
+                    .arg(jsonString(secret), self));
             const Json &codes = member(user, "_recovery_codes");
             if (codes.is_array() && !codes.empty())
                 out(QStringLiteral("      recovery codes: %1").arg(QString::fromStdString(codes.dump())));
@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "%s\n", line.constData());
             };
         }
-        printAccounts(server.state());
+        printAccounts(server.state(), QCoreApplication::arguments().value(0));
         out(QStringLiteral("%1 organisations, %2 tags, %3 readings, %4 readers")
                 .arg(server.state().collection("organisations").size())
                 .arg(server.state().collection("tags").size())
