@@ -394,8 +394,8 @@ void ThemeController::setMode(ThemeMode mode, bool animated)
     const VisionColors &target =
         mode == ThemeMode::dark ? VisionColors::darkPalette() : VisionColors::lightPalette();
     if (mode == _mode) {
-        if (!animating() && _colors != target)
-            apply(target); // first call: push the palette out
+        if (!animating() && (!_pushed || _colors != target))
+            apply(target); // the first call pushes the palette out
         return;
     }
     _mode = mode;
@@ -434,6 +434,7 @@ void ThemeController::apply(const VisionColors &colors)
         // Qt posts the change to the widgets; deliver it now so that every
         // widget holds the new palette when this returns (and repaints).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+        _pushed = true;
     }
     Q_EMIT frame();
 }

@@ -193,6 +193,7 @@ private:
     VisionColors _colors;
     VisionColors _from, _to;
     QVariantAnimation *_animation = nullptr;
+    bool _pushed = false; // the palette has reached QApplication
 };
 
 } // namespace ruvo

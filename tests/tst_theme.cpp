@@ -1,0 +1,242 @@
+// The palette, its blending, the card look, fonts and the animated theme
+// change over live widgets.
+
+#include "support/test_util.h"
+#include "theme/app_theme.h"
+#include "widgets/vision_widgets.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace ruvo;
+
+namespace {
+const QColor &field(const VisionColors &c, const QString &name)
+{
+    static const QStringList names = {"background", "surface", "sidebar", "border", "divider",
+                                      "fill", "textStrong", "text", "textSecondary", "textMuted"};
+    return c.role(Role(names.indexOf(name)));
+}
+} // namespace
+
+class ThemeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void palettes_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<uint>("light");
+        QTest::addColumn<uint>("dark");
+        QTest::newRow("background") << "background" << 0xFFF7F8FCu << 0xFF0E1228u;
+        QTest::newRow("surface") << "surface" << 0xFFFFFFFFu << 0xFF111634u;
+        QTest::newRow("sidebar") << "sidebar" << 0xFFFFFFFFu << 0xFF0B0E20u;
+        QTest::newRow("border") << "border" << 0xFFE2E8F0u << 0x14FFFFFFu;
+        QTest::newRow("divider") << "divider" << 0xFFEDF2F7u << 0x0FFFFFFFu;
+        QTest::newRow("fill") << "fill" << 0xFFF0F2F8u << 0xFF151B37u;
+        QTest::newRow("textStrong") << "textStrong" << 0xFF0F152Cu << 0xFFFFFFFFu;
+        QTest::newRow("text") << "text" << 0xFF1A202Cu << 0xFFD8E0F4u;
+        QTest::newRow("textSecondary") << "textSecondary" << 0xFF4A5568u << 0xFFA0AEC0u;
+        QTest::newRow("textMuted") << "textMuted" << 0xFF718096u << 0xFF718096u;
+    }
+    void palettes()
+    {
+        QFETCH(QString, role);
+        QFETCH(uint, light);
+        QFETCH(uint, dark);
+        QCOMPARE(field(VisionColors::lightPalette(), role).rgba(), QRgb(light));
+        QCOMPARE(field(VisionColors::darkPalette(), role).rgba(), QRgb(dark));
+        QVERIFY(!VisionColors::lightPalette().isDark);
+        QVERIFY(VisionColors::darkPalette().isDark);
+        QCOMPARE(field(AppTheme::light().colors, role).rgba(), QRgb(light));
+        QCOMPARE(field(AppTheme::dark().colors, role).rgba(), QRgb(dark));
+    }
+
+    void lerp_data()
+    {
+        QTest::addColumn<double>("t");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<uint>("expected");
+        QTest::addColumn<bool>("isDark");
+        // dark -> light
+        QTest::newRow("t0 background") << 0.0 << "background" << 0xFF0E1228u << true;
+        QTest::newRow("t1 background") << 1.0 << "background" << 0xFFF7F8FCu << false;
+        // per channel: 0x0E..0xF7 at 0.5 = 0x83, 0x12..0xF8 = 0x85, 0x28..0xFC = 0x92
+        QTest::newRow("half background") << 0.5 << "background" << 0xFF838592u << false;
+        // alpha blends too: 0x14 -> 0xFF
+        QTest::newRow("half border") << 0.5 << "border" << 0x8AF1F4F8u << false;
+        QTest::newRow("just below half") << 0.49 << "textMuted" << 0xFF718096u << true;
+        QTest::newRow("quarter text") << 0.25 << "text" << 0xFFA9B0C2u << true;
+    }
+    void lerp()
+    {
+        QFETCH(double, t);
+        QFETCH(QString, role);
+        QFETCH(uint, expected);
+        QFETCH(bool, isDark);
+        const VisionColors r = VisionColors::darkPalette().lerp(VisionColors::lightPalette(), t);
+        QCOMPARE(QString::number(field(r, role).rgba(), 16), QString::number(expected, 16));
+        QCOMPARE(r.isDark, isDark);
+    }
+
+    void lerpWithoutOtherIsThis()
+    {
+        const VisionColors &light = VisionColors::lightPalette();
+        QVERIFY(light.lerp(nullptr, 0.7) == light);
+        QVERIFY(light.lerp(light, 0.3) == light);
+    }
+
+    void cardLook()
+    {
+        const CardDecoration lightPlain = glassCardDecoration(VisionColors::lightPalette(), false);
+        const CardDecoration lightHigh = glassCardDecoration(VisionColors::lightPalette(), true);
+        QCOMPARE(lightPlain.radius, 20.0);
+        QCOMPARE(lightPlain.fill->rgba(), 0xFFFFFFFFu);
+        QCOMPARE(lightPlain.borderColor.rgba(), 0xFFE2E8F0u);
+        QCOMPARE(lightPlain.borderWidth, 1.0);
+        QCOMPARE(lightPlain.shadowColor.rgba(), 0x14101934u);
+        QCOMPARE(lightPlain.shadowOffset, QPointF(0, 12));
+        QCOMPARE(lightPlain.shadowBlur, 30.0);
+        QVERIFY(!lightPlain.gradient);
+        // The highlight changes nothing in the light look.
+        QCOMPARE(lightHigh.fill, lightPlain.fill);
+        QCOMPARE(lightHigh.gradient, false);
+        QCOMPARE(lightHigh.shadowColor, lightPlain.shadowColor);
+
+        const CardDecoration darkPlain = glassCardDecoration(VisionColors::darkPalette(), false);
+        QCOMPARE(darkPlain.fill->rgba(), 0x8C111634u);
+        QCOMPARE(darkPlain.borderColor.rgba(), 0x14FFFFFFu);
+        QCOMPARE(darkPlain.shadowColor.rgba(), 0x33000000u);
+        QCOMPARE(darkPlain.shadowOffset, QPointF(0, 18));
+        QCOMPARE(darkPlain.shadowBlur, 40.0);
+        const CardDecoration darkHigh = glassCardDecoration(VisionColors::darkPalette(), true);
+        QVERIFY(darkHigh.gradient);
+        QVERIFY(!darkHigh.fill);
+        QCOMPARE(darkHigh.gradientColor0.rgba(), 0xF00E1228u);
+        QCOMPARE(darkHigh.gradientColor1.rgba(), 0x7D0A0E21u);
+        QCOMPARE(darkHigh.gradientStop0, 0.19);
+        QCOMPARE(darkHigh.gradientStop1, 0.77);
+        // From 20 % of the width on the top edge to 80 % on the bottom edge.
+        const QBrush b = darkHigh.brush(QRectF(0, 0, 200, 100));
+        const auto *g = static_cast<const QLinearGradient *>(b.gradient());
+        QCOMPARE(g->start(), QPointF(40, 0));
+        QCOMPARE(g->finalStop(), QPointF(160, 100));
+    }
+
+    void fontsInPixels_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("label") << appFont(11, 600, 1.0) << 11 << int(QFont::DemiBold);
+        QTest::newRow("value") << appFont(26, 700) << 26 << int(QFont::Bold);
+        QTest::newRow("caption") << appFont(12, 500) << 12 << int(QFont::Medium);
+        QTest::newRow("headline small") << type::headlineSmall() << 24 << int(QFont::Bold);
+        QTest::newRow("title medium") << type::titleMedium() << 16 << int(QFont::DemiBold);
+    }
+    void fontsInPixels()
+    {
+        QFETCH(QFont, font);
+        QFETCH(int, px);
+        QFETCH(int, weight);
+        QCOMPARE(font.pixelSize(), px);
+        QCOMPARE(font.pointSize(), -1);
+        QCOMPARE(int(font.weight()), weight);
+    }
+
+    void brandGradientCorners()
+    {
+        const QLinearGradient g = brandGradient(QRectF(10, 10, 40, 40));
+        QCOMPARE(g.start(), QPointF(10, 10));
+        QCOMPARE(g.finalStop(), QPointF(50, 50));
+        QCOMPARE(g.stops().first().second.rgba(), 0xFF34A1DDu);
+        QCOMPARE(g.stops().last().second.rgba(), 0xFF5BBCE6u);
+    }
+
+    void immediateChangeSetsPaletteEverywhere()
+    {
+        auto &theme = ThemeController::instance();
+        theme.setMode(ThemeMode::dark, false);
+        QVERIFY(vc() == VisionColors::darkPalette());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), vc().background);
+        QCOMPARE(QApplication::palette().color(QPalette::BrightText), vc().textStrong);
+        QCOMPARE(QApplication::palette().color(QPalette::PlaceholderText), vc().textMuted);
+        theme.setMode(ThemeMode::light, false);
+        QVERIFY(vc() == VisionColors::lightPalette());
+        QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), 0xFFF7F8FCu);
+    }
+
+    void animatedChangeRepaintsWithoutRebuilding()
+    {
+        auto &theme = ThemeController::instance();
+        theme.setMode(ThemeMode::dark, false);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *edit = new QLineEdit;
+        column->addWidget(edit);
+        auto *label = new ui::TextLabel("Readers", type::titleMedium(), Role::textStrong);
+        column->addWidget(label);
+        auto *card = new VisionCard(new QWidget);
+        column->addWidget(card);
+        window.resize(400, 300);
+        window.show();
+        QTest::keyClicks(edit, "typed text");
+        QPointer<QLineEdit> editWatch(edit);
+        QPointer<VisionCard> cardWatch(card);
+
+        QSignalSpy frames(&theme, &ThemeController::frame);
+        QList<bool> darkFlags;
+        QList<QRgb> backgrounds;
+        connect(&theme, &ThemeController::frame, this, [&] {
+            darkFlags << vc().isDark;
+            backgrounds << vc().background.rgba();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        theme.setMode(ThemeMode::light); // animated
+        QVERIFY(theme.animating());
+        QCOMPARE(theme.mode(), ThemeMode::light);
+        QTRY_VERIFY(!theme.animating());
+        QVERIFY(clock.elapsed() >= ThemeController::durationMs - 20);
+        QVERIFY(frames.count() >= 3);
+        QVERIFY(vc() == VisionColors::lightPalette());
+        // Blended frames in between, and the dark flag flips once, half-way.
+        QVERIFY(backgrounds.contains(backgrounds.first()) && backgrounds.size() >= 3);
+        QVERIFY(std::any_of(backgrounds.begin(), backgrounds.end(), [](QRgb c) {
+            return c != 0xFF0E1228u && c != 0xFFF7F8FCu;
+        }));
+        QCOMPARE(darkFlags.last(), false);
+        int flips = 0;
+        for (int i = 1; i < darkFlags.size(); ++i)
+            flips += darkFlags[i] != darkFlags[i - 1];
+        QVERIFY(flips <= 1);
+        disconnect(&theme, &ThemeController::frame, this, nullptr);
+
+        // Same widgets, same state, new colours.
+        QVERIFY(editWatch && cardWatch);
+        QCOMPARE(edit->text(), "typed text");
+        QCOMPARE(label->palette().color(label->foregroundRole()), vc().textStrong);
+        QCOMPARE(edit->palette().color(QPalette::Text), vc().text);
+        ruvo::test::grabToPng(&window, "theme-after-change");
+    }
+
+    void reversingMidwayStartsFromShownColours()
+    {
+        auto &theme = ThemeController::instance();
+        theme.setMode(ThemeMode::light, false);
+        theme.setMode(ThemeMode::dark);
+        QTest::qWait(80);
+        const VisionColors midway = vc();
+        QVERIFY(!(midway == VisionColors::lightPalette()));
+        theme.setMode(ThemeMode::light);
+        // The first frame of the way back is not a jump to dark or light.
+        QVERIFY(!(vc() == VisionColors::darkPalette()));
+        QTRY_VERIFY(!theme.animating());
+        QVERIFY(vc() == VisionColors::lightPalette());
+    }
+};
+
+QTEST_MAIN(ThemeTest)
+#include "tst_theme.moc"
