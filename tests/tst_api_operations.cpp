@@ -8,6 +8,8 @@
 #include "support/fake_server.h"
 #include "support/test_util.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -334,11 +336,88 @@ std::vector<WireCase> accessCases()
     };
 }
 
+// A small backup file a few folders deep, made once per run.
+QString backupFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        QDir(dir.path()).mkpath(QStringLiteral("exports/2026"));
+        const QString p = dir.path() + QStringLiteral("/exports/2026/backup.zip");
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray("PK\x03\x04\x00\xff", 6)) != 6)
+            qFatal("cannot write the test backup file");
+        return p;
+    }();
+    return path;
+}
+
+std::vector<WireCase> systemCases()
+{
+    const QByteArray zip("PK\x03\x04\x00\xff", 6);
+    return {
+        {"healthCheck", [](const ApiClient &a) { return run(a.healthCheck()); },
+         "GET", "/api/v1/utils/health-check/", "", "", "", Scripted::json({{"status", "ok"}}), "true"},
+        {"dataBrowserTables", [](const ApiClient &a) { return run(a.dataBrowserTables()); },
+         "GET", "/api/v1/admin/data-browser/tables", "", "", "",
+         Scripted::json({{"tables", {"users", 3}}, {"data", {"other"}}}), "[users,3]"},
+        {"dataBrowserRows", [](const ApiClient &a) { return run(a.dataBrowserRows("tags", 100, "o1")); },
+         "GET", "/api/v1/admin/data-browser/tables/tags", "limit=50&offset=100&organisation_id=o1", "", "",
+         Scripted::json({{"rows", Json::array()}, {"total", 0}}), R"({"rows":[],"total":0})"},
+        {"rawRequest", [](const ApiClient &a) { return run(a.rawRequest("get", "users/me")); },
+         "GET", "/api/v1/users/me", "", "", "", Scripted::json({{"id", "u1"}}), R"(200 json {"id":"u1"})"},
+        {"exportBackup", [](const ApiClient &a) { return run(a.exportBackup(true)); },
+         "GET", "/api/v1/admin/backup/export", "include_readings=true", "", "",
+         Scripted::raw(200, zip, "application/zip"), "bytes 504b030400ff"},
+        {"restoreBackup", [](const ApiClient &a) { return run(a.restoreBackup(backupFile())); },
+         "POST", "/api/v1/admin/backup/restore", "",
+         "--BOUNDARY\r\nContent-Type: application/octet-stream\r\n"
+         "Content-Disposition: form-data; name=\"file\"; filename=\"backup.zip\"\r\n\r\n"
+             + zip + "\r\n--BOUNDARY--\r\n",
+         "multipart/form-data; boundary=", Scripted::json({{"restored", true}}), R"({"restored":true})"},
+        {"licenses", [](const ApiClient &a) { return run(a.licenses(100)); },
+         "GET", "/api/v1/licenses/", "skip=100&limit=100", "", "",
+         Scripted::json(Json::array({{{"id", "l1"}}})), R"([{"id":"l1"}])"},
+        {"mintLicense", [](const ApiClient &a) { return run(a.mintLicense({{"licensee", "Acme"}, {"seats", 5}})); },
+         "POST", "/api/v1/licenses/", "", R"({"licensee":"Acme","seats":5})", kJson,
+         Scripted::json(201, {{"id", "l2"}, {"key", "K-1"}}), R"({"id":"l2","key":"K-1"})"},
+        {"updateLicense", [](const ApiClient &a) { return run(a.updateLicense("l1", {{"seats", 10}})); },
+         "PATCH", "/api/v1/licenses/l1", "", R"({"seats":10})", kJson, Scripted::json({{"id", "l1"}, {"seats", 10}}),
+         R"({"id":"l1","seats":10})"},
+        {"deleteLicense", [](const ApiClient &a) { return run(a.deleteLicense("l1")); },
+         "DELETE", "/api/v1/licenses/l1", "", "", kJson, Scripted::empty(204), "done"},
+        {"licenseRequests", [](const ApiClient &a) { return run(a.licenseRequests()); },
+         "GET", "/api/v1/licenses/requests", "status_filter=pending", "", "",
+         Scripted::json({{"data", {{{"id", "q1"}}}}}), R"([{"id":"q1"}])"},
+        {"approveLicenseRequest", [](const ApiClient &a) { return run(a.approveLicenseRequest("q1")); },
+         "POST", "/api/v1/licenses/requests/q1/approve", "", "{}", kJson, Scripted::json({{"license_id", "l3"}}),
+         R"({"license_id":"l3"})"},
+        {"rejectLicenseRequest",
+         [](const ApiClient &a) { return run(a.rejectLicenseRequest("q1", Json{{"reason", "no seats"}})); },
+         "POST", "/api/v1/licenses/requests/q1/reject", "", R"({"reason":"no seats"})", kJson, Scripted::empty(204),
+         "null"},
+        {"demoSettings", [](const ApiClient &a) { return run(a.demoSettings()); },
+         "GET", "/api/v1/admin/demo", "", "", "", Scripted::json({{"enabled", false}, {"purge_interval_hours", 24}}),
+         R"({"enabled":false,"purge_interval_hours":24})"},
+        {"updateDemoSettings", [](const ApiClient &a) { return run(a.updateDemoSettings({{"purge_interval_hours", 12}})); },
+         "PUT", "/api/v1/admin/demo", "", R"({"purge_interval_hours":12})", kJson,
+         Scripted::json({{"purge_interval_hours", 12}}), R"({"purge_interval_hours":12})"},
+        {"demoEnable", [](const ApiClient &a) { return run(a.demoEnable()); },
+         "POST", "/api/v1/admin/demo/enable", "", "null", kJson, Scripted::json({{"enabled", true}}), "done"},
+        {"demoDisable", [](const ApiClient &a) { return run(a.demoDisable()); },
+         "POST", "/api/v1/admin/demo/disable", "", "null", kJson, Scripted::empty(204), "done"},
+        {"demoPurgeLog", [](const ApiClient &a) { return run(a.demoPurgeLog()); },
+         "GET", "/api/v1/admin/demo/purge-log", "limit=50", "", "",
+         Scripted::json(Json::array({{{"purged_at", "2026-12-01T00:00:00Z"}}})), R"([{"purged_at":"2026-12-01T00:00:00Z"}])"},
+        {"demoPurgeNow", [](const ApiClient &a) { return run(a.demoPurgeNow()); },
+         "POST", "/api/v1/admin/demo/purge-now", "", "null", kJson, Scripted::json({{"purged", 12}}), "done"},
+    };
+}
+
 const std::vector<WireCase> &allCases()
 {
     static const std::vector<WireCase> cases = [] {
         std::vector<WireCase> all;
-        for (auto part : {sessionCases(), tagCases(), catalogCases(), accessCases()})
+        for (auto part : {sessionCases(), tagCases(), catalogCases(), accessCases(), systemCases()})
             all.insert(all.end(), part.begin(), part.end());
         return all;
     }();
@@ -383,8 +462,19 @@ private Q_SLOTS:
         QCOMPARE(r.method, c.method);
         QCOMPARE(r.path, c.path);
         QCOMPARE(r.query, c.query);
-        QCOMPARE(r.body, c.body);
-        QCOMPARE(r.header("Content-Type").value_or(QByteArray()), c.contentType);
+        const QByteArray contentType = r.header("Content-Type").value_or(QByteArray());
+        if (c.contentType.endsWith("boundary=")) {
+            // A multipart body: the boundary is the client's to choose.
+            QVERIFY2(contentType.startsWith(c.contentType), contentType);
+            QByteArray boundary = contentType.mid(c.contentType.size());
+            if (boundary.startsWith('"') && boundary.endsWith('"'))
+                boundary = boundary.mid(1, boundary.size() - 2);
+            QVERIFY(!boundary.isEmpty());
+            QCOMPARE(r.body, QByteArray(c.body).replace("BOUNDARY", boundary));
+        } else {
+            QCOMPARE(r.body, c.body);
+            QCOMPARE(contentType, c.contentType);
+        }
         QCOMPARE(r.header("Accept"), c.bare ? std::nullopt : std::optional<QByteArray>(kJson));
         QCOMPARE(r.header("Authorization"),
                  c.bare ? std::nullopt : std::optional<QByteArray>("Bearer tok"));
@@ -397,6 +487,7 @@ private Q_SLOTS:
         for (const auto &c : allCases())
             names.insert(c.name);
         QCOMPARE(names.size(), qsizetype(allCases().size()));
+        QCOMPARE(names.size(), 107);
     }
 
     // ---- sign-in ----

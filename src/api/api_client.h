@@ -166,6 +166,38 @@ public:
     QCoro::Task<QList<Json>> adminSessions(bool activeOnly, int skip) const;
     QCoro::Task<void> revokeSession(QString sessionId) const;
 
+    // System tools (api_client_system.cpp).
+    QCoro::Task<bool> healthCheck() const; // never fails: false
+    QCoro::Task<QStringList> dataBrowserTables() const;
+    QCoro::Task<Json> dataBrowserRows(QString table, int offset,
+                                      std::optional<QString> orgId = std::nullopt) const;
+    // The API explorer's free request: the path is sent as typed (below
+    // "/api/v1" unless it starts with it), every status is a result and
+    // never an ApiException. Methods other than POST, PUT, PATCH and DELETE
+    // go out as GET.
+    QCoro::Task<RawResponse> rawRequest(QString method, QString path,
+                                        std::optional<Json> body = std::nullopt) const;
+    // The backup ZIP exactly as received; 120 s for the whole download.
+    QCoro::Task<QByteArray> exportBackup(bool includeReadings) const;
+    // Uploads the file as the multipart part "file", streamed from disk;
+    // 120 s until the server's status and headers arrive. A file that
+    // cannot be read fails with ArgumentError before anything is sent.
+    QCoro::Task<Json> restoreBackup(QString filePath) const;
+    QCoro::Task<QList<Json>> licenses(int skip) const;
+    QCoro::Task<Json> mintLicense(Json fields) const;
+    QCoro::Task<Json> updateLicense(QString licenseId, Json fields) const;
+    QCoro::Task<void> deleteLicense(QString licenseId) const;
+    QCoro::Task<QList<Json>> licenseRequests() const; // the pending ones
+    // No fields send an empty object.
+    QCoro::Task<Json> approveLicenseRequest(QString requestId, std::optional<Json> fields = std::nullopt) const;
+    QCoro::Task<Json> rejectLicenseRequest(QString requestId, std::optional<Json> fields = std::nullopt) const;
+    QCoro::Task<Json> demoSettings() const;
+    QCoro::Task<Json> updateDemoSettings(Json fields) const;
+    QCoro::Task<void> demoEnable() const;
+    QCoro::Task<void> demoDisable() const;
+    QCoro::Task<QList<Json>> demoPurgeLog() const;
+    QCoro::Task<void> demoPurgeNow() const;
+
     // A copy of a create form's fields with "organisation_id" set to the
     // organisation: replaced where it stands, else added last.
     static Json _withOrganisation(Json fields, const QString &orgId);
