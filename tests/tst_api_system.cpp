@@ -1,0 +1,325 @@
+// The system-tool operations that build their own requests: the API
+// explorer's free request, the backup download and the streamed backup
+// upload with its header time-out.
+
+#include "api/api_client.h"
+#include "api_wire_support.h"
+#include "support/fake_server.h"
+#include "support/test_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ruvo::test::Scripted)
+Q_DECLARE_METATYPE(std::optional<ruvo::Json>)
+
+using namespace ruvo;
+using namespace ruvo::test;
+
+namespace {
+
+// Answers one request once it has fully arrived: the status and headers at
+// once, the body only after a pause. FakeServer writes whole answers, so it
+// cannot show that a restore's body is not under the time limit.
+class SlowBodyServer : public QTcpServer {
+public:
+    SlowBodyServer(QByteArray body, int bodyDelayMs) : _body(std::move(body)), _delayMs(bodyDelayMs)
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                serve(socket);
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        auto *buffer = new QByteArray;
+        connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            // The upload ends with the closing multipart boundary.
+            if (!buffer->endsWith("--\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(_body.size()) + "\r\nConnection: close\r\n\r\n");
+            socket->flush();
+            QTimer::singleShot(_delayMs, socket, [this, socket] {
+                socket->write(_body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+
+    QByteArray _body;
+    int _delayMs;
+};
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// The headers of the one part of a multipart body, and its content.
+struct Part {
+    QByteArray headers;
+    QByteArray content;
+};
+
+Part onlyPart(const RecordedRequest &r)
+{
+    const QByteArray type = r.header("Content-Type").value_or(QByteArray());
+    QByteArray boundary = type.mid(type.indexOf("boundary=") + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray open = "--" + boundary + "\r\n";
+    const QByteArray close = "\r\n--" + boundary + "--\r\n";
+    if (!r.body.startsWith(open) || !r.body.endsWith(close))
+        return {};
+    const QByteArray inner = r.body.mid(open.size(), r.body.size() - open.size() - close.size());
+    const qsizetype split = inner.indexOf("\r\n\r\n");
+    return {inner.left(split), inner.mid(split + 4)};
+}
+
+} // namespace
+
+class ApiSystemTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { http::timeouts() = {}; }
+    void cleanup() { http::timeouts() = {}; }
+
+    // ---- the API explorer's free request ----
+
+    void rawRequestSends_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<std::optional<Json>>("body");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("sentBody");
+        QTest::addColumn<bool>("contentType");
+        const std::optional<Json> none;
+        QTest::newRow("relative, lower case") << "get" << "users/me" << none << QByteArray("GET /api/v1/users/me")
+                                              << QByteArray() << false;
+        QTest::newRow("with prefix") << "GET" << "/api/v1/users/me" << none << QByteArray("GET /api/v1/users/me")
+                                     << QByteArray() << false;
+        QTest::newRow("unknown method") << "OPTIONS" << "/users/me" << none << QByteArray("GET /api/v1/users/me")
+                                        << QByteArray() << false;
+        QTest::newRow("get ignores body") << "get" << "/x" << std::optional<Json>(Json{{"a", 1}})
+                                          << QByteArray("GET /api/v1/x") << QByteArray() << false;
+        QTest::newRow("delete without body") << "delete" << "/tags/t1" << none
+                                             << QByteArray("DELETE /api/v1/tags/t1") << QByteArray() << true;
+        QTest::newRow("post with body, query as typed")
+            << "Post" << "/tags/?skip=0&limit=5" << std::optional<Json>(Json{{"name", "é"}})
+            << QByteArray("POST /api/v1/tags/?skip=0&limit=5") << QByteArray("{\"name\":\"\xC3\xA9\"}") << true;
+        QTest::newRow("patch null body") << "PATCH" << "/licenses/l1" << std::optional<Json>(Json(nullptr))
+                                         << QByteArray("PATCH /api/v1/licenses/l1") << QByteArray("null") << true;
+        QTest::newRow("put") << "put" << "/admin/demo" << std::optional<Json>(Json::object())
+                             << QByteArray("PUT /api/v1/admin/demo") << QByteArray("{}") << true;
+    }
+
+    void rawRequestSends()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(std::optional<Json>, body);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, sentBody);
+        QFETCH(bool, contentType);
+        FakeServer server;
+        server.enqueue(Scripted::json({{"ok", true}}));
+        const ApiClient api(server.baseUrl() + "//", QStringLiteral("tok"));
+        QCOMPARE(run(api.rawRequest(method, path, body)), QStringLiteral(R"(200 json {"ok":true})"));
+        QCOMPARE(server.last().line(), line);
+        QCOMPARE(server.last().body, sentBody);
+        QCOMPARE(server.last().header("Content-Type"),
+                 contentType ? std::optional<QByteArray>("application/json") : std::nullopt);
+        QCOMPARE(server.last().header("Authorization").value_or(""), QByteArray("Bearer tok"));
+    }
+
+    void rawRequestReplies_data()
+    {
+        QTest::addColumn<Scripted>("reply");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("404 text") << Scripted::raw(404, "Not Found", "text/plain") << "404 text Not Found";
+        QTest::newRow("204 empty") << Scripted::empty(204) << "204 none";
+        QTest::newRow("500 detail is data") << Scripted::json(500, {{"detail", "boom"}})
+                                            << R"(500 json {"detail":"boom"})";
+        QTest::newRow("json string") << Scripted::json("hi") << R"(200 json "hi")";
+        QTest::newRow("html, latin-1") << Scripted::raw(502, "<p>caf\xE9</p>", "text/html")
+                                       << QString::fromUtf8("502 text <p>caf\xC3\xA9</p>");
+        QTest::newRow("undecodable") << Scripted::raw(200, "\xFF", "application/json; charset=us-ascii")
+                                     << "error format";
+        QTest::newRow("dropped") << Scripted::closeConnection() << "error transport";
+    }
+
+    void rawRequestReplies()
+    {
+        QFETCH(Scripted, reply);
+        QFETCH(QString, expected);
+        FakeServer server;
+        server.enqueue(reply);
+        server.enqueue(reply); // the network stack retries a GET whose connection dropped
+        QCOMPARE(run(ApiClient(server.baseUrl()).rawRequest("GET", "/x")), expected);
+    }
+
+    void rawRequestBadBase()
+    {
+        QCOMPARE(run(ApiClient(QStringLiteral("not a url")).rawRequest("GET", "/x")), QStringLiteral("error argument"));
+        QCOMPARE(run(ApiClient(QStringLiteral("ftp://h")).rawRequest("GET", "/x")), QStringLiteral("error argument"));
+    }
+
+    // ---- backup download ----
+
+    void exportBackupReplies_data()
+    {
+        QTest::addColumn<Scripted>("reply");
+        QTest::addColumn<QString>("expected");
+        const QByteArray notJson("{not json \xFF", 11);
+        QTest::newRow("2xx not parsed") << Scripted::raw(200, notJson, "application/json")
+                                        << "bytes " + QString::fromLatin1(notJson.toHex());
+        QTest::newRow("empty zip") << Scripted::empty(200) << "bytes ";
+        QTest::newRow("403 html") << Scripted::raw(403, "<html><body>Forbidden</body></html>", "text/html")
+                                  << "api 403 Request failed (403)";
+        QTest::newRow("404 detail") << Scripted::json(404, {{"detail", "No backup"}}) << "api 404 No backup";
+        QTest::newRow("422 detail list") << Scripted::json(422, {{"detail", {{{"loc", "q"}}}}})
+                                         << R"(api 422 [{"loc":"q"}])";
+        QTest::newRow("500 undecodable") << Scripted::raw(500, "{\"detail\":\"\xFF\"}", "application/json")
+                                         << "api 500 Request failed (500)";
+        QTest::newRow("500 empty") << Scripted::empty(500) << "api 500 Request failed (500)";
+    }
+
+    void exportBackupReplies()
+    {
+        QFETCH(Scripted, reply);
+        QFETCH(QString, expected);
+        FakeServer server;
+        server.enqueue(reply);
+        QCOMPARE(run(ApiClient(server.baseUrl(), QStringLiteral("t")).exportBackup(false)), expected);
+        QCOMPARE(server.last().query, QByteArray("include_readings=false"));
+    }
+
+    void exportBackupWholeExchangeTimeout()
+    {
+        http::timeouts().longMs = 300;
+        FakeServer server;
+        // Headers at once, the body never completes.
+        server.enqueue(Scripted::raw(200, "PK", "application/zip").withHeader("Content-Length", "100000").stalled());
+        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true)), QStringLiteral("error timeout"));
+    }
+
+    void exportBackupUsesLongLimit()
+    {
+        http::timeouts().standardMs = 100;
+        http::timeouts().longMs = 5000;
+        FakeServer server;
+        server.enqueue(Scripted::raw(200, "PK", "application/zip").after(400));
+        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true)), QStringLiteral("bytes 504b"));
+    }
+
+    // ---- backup upload ----
+
+    void restorePart_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::newRow("several folders") << "a/b/c/ruvo-2026-12-15.zip"
+                                         << QByteArray(R"(form-data; name="file"; filename="ruvo-2026-12-15.zip")");
+        QTest::newRow("space and non-ascii") << "x/my backup é.zip"
+                                             << QByteArray("form-data; name=\"file\"; filename=\"my backup \xC3\xA9.zip\"");
+#ifndef Q_OS_WIN
+        // A quote cannot end the parameter early.
+        QTest::newRow("quote") << "x/a\"b.zip" << QByteArray(R"(form-data; name="file"; filename="a%22b.zip")");
+#endif
+    }
+
+    void restorePart()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QByteArray, disposition);
+        QTemporaryDir dir;
+        QByteArray bytes;
+        for (int i = 0; i < 70000; ++i)
+            bytes.append(char(i * 7));
+        const QString path = writeFile(dir.filePath(relative), bytes);
+        FakeServer server;
+        server.enqueue(Scripted::json({{"restored", true}}));
+        QCOMPARE(run(ApiClient(server.baseUrl(), QStringLiteral("t")).restoreBackup(path)),
+                 QStringLiteral(R"({"restored":true})"));
+        const RecordedRequest r = server.last();
+        QCOMPARE(r.line(), QByteArray("POST /api/v1/admin/backup/restore"));
+        QVERIFY(r.header("Content-Type").value_or("").startsWith("multipart/form-data; boundary="));
+        QCOMPARE(r.header("Accept").value_or(""), QByteArray("application/json"));
+        QCOMPARE(r.header("Authorization").value_or(""), QByteArray("Bearer t"));
+        const Part part = onlyPart(r);
+        QVERIFY2(part.headers.contains("Content-Disposition: " + disposition + "\r\n")
+                     || part.headers.endsWith("Content-Disposition: " + disposition),
+                 part.headers);
+        QVERIFY(part.headers.contains("Content-Type: application/octet-stream"));
+        QCOMPARE(part.content.size(), bytes.size());
+        QVERIFY(part.content == bytes);
+    }
+
+    void restoreUnreadableFile_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing") << "nope/backup.zip";
+        QTest::newRow("a folder") << "folder";
+    }
+
+    void restoreUnreadableFile()
+    {
+        QFETCH(QString, relative);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("folder"));
+        FakeServer server;
+        QCOMPARE(run(ApiClient(server.baseUrl()).restoreBackup(dir.filePath(relative))),
+                 QStringLiteral("error argument"));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    void restoreRejected()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("b.zip"), "PK");
+        FakeServer server;
+        server.enqueue(Scripted::json(400, {{"detail", "Not a backup"}}));
+        QCOMPARE(run(ApiClient(server.baseUrl()).restoreBackup(path)), QStringLiteral("api 400 Not a backup"));
+    }
+
+    void restoreHeaderTimeout()
+    {
+        http::timeouts().longMs = 300;
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("b.zip"), "PK");
+        FakeServer server;
+        server.enqueue(Scripted::json({{"restored", true}}).after(1500));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run(ApiClient(server.baseUrl()).restoreBackup(path)), QStringLiteral("error timeout"));
+        QVERIFY2(clock.elapsed() < 1400, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void restoreBodyAfterHeadersHasNoLimit()
+    {
+        http::timeouts().longMs = 300;
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("b.zip"), "PK");
+        SlowBodyServer server(R"({"restored":true})", 900);
+        QCOMPARE(run(ApiClient(server.baseUrl()).restoreBackup(path)), QStringLiteral(R"({"restored":true})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiSystemTest)
+#include "tst_api_system.moc"
