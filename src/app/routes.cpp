@@ -1,0 +1,79 @@
+#include "app/routes.h"
+
+#include "screens/placeholder_screen.h"
+
+namespace ruvo {
+
+std::optional<QString> redirectFor(AuthStatus status, const QString &path)
+{
+    switch (status) {
+    case AuthStatus::unknown:
+        return path == QLatin1String("/splash") ? std::nullopt : std::optional<QString>(QStringLiteral("/splash"));
+    case AuthStatus::signedIn:
+        if (path == QLatin1String("/login") || path == QLatin1String("/splash"))
+            return QStringLiteral("/");
+        return std::nullopt;
+    case AuthStatus::signedOut:
+        return path == QLatin1String("/login") ? std::nullopt : std::optional<QString>(QStringLiteral("/login"));
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A route whose screen is not built yet.
+Route placeholder(const char *pattern, const char *title, bool inShell = true)
+{
+    const QString t = QString::fromLatin1(title);
+    return {QString::fromLatin1(pattern), [t](const RouteArgs &) { return new PlaceholderScreen(t); }, inShell};
+}
+
+} // namespace
+
+QList<Route> routeTable(AppState *state)
+{
+    Q_UNUSED(state);
+    return {
+        placeholder("/splash", "RUVO", false),
+        placeholder("/login", "Sign in", false),
+        placeholder("/", "Dashboard"),
+        placeholder("/readers", "Readers"),
+        placeholder("/readers/:id", "Reader"),
+        placeholder("/tags", "Tags"),
+        placeholder("/tags/:id", "Tag"),
+        placeholder("/catalog", "Catalog"),
+        placeholder("/catalog/templates", "Tag templates"),
+        placeholder("/catalog/categories", "Tag categories"),
+        placeholder("/catalog/skus", "GS1 SKU catalog"),
+        placeholder("/catalog/types", "Tag types"),
+        placeholder("/catalog/states", "Tag states"),
+        placeholder("/admin", "Administration"),
+        placeholder("/admin/system-administration", "System administration"),
+        placeholder("/admin/branding", "Branding"),
+        placeholder("/admin/backup", "Backup and restore"),
+        placeholder("/admin/organisations", "Organisations"),
+        placeholder("/admin/users", "Users"),
+        placeholder("/admin/api-tokens", "API tokens"),
+        placeholder("/admin/debug", "Reader command history"),
+        placeholder("/admin/data-browser", "Database browser"),
+        placeholder("/admin/licenses", "Licences"),
+        placeholder("/admin/api-explorer", "API explorer"),
+        placeholder("/admin/demo", "Demo mode"),
+        placeholder("/admin/ip-bans", "IP bans"),
+        placeholder("/admin/2sv", "Two-step verification"),
+        placeholder("/admin/audit", "Sign-in audit"),
+        placeholder("/admin/system", "System"),
+        placeholder("/admin/dpp", "Product passports"),
+        placeholder("/admin/dpp/manufacturers", "Manufacturers"),
+        placeholder("/admin/dpp/representatives", "Representatives"),
+        placeholder("/admin/dpp/records", "Passport records"),
+        placeholder("/admin/dpp/templates", "Passport templates"),
+        placeholder("/admin/dpp/bindings", "Template bindings"),
+        placeholder("/admin/users/:id/permissions", "User roles"),
+        placeholder("/tag-map", "Tag map"),
+        placeholder("/events", "Events"),
+        placeholder("/settings", "Settings"),
+    };
+}
+
+} // namespace ruvo

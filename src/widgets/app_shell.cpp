@@ -1,0 +1,495 @@
+#include "widgets/app_shell.h"
+
+#include "app/router.h"
+#include "state/app_state.h"
+#include "theme/app_theme.h"
+#include "widgets/icons.h"
+#include "widgets/vision_widgets.h"
+
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace ruvo {
+namespace {
+
+constexpr QRgb kSelectedBlue = brand::darkBlue; // 0xFF1F6C96
+
+QColor withAlpha(QColor c, int alpha)
+{
+    c.setAlpha(alpha);
+    return c;
+}
+
+QColor blend(const QColor &a, const QColor &b, qreal t)
+{
+    auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
+                  mix(a.alpha(), b.alpha()));
+}
+
+// A widget that fills itself with a palette colour and draws edge lines in
+// the border colour, read at paint time.
+class Panel : public QWidget {
+public:
+    Panel(Role fill, Qt::Edges lines, QWidget *parent = nullptr)
+        : QWidget(parent), _fill(fill), _lines(lines) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), vc().role(_fill));
+        p.setPen(QPen(vc().border, 1));
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (_lines & Qt::RightEdge)
+            p.drawLine(r.topRight(), r.bottomRight());
+        if (_lines & Qt::BottomEdge)
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+
+private:
+    Role _fill;
+    Qt::Edges _lines;
+};
+
+// The brand mark: a gradient tile with "R" in white and the word "RUVO".
+class BrandMark : public QWidget {
+public:
+    explicit BrandMark(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("brandMark"));
+        setFixedHeight(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile(0, 2, 36, 36);
+        QPainterPath path;
+        path.addRoundedRect(tile, 10, 10);
+        p.fillPath(path, brandGradient(tile));
+        p.setPen(Qt::white);
+        p.setFont(appFont(18, 700));
+        p.drawText(tile, Qt::AlignCenter, QStringLiteral("R"));
+        p.setPen(vc().textStrong);
+        p.setFont(appFont(20, 700, 1.5));
+        p.drawText(QRectF(tile.right() + 12, 0, width() - tile.right() - 12, height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("RUVO"));
+    }
+};
+
+// One sidebar entry: icon tile and label, hover and selection backgrounds
+// blended over 150 ms.
+class SidebarTile : public QWidget {
+public:
+    SidebarTile(NavItem item, std::function<void()> onClick, QWidget *parent = nullptr)
+        : QWidget(parent), _item(std::move(item)), _onClick(std::move(onClick))
+    {
+        setObjectName(QStringLiteral("navTile:") + _item.path);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(48);
+        setAttribute(Qt::WA_Hover);
+        _fade = new QVariantAnimation(this);
+        _fade->setDuration(150);
+        _fade->setStartValue(0.0);
+        _fade->setEndValue(1.0);
+        connect(_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+    const NavItem &item() const { return _item; }
+    bool selected() const { return _selected; }
+    bool hovered() const { return _hovered; }
+
+    void setSelected(bool selected)
+    {
+        if (selected == _selected)
+            return;
+        startFade();
+        _selected = selected;
+    }
+
+    // The background for the current state in the palette in force.
+    QColor background() const { return backgroundFor(_selected, _hovered); }
+
+protected:
+    void enterEvent(QEnterEvent *) override
+    {
+        startFade();
+        _hovered = true;
+    }
+    void leaveEvent(QEvent *) override
+    {
+        startFade();
+        _hovered = false;
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onClick)
+            _onClick(); // also when already selected
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const VisionColors &c = vc();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal t = _fade->state() == QAbstractAnimation::Running ? _fade->currentValue().toReal() : 1.0;
+        const QColor bg = blend(backgroundFor(_fromSelected, _fromHovered), background(), t);
+        const QRectF box = QRectF(rect()).adjusted(0, 2, 0, -2);
+        if (bg.alpha() > 0) {
+            QPainterPath path;
+            path.addRoundedRect(box, 12, 12);
+            p.fillPath(path, bg);
+        }
+        const QRectF tile(box.left() + 10, box.center().y() - 16, 32, 32);
+        QPainterPath tilePath;
+        tilePath.addRoundedRect(tile, 9, 9);
+        if (_selected)
+            p.fillPath(tilePath, brandGradient(tile));
+        else
+            p.fillPath(tilePath, c.fill);
+        ui::paintIcon(p, tile, _item.icon, _selected ? QColor(Qt::white) : c.textSecondary, 18);
+
+        QColor labelColor = c.text;
+        if (_selected)
+            labelColor = c.isDark ? QColor(Qt::white) : QColor::fromRgba(kSelectedBlue);
+        p.setPen(labelColor);
+        p.setFont(appFont(14, _selected ? 600 : 500));
+        p.drawText(QRectF(tile.right() + 12, box.top(), box.right() - tile.right() - 16, box.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, _item.label);
+    }
+
+private:
+    QColor backgroundFor(bool selected, bool hovered) const
+    {
+        const VisionColors &c = vc();
+        if (selected)
+            return c.isDark ? QColor(Qt::transparent) : QColor::fromRgba(0x1F1F6C96);
+        if (hovered)
+            return withAlpha(c.fill, 0x80);
+        return QColor(Qt::transparent);
+    }
+
+    void startFade()
+    {
+        _fromSelected = _selected;
+        _fromHovered = _hovered;
+        _fade->stop();
+        _fade->start();
+    }
+
+    NavItem _item;
+    std::function<void()> _onClick;
+    bool _selected = false;
+    bool _hovered = false;
+    bool _fromSelected = false;
+    bool _fromHovered = false;
+    QVariantAnimation *_fade;
+};
+
+// The round avatar with the first letter of the display name.
+class Avatar : public QWidget {
+public:
+    explicit Avatar(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("avatar"));
+        setFixedSize(36, 36);
+    }
+    void setLetter(const QString &letter)
+    {
+        _letter = letter;
+        update();
+    }
+    const QString &letter() const { return _letter; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(kSelectedBlue));
+        p.drawEllipse(QRectF(rect()));
+        p.setPen(Qt::white);
+        p.setFont(appFont(15, 700));
+        p.drawText(rect(), Qt::AlignCenter, _letter);
+    }
+
+private:
+    QString _letter = QStringLiteral("?");
+};
+
+// A flat icon button whose icon is tinted at paint time.
+QToolButton *iconButton(const QString &objectName, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(36, 36);
+    return b;
+}
+
+// The organisation switch: a bordered box filled with fill around a
+// drop-down without underline.
+class OrgBox : public QWidget {
+public:
+    explicit OrgBox(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("orgSwitcherBox"));
+        auto *l = new QHBoxLayout(this);
+        l->setContentsMargins(6, 2, 6, 2);
+        combo = new QComboBox(this);
+        combo->setObjectName(QStringLiteral("orgSwitcher"));
+        combo->setFrame(false);
+        combo->setMinimumWidth(200);
+        combo->setIconSize(QSize(18, 18));
+        combo->setCursor(Qt::PointingHandCursor);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        l->addWidget(combo);
+    }
+    QComboBox *combo;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(path, vc().fill);
+        p.setPen(QPen(vc().border, 1));
+        p.drawPath(path);
+    }
+};
+
+} // namespace
+
+// The parts of the frame the refresh updates.
+class AppShell::Parts {
+public:
+    QList<SidebarTile *> tiles;
+    ui::TextLabel *title = nullptr;
+    QToolButton *themeToggle = nullptr;
+    OrgBox *orgBox = nullptr;
+    ui::TextLabel *serverVersion = nullptr;
+    ui::TextLabel *appVersion = nullptr;
+    Avatar *avatar = nullptr;
+    ui::TextLabel *userName = nullptr;
+    ui::TextLabel *userRole = nullptr;
+    QToolButton *signOut = nullptr;
+};
+
+const QList<NavItem> &AppShell::navItems()
+{
+    static const QList<NavItem> items = {
+        {QStringLiteral("home"), QStringLiteral("Dashboard"), QStringLiteral("/")},
+        {QStringLiteral("wifi_tethering"), QStringLiteral("Readers"), QStringLiteral("/readers")},
+        {QStringLiteral("memory"), QStringLiteral("Tags"), QStringLiteral("/tags")},
+        {QStringLiteral("category"), QStringLiteral("Catalog"), QStringLiteral("/catalog")},
+        {QStringLiteral("admin_panel_settings"), QStringLiteral("Administration"), QStringLiteral("/admin")},
+        {QStringLiteral("map"), QStringLiteral("Tag Map"), QStringLiteral("/tag-map")},
+        {QStringLiteral("timeline"), QStringLiteral("Events"), QStringLiteral("/events")},
+        {QStringLiteral("settings"), QStringLiteral("Settings"), QStringLiteral("/settings")},
+    };
+    return items;
+}
+
+bool AppShell::selects(const QString &itemPath, const QString &path)
+{
+    if (itemPath == QLatin1String("/"))
+        return path == QLatin1String("/");
+    return path.startsWith(itemPath);
+}
+
+QString AppShell::_titleForPath(const QString &path)
+{
+    for (const NavItem &item : navItems()) {
+        if (selects(item.path, path))
+            return item.label;
+    }
+    return QStringLiteral("RUVO");
+}
+
+AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *parent)
+    : QWidget(parent), _child(child), _state(state), _router(router), _parts(new Parts)
+{
+    setObjectName(QStringLiteral("appShell"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // Sidebar.
+    auto *sidebar = new Panel(Role::sidebar, Qt::RightEdge, this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(kSidebarWidth);
+    auto *side = new QVBoxLayout(sidebar);
+    side->setContentsMargins(16, 20, 17, 16);
+    side->setSpacing(0);
+    side->addWidget(new BrandMark(sidebar));
+    side->addSpacing(24);
+
+    auto *scroll = new QScrollArea(sidebar);
+    scroll->setObjectName(QStringLiteral("sidebarEntries"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *entries = new QWidget(scroll);
+    entries->setAutoFillBackground(false);
+    auto *entryColumn = new QVBoxLayout(entries);
+    entryColumn->setContentsMargins(0, 0, 0, 0);
+    entryColumn->setSpacing(2);
+    for (const NavItem &item : navItems()) {
+        const QString path = item.path;
+        auto *tile = new SidebarTile(item, [router, path] { router->go(path); }, entries);
+        entryColumn->addWidget(tile);
+        _parts->tiles.append(tile);
+    }
+    entryColumn->addStretch();
+    scroll->setWidget(entries);
+    side->addWidget(scroll, 1);
+
+    auto *divider = new Panel(Role::border, {}, sidebar);
+    divider->setFixedHeight(1);
+    side->addWidget(divider);
+    side->addSpacing(12);
+
+    // User footer.
+    auto *footer = new QWidget(sidebar);
+    footer->setObjectName(QStringLiteral("userFooter"));
+    auto *foot = new QVBoxLayout(footer);
+    foot->setContentsMargins(4, 0, 0, 0);
+    foot->setSpacing(2);
+    _parts->serverVersion = new ui::TextLabel({}, type::labelSmall(), Role::textMuted, footer);
+    _parts->serverVersion->setObjectName(QStringLiteral("serverVersion"));
+    _parts->appVersion = new ui::TextLabel(QStringLiteral("Dashboard app v1.1.0 (2)"), type::labelSmall(),
+                                           Role::textMuted, footer);
+    _parts->appVersion->setObjectName(QStringLiteral("appVersion"));
+    foot->addWidget(_parts->serverVersion);
+    foot->addWidget(_parts->appVersion);
+    foot->addSpacing(10);
+    auto *userRow = new QHBoxLayout;
+    userRow->setSpacing(10);
+    _parts->avatar = new Avatar(footer);
+    userRow->addWidget(_parts->avatar);
+    auto *who = new QVBoxLayout;
+    who->setSpacing(0);
+    _parts->userName = new ui::TextLabel({}, appFont(14, 600), Role::textStrong, footer);
+    _parts->userName->setObjectName(QStringLiteral("userName"));
+    _parts->userName->setElided(true);
+    _parts->userRole = new ui::TextLabel({}, type::bodySmall(), Role::textMuted, footer);
+    _parts->userRole->setObjectName(QStringLiteral("userRole"));
+    who->addWidget(_parts->userName);
+    who->addWidget(_parts->userRole);
+    userRow->addLayout(who, 1);
+    _parts->signOut = iconButton(QStringLiteral("signOutButton"), footer);
+    _parts->signOut->setIcon(ui::themedIcon(QStringLiteral("logout"), Role::textSecondary));
+    _parts->signOut->setToolTip(QStringLiteral("Sign out"));
+    connect(_parts->signOut, &QToolButton::clicked, this, [state] { state->logout(); });
+    userRow->addWidget(_parts->signOut);
+    foot->addLayout(userRow);
+    side->addWidget(footer);
+    row->addWidget(sidebar);
+
+    // Top bar above the routed screen.
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *topBar = new Panel(Role::background, Qt::BottomEdge, this);
+    topBar->setObjectName(QStringLiteral("topBar"));
+    topBar->setFixedHeight(kTopBarHeight);
+    auto *bar = new QHBoxLayout(topBar);
+    bar->setContentsMargins(28, 0, 24, 1);
+    bar->setSpacing(12);
+    _parts->title = new ui::TextLabel({}, appFont(20, 700), Role::textStrong, topBar);
+    _parts->title->setObjectName(QStringLiteral("topBarTitle"));
+    bar->addWidget(_parts->title);
+    bar->addStretch(1);
+    _parts->themeToggle = iconButton(QStringLiteral("themeToggle"), topBar);
+    connect(_parts->themeToggle, &QToolButton::clicked, this, [state] { state->toggleTheme(); });
+    bar->addWidget(_parts->themeToggle);
+    _parts->orgBox = new OrgBox(topBar);
+    QComboBox *combo = _parts->orgBox->combo;
+    // activated fires also for the entry already selected.
+    connect(combo, &QComboBox::activated, this, [this, combo](int index) {
+        const auto &orgs = _state->organisations();
+        if (index >= 0 && index < orgs.size())
+            _state->selectOrganisation(orgs[index]);
+        Q_UNUSED(combo);
+    });
+    bar->addWidget(_parts->orgBox);
+    column->addWidget(topBar);
+
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(24, 24, 24, 24);
+    content->addWidget(child);
+    column->addLayout(content, 1);
+    row->addLayout(column, 1);
+
+    connect(router, &Router::locationChanged, this, &AppShell::_refresh);
+    connect(state, &AppState::changed, this, &AppShell::_refresh);
+    _refresh();
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::_refresh()
+{
+    const QString path = _router->currentPath();
+    for (SidebarTile *tile : _parts->tiles)
+        tile->setSelected(selects(tile->item().path, path));
+    _parts->title->setText(_titleForPath(path));
+
+    const bool dark = _state->themeMode() == ThemeMode::dark;
+    _parts->themeToggle->setIcon(ui::themedIcon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"),
+                                                Role::textSecondary));
+    _parts->themeToggle->setToolTip(dark ? QStringLiteral("Switch to light mode")
+                                         : QStringLiteral("Switch to dark mode"));
+
+    const auto &orgs = _state->organisations();
+    _parts->orgBox->setVisible(!orgs.isEmpty());
+    QComboBox *combo = _parts->orgBox->combo;
+    {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        const QIcon business = ui::themedIcon(QStringLiteral("business"), ui::Tint::rgba(brand::accent));
+        for (const Organisation &o : orgs)
+            combo->addItem(business, o.name);
+        int current = -1;
+        if (const auto &org = _state->currentOrg()) {
+            for (qsizetype i = 0; i < orgs.size(); ++i) {
+                if (orgs[i].id == org->id) {
+                    current = int(i);
+                    break;
+                }
+            }
+        }
+        combo->setCurrentIndex(current);
+    }
+
+    _parts->serverVersion->setText(QStringLiteral("Ruvo v") + _state->serverVersion().value_or(QStringLiteral("2.2.13")));
+    const auto &user = _state->user();
+    const QString name = user ? user->displayName() : QString();
+    _parts->avatar->setLetter(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
+    _parts->userName->setText(user ? name : QStringLiteral("—"));
+    _parts->userRole->setText(user && user->isSuperuser ? QStringLiteral("Superuser") : QStringLiteral("Member"));
+}
+
+} // namespace ruvo

@@ -1,0 +1,307 @@
+// The root window, the redirect rule and the application shell, driven
+// through real widgets against the fake server.
+
+#include "app/router.h"
+#include "app/routes.h"
+#include "app/ruvo_app.h"
+#include "api/credential_store.h"
+#include "api/storage.h"
+#include "screens/placeholder_screen.h"
+#include "state/app_state.h"
+#include "support/fake_server.h"
+#include "support/test_util.h"
+#include "theme/app_theme.h"
+#include "widgets/app_shell.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace ruvo;
+using namespace ruvo::test;
+
+namespace {
+
+Json user()
+{
+    return {{"id", "u1"}, {"email", "ada@example.org"}, {"full_name", "Ada Lovelace"}, {"is_superuser", true}};
+}
+
+Json organisations()
+{
+    return Json::array({{{"id", "o1"}, {"name", "Cold Chain BV"}}, {{"id", "o2"}, {"name", "Harbour Logistics"}}});
+}
+
+// A whole program: a temporary HOME, an in-memory credential store, the
+// session and the root window, against a fake server.
+struct Program {
+    QTemporaryDir home;
+    FakeServer server;
+    std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
+    std::unique_ptr<AppStorage> storage;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<RuvoApp> app;
+    QStringList visited;
+
+    explicit Program(std::optional<QString> token = std::nullopt, bool serverAccepts = true)
+    {
+        qputenv("HOME", home.path().toUtf8());
+        QDir().mkpath(home.path() + "/Library/Application Support/ruvo_dashboard");
+        QFile f(home.path() + "/Library/Application Support/ruvo_dashboard/config.json");
+        f.open(QIODevice::WriteOnly);
+        f.write(toJsonBytes({{"base_url", server.baseUrl()}}));
+        f.close();
+        if (token)
+            runSync(credentials->write("access_token", *token));
+        if (serverAccepts) {
+            server.on("GET", "/users/me", Scripted::json(user()));
+            server.on("GET", "/organisations/", Scripted::json(organisations()));
+            server.on("GET", "/utils/version", Scripted::json({{"version", "3.0.1"}}));
+        } else {
+            server.on("GET", "/users/me", Scripted::json(401, {{"detail", "Could not validate credentials"}}));
+        }
+        server.on("POST", "/login/access-token", Scripted::json({{"access_token", "fresh"}, {"token_type", "bearer"}}));
+        storage = std::make_unique<AppStorage>(credentials);
+        state = std::make_unique<AppState>(*storage);
+        app = std::make_unique<RuvoApp>(state.get());
+        QObject::connect(app->router(), &Router::locationChanged, [this] { visited << app->router()->currentLocation(); });
+        visited << app->router()->currentLocation();
+        app->resize(1440, 900);
+        app->show();
+    }
+
+    ~Program() { qunsetenv("HOME"); }
+
+    void start()
+    {
+        runSync(state->bootstrap());
+    }
+    Router *router() const { return app->router(); }
+    template <typename T> T *find(const QString &name) const { return app->findChild<T *>(name); }
+    QString title() const
+    {
+        auto *t = find<QLabel>("topBarTitle");
+        return t ? t->text() : QString();
+    }
+    QStringList selected() const
+    {
+        QStringList out;
+        for (const NavItem &item : AppShell::navItems()) {
+            auto *tile = find<QWidget>("navTile:" + item.path);
+            // The tile paints selection; its objectName and the shell's rule are what we can see.
+            if (tile && AppShell::selects(item.path, router()->currentPath()))
+                out << item.label;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class AppShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { ThemeController::instance().setMode(ThemeMode::dark, false); }
+
+    void redirectRule_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("target"); // "" stays
+        const int unknown = int(AuthStatus::unknown), in = int(AuthStatus::signedIn), out = int(AuthStatus::signedOut);
+        QTest::newRow("unknown splash") << unknown << "/splash" << "";
+        QTest::newRow("unknown login") << unknown << "/login" << "/splash";
+        QTest::newRow("unknown shell") << unknown << "/tags/7" << "/splash";
+        QTest::newRow("signed in splash") << in << "/splash" << "/";
+        QTest::newRow("signed in login") << in << "/login" << "/";
+        QTest::newRow("signed in shell") << in << "/settings" << "";
+        QTest::newRow("signed in unknown path") << in << "/nowhere" << "";
+        QTest::newRow("signed out login") << out << "/login" << "";
+        QTest::newRow("signed out splash") << out << "/splash" << "/login";
+        QTest::newRow("signed out shell") << out << "/settings" << "/login";
+    }
+    void redirectRule()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, path);
+        QFETCH(QString, target);
+        QCOMPARE(redirectFor(AuthStatus(status), path).value_or(QString()), target);
+    }
+
+    void routeTableHasEveryLocation()
+    {
+        const QList<Route> routes = routeTable(nullptr);
+        QCOMPARE(routes.size(), 39);
+        QCOMPARE(routes[0].pattern, QStringLiteral("/splash"));
+        QVERIFY(!routes[0].inShell && !routes[1].inShell);
+        QCOMPARE(routes[2].pattern, QStringLiteral("/"));
+        QCOMPARE(routes.last().pattern, QStringLiteral("/settings"));
+        int inShell = 0;
+        for (const Route &r : routes)
+            inShell += r.inShell ? 1 : 0;
+        QCOMPARE(inShell, 37);
+    }
+
+    void startWithoutSettingsEndsOnLogin()
+    {
+        Program p;
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/splash"));
+        QVERIFY(!p.router()->shell());
+        p.start();
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/login"));
+        QCOMPARE(p.visited, (QStringList{"/splash", "/login"}));
+        QVERIFY(!p.find<QWidget>("sidebar"));
+        QVERIFY(!p.find<QWidget>("topBar"));
+        QCOMPARE(p.server.requests().size(), 0);
+    }
+
+    void startWithRejectedTokenEndsOnLogin()
+    {
+        Program p(QStringLiteral("stale"), /*serverAccepts=*/false);
+        p.start();
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/login"));
+        QCOMPARE(p.server.last().header("authorization").value_or(""), QByteArray("Bearer stale"));
+        QVERIFY(!runSync(p.credentials->read("access_token")));
+    }
+
+    void startWithTokenEndsInTheShell()
+    {
+        Program p(QStringLiteral("good"));
+        p.start();
+        QCOMPARE(p.visited, (QStringList{"/splash", "/"}));
+        QVERIFY(p.find<QWidget>("sidebar"));
+        QCOMPARE(p.title(), QStringLiteral("Dashboard"));
+        QCOMPARE(p.find<QLabel>("userName")->text(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(p.find<QLabel>("userRole")->text(), QStringLiteral("Superuser"));
+        QCOMPARE(p.find<QLabel>("serverVersion")->text(), QStringLiteral("Ruvo v3.0.1"));
+        QCOMPARE(p.find<QLabel>("appVersion")->text(), QStringLiteral("Dashboard app v1.1.0 (2)"));
+        auto *orgs = p.find<QComboBox>("orgSwitcher");
+        QVERIFY(orgs->isVisibleTo(p.app.get()));
+        QCOMPARE(orgs->count(), 2);
+        QCOMPARE(orgs->currentText(), QStringLiteral("Cold Chain BV"));
+        grabToPng(p.app.get(), "shell-dark");
+        ThemeController::instance().setMode(ThemeMode::light, false);
+        grabToPng(p.app.get(), "shell-light");
+        p.app->resize(960, 600);
+        QTest::qWait(20);
+        grabToPng(p.app.get(), "shell-narrow");
+        QCOMPARE(p.find<QWidget>("sidebar")->width(), AppShell::kSidebarWidth);
+    }
+
+    void selectionAndTitle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("home") << "/" << "Dashboard";
+        QTest::newRow("readers") << "/readers" << "Readers";
+        QTest::newRow("reader detail") << "/readers/r1" << "Readers";
+        QTest::newRow("tag detail") << "/tags/t1" << "Tags";
+        QTest::newRow("tag map is not tags") << "/tag-map" << "Tag Map";
+        QTest::newRow("catalog child") << "/catalog/skus" << "Catalog";
+        QTest::newRow("user roles") << "/admin/users/u1/permissions" << "Administration";
+        QTest::newRow("passport records") << "/admin/dpp/records" << "Administration";
+        QTest::newRow("events") << "/events" << "Events";
+        QTest::newRow("settings") << "/settings" << "Settings";
+        QTest::newRow("unknown") << "/elsewhere" << "RUVO";
+    }
+    void selectionAndTitle()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(AppShell::_titleForPath(path), title);
+        QStringList selected;
+        for (const NavItem &item : AppShell::navItems()) {
+            if (AppShell::selects(item.path, path))
+                selected << item.label;
+        }
+        QCOMPARE(selected, title == QLatin1String("RUVO") ? QStringList() : QStringList{title});
+    }
+
+    void sidebarNavigatesAndTitleFollows()
+    {
+        Program p(QStringLiteral("good"));
+        p.start();
+        QTest::mouseClick(p.find<QWidget>("navTile:/tag-map"), Qt::LeftButton);
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/tag-map"));
+        QCOMPARE(p.title(), QStringLiteral("Tag Map"));
+        p.router()->push("/tags/t9");
+        QCOMPARE(p.title(), QStringLiteral("Tags"));
+        // A click on the selected entry replaces the location all the same.
+        QTest::mouseClick(p.find<QWidget>("navTile:/tags"), Qt::LeftButton);
+        QCOMPARE(p.router()->stack(), QStringList{"/tags"});
+        QTest::mouseClick(p.find<QWidget>("navTile:/tags"), Qt::LeftButton);
+        QCOMPARE(p.router()->stack(), QStringList{"/tags"});
+    }
+
+    void themeSwitchKeepsLocationAndPages()
+    {
+        Program p(QStringLiteral("good"));
+        p.start();
+        p.router()->go("/tags");
+        p.router()->push("/tags/t1");
+        QPointer<QWidget> page = p.router()->currentPage();
+        QPointer<QWidget> shell = p.router()->shell();
+        auto *toggle = p.find<QToolButton>("themeToggle");
+        QCOMPARE(toggle->toolTip(), QStringLiteral("Switch to light mode"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QTRY_COMPARE(p.state->themeMode(), ThemeMode::light);
+        QTRY_COMPARE(ThemeController::instance().mode(), ThemeMode::light);
+        QCOMPARE(p.find<QToolButton>("themeToggle")->toolTip(), QStringLiteral("Switch to dark mode"));
+        QCOMPARE(p.router()->stack(), (QStringList{"/tags", "/tags/t1"}));
+        QCOMPARE(p.router()->currentPage(), page.data());
+        QCOMPARE(p.router()->shell(), shell.data());
+        QTRY_VERIFY(!ThemeController::instance().animating());
+        QVERIFY(!ThemeController::instance().colors().isDark);
+    }
+
+    void organisationSwitch()
+    {
+        Program p(QStringLiteral("good"));
+        p.start();
+        auto *orgs = p.find<QComboBox>("orgSwitcher");
+        int notifications = 0;
+        QObject::connect(p.state.get(), &AppState::changed, [&] { ++notifications; });
+        // Choosing the entry already selected still selects it.
+        Q_EMIT orgs->activated(0);
+        QTRY_COMPARE(notifications, 1);
+        Q_EMIT orgs->activated(1);
+        QTRY_COMPARE(p.state->currentOrg()->id, QStringLiteral("o2"));
+        QCOMPARE(orgs->currentText(), QStringLiteral("Harbour Logistics"));
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/"));
+    }
+
+    void emptyOrganisationsHideTheSwitch()
+    {
+        Program p(QStringLiteral("good"));
+        p.server.on("GET", "/organisations/", Scripted::json(Json::array()));
+        p.server.on("GET", "/utils/version", Scripted::empty(404));
+        p.server.on("GET", "/users/me", Scripted::json({{"id", "u2"}, {"email", "bob@example.org"}, {"full_name", "  "}}));
+        p.start();
+        QVERIFY(!p.find<QComboBox>("orgSwitcher")->isVisibleTo(p.app.get()));
+        QCOMPARE(p.find<QLabel>("serverVersion")->text(), QStringLiteral("Ruvo v2.2.13"));
+        QCOMPARE(p.find<QLabel>("userName")->text(), QStringLiteral("bob@example.org"));
+        QCOMPARE(p.find<QLabel>("userRole")->text(), QStringLiteral("Member"));
+    }
+
+    void signInAndOutMoveThroughTheRedirect()
+    {
+        Program p;
+        p.start();
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/login"));
+        runSync(p.state->login("ada@example.org", "pw", p.server.baseUrl()));
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/"));
+        p.router()->go("/settings");
+        QTest::mouseClick(p.find<QToolButton>("signOutButton"), Qt::LeftButton);
+        QTRY_COMPARE(p.router()->currentPath(), QStringLiteral("/login"));
+        QVERIFY(!p.router()->shell());
+        // Signed out, a shell location is not reachable and not remembered.
+        p.router()->go("/settings");
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/login"));
+        runSync(p.state->login("ada@example.org", "pw", p.server.baseUrl()));
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/"));
+    }
+};
+
+QTEST_MAIN(AppShellTest)
+#include "tst_app_shell.moc"
