@@ -14,6 +14,7 @@
 #include "widgets/app_shell.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -180,8 +181,10 @@ private Q_SLOTS:
         QVERIFY(orgs->isVisibleTo(p.app.get()));
         QCOMPARE(orgs->count(), 2);
         QCOMPARE(orgs->currentText(), QStringLiteral("Cold Chain BV"));
+        QTest::qWait(50);
         grabToPng(p.app.get(), "shell-dark");
         ThemeController::instance().setMode(ThemeMode::light, false);
+        QTest::qWait(50);
         grabToPng(p.app.get(), "shell-light");
         p.app->resize(960, 600);
         QTest::qWait(20);

@@ -260,6 +260,7 @@ public:
         combo->setCursor(Qt::PointingHandCursor);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         l->addWidget(combo);
+        setFixedHeight(42);
     }
     QComboBox *combo;
 
@@ -364,6 +365,8 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
     }
     entryColumn->addStretch();
     scroll->setWidget(entries);
+    entries->setAutoFillBackground(false); // setWidget turned it on
+    scroll->setAutoFillBackground(false);
     side->addWidget(scroll, 1);
 
     auto *divider = new Panel(Role::border, {}, sidebar);
