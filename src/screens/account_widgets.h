@@ -1,0 +1,84 @@
+#pragma once
+// Small pieces shared by the sign-in page and the account settings: the
+// brand mark, the tinted boxes (the demo offer, the error box, the recovery
+// codes), the captions above fields, and the sign-in page's gradient button.
+// All of them read the palette when they paint.
+
+#include "widgets/vision_widgets.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace ruvo::account {
+
+// The brand mark: a square tile in the brand gradient with the first letter
+// of "RUVO" in white, and the word beside it.
+class BrandMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrandMark(int tileSize = 40, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int _tile;
+};
+
+// A box tinted with one colour: the colour at fillAlpha inside, a 1 px line
+// at borderAlpha, rounded corners. Content goes into contentLayout().
+class TintedBox : public QWidget {
+    Q_OBJECT
+public:
+    TintedBox(QColor color, int fillAlpha, int borderAlpha, QMargins insets = QMargins(16, 14, 16, 14),
+              QWidget *parent = nullptr);
+    QVBoxLayout *contentLayout() const { return _layout; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor _color;
+    int _fillAlpha;
+    int _borderAlpha;
+    QVBoxLayout *_layout;
+};
+
+// The amber of the demo offer and the recovery codes (10 % fill, 35 % line).
+inline constexpr QRgb kAmber = 0xFFF6C343;
+TintedBox *amberBox(QWidget *parent = nullptr);
+
+// The caption above a field, as written (not upper-cased).
+ui::TextLabel *caption(const QString &text);
+
+// The sign-in page's main button: as wide as its column, filled with the
+// brand gradient, a white label after an optional icon; while running a
+// small white spinner takes the place of both.
+class GradientButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit GradientButton(const QString &text, const QString &icon = {}, QWidget *parent = nullptr);
+    void setRunning(bool running);
+    bool running() const { return _running; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    QString _icon;
+    bool _running = false;
+    bool _hovered = false;
+    ui::Spinner *_spinner;
+};
+
+} // namespace ruvo::account

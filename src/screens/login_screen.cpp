@@ -1,0 +1,566 @@
+#include "screens/login_screen.h"
+
+#include "screens/account_widgets.h"
+#include "state/app_state.h"
+#include "theme/app_theme.h"
+#include "widgets/icons.h"
+#include "widgets/vision_widgets.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ruvo {
+
+namespace {
+
+const QString kIncorrectPassword = QStringLiteral("Incorrect email or password");
+const QString kInvalidCode = QStringLiteral("Invalid verification code");
+const QString kEnterCode = QStringLiteral("Enter your verification code.");
+const QString kDemoFull = QStringLiteral("The demo is at capacity. Please try again in a few minutes.");
+const QString kNoDemo = QStringLiteral("This server is not running in demo mode.");
+
+// The dark green of the lower-left glow.
+constexpr QRgb kGlowGreen = 0xFF0F5A46;
+
+// A small left- or centre-aligned link in the accent colour.
+ui::Button *link(const QString &text, const QString &name)
+{
+    auto *b = new ui::Button(text, ui::Button::Kind::text, QColor::fromRgba(brand::accent));
+    b->setObjectName(name);
+    b->setFont(appFont(13, 500));
+    b->setPadding(6, 6);
+    return b;
+}
+
+QLineEdit *field(const QString &name, const QString &hint)
+{
+    auto *f = new QLineEdit;
+    f->setObjectName(name);
+    f->setPlaceholderText(hint);
+    f->setFont(appFont(14));
+    f->setMinimumHeight(46);
+    return f;
+}
+
+// A circle filled with a radial gradient from the colour to transparent.
+void paintGlow(QPainter &p, QPointF centre, qreal diameter, QColor colour)
+{
+    QRadialGradient g(centre, diameter / 2);
+    g.setColorAt(0, colour);
+    QColor clear = colour;
+    clear.setAlpha(0);
+    g.setColorAt(1, clear);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(AppState *state, QWidget *parent) : QWidget(parent), _state(state)
+{
+    setObjectName(QStringLiteral("loginScreen"));
+
+    // ---- the card ----
+    auto *card = new VisionCard(nullptr, QMargins(32, 32, 32, 28), /*highlight=*/true);
+    card->setObjectName(QStringLiteral("signInCard"));
+    card->setFixedWidth(420);
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    auto *column = card->contentLayout();
+    column->setSpacing(0);
+
+    auto *brand = new account::BrandMark(40);
+    brand->setObjectName(QStringLiteral("brandMark"));
+    column->addWidget(brand, 0, Qt::AlignHCenter);
+    column->addSpacing(14);
+
+    _subtitle = new ui::TextLabel({}, type::bodyMedium(), Role::textSecondary);
+    _subtitle->setObjectName(QStringLiteral("subtitle"));
+    _subtitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(_subtitle);
+    column->addSpacing(24);
+
+    // ---- the auth section ----
+    auto *auth = new QWidget;
+    auth->setObjectName(QStringLiteral("authSection"));
+    auto *authColumn = new QVBoxLayout(auth);
+    authColumn->setContentsMargins(0, 0, 0, 0);
+    authColumn->setSpacing(14);
+
+    // Waiting for the first demo answer.
+    _waiting = new QWidget;
+    _waiting->setObjectName(QStringLiteral("waiting"));
+    _waiting->setMinimumHeight(72);
+    auto *waitingLayout = new QVBoxLayout(_waiting);
+    waitingLayout->addWidget(new ui::Spinner(24, 3, QColor::fromRgba(brand::accent)), 0,
+                             Qt::AlignCenter);
+    authColumn->addWidget(_waiting);
+
+    // The demo offer.
+    auto *demoBox = account::amberBox();
+    _demoBox = demoBox;
+    _demoBox->setObjectName(QStringLiteral("demoBox"));
+    auto *demoTitle = new ui::TextLabel(QStringLiteral("Just exploring?"), appFont(16, 600),
+                                        Role::textStrong);
+    demoBox->contentLayout()->addWidget(demoTitle);
+    _demoLine = new ui::TextLabel({}, appFont(13), Role::textSecondary);
+    _demoLine->setObjectName(QStringLiteral("demoLine"));
+    _demoLine->setWordWrap(true);
+    demoBox->contentLayout()->addWidget(_demoLine);
+    demoBox->contentLayout()->addSpacing(6);
+    auto *openDemo = new account::GradientButton(QStringLiteral("Open the demo"),
+                                                 QStringLiteral("play_arrow"));
+    openDemo->setObjectName(QStringLiteral("openDemoButton"));
+    _openDemoButton = openDemo;
+    demoBox->contentLayout()->addWidget(openDemo);
+    authColumn->addWidget(_demoBox);
+
+    _adminLink = link(QStringLiteral("Sign in as administrator instead"), QStringLiteral("adminFormLink"));
+    authColumn->addWidget(_adminLink, 0, Qt::AlignHCenter);
+
+    // The password form.
+    _passwordForm = new QWidget;
+    _passwordForm->setObjectName(QStringLiteral("passwordForm"));
+    auto *form = new QVBoxLayout(_passwordForm);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(0);
+    _backToDemo = link(QStringLiteral("\u2190 Back to demo access"), QStringLiteral("backToDemoLink"));
+    form->addWidget(_backToDemo, 0, Qt::AlignLeft);
+    form->addSpacing(8);
+    form->addWidget(account::caption(QStringLiteral("Email")));
+    form->addSpacing(6);
+    _email = field(QStringLiteral("emailField"), QStringLiteral("you@company.com"));
+    _email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    form->addWidget(_email);
+    form->addSpacing(16);
+    form->addWidget(account::caption(QStringLiteral("Password")));
+    form->addSpacing(6);
+    _password = field(QStringLiteral("passwordField"), QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"));
+    _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    _eye = _password->addAction(ui::themedIcon(QStringLiteral("visibility"), Role::textSecondary),
+                                QLineEdit::TrailingPosition);
+    _eye->setObjectName(QStringLiteral("passwordEye"));
+    form->addWidget(_password);
+    form->addSpacing(22);
+    auto *signIn = new account::GradientButton(QStringLiteral("Sign In"));
+    signIn->setObjectName(QStringLiteral("signInButton"));
+    _signInButton = signIn;
+    form->addWidget(signIn);
+    authColumn->addWidget(_passwordForm);
+
+    // The two-step verification challenge.
+    _challengeSection = new QWidget;
+    _challengeSection->setObjectName(QStringLiteral("challengeSection"));
+    auto *challenge = new QVBoxLayout(_challengeSection);
+    challenge->setContentsMargins(0, 0, 0, 0);
+    challenge->setSpacing(0);
+    auto *challengeText = new ui::TextLabel(
+        QStringLiteral("Enter the 6-digit code from your authenticator app, or a recovery code."),
+        type::bodyMedium(), Role::text);
+    challengeText->setObjectName(QStringLiteral("challengeText"));
+    challengeText->setWordWrap(true);
+    challenge->addWidget(challengeText);
+    challenge->addSpacing(18);
+    challenge->addWidget(account::caption(QStringLiteral("Verification code")));
+    challenge->addSpacing(6);
+    _code = field(QStringLiteral("codeField"), QStringLiteral("123456"));
+    // Recovery codes may hold letters: no digit-only keyboard.
+    _code->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
+    challenge->addWidget(_code);
+    challenge->addSpacing(22);
+    auto *verify = new account::GradientButton(QStringLiteral("Verify"));
+    verify->setObjectName(QStringLiteral("verifyButton"));
+    _verifyButton = verify;
+    challenge->addWidget(verify);
+    challenge->addSpacing(8);
+    _challengeBack = link(QStringLiteral("Back"), QStringLiteral("challengeBackLink"));
+    challenge->addWidget(_challengeBack, 0, Qt::AlignHCenter);
+    authColumn->addWidget(_challengeSection);
+
+    column->addWidget(auth);
+
+    // ---- the error box ----
+    auto *errorBox = new account::TintedBox(QColor::fromRgba(brand::error), 0x1F, 0x4D,
+                                            QMargins(14, 12, 14, 12));
+    _errorBox = errorBox;
+    _errorBox->setObjectName(QStringLiteral("errorBox"));
+    _errorText = new ui::TextLabel({}, appFont(13), QColor::fromRgba(brand::red));
+    _errorText->setObjectName(QStringLiteral("errorText"));
+    _errorText->setWordWrap(true);
+    _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorBox->contentLayout()->addWidget(_errorText);
+    column->addSpacing(16);
+    column->addWidget(_errorBox);
+
+    // ---- the server address ----
+    column->addSpacing(14);
+    _serverLink = link(QStringLiteral("Change server"), QStringLiteral("serverLink"));
+    _serverLink->setFont(appFont(12, 500));
+    column->addWidget(_serverLink, 0, Qt::AlignLeft);
+    _serverSection = new QWidget;
+    _serverSection->setObjectName(QStringLiteral("serverSection"));
+    auto *server = new QVBoxLayout(_serverSection);
+    server->setContentsMargins(0, 8, 0, 0);
+    server->setSpacing(6);
+    server->addWidget(account::caption(QStringLiteral("API base URL")));
+    _baseUrl = field(QStringLiteral("serverField"), AppState::defaultBaseUrl());
+    _baseUrl->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    server->addWidget(_baseUrl);
+    column->addWidget(_serverSection);
+
+    // ---- the page: the card centred in a scrolling area over the glows ----
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("loginScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    auto *centre = new QGridLayout(content);
+    centre->setContentsMargins(24, 56, 24, 40);
+    centre->addWidget(card, 0, 0, Qt::AlignCenter);
+    scroll->setWidget(content);
+    // setWidget turns the content's background on; the glows must show through.
+    content->setAutoFillBackground(false);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(scroll);
+
+    _themeSwitch = new ui::Button(QString(), ui::Button::Kind::text, Role::textSecondary, this);
+    _themeSwitch->setObjectName(QStringLiteral("themeSwitch"));
+    _themeSwitch->setPadding(10, 10);
+    _themeSwitch->raise();
+
+    _debounce = new QTimer(this);
+    _debounce->setSingleShot(true);
+    _debounce->setInterval(kDemoDelayMs);
+
+    // ---- wiring ----
+    connect(_signInButton, &QAbstractButton::clicked, this, [this] { _submit(); });
+    connect(_email, &QLineEdit::returnPressed, this, [this] { _submit(); });
+    connect(_password, &QLineEdit::returnPressed, this, [this] { _submit(); });
+    connect(_verifyButton, &QAbstractButton::clicked, this, [this] { _verify(); });
+    connect(_code, &QLineEdit::returnPressed, this, [this] { _verify(); });
+    connect(_challengeBack, &QAbstractButton::clicked, this, [this] { _cancelChallenge(); });
+    connect(_openDemoButton, &QAbstractButton::clicked, this, [this] { _openDemo(); });
+    connect(_adminLink, &QAbstractButton::clicked, this, [this] {
+        _adminForm = true;
+        _refresh();
+    });
+    connect(_backToDemo, &QAbstractButton::clicked, this, [this] {
+        _adminForm = false;
+        _refresh();
+    });
+    connect(_eye, &QAction::triggered, this, [this] {
+        _obscure = !_obscure;
+        _refresh();
+    });
+    connect(_serverLink, &QAbstractButton::clicked, this, [this] {
+        _showServer = !_showServer;
+        _refresh();
+        if (_showServer)
+            _baseUrl->setFocus();
+    });
+    // Only edits by the user count, not the text set when the page opens.
+    connect(_baseUrl, &QLineEdit::textEdited, this, &LoginScreen::_onBaseUrlChanged);
+    // Enter asks at once; a delayed question still pending asks again later.
+    connect(_baseUrl, &QLineEdit::returnPressed, this, [this] { _refreshDemo(); });
+    connect(_debounce, &QTimer::timeout, this, [this] { _refreshDemo(); });
+    connect(_themeSwitch, &QAbstractButton::clicked, this, [this] {
+        if (_state)
+            _state->toggleTheme();
+    });
+    if (_state)
+        connect(_state, &AppState::changed, this, &LoginScreen::_refreshThemeSwitch);
+
+    _refreshThemeSwitch();
+    _refresh();
+}
+
+LoginScreen::~LoginScreen()
+{
+    _debounce->stop();
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _placeThemeSwitch();
+    if (_shownOnce)
+        return;
+    _shownOnce = true;
+    if (_state)
+        _baseUrl->setText(_state->baseUrl());
+    _refresh();
+    _refreshDemo();
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _placeThemeSwitch();
+}
+
+void LoginScreen::_placeThemeSwitch()
+{
+    _themeSwitch->adjustSize();
+    _themeSwitch->move(width() - _themeSwitch->width() - 16, 16);
+    _themeSwitch->raise();
+}
+
+void LoginScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const VisionColors &c = vc();
+    p.fillRect(rect(), c.background);
+    // Two glows behind the card, partly outside the window.
+    QColor accent = QColor::fromRgba(brand::accent);
+    accent.setAlpha(c.isDark ? 0x59 : 0x40);
+    paintGlow(p, QPointF(width() - 60, 40), 620, accent);
+    QColor green = QColor::fromRgba(kGlowGreen);
+    green.setAlpha(c.isDark ? 0x73 : 0x33);
+    paintGlow(p, QPointF(40, height() - 20), 560, green);
+}
+
+QString LoginScreen::_baseUrlText() const
+{
+    return _baseUrl->text().trimmed();
+}
+
+QString LoginScreen::_unreachable(const QString &server, std::exception_ptr failure)
+{
+    QString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        text = errorText(e);
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    return QStringLiteral("Could not reach ") + server + QStringLiteral(".\n") + text;
+}
+
+QCoro::Task<> LoginScreen::_submit()
+{
+    if (_busy || _demoBusy || !_state)
+        co_return;
+    const QString email = _email->text().trimmed();
+    const QString password = _password->text(); // as typed: blanks may belong to it
+    const QString server = _baseUrlText();
+    _busy = true;
+    _error.reset();
+    _refresh();
+
+    QPointer<LoginScreen> self(this);
+    QPointer<AppState> state = _state;
+    std::optional<LoginMfaRequired> challenge;
+    std::optional<QString> error;
+    try {
+        challenge = co_await state->login(email, password, server);
+    } catch (const ApiException &e) {
+        error = (e.statusCode == 400 || e.statusCode == 401) ? kIncorrectPassword : e.message;
+    } catch (...) {
+        error = _unreachable(server, std::current_exception());
+    }
+    // A completed sign-in: the redirect has usually closed the page by now.
+    if (!self)
+        co_return;
+    if (challenge) {
+        _mfaToken = challenge->mfaToken;
+        _challengeServer = server;
+        _code->clear();
+    }
+    if (error)
+        _error = error;
+    _busy = false;
+    _refresh();
+}
+
+QCoro::Task<> LoginScreen::_verify()
+{
+    if (!_mfaToken || _busy || _demoBusy || !_state)
+        co_return;
+    const QString code = _code->text().trimmed();
+    if (code.isEmpty()) {
+        _error = kEnterCode;
+        _refresh();
+        co_return;
+    }
+    const QString token = *_mfaToken;
+    const QString server = _challengeServer;
+    _busy = true;
+    _error.reset();
+    _refresh();
+
+    QPointer<LoginScreen> self(this);
+    QPointer<AppState> state = _state;
+    std::optional<QString> error;
+    try {
+        co_await state->verifyTwoSv(token, code);
+    } catch (const ApiException &e) {
+        error = (e.statusCode == 400 || e.statusCode == 401) ? kInvalidCode : e.message;
+    } catch (...) {
+        error = _unreachable(server, std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (error)
+        _error = error;
+    _busy = false;
+    _refresh();
+}
+
+void LoginScreen::_cancelChallenge()
+{
+    if (_busy)
+        return;
+    _mfaToken.reset();
+    _code->clear();
+    _error.reset();
+    _refresh();
+}
+
+QCoro::Task<> LoginScreen::_openDemo()
+{
+    if (_busy || _demoBusy || !_state)
+        co_return;
+    const QString server = _baseUrlText();
+    _demoBusy = true;
+    _error.reset();
+    _refresh();
+
+    QPointer<LoginScreen> self(this);
+    QPointer<AppState> state = _state;
+    std::optional<QString> error;
+    try {
+        co_await state->loginAsVisitor(server);
+    } catch (const ApiException &e) {
+        if (e.statusCode == 503)
+            error = kDemoFull;
+        else if (e.statusCode == 404)
+            error = kNoDemo;
+        else
+            error = e.message;
+    } catch (...) {
+        error = _unreachable(server, std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (error)
+        _error = error;
+    _demoBusy = false;
+    _refresh();
+}
+
+QCoro::Task<> LoginScreen::_refreshDemo()
+{
+    const QString server = _baseUrlText();
+    if (server.isEmpty() || !_state)
+        co_return; // nothing to ask: the page keeps what it shows
+    const quint64 asked = ++_demoAsked;
+    QPointer<LoginScreen> self(this);
+    QPointer<AppState> state = _state;
+    DemoBanner banner = DemoBanner::defaults();
+    try {
+        banner = co_await state->demoBanner(server);
+    } catch (...) {
+        // Never expected (the question never fails); an error counts as no demo.
+    }
+    if (!self || asked < _demoApplied)
+        co_return;
+    _demoApplied = asked;
+    _demoLoaded = true;
+    _demoEnabled = banner.enabled;
+    _purgeHours = banner.purgeIntervalHours;
+    if (!_demoEnabled)
+        _adminForm = false;
+    _refresh();
+}
+
+void LoginScreen::_onBaseUrlChanged(const QString &)
+{
+    // Restarted on every edit: only the last edit of a burst asks, and the
+    // timer reads the field when it fires.
+    _debounce->start();
+}
+
+void LoginScreen::_refreshThemeSwitch()
+{
+    const bool dark = !_state || _state->themeMode() == ThemeMode::dark;
+    _themeSwitch->setIconName(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"));
+    _themeSwitch->setToolTip(dark ? QStringLiteral("Switch to light mode")
+                                  : QStringLiteral("Switch to dark mode"));
+    _placeThemeSwitch();
+}
+
+void LoginScreen::_refresh()
+{
+    const bool challenge = _mfaToken.has_value();
+    if (challenge)
+        _subtitle->setText(QStringLiteral("Two-step verification"));
+    else if (_demoEnabled)
+        _subtitle->setText(QStringLiteral("Explore a live RUVO demo"));
+    else
+        _subtitle->setText(QStringLiteral("Sign in to your dashboard"));
+
+    // The auth section, first case that applies: waiting, challenge, the
+    // demo offer and/or the password form.
+    const bool waiting = !_demoLoaded;
+    const bool offer = !waiting && !challenge;
+    const bool showDemo = offer && _demoEnabled;
+    const bool showForm = offer && (!_demoEnabled || _adminForm);
+    const bool formWasHidden = _passwordForm->isHidden();
+    const bool challengeWasHidden = _challengeSection->isHidden();
+    _waiting->setVisible(waiting);
+    _challengeSection->setVisible(!waiting && challenge);
+    _demoBox->setVisible(showDemo);
+    _adminLink->setVisible(showDemo && !_adminForm);
+    _passwordForm->setVisible(showForm);
+    _backToDemo->setVisible(_demoEnabled);
+
+    _demoLine->setText(QStringLiteral("No signup required. Data resets every ") +
+                       QString::number(_purgeHours.value_or(4)) + QStringLiteral("h."));
+
+    // The password stays hidden unless the user asked to see it.
+    _password->setEchoMode(_obscure ? QLineEdit::Password : QLineEdit::Normal);
+    _eye->setIcon(ui::themedIcon(_obscure ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                                 Role::textSecondary));
+    _eye->setToolTip(_obscure ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+
+    // One sign-in action at a time: every main button is off while either runs.
+    const bool anyBusy = _busy || _demoBusy;
+    static_cast<account::GradientButton *>(_signInButton)->setRunning(_busy);
+    static_cast<account::GradientButton *>(_verifyButton)->setRunning(_busy);
+    static_cast<account::GradientButton *>(_openDemoButton)->setRunning(_demoBusy);
+    _signInButton->setEnabled(!anyBusy);
+    _verifyButton->setEnabled(!anyBusy);
+    _openDemoButton->setEnabled(!anyBusy);
+    _challengeBack->setEnabled(!_busy);
+
+    _errorBox->setVisible(_error.has_value());
+    _errorText->setText(_error.value_or(QString()));
+
+    _serverLink->setText(_showServer ? QStringLiteral("Hide server") : QStringLiteral("Change server"));
+    _serverLink->updateGeometry();
+    _serverSection->setVisible(_showServer);
+
+    // Focus: the e-mail field the first time it shows with the demo off,
+    // the code field whenever the challenge opens.
+    if (showForm && formWasHidden && !_demoEnabled && !_emailFocused) {
+        _emailFocused = true;
+        _email->setFocus();
+    }
+    if (!waiting && challenge && challengeWasHidden)
+        _code->setFocus();
+}
+
+} // namespace ruvo

@@ -1,0 +1,115 @@
+#pragma once
+// The sign-in page: password sign-in, the two-step verification challenge
+// that may follow it, the public demo entry when the chosen server runs a
+// demo, the server address, and the theme switch.
+//
+// The page never navigates: a completed sign-in makes the session notify,
+// and the redirect replaces "/login" with "/". It reads the session once
+// when first shown (for the server address) and again for each action;
+// only the theme switch follows the session's notifications.
+
+#include "api/errors.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLineEdit;
+class QAction;
+class QTimer;
+class QAbstractButton;
+
+namespace ruvo {
+
+class AppState;
+
+namespace ui {
+class Button;
+class TextLabel;
+class Spinner;
+} // namespace ui
+
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginScreen(AppState *state, QWidget *parent = nullptr);
+    ~LoginScreen() override;
+
+    // How long the server field waits after the last edit before it asks
+    // the server about its demo.
+    static constexpr int kDemoDelayMs = 600;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<> _submit();
+    QCoro::Task<> _verify();
+    void _cancelChallenge();
+    QCoro::Task<> _openDemo();
+    QCoro::Task<> _refreshDemo();
+    void _onBaseUrlChanged(const QString &text);
+
+    QString _baseUrlText() const;
+    static QString _unreachable(const QString &server, std::exception_ptr failure);
+    // Brings every control in line with the fields.
+    void _refresh();
+    void _refreshThemeSwitch();
+    void _placeThemeSwitch();
+
+    QPointer<AppState> _state;
+
+    // ---- the page's state ----
+    bool _busy = false;
+    bool _demoBusy = false;
+    bool _obscure = true;
+    bool _showServer = false;
+    std::optional<QString> _error;
+    std::optional<QString> _mfaToken;
+    // The server the password step went to: the code goes there too, so a
+    // failure of the code names it even if the field was edited since.
+    QString _challengeServer;
+    bool _demoLoaded = false;
+    bool _demoEnabled = false;
+    std::optional<int> _purgeHours;
+    bool _adminForm = false;
+    QTimer *_debounce = nullptr;
+    bool _shownOnce = false;
+    bool _emailFocused = false;
+    // Demo questions are numbered; an answer older than the newest one
+    // already applied is dropped, so a slow answer for an address the user
+    // has since replaced cannot overwrite the answer for the new one.
+    quint64 _demoAsked = 0;
+    quint64 _demoApplied = 0;
+
+    // ---- controls ----
+    QLineEdit *_email;
+    QLineEdit *_password;
+    QLineEdit *_code;
+    QLineEdit *_baseUrl;
+    QAction *_eye;
+    ui::Button *_themeSwitch;
+    ui::TextLabel *_subtitle;
+    QWidget *_waiting;
+    QWidget *_challengeSection;
+    QWidget *_demoBox;
+    ui::TextLabel *_demoLine;
+    QAbstractButton *_openDemoButton;
+    ui::Button *_adminLink;
+    QWidget *_passwordForm;
+    ui::Button *_backToDemo;
+    QAbstractButton *_signInButton;
+    QAbstractButton *_verifyButton;
+    ui::Button *_challengeBack;
+    QWidget *_errorBox;
+    ui::TextLabel *_errorText;
+    ui::Button *_serverLink;
+    QWidget *_serverSection;
+};
+
+} // namespace ruvo
