@@ -504,6 +504,118 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<LoginSuccess>(signIn(email, password)));
     }
 
+    void tagsThroughTheOperations()
+    {
+        const ApiClient admin = api(tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin")));
+        const QString org = runSync(admin.organisations()).first().id;
+        const Paginated<Tag> page = runSync(admin.tags(org, 10));
+        QCOMPARE(page.items.size(), 10);
+        QVERIFY(page.total > 30);
+        const QList<MapTag> pins = runSync(admin.tagsMap(org));
+        QVERIFY(!pins.isEmpty() && pins.size() < page.total);
+
+        // A logging sensor tag has recent readings, newest first.
+        Tag sensor = page.items.first();
+        for (const Tag &t : runSync(admin.tags(org, 100)).items) {
+            if (t.state == QStringLiteral("LOGGING") && t.readingCount > 0)
+                sensor = t;
+        }
+        const QList<TagReading> readings = runSync(admin.tagReadings(sensor.id, 20));
+        QCOMPARE(readings.size(), 20);
+        QVERIFY(readings.first().timestamp > readings.last().timestamp);
+        QCOMPARE(runSync(admin.tag(org, sensor.id)).readingCount, sensor.readingCount);
+        runSync(admin.tagAlerts(sensor.id));
+        QVERIFY(runSync(admin.events(org, QString(), 0)).total > 100);
+        QVERIFY(runSync(admin.events(org, sensor.name, 0)).total < runSync(admin.events(org, QString(), 0)).total);
+        runSync(admin.recentActivity(org));
+
+        // Create, edit and delete show on the next load.
+        const QString templateId = runSync(admin.tagTemplates(org, 500)).first().id;
+        const Tag created = runSync(admin.createTag(
+            org, Json{{"name", "Test pallet"}, {"epcid", "E28011700000000000000ABC"},
+                      {"tag_template_id", templateId}, {"enabled", true}}));
+        QCOMPARE(created.state, std::optional<QString>(QStringLiteral("NEW")));
+        QVERIFY(created.minThreshold.has_value()); // from the template
+        QCOMPARE(runSync(admin.tags(org, 10)).total, page.total + 1);
+        QCOMPARE(statusOf(admin.createTag(org, Json{{"name", "Twin"}, {"epcid", "e28011700000000000000abc"}})).code,
+                 400);
+        runSync(admin.updateTag(org, created.id, Json{{"state", "ALERT"}, {"notes", "checked"}}));
+        const Tag edited = runSync(admin.tag(org, created.id));
+        QVERIFY(edited.alertActive);
+        QCOMPARE(edited.notes, std::optional<QString>(QStringLiteral("checked")));
+        runSync(admin.deleteTag(org, created.id));
+        QCOMPARE(statusOf(admin.tag(org, created.id)).code, 404);
+        runSync(admin.bulkDeleteTags(org, {page.items[0].id, page.items[1].id}));
+        QCOMPARE(runSync(admin.tags(org, 10)).total, page.total - 2);
+
+        // Another organisation's tag is not found through this one.
+        const QString other = runSync(admin.organisations()).last().id;
+        QCOMPARE(statusOf(admin.tag(other, sensor.id)).code, 404);
+    }
+
+    void readersAndCommands()
+    {
+        const ApiClient admin = api(tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin")));
+        const QString org = runSync(admin.organisations()).first().id;
+        const Paginated<Reader> readers = runSync(admin.readers(org, 100));
+        QCOMPARE(runSync(admin.allReaders()).total, 6);
+        QList<Reader> online, offline;
+        for (const Reader &r : readers.items)
+            (r.isOnline() ? online : offline).append(r);
+        QVERIFY(!online.isEmpty() && !offline.isEmpty());
+
+        const Json inventory = runSync(admin.readerInventory(org, online.first().id, true));
+        QVERIFY(inventory["tags"].is_array());
+        runSync(admin.readerStatus(org, online.first().id));
+        QCOMPARE(statusOf(admin.readerRestart(org, offline.first().id)).code, 504);
+        const QList<Json> log = runSync(admin.readerCommands(org, online.first().id, 0));
+        QCOMPARE(jsonString(log.first()["command_type"]), QStringLiteral("status")); // newest first
+
+        const Reader created = runSync(admin.createReader(
+            org, Json{{"name", "Gate 9"}, {"device_model", "Impinj R700"}, {"role", "MONITOR"},
+                      {"desired_state", "STANDBY"}, {"mac_address", nullptr}, {"lat", 53.5}, {"lon", 9.9}}));
+        QVERIFY(!created.isOnline());
+        QCOMPARE(runSync(admin.readers(org, 100)).total, readers.total + 1);
+        runSync(admin.updateReader(created.id, Json{{"name", "Gate 10"}}));
+        QCOMPARE(runSync(admin.getReader(org, created.id)).name, QStringLiteral("Gate 10"));
+        runSync(admin.deleteReader(created.id));
+        QCOMPARE(runSync(admin.readers(org, 100)).total, readers.total);
+
+        // The viewer of one organisation neither sees nor commands the other's readers.
+        const ApiClient viewer = api(tokenFor(QStringLiteral("viewer@ruvo.example"), QStringLiteral("ruvo-viewer")));
+        QCOMPARE(statusOf(viewer.readers(org, 100)).code, 404);
+        QCOMPARE(runSync(viewer.allReaders()).total, 2);
+    }
+
+    void catalogCreateShowsOnNextList()
+    {
+        const ApiClient admin = api(tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin")));
+        const QString org = runSync(admin.organisations()).first().id;
+        const qsizetype templates = runSync(admin.tagTemplates(org, 500)).size();
+        const TagTemplate t = runSync(admin.createTagTemplate(
+            org, Json{{"name", "Deep frozen"}, {"tag_type", "TEMPERATURE"}, {"min_threshold", -30.0}}));
+        QCOMPARE(runSync(admin.tagTemplates(org, 500)).size(), templates + 1);
+        runSync(admin.updateTagTemplate(org, t.id, Json{{"max_threshold", -20.0}}));
+        QCOMPARE(runSync(admin.tagTemplates(org, 500)).last().maxThreshold, std::optional<double>(-20.0));
+        runSync(admin.deleteTagTemplate(org, t.id));
+        QCOMPARE(runSync(admin.tagTemplates(org, 500)).size(), templates);
+
+        const TagCategory c = runSync(admin.createTagCategory(org, QStringLiteral("Crates")));
+        QCOMPARE(runSync(admin.tagCategories(org)).last().name, QStringLiteral("Crates"));
+        runSync(admin.updateTagCategory(org, c.id, QStringLiteral("Crates XL")));
+        QCOMPARE(runSync(admin.tagCategories(org)).last().name, QStringLiteral("Crates XL"));
+
+        const Manufacturer m = runSync(admin.createManufacturer(org, Json{{"name", "Acme"}, {"phone", nullptr}}));
+        QCOMPARE(runSync(admin.manufacturers(org)).last().id, m.id);
+        QCOMPARE(statusOf(admin.createManufacturer(org, Json{{"website", "x"}})).code, 422);
+
+        // A read-only viewer cannot change the catalog of its organisation.
+        const ApiClient viewer = api(tokenFor(QStringLiteral("viewer@ruvo.example"), QStringLiteral("ruvo-viewer")));
+        const QString its = runSync(viewer.organisations()).first().id;
+        QCOMPARE(statusOf(viewer.createTagCategory(its, QStringLiteral("Mine"))).code, 403);
+        QVERIFY(!runSync(viewer.tagCategories(its)).isEmpty());
+    }
+
     // ---- the seed ----
 
     void seedReadsIntoTheModels()

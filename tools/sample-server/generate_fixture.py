@@ -160,6 +160,8 @@ for n, (oi, name, model, desired, observed, role, ago) in enumerate(READER_SPECS
         "firmware_version": pick(["7.6.0.240", "8.1.1", "3.10.22"]),
         "ip_address": f"10.{20 + oi}.4.{30 + n}",
         "mqtt_last_seen_ago_min": ago,
+        # Online readers keep reporting while the server runs.
+        "_heartbeat_s": int(ago * 60) if ago is not None and ago < 5 else None,
     })
 readers_of = {o["id"]: [r for r in readers if r["organisation_id"] == o["id"]] for o in ORGS}
 

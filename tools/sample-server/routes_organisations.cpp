@@ -7,35 +7,9 @@ namespace ruvo::sample {
 
 namespace {
 
-bool isSuperuser(const Json &user)
-{
-    return member(user, "is_superuser") == true;
-}
-
-void requireSuperuser(const Call &call)
-{
-    if (!isSuperuser(call.user()))
-        fail(403, QStringLiteral("The user doesn't have enough privileges"));
-}
-
-// Superusers see every organisation; others those they hold a role in.
 bool maySee(SampleState &state, const Json &user, const Json &organisation)
 {
-    if (isSuperuser(user))
-        return true;
-    for (const auto &grant : state.collection("permissions")) {
-        if (member(grant, "user_id") == member(user, "id")
-            && member(grant, "organisation_id") == member(organisation, "id")) {
-            return true;
-        }
-    }
-    return false;
-}
-
-Json listReply(Json items)
-{
-    const auto count = items.size();
-    return {{"data", std::move(items)}, {"count", count}};
+    return !roleIn(state, user, member(organisation, "id")).isEmpty();
 }
 
 // Reads the writable members; on a create the name is required.
@@ -78,10 +52,7 @@ void rejectDuplicateName(SampleState &state, const Json &fields, const QString &
 
 Json *organisationOr404(Call &call)
 {
-    Json *org = call.state.find("organisations", call.params.value(0));
-    if (!org || !maySee(call.state, call.user(), *org))
-        fail(404, QStringLiteral("Organisation not found"));
-    return org;
+    return &organisationOf(call, call.params.value(0));
 }
 
 Reply list(Call &call)

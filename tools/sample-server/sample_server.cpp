@@ -220,6 +220,9 @@ SampleServer::SampleServer(SampleState state, QObject *parent)
 {
     addSessionRoutes(_routes);
     addOrganisationRoutes(_routes);
+    addCatalogRoutes(_routes);
+    addTagRoutes(_routes);
+    addReaderRoutes(_routes);
 }
 
 bool SampleServer::listenOnLoopback(quint16 port)

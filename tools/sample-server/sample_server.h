@@ -94,6 +94,49 @@ private:
 };
 
 using Handler = std::function<Reply(Call &)>;
+class RouteTable;
+
+// ---- helpers shared by the resource files ----
+
+enum class Kind { Text, Number, Integer, Flag, Object, List, Any };
+struct Field {
+    std::string_view key;
+    Kind kind;
+    bool required = false;
+};
+// The declared members of a JSON-object body, checked by kind (null is
+// allowed for any optional field). On a create every field is present in
+// the result (absent ones null); on an update only those given. Throws 422.
+Json readFields(const Call &call, const std::vector<Field> &fields, bool create);
+
+bool isSuperuser(const Json &user);
+void requireSuperuser(const Call &call);
+// The user's role in an organisation ("admin", "operator", "viewer"), or
+// empty; superusers count as "admin" everywhere.
+QString roleIn(SampleState &state, const Json &user, const Json &organisationId);
+// The organisation of an organisation-scoped path, when the user may see
+// it; else 404 "Organisation not found".
+Json &organisationOf(Call &call, const QString &id);
+// Writes to an organisation's data need a role above viewer (403).
+void requireWriter(Call &call, const Json &organisationId);
+// {"data": items, "count": total}
+Json listReply(Json items, std::optional<size_t> total = std::nullopt);
+// A whole-number query parameter; 422 when present and not a number.
+qint64 queryInt(const Call &call, const QString &name, qint64 fallback);
+// The window [skip, skip + limit) of a list, as a list reply.
+Json pageOf(const Json &items, qint64 skip, qint64 limit);
+// The records of a collection that belong to an organisation.
+Json ofOrganisation(SampleState &state, std::string_view collection, const QString &organisationId);
+
+// An organisation-scoped resource with list, create, update and delete:
+// "/organizations/{org}/<path>/" and "/organizations/{org}/<path>/{id}".
+struct OrgResource {
+    QString path;           // "tag-templates"
+    std::string collection; // "tag_templates"
+    QString noun;           // "Tag template" (for "Tag template not found")
+    std::vector<Field> fields;
+};
+void addOrgResource(RouteTable &routes, const OrgResource &resource);
 
 class RouteTable {
 public:
@@ -127,6 +170,9 @@ private:
 // The resources, by area (one file each).
 void addSessionRoutes(RouteTable &routes);      // sign-in, demo, account, two-step verification
 void addOrganisationRoutes(RouteTable &routes); // organisations
+void addCatalogRoutes(RouteTable &routes);      // tag catalog and product passports
+void addTagRoutes(RouteTable &routes);          // tags, readings, alerts, events
+void addReaderRoutes(RouteTable &routes);       // readers and their commands
 
 class SampleServer : public QAbstractHttpServer {
     Q_OBJECT

@@ -347,6 +347,15 @@ const Json &SampleState::readings(const QString &tagId) const
     return it == _readings.end() ? none : *it;
 }
 
+void SampleState::refreshReaders()
+{
+    for (auto &reader : collection("readers")) {
+        const Json &beat = member(reader, "_heartbeat_s");
+        if (beat.is_number())
+            reader["mqtt_last_seen"] = isoTime(now().addSecs(-beat.get<qint64>())).toStdString();
+    }
+}
+
 int SampleState::readingTotal() const
 {
     int n = 0;

@@ -77,6 +77,10 @@ public:
 
     // Readings of each sensor tag, oldest first: [{"value", "timestamp"}].
     const Json &readings(const QString &tagId) const;
+    void forgetReadings(const QString &tagId) { _readings.remove(tagId); }
+    // Online readers report over MQTT all the time: their last contact
+    // stays as far back as it was at start.
+    void refreshReaders();
     int readingTotal() const;
 
 private:
