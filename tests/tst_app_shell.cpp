@@ -154,7 +154,12 @@ private Q_SLOTS:
         QCOMPARE(p.visited, (QStringList{"/splash", "/login"}));
         QVERIFY(!p.find<QWidget>("sidebar"));
         QVERIFY(!p.find<QWidget>("topBar"));
-        QCOMPARE(p.server.requests().size(), 0);
+        // Nothing but the sign-in page's demo question, and never with a token.
+        QTest::qWait(100);
+        for (const RecordedRequest &r : p.server.requests()) {
+            QCOMPARE(r.line(), QByteArray("GET /api/v1/demo/banner"));
+            QVERIFY(!r.hasHeader("authorization"));
+        }
     }
 
     void startWithRejectedTokenEndsOnLogin()

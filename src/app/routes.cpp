@@ -1,6 +1,8 @@
 #include "app/routes.h"
 
+#include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
+#include "screens/splash_screen.h"
 
 namespace ruvo {
 
@@ -32,10 +34,9 @@ Route placeholder(const char *pattern, const char *title, bool inShell = true)
 
 QList<Route> routeTable(AppState *state)
 {
-    Q_UNUSED(state);
     return {
-        placeholder("/splash", "RUVO", false),
-        placeholder("/login", "Sign in", false),
+        {QStringLiteral("/splash"), [state](const RouteArgs &) { return new SplashScreen(state); }, false},
+        {QStringLiteral("/login"), [state](const RouteArgs &) { return new LoginScreen(state); }, false},
         placeholder("/", "Dashboard"),
         placeholder("/readers", "Readers"),
         placeholder("/readers/:id", "Reader"),
