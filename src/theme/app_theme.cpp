@@ -76,7 +76,7 @@ void blurAlpha(QImage &img, double sigma)
 // one grid share a size, so a theme frame draws cached pixmaps only.
 QPixmap shadowPixmap(QSize box, qreal radius, qreal blur, QColor color)
 {
-    static QCache<QString, QPixmap> cache(96);
+    static QCache<QString, QPixmap> cache(256);
     const QString key = QStringLiteral("%1x%2/%3/%4/%5")
                             .arg(box.width())
                             .arg(box.height())
@@ -86,18 +86,23 @@ QPixmap shadowPixmap(QSize box, qreal radius, qreal blur, QColor color)
     if (QPixmap *hit = cache.object(key))
         return *hit;
     const int pad = int(std::ceil(blur));
-    QImage mask(box.width() + 2 * pad, box.height() + 2 * pad, QImage::Format_Alpha8);
+    const QSize full(box.width() + 2 * pad, box.height() + 2 * pad);
+    // The shadow is smooth, so it is blurred at a quarter of the size and
+    // scaled up: a new card size costs well under a millisecond.
+    const int s = blur >= 8 ? 4 : 1;
+    QImage mask((full.width() + s - 1) / s, (full.height() + s - 1) / s, QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        p.drawRoundedRect(QRectF(pad, pad, box.width(), box.height()), radius, radius);
+        p.drawRoundedRect(QRectF(qreal(pad) / s, qreal(pad) / s, qreal(box.width()) / s, qreal(box.height()) / s),
+                          radius / s, radius / s);
     }
     // Flutter-style blur radius: sigma = radius / 2 reaches about the
     // radius beyond the box.
-    blurAlpha(mask, blur / 2.0);
+    blurAlpha(mask, blur / 2.0 / s);
     QImage img(mask.size(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
@@ -106,6 +111,8 @@ QPixmap shadowPixmap(QSize box, qreal radius, qreal blur, QColor color)
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, mask);
     }
+    if (s > 1)
+        img = img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     auto *pm = new QPixmap(QPixmap::fromImage(img));
     const QPixmap copy = *pm;
     cache.insert(key, pm, 1);

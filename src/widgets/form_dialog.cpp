@@ -133,6 +133,7 @@ QLineEdit *textField(const QString &hint, const QString &text)
     field->setFont(appFont(14));
     field->setPlaceholderText(hint);
     field->setText(text);
+    field->setMinimumHeight(field->sizeHint().height());
     return field;
 }
 
@@ -268,6 +269,8 @@ void FormDialog::setError(std::optional<QString> error)
     _errorLine->setText(_error.value_or(QString()));
     _errorLine->setVisible(_error.has_value());
     _errorGap->setVisible(_error.has_value());
+    if (isVisible())
+        fitHeight();
 }
 
 void FormDialog::setBusy(bool busy)
@@ -286,6 +289,8 @@ bool FormDialog::validateAll()
         e.errorLabel->setVisible(text.has_value());
         ok = ok && !text;
     }
+    if (isVisible())
+        fitHeight();
     return ok;
 }
 
@@ -341,14 +346,19 @@ void FormDialog::reject()
         AppDialog::reject();
 }
 
-void FormDialog::showEvent(QShowEvent *event)
+void FormDialog::fitHeight()
 {
     // As tall as the form, scrolling only when the screen is lower.
     int available = 4000;
     if (QScreen *screen = (parentWidget() ? parentWidget()->screen() : this->screen()))
         available = screen->availableGeometry().height() - 80;
-    _form->adjustSize();
+    _form->layout()->activate();
     resize(width(), std::min(_form->sizeHint().height(), available));
+}
+
+void FormDialog::showEvent(QShowEvent *event)
+{
+    fitHeight();
     AppDialog::showEvent(event);
 }
 

@@ -165,6 +165,7 @@ private:
         std::function<std::optional<QString>()> validate;
     };
     bool validateAll();
+    void fitHeight();
     void setBusy(bool busy);
     void placeField(const QString &caption, QWidget *field, std::function<std::optional<QString>()> validate);
 

@@ -37,11 +37,17 @@ protected:
             auto *card = qobject_cast<VisionCard *>(child);
             if (!card || !card->isVisibleTo(host))
                 continue;
+            const CardDecoration look = glassCardDecoration(card->highlight());
+            // A host that ends with the card would cut the shadow off in
+            // hard lines: such a card casts none.
+            const QRect room = card->geometry().adjusted(0, 0, 0, int(look.shadowOffset.y()));
+            if (!host->rect().contains(room))
+                continue;
             if (!painter) {
                 painter = new QPainter(host);
                 painter->setClipRegion(static_cast<QPaintEvent *>(event)->region());
             }
-            glassCardDecoration(card->highlight()).paintShadow(*painter, QRectF(card->geometry()));
+            look.paintShadow(*painter, QRectF(card->geometry()));
         }
         delete painter;
         return false;
@@ -560,6 +566,7 @@ StateView::StateView(State state, QWidget *parent) : QWidget(parent)
     _errorText->setObjectName(QStringLiteral("stateErrorText"));
     _errorText->setAlignment(Qt::AlignCenter);
     _errorText->setWordWrap(true);
+    _errorText->setMinimumWidth(300);
     errorColumn->addWidget(_errorText);
     _retry = new ui::Button(QStringLiteral("Retry"), ui::Button::Kind::text);
     _retry->setObjectName(QStringLiteral("stateRetry"));

@@ -129,7 +129,9 @@ private:
 // The card's shadow falls on its parent: the card paints it from the
 // parent's paint event, under every sibling, so put cards on a container
 // that paints its background with autoFillBackground (a scroll area's
-// content does) or not at all.
+// content does) or not at all, and leave the shadow some room below the
+// card (a layout margin or spacing): a card whose parent ends with it
+// casts no shadow rather than a cut one.
 class VisionCard : public QWidget {
     Q_OBJECT
 public:
