@@ -339,7 +339,7 @@ private Q_SLOTS:
         QTest::newRow("missing trailing slash") << QByteArray("GET") << "/api/v1/organisations" << 404;
         QTest::newRow("one segment more") << QByteArray("GET") << "/api/v1/users/me/x" << 404;
         QTest::newRow("empty id") << QByteArray("PUT") << "/api/v1/organisations/" << 405;
-        QTest::newRow("known path, other method") << QByteArray("DELETE") << "/api/v1/users/me" << 405;
+        QTest::newRow("known path, other method") << QByteArray("PUT") << "/api/v1/2sv/status" << 405;
     }
     void unknownPaths()
     {
@@ -614,6 +614,107 @@ private Q_SLOTS:
         const QString its = runSync(viewer.organisations()).first().id;
         QCOMPARE(statusOf(viewer.createTagCategory(its, QStringLiteral("Mine"))).code, 403);
         QVERIFY(!runSync(viewer.tagCategories(its)).isEmpty());
+    }
+
+    void accessAdministration()
+    {
+        const QString adminToken = tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin"));
+        const ApiClient admin = api(adminToken);
+        const qsizetype before = runSync(admin.users()).total;
+        const UserPublic created = runSync(admin.createUser(
+            Json{{"email", "new.hire@ruvo.example"}, {"password", "first-day"}, {"full_name", "New Hire"}}));
+        QCOMPARE(runSync(admin.users()).total, before + 1);
+        QCOMPARE(statusOf(admin.createUser(Json{{"email", "NEW.HIRE@ruvo.example"}, {"password", "x"}})).code, 400);
+        QCOMPARE(statusOf(admin.createUser(Json{{"email", "not-an-address"}})).code, 422);
+        // The new account signs in, and sees an organisation once it holds a role there.
+        const ApiClient hire = api(tokenFor(QStringLiteral("new.hire@ruvo.example"), QStringLiteral("first-day")));
+        QVERIFY(runSync(hire.organisations()).isEmpty());
+        const QString org = runSync(admin.organisations()).first().id;
+        runSync(admin.setupUserPermissions(org, created.id, QStringLiteral("operator")));
+        QCOMPARE(runSync(hire.organisations()).size(), 1);
+        QCOMPARE(statusOf(admin.setupUserPermissions(org, created.id, QStringLiteral("owner"))).code, 422);
+        bool granted = false;
+        for (const Json &grant : runSync(admin.orgPermissions(org)))
+            granted = granted || (jsonString(grant["user_id"]) == created.id && grant["role"] == "operator");
+        QVERIFY(granted);
+        QCOMPARE(statusOf(hire.users()).code, 403); // not a superuser
+
+        // A token is shown once at creation, then only by its prefix.
+        const Json token = runSync(admin.createApiToken(Json{{"name", "CI"}, {"expires_in_days", 30}}));
+        QVERIFY(jsonString(token["token"]).startsWith(QStringLiteral("ruvo_pat_")));
+        const QList<Json> tokens = runSync(admin.apiTokens());
+        QVERIFY(!tokens.last().contains("token"));
+        runSync(admin.revokeApiToken(jsonString(token["id"])));
+        QCOMPARE(runSync(admin.apiTokens()).size(), tokens.size() - 1);
+
+        // Bans by hand, lifted by address.
+        runSync(admin.banIp(Json{{"ip_address", "2001:db8::99"}, {"reason", "test"}}));
+        QCOMPARE(statusOf(admin.banIp(Json{{"ip_address", "999.1.1.1"}})).code, 422);
+        const qsizetype bans = runSync(admin.ipBans()).size();
+        runSync(admin.unbanIp(QStringLiteral("2001:db8::99")));
+        QCOMPARE(runSync(admin.ipBans()).size(), bans - 1);
+        QCOMPARE(runSync(admin.updateIpBanSettings(Json{{"attempts_threshold", 3}}))["attempts_threshold"], Json(3));
+
+        // The 2SV policy and an enrolment reset.
+        QCOMPARE(runSync(admin.updateTwoSvSettings(true, QStringLiteral("required_all")))["enforcement"], "required_all");
+        const QString operatorId = jsonString(_server->state().userByEmail(QStringLiteral("operator@ruvo.example"))->at("id"));
+        runSync(admin.resetUserTwoSv(operatorId));
+        QVERIFY(!tokenFor(QStringLiteral("operator@ruvo.example"), QStringLiteral("ruvo-operator")).isEmpty());
+
+        // Sign-ins show in the audit; revoking a session ends its token.
+        QVERIFY(!runSync(admin.authEvents(0)).isEmpty());
+        const QList<Json> active = runSync(admin.adminSessions(true, 0));
+        QString hireSession;
+        for (const Json &s : active) {
+            if (jsonString(s["email"]) == QStringLiteral("new.hire@ruvo.example"))
+                hireSession = jsonString(s["id"]);
+        }
+        QVERIFY(!hireSession.isEmpty());
+        runSync(admin.revokeSession(hireSession));
+        QCOMPARE(statusOf(hire.me()).code, 401);
+        QCOMPARE(runSync(admin.adminSessions(true, 0)).size(), active.size() - 1);
+    }
+
+    void systemTools()
+    {
+        const ApiClient admin = api(tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin")));
+        QVERIFY(runSync(admin.healthCheck()));
+
+        const qsizetype licences = runSync(admin.licenses(0)).size();
+        const Json minted = runSync(admin.mintLicense(
+            Json{{"customer_name", "Kühlhaus Nord"}, {"product", "RUVO Professional"}, {"max_tags", 200}, {"valid_days", 30}}));
+        QVERIFY(jsonString(minted["key"]).startsWith(QStringLiteral("RUVO-PRO-")));
+        QCOMPARE(runSync(admin.licenses(0)).size(), licences + 1);
+        QCOMPARE(runSync(admin.updateLicense(jsonString(minted["id"]), Json{{"status", "revoked"}}))["status"], "revoked");
+        runSync(admin.deleteLicense(jsonString(minted["id"])));
+        QCOMPARE(runSync(admin.licenses(0)).size(), licences);
+
+        const QList<Json> pending = runSync(admin.licenseRequests());
+        runSync(admin.approveLicenseRequest(jsonString(pending.first()["id"])));
+        QCOMPARE(runSync(admin.licenseRequests()).size(), pending.size() - 1);
+        QCOMPARE(runSync(admin.licenses(0)).size(), licences + 1);
+        QCOMPARE(statusOf(admin.approveLicenseRequest(jsonString(pending.first()["id"]))).code, 400);
+
+        // The demo switch shows on the sign-in page's banner; a purge ends visitor sessions.
+        const QString visitor = visitorToken();
+        QCOMPARE(runSync(admin.updateDemoSettings(Json{{"purge_interval_hours", 6}}))["purge_interval_hours"], Json(6));
+        QCOMPARE(runSync(api().demoBanner()).purgeIntervalHours, std::optional<int>(6));
+        QCOMPARE(statusOf(admin.updateDemoSettings(Json{{"purge_interval_hours", 500}})).code, 422);
+        const qsizetype purges = runSync(admin.demoPurgeLog()).size();
+        runSync(admin.demoPurgeNow());
+        QCOMPARE(runSync(admin.demoPurgeLog()).size(), purges + 1);
+        QCOMPARE(statusOf(api(visitor).me()).code, 401);
+        runSync(admin.demoDisable());
+        QVERIFY(!runSync(api().demoBanner()).enabled);
+        runSync(admin.demoEnable());
+        QVERIFY(runSync(api().demoBanner()).enabled);
+
+        // The database browser, without the server's own members.
+        QVERIFY(runSync(admin.dataBrowserTables()).contains(QStringLiteral("users")));
+        const Json users = runSync(admin.dataBrowserRows(QStringLiteral("users"), 0));
+        QVERIFY(!users["rows"].empty());
+        QVERIFY(!QString::fromStdString(users.dump()).contains(QStringLiteral("_password")));
+        QCOMPARE(statusOf(admin.dataBrowserRows(QStringLiteral("secrets"), 0)).code, 404);
     }
 
     // ---- the seed ----

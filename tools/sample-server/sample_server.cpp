@@ -223,6 +223,8 @@ SampleServer::SampleServer(SampleState state, QObject *parent)
     addCatalogRoutes(_routes);
     addTagRoutes(_routes);
     addReaderRoutes(_routes);
+    addAccessRoutes(_routes);
+    addSystemRoutes(_routes);
 }
 
 bool SampleServer::listenOnLoopback(quint16 port)

@@ -173,6 +173,8 @@ void addOrganisationRoutes(RouteTable &routes); // organisations
 void addCatalogRoutes(RouteTable &routes);      // tag catalog and product passports
 void addTagRoutes(RouteTable &routes);          // tags, readings, alerts, events
 void addReaderRoutes(RouteTable &routes);       // readers and their commands
+void addAccessRoutes(RouteTable &routes);       // users, roles, tokens, 2SV policy, IP bans, audit
+void addSystemRoutes(RouteTable &routes);       // health, demo control, licences, database browser
 
 class SampleServer : public QAbstractHttpServer {
     Q_OBJECT

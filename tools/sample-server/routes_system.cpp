@@ -1,0 +1,279 @@
+// System tools: health, the public demo's settings, switch and purge, licence
+// records and licence requests, and the raw database browser.
+
+#include "sample_server.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace ruvo::sample {
+
+namespace {
+
+Json &recordOr404(Call &call, std::string_view collection, const QString &id, const QString &noun)
+{
+    Json *record = call.state.find(collection, id);
+    if (!record)
+        fail(404, noun + QStringLiteral(" not found"));
+    return *record;
+}
+
+Reply health(Call &)
+{
+    return Reply::json(true);
+}
+
+// ---- demo ----
+
+Reply demoSettings(Call &call)
+{
+    requireSuperuser(call);
+    Json settings = call.state.settings("demo");
+    settings["stats"]["sessions_active"] = call.state.activeVisitorSessions();
+    return Reply::json(settings);
+}
+
+Reply updateDemoSettings(Call &call)
+{
+    requireSuperuser(call);
+    const Json fields =
+        readFields(call, {{"purge_interval_hours", Kind::Integer}, {"visitor_cap", Kind::Integer}}, false);
+    const Json &hours = member(fields, "purge_interval_hours");
+    if (hours.is_number() && (hours.get<qint64>() < 1 || hours.get<qint64>() > 168)) {
+        throw HttpError{422, Json::array({{{"type", "less_than_equal"},
+                                           {"loc", Json::array({"body", "purge_interval_hours"})},
+                                           {"msg", "Input should be between 1 and 168"},
+                                           {"input", hours}}})};
+    }
+    for (const auto &[key, value] : fields.items()) {
+        if (!value.is_null())
+            call.state.settings("demo")[key] = value;
+    }
+    return demoSettings(call);
+}
+
+Reply demoSwitch(Call &call, bool on)
+{
+    requireSuperuser(call);
+    call.state.settings("demo")["enabled"] = on;
+    return Reply::json({{"enabled", on}});
+}
+
+Reply purgeLog(Call &call)
+{
+    requireSuperuser(call);
+    Json log = call.state.collection("demo_purge_log");
+    std::stable_sort(log.begin(), log.end(), [](const Json &a, const Json &b) {
+        return jsonString(member(a, "purged_at")) > jsonString(member(b, "purged_at"));
+    });
+    return Reply::json(pageOf(log, 0, queryInt(call, QStringLiteral("limit"), 50)));
+}
+
+Reply purgeNow(Call &call)
+{
+    requireSuperuser(call);
+    // Ends every visitor session.
+    int ended = 0;
+    const std::string now = SampleState::isoTime(call.state.now()).toStdString();
+    for (auto &s : call.state.collection("sessions")) {
+        if (member(s, "demo_visitor") == true && member(s, "active") == true) {
+            s["active"] = false;
+            s["ended_at"] = now;
+            ++ended;
+        }
+    }
+    call.state.settings("demo")["last_purge_at"] = now;
+    const Json record = call.state.insert(
+        "demo_purge_log", {{"purged_at", now}, {"records_deleted", ended}, {"trigger", "manual"}});
+    return Reply::json(record);
+}
+
+// ---- licences ----
+
+const std::vector<Field> licenceFields = {
+    {"key", Kind::Text},        {"customer_name", Kind::Text},    {"customer_email", Kind::Text},
+    {"product", Kind::Text},    {"status", Kind::Text},           {"max_tags", Kind::Integer},
+    {"is_trial", Kind::Flag},   {"is_subscription", Kind::Flag},  {"expires_at", Kind::Text},
+    {"valid_days", Kind::Integer}, {"extend_days", Kind::Integer},
+};
+
+QString newLicenceKey(const QString &product)
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString key = product.contains(QLatin1String("Enterprise")) ? QStringLiteral("RUVO-ENT") : QStringLiteral("RUVO-PRO");
+    for (int group = 0; group < 2; ++group) {
+        key += QLatin1Char('-');
+        for (int i = 0; i < 4; ++i)
+            key += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))]);
+    }
+    return key;
+}
+
+// "valid_days" sets the expiry from now, "extend_days" moves it on.
+void applyDays(SampleState &state, Json &licence, Json fields)
+{
+    const QDateTime now = state.now();
+    if (fields["valid_days"].is_number())
+        licence["expires_at"] = SampleState::isoTime(now.addDays(fields["valid_days"].get<qint64>())).toStdString();
+    if (fields["extend_days"].is_number()) {
+        QDateTime from = QDateTime::fromString(jsonString(member(licence, "expires_at")), Qt::ISODate);
+        if (!from.isValid() || from < now)
+            from = now;
+        licence["expires_at"] = SampleState::isoTime(from.addDays(fields["extend_days"].get<qint64>())).toStdString();
+    }
+}
+
+Json withoutDays(Json fields)
+{
+    fields.erase("valid_days");
+    fields.erase("extend_days");
+    return fields;
+}
+
+Reply licences(Call &call)
+{
+    requireSuperuser(call);
+    return Reply::json(pageOf(call.state.collection("licenses"), queryInt(call, QStringLiteral("skip"), 0),
+                              queryInt(call, QStringLiteral("limit"), 100)));
+}
+
+Reply mintLicence(Call &call)
+{
+    requireSuperuser(call);
+    const Json fields = readFields(call, licenceFields, true);
+    Json licence = withoutDays(fields);
+    if (!licence["key"].is_string())
+        licence["key"] = newLicenceKey(jsonString(licence["product"])).toStdString();
+    if (!licence["status"].is_string())
+        licence["status"] = licence["is_trial"] == true ? "trial" : "active";
+    applyDays(call.state, licence, fields);
+    return Reply::json(call.state.insert("licenses", std::move(licence)));
+}
+
+Reply updateLicence(Call &call)
+{
+    requireSuperuser(call);
+    Json &licence = recordOr404(call, "licenses", call.params.value(0), QStringLiteral("Licence"));
+    const Json fields = readFields(call, licenceFields, false);
+    licence.update(withoutDays(fields));
+    applyDays(call.state, licence, fields);
+    return Reply::json(licence);
+}
+
+Reply deleteLicence(Call &call)
+{
+    requireSuperuser(call);
+    recordOr404(call, "licenses", call.params.value(0), QStringLiteral("Licence"));
+    call.state.remove("licenses", call.params.value(0));
+    return Reply::message(QStringLiteral("Licence deleted"));
+}
+
+Reply licenceRequests(Call &call)
+{
+    requireSuperuser(call);
+    const auto filter = call.queryValue(QStringLiteral("status_filter"));
+    Json out = Json::array();
+    for (const auto &r : call.state.collection("license_requests")) {
+        if (!filter || jsonString(member(r, "status")) == *filter)
+            out.push_back(r);
+    }
+    return Reply::json(listReply(std::move(out)));
+}
+
+Reply decide(Call &call, bool approve)
+{
+    requireSuperuser(call);
+    Json &request = recordOr404(call, "license_requests", call.params.value(0), QStringLiteral("Licence request"));
+    if (member(request, "status") != "pending")
+        fail(400, QStringLiteral("The request was already decided"));
+    const Json fields = readFields(call, {{"max_tags", Kind::Integer}, {"valid_days", Kind::Integer},
+                                          {"reason", Kind::Text}, {"product", Kind::Text}}, false);
+    request["status"] = approve ? "approved" : "rejected";
+    request["decided_at"] = SampleState::isoTime(call.state.now()).toStdString();
+    if (!approve) {
+        request["reason"] = member(fields, "reason");
+        return Reply::json(request);
+    }
+    const QString product = fields.contains("product") && fields["product"].is_string()
+                                ? jsonString(fields["product"]) : jsonString(member(request, "product"));
+    Json licence = {{"key", newLicenceKey(product).toStdString()},
+                    {"customer_name", member(request, "name")},
+                    {"customer_email", member(request, "email")},
+                    {"product", product.toStdString()},
+                    {"status", "active"},
+                    {"max_tags", fields.contains("max_tags") && fields["max_tags"].is_number()
+                                     ? fields["max_tags"] : member(request, "requested_max_tags")},
+                    {"is_trial", false},
+                    {"is_subscription", false},
+                    {"expires_at", nullptr}};
+    applyDays(call.state, licence, {{"valid_days", fields.contains("valid_days") ? fields["valid_days"] : Json(365)}});
+    Json &stored = call.state.insert("licenses", std::move(licence));
+    request["license_id"] = stored["id"];
+    return Reply::json({{"request", request}, {"license", stored}});
+}
+
+// ---- database browser ----
+
+Reply tables(Call &call)
+{
+    requireSuperuser(call);
+    Json names = Json::array();
+    for (const char *name : {"organisations", "users", "permissions", "tags", "tag_templates", "tag_categories",
+                             "tag_skus", "alerts", "events", "readers", "reader_commands", "manufacturers",
+                             "representatives", "dpp_records", "passport_templates", "api_tokens", "ip_bans",
+                             "auth_events", "sessions", "licenses", "license_requests", "demo_purge_log"}) {
+        names.push_back(name);
+    }
+    return Reply::json({{"tables", names}});
+}
+
+Reply tableRows(Call &call)
+{
+    requireSuperuser(call);
+    const std::string table = call.params.value(0).toStdString();
+    const Json known = tables(call).body["tables"];
+    if (std::find(known.begin(), known.end(), Json(table)) == known.end())
+        fail(404, QStringLiteral("Table not found"));
+    const auto org = call.queryValue(QStringLiteral("organisation_id"));
+    Json rows = Json::array();
+    for (const auto &r : call.state.collection(table)) {
+        if (!org || member(r, "organisation_id") == org->toStdString() || (table == "organisations" && member(r, "id") == org->toStdString()))
+            rows.push_back(publicView(r));
+    }
+    const qint64 offset = queryInt(call, QStringLiteral("offset"), 0);
+    const qint64 limit = queryInt(call, QStringLiteral("limit"), 50);
+    Json page = Json::array();
+    Json columns = Json::array();
+    for (qint64 i = offset; i < qint64(rows.size()) && i < offset + limit; ++i) {
+        for (const auto &[key, value] : rows[size_t(i)].items()) {
+            if (std::find(columns.begin(), columns.end(), Json(key)) == columns.end())
+                columns.push_back(key);
+        }
+        page.push_back(rows[size_t(i)]);
+    }
+    return Reply::json({{"table", table}, {"columns", columns}, {"rows", page}, {"count", rows.size()}});
+}
+
+} // namespace
+
+void addSystemRoutes(RouteTable &routes)
+{
+    routes.add("GET", QStringLiteral("/utils/health-check/"), Access::Public, health);
+    routes.get(QStringLiteral("/admin/demo"), demoSettings);
+    routes.put(QStringLiteral("/admin/demo"), updateDemoSettings);
+    routes.post(QStringLiteral("/admin/demo/enable"), [](Call &c) { return demoSwitch(c, true); });
+    routes.post(QStringLiteral("/admin/demo/disable"), [](Call &c) { return demoSwitch(c, false); });
+    routes.get(QStringLiteral("/admin/demo/purge-log"), purgeLog);
+    routes.post(QStringLiteral("/admin/demo/purge-now"), purgeNow);
+    routes.get(QStringLiteral("/licenses/"), licences);
+    routes.post(QStringLiteral("/licenses/"), mintLicence);
+    routes.get(QStringLiteral("/licenses/requests"), licenceRequests);
+    routes.post(QStringLiteral("/licenses/requests/{id}/approve"), [](Call &c) { return decide(c, true); });
+    routes.post(QStringLiteral("/licenses/requests/{id}/reject"), [](Call &c) { return decide(c, false); });
+    routes.patch(QStringLiteral("/licenses/{id}"), updateLicence);
+    routes.del(QStringLiteral("/licenses/{id}"), deleteLicence);
+    routes.get(QStringLiteral("/admin/data-browser/tables"), tables);
+    routes.get(QStringLiteral("/admin/data-browser/tables/{table}"), tableRows);
+}
+
+} // namespace ruvo::sample
