@@ -365,7 +365,8 @@ QCoro::Task<> LoginScreen::_submit()
     std::optional<LoginMfaRequired> challenge;
     std::optional<QString> error;
     try {
-        challenge = co_await state->login(email, password, server);
+        auto task = state->login(email, password, server);
+        challenge = co_await std::move(task);
     } catch (const ApiException &e) {
         error = (e.statusCode == 400 || e.statusCode == 401) ? kIncorrectPassword : e.message;
     } catch (...) {
@@ -405,7 +406,8 @@ QCoro::Task<> LoginScreen::_verify()
     QPointer<AppState> state = _state;
     std::optional<QString> error;
     try {
-        co_await state->verifyTwoSv(token, code);
+        auto task = state->verifyTwoSv(token, code);
+        co_await std::move(task);
     } catch (const ApiException &e) {
         error = (e.statusCode == 400 || e.statusCode == 401) ? kInvalidCode : e.message;
     } catch (...) {
@@ -442,7 +444,8 @@ QCoro::Task<> LoginScreen::_openDemo()
     QPointer<AppState> state = _state;
     std::optional<QString> error;
     try {
-        co_await state->loginAsVisitor(server);
+        auto task = state->loginAsVisitor(server);
+        co_await std::move(task);
     } catch (const ApiException &e) {
         if (e.statusCode == 503)
             error = kDemoFull;
@@ -471,7 +474,8 @@ QCoro::Task<> LoginScreen::_refreshDemo()
     QPointer<AppState> state = _state;
     DemoBanner banner = DemoBanner::defaults();
     try {
-        banner = co_await state->demoBanner(server);
+        auto task = state->demoBanner(server);
+        banner = co_await std::move(task);
     } catch (...) {
         // Never expected (the question never fails); an error counts as no demo.
     }

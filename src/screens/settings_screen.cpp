@@ -1,0 +1,142 @@
+#include "screens/settings_screen.h"
+
+#include "screens/two_sv_card.h"
+#include "state/app_state.h"
+#include "theme/app_theme.h"
+#include "widgets/vision_widgets.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ruvo {
+
+namespace {
+
+const QString kNone = QStringLiteral("\u2014");
+
+// The heading of a card, in the strong text colour.
+ui::TextLabel *sectionTitle(const QString &title)
+{
+    auto *label = new ui::TextLabel(title, type::titleMedium(), Role::textStrong);
+    label->setObjectName(QStringLiteral("sectionTitle"));
+    return label;
+}
+
+VisionCard *titledCard(const QString &title, const QString &name)
+{
+    auto *card = new VisionCard(nullptr, QMargins(22, 22, 22, 22));
+    card->setObjectName(name);
+    card->contentLayout()->setSpacing(10);
+    card->contentLayout()->addWidget(sectionTitle(title));
+    card->contentLayout()->addSpacing(4);
+    return card;
+}
+
+} // namespace
+
+SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : QWidget(parent), _state(state)
+{
+    setObjectName(QStringLiteral("settingsScreen"));
+
+    auto *content = new QWidget;
+    auto *list = new QVBoxLayout(content);
+    list->setContentsMargins(24, 24, 24, 24);
+    list->setSpacing(16);
+
+    auto *account = titledCard(QStringLiteral("Account"), QStringLiteral("accountCard"));
+    _name = _row(account, QStringLiteral("Name"), QStringLiteral("nameValue"));
+    _email = _row(account, QStringLiteral("Email"), QStringLiteral("emailValue"));
+    _role = _row(account, QStringLiteral("Role"), QStringLiteral("roleValue"));
+    _status = _row(account, QStringLiteral("Status"), QStringLiteral("statusValue"));
+    list->addWidget(account);
+
+    auto *connection = titledCard(QStringLiteral("Connection"), QStringLiteral("connectionCard"));
+    _server = _row(connection, QStringLiteral("API server"), QStringLiteral("serverValue"));
+    _organisation = _row(connection, QStringLiteral("Organisation"), QStringLiteral("organisationValue"));
+    _organisationCount =
+        _row(connection, QStringLiteral("Organisations"), QStringLiteral("organisationCountValue"));
+    list->addWidget(connection);
+
+    _twoSv = new TwoStepVerificationSection(state);
+    list->addWidget(_twoSv);
+
+    auto *signOut = new VisionCard(nullptr, QMargins(22, 22, 22, 22));
+    signOut->setObjectName(QStringLiteral("signOutCard"));
+    auto *signOutRow = new QHBoxLayout;
+    signOutRow->setSpacing(16);
+    auto *words = new QVBoxLayout;
+    words->setSpacing(4);
+    words->addWidget(new ui::TextLabel(QStringLiteral("Sign out"), type::titleMedium(), Role::textStrong));
+    words->addWidget(new ui::TextLabel(QStringLiteral("End your session on this device"),
+                                       type::bodyMedium(), Role::textSecondary));
+    signOutRow->addLayout(words, 1);
+    auto *signOutButton = new ui::Button(QStringLiteral("Sign out"), ui::Button::Kind::outlined,
+                                         QColor::fromRgba(brand::red));
+    signOutButton->setObjectName(QStringLiteral("signOutButton"));
+    signOutButton->setIconName(QStringLiteral("logout"));
+    signOutRow->addWidget(signOutButton, 0, Qt::AlignVCenter);
+    signOut->contentLayout()->addLayout(signOutRow);
+    list->addWidget(signOut);
+    list->addStretch(1);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    // The page paints its own background (setWidget turned the content's on).
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(scroll);
+
+    // No confirmation: the redirect then shows the sign-in page.
+    connect(signOutButton, &QAbstractButton::clicked, this, [this] {
+        if (_state)
+            _state->logout();
+    });
+    if (_state)
+        connect(_state, &AppState::changed, this, &SettingsScreen::_refresh);
+    _refresh();
+}
+
+ui::TextLabel *SettingsScreen::_row(QWidget *card, const QString &label, const QString &name)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *caption = new ui::TextLabel(label, type::bodyMedium(), Role::textSecondary);
+    caption->setFixedWidth(140);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(caption, 0, Qt::AlignTop);
+    auto *value = new ui::TextLabel({}, type::bodyMedium(), Role::text);
+    value->setObjectName(name);
+    value->setWordWrap(true);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(value, 1);
+    static_cast<VisionCard *>(card)->contentLayout()->addLayout(row);
+    return value;
+}
+
+void SettingsScreen::_refresh()
+{
+    if (!_state)
+        return;
+    const auto &user = _state->user();
+    _name->setText(user ? user->displayName() : kNone);
+    _email->setText(user ? user->email : kNone);
+    _role->setText(user && user->isSuperuser ? QStringLiteral("Superuser") : QStringLiteral("Member"));
+    _status->setText(user && user->isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+    _server->setText(_state->baseUrl());
+    _organisation->setText(_state->currentOrg() ? _state->currentOrg()->name : kNone);
+    _organisationCount->setText(QString::number(_state->organisations().size()));
+}
+
+void SettingsScreen::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), vc().background);
+}
+
+} // namespace ruvo
