@@ -241,13 +241,60 @@ void CardDecoration::paint(QPainter &painter, const QRectF &rect) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // The border is drawn inside the box, as a box border is.
+    painter.setPen(Qt::NoPen);
+    // The border lies inside the box, as a box border does: the fill is
+    // half a pixel under it, then the ring of the border (two fills are
+    // cheaper than a stroke).
     const qreal h = borderWidth / 2;
-    const QRectF inner = rect.adjusted(h, h, -h, -h);
-    painter.setBrush(brush(rect));
-    painter.setPen(borderWidth > 0 ? QPen(borderColor, borderWidth) : QPen(Qt::NoPen));
-    painter.drawRoundedRect(inner, radius - h, radius - h);
+    QPainterPath body;
+    body.addRoundedRect(rect.adjusted(h, h, -h, -h), radius - h, radius - h);
+    painter.fillPath(body, brush(rect));
+    if (borderWidth > 0) {
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRoundedRect(rect, radius, radius);
+        const qreal w = borderWidth;
+        ring.addRoundedRect(rect.adjusted(w, w, -w, -w), std::max<qreal>(0, radius - w),
+                            std::max<qreal>(0, radius - w));
+        painter.fillPath(ring, borderColor);
+    }
     painter.restore();
+}
+
+void CardDecoration::paintCached(QPainter &painter, const QRect &rect) const
+{
+    const QString key = QStringLiteral("card/%1/%2/%3/%4/%5/%6")
+                            .arg(radius)
+                            .arg(borderColor.rgba(), 0, 16)
+                            .arg(borderWidth)
+                            .arg(fill ? fill->rgba() : 0u, 0, 16)
+                            .arg(gradient ? gradientColor0.rgba() ^ gradientColor1.rgba() : 0u, 0, 16)
+                            .arg(gradient ? 1 : 0);
+    paintCachedPicture(painter, rect.topLeft(), rect.size(), key,
+                       [this, rect](QPainter &p) { paint(p, QRectF(QPointF(0, 0), QSizeF(rect.size()))); });
+}
+
+void paintCachedPicture(QPainter &painter, const QPoint &at, QSize size, const QString &key,
+                        const std::function<void(QPainter &)> &draw)
+{
+    static QCache<QString, QPixmap> cache(512);
+    if (size.isEmpty())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString full = key + QStringLiteral("@%1x%2x%3").arg(size.width()).arg(size.height()).arg(dpr);
+    QPixmap *pm = cache.object(full);
+    if (!pm) {
+        QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            draw(p);
+        }
+        pm = new QPixmap(QPixmap::fromImage(std::move(img)));
+        cache.insert(full, pm, 1);
+    }
+    painter.drawPixmap(at, *pm);
 }
 
 void CardDecoration::paintShadow(QPainter &painter, const QRectF &rect) const

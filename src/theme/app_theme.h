@@ -22,6 +22,7 @@
 #include <QPalette>
 #include <QPointF>
 #include <QRectF>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -114,11 +115,20 @@ struct CardDecoration {
     QBrush brush(const QRectF &rect) const;
     // Fill and border (not the shadow: see paintShadow).
     void paint(QPainter &painter, const QRectF &rect) const;
+    // The same through a pixmap cache shared by equal boxes (the cards of a
+    // grid during one frame of a theme change draw it once).
+    void paintCached(QPainter &painter, const QRect &rect) const;
     // The shadow below a box at rect (drawn from a cached blurred image).
     void paintShadow(QPainter &painter, const QRectF &rect) const;
     // How far the shadow reaches beyond the box on each side.
     QMarginsF shadowExtent() const;
 };
+
+// Draws through a small process-wide cache of pixmaps: `draw` paints the
+// picture of `key` at `size` once; later calls with the same key blit it.
+// For small widgets whose look depends only on what the key holds.
+void paintCachedPicture(QPainter &painter, const QPoint &at, QSize size, const QString &key,
+                        const std::function<void(QPainter &)> &draw);
 
 // The card look of the palette in force.
 CardDecoration glassCardDecoration(bool highlight);

@@ -387,7 +387,7 @@ void VisionCard::setOnTap(std::function<void()> onTap)
 void VisionCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    glassCardDecoration(_highlight).paint(p, QRectF(rect()));
+    glassCardDecoration(_highlight).paintCached(p, rect());
 }
 
 void VisionCard::mousePressEvent(QMouseEvent *event)
@@ -449,18 +449,25 @@ void IconBox::setIcon(const QString &icon)
 void IconBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    if (_spec.gradient)
-        p.setBrush(brandGradient(r));
-    else if (_spec.background)
-        p.setBrush(_spec.background->color());
-    else
-        p.setBrush(vc().fill);
-    p.drawRoundedRect(r, cornerRadius(), cornerRadius());
+    const QColor bg = _spec.gradient ? QColor() : (_spec.background ? _spec.background->color() : vc().fill);
     const QColor iconColor = _spec.iconColor ? _spec.iconColor->color() : vc().textSecondary;
-    ui::paintIcon(p, r, _spec.icon, iconColor, effectiveIconSize());
+    const QString key = QStringLiteral("iconbox/%1/%2/%3/%4/%5")
+                            .arg(_spec.icon)
+                            .arg(_spec.gradient ? 1 : 0)
+                            .arg(bg.rgba(), 0, 16)
+                            .arg(iconColor.rgba(), 0, 16)
+                            .arg(effectiveIconSize());
+    paintCachedPicture(p, QPoint(0, 0), size(), key, [&](QPainter &q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(QPointF(0, 0), QSizeF(size()));
+        q.setPen(Qt::NoPen);
+        if (_spec.gradient)
+            q.setBrush(brandGradient(r));
+        else
+            q.setBrush(bg);
+        q.drawRoundedRect(r, cornerRadius(), cornerRadius());
+        ui::paintIcon(q, r, _spec.icon, iconColor, effectiveIconSize());
+    });
 }
 
 // ---- StatCard ----
@@ -527,15 +534,18 @@ QSize StatusBadge::sizeHint() const
 void StatusBadge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QColor c = _color.color();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(withAlpha(c, fillAlpha));
-    p.setPen(QPen(withAlpha(c, outlineAlpha), 1));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(c);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, _label);
+    const QString key = QStringLiteral("badge/%1/%2").arg(c.rgba(), 0, 16).arg(_label);
+    paintCachedPicture(p, QPoint(0, 0), size(), key, [&](QPainter &q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(QPointF(0, 0), QSizeF(size())).adjusted(0.5, 0.5, -0.5, -0.5);
+        q.setBrush(withAlpha(c, fillAlpha));
+        q.setPen(QPen(withAlpha(c, outlineAlpha), 1));
+        q.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        q.setPen(c);
+        q.setFont(font());
+        q.drawText(QRect(QPoint(0, 0), size()), Qt::AlignCenter | Qt::TextSingleLine, _label);
+    });
 }
 
 // ---- StateView ----
