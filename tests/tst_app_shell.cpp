@@ -7,6 +7,7 @@
 #include "api/credential_store.h"
 #include "api/storage.h"
 #include "screens/placeholder_screen.h"
+#include "screens/settings_screen.h"
 #include "state/app_state.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"
@@ -240,6 +241,9 @@ private Q_SLOTS:
         QCOMPARE(p.router()->stack(), QStringList{"/tags"});
         QTest::mouseClick(p.find<QWidget>("navTile:/tags"), Qt::LeftButton);
         QCOMPARE(p.router()->stack(), QStringList{"/tags"});
+        QTest::mouseClick(p.find<QWidget>("navTile:/settings"), Qt::LeftButton);
+        QVERIFY(qobject_cast<SettingsScreen *>(p.router()->currentPage()));
+        QCOMPARE(p.title(), QStringLiteral("Settings"));
     }
 
     void themeSwitchKeepsLocationAndPages()

@@ -2,6 +2,7 @@
 
 #include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
+#include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
 
 namespace ruvo {
@@ -73,7 +74,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/users/:id/permissions", "User roles"),
         placeholder("/tag-map", "Tag map"),
         placeholder("/events", "Events"),
-        placeholder("/settings", "Settings"),
+        {QStringLiteral("/settings"), [state](const RouteArgs &) { return new SettingsScreen(state); }},
     };
 }
 
