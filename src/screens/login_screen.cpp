@@ -19,6 +19,12 @@
 
 namespace ruvo {
 
+// Every coroutine here is called with named arguments into a named task
+// that is then awaited: with GCC 12 and QCoro, a temporary argument of a
+// coroutine awaited in the same expression was freed while the called
+// coroutine's frame still used it (a use-after-free under AddressSanitizer
+// once the call failed).
+
 namespace {
 
 const QString kIncorrectPassword = QStringLiteral("Incorrect email or password");

@@ -19,6 +19,12 @@
 
 namespace ruvo {
 
+// Every coroutine here is called with named arguments into a named task
+// that is then awaited: with GCC 12 and QCoro, a temporary argument of a
+// coroutine awaited in the same expression was freed while the called
+// coroutine's frame still used it (a use-after-free under AddressSanitizer
+// once the call failed).
+
 namespace {
 
 const QString kSetup = QStringLiteral("setup");
@@ -435,21 +441,24 @@ QCoro::Task<> TwoStepVerificationSection::_disable()
         co_return;
     const QString code = _disableCode->text().trimmed();
     QPointer<TwoStepVerificationSection> self(this);
-    auto question = ui::confirm(
-        this, QStringLiteral("Disable two-step verification"),
-        QStringLiteral("Turn off two-step verification for your account? Your authenticator and "
-                       "recovery codes will stop working."),
-        QStringLiteral("Disable"), QColor::fromRgba(brand::red));
+    const QString title = QStringLiteral("Disable two-step verification");
+    const QString sentence = QStringLiteral("Turn off two-step verification for your account? Your "
+                                            "authenticator and recovery codes will stop working.");
+    const QString action = QStringLiteral("Disable");
+    auto question = ui::confirm(this, title, sentence, action, QColor::fromRgba(brand::red));
     const bool yes = co_await std::move(question);
     if (!yes || !self || !_state || _busy)
         co_return;
     ApiClient api = _state->api();
+    std::optional<QString> argument; // none leaves the decision to the server
+    if (!code.isEmpty())
+        argument = code;
     _busy = kDisable;
     _refresh();
 
     std::optional<QString> error;
     try {
-        auto task = api.twoSvDisable(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+        auto task = api.twoSvDisable(argument);
         co_await std::move(task);
     } catch (...) {
         error = _codeActionError(std::current_exception());
