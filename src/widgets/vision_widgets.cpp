@@ -433,27 +433,27 @@ void VisionCard::castShadowOnParent()
 
 // ---- IconBox ----
 
-IconBox::IconBox(Spec spec, QWidget *parent) : QWidget(parent), _spec(std::move(spec))
+IconBox::IconBox(Look look, QWidget *parent) : QWidget(parent), _look(std::move(look))
 {
-    setFixedSize(_spec.size, _spec.size);
+    setFixedSize(_look.size, _look.size);
 }
 
-IconBox::IconBox(const QString &icon, int size, QWidget *parent) : IconBox(Spec{icon, size}, parent) {}
+IconBox::IconBox(const QString &icon, int size, QWidget *parent) : IconBox(Look{icon, size}, parent) {}
 
 void IconBox::setIcon(const QString &icon)
 {
-    _spec.icon = icon;
+    _look.icon = icon;
     update();
 }
 
 void IconBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QColor bg = _spec.gradient ? QColor() : (_spec.background ? _spec.background->color() : vc().fill);
-    const QColor iconColor = _spec.iconColor ? _spec.iconColor->color() : vc().textSecondary;
+    const QColor bg = _look.gradient ? QColor() : (_look.background ? _look.background->color() : vc().fill);
+    const QColor iconColor = _look.iconColor ? _look.iconColor->color() : vc().textSecondary;
     const QString key = QStringLiteral("iconbox/%1/%2/%3/%4/%5")
-                            .arg(_spec.icon)
-                            .arg(_spec.gradient ? 1 : 0)
+                            .arg(_look.icon)
+                            .arg(_look.gradient ? 1 : 0)
                             .arg(bg.rgba(), 0, 16)
                             .arg(iconColor.rgba(), 0, 16)
                             .arg(effectiveIconSize());
@@ -461,12 +461,12 @@ void IconBox::paintEvent(QPaintEvent *)
         q.setRenderHint(QPainter::Antialiasing);
         const QRectF r(QPointF(0, 0), QSizeF(size()));
         q.setPen(Qt::NoPen);
-        if (_spec.gradient)
+        if (_look.gradient)
             q.setBrush(brandGradient(r));
         else
             q.setBrush(bg);
         q.drawRoundedRect(r, cornerRadius(), cornerRadius());
-        ui::paintIcon(q, r, _spec.icon, iconColor, effectiveIconSize());
+        ui::paintIcon(q, r, _look.icon, iconColor, effectiveIconSize());
     });
 }
 

@@ -170,7 +170,7 @@ private:
 class IconBox : public QWidget {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Look {
         // Every member has a default, so designated initializers may name
         // only what they need.
         QString icon = {};
@@ -180,20 +180,20 @@ public:
         std::optional<ui::Tint> iconColor = std::nullopt;
         std::optional<int> iconSize = std::nullopt;
     };
-    explicit IconBox(Spec spec, QWidget *parent = nullptr);
+    explicit IconBox(Look look, QWidget *parent = nullptr);
     IconBox(const QString &icon, int size, QWidget *parent = nullptr);
 
-    const Spec &spec() const { return _spec; }
+    const Look &look() const { return _look; }
     void setIcon(const QString &icon);
-    qreal cornerRadius() const { return 0.32 * _spec.size; }
-    int effectiveIconSize() const { return _spec.iconSize.value_or(_spec.size / 2); }
-    QSize sizeHint() const override { return QSize(_spec.size, _spec.size); }
+    qreal cornerRadius() const { return 0.32 * _look.size; }
+    int effectiveIconSize() const { return _look.iconSize.value_or(_look.size / 2); }
+    QSize sizeHint() const override { return QSize(_look.size, _look.size); }
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    Spec _spec;
+    Look _look;
 };
 
 // The highlighted figure card of the dashboard: an upper-cased label, the
