@@ -4,6 +4,7 @@
 // codes), the captions above fields, and the sign-in page's gradient button.
 // All of them read the palette when they paint.
 
+#include "widgets/brand_mark.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractButton>
@@ -14,21 +15,8 @@ class QVBoxLayout;
 
 namespace ruvo::account {
 
-// The brand mark: a square tile in the brand gradient with the first letter
-// of "RUVO" in white, and the word beside it.
-class BrandMark : public QWidget {
-    Q_OBJECT
-public:
-    explicit BrandMark(int tileSize = 40, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    int _tile;
-};
+// The brand mark lives with the shared widgets (the sidebar uses it too).
+using BrandMark = ui::BrandMark;
 
 // A box tinted with one colour: the colour at fillAlpha inside, a 1 px line
 // at borderAlpha, rounded corners. Content goes into contentLayout().

@@ -3,6 +3,7 @@
 #include "app/router.h"
 #include "state/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/brand_mark.h"
 #include "widgets/icons.h"
 #include "widgets/vision_widgets.h"
 
@@ -60,34 +61,6 @@ protected:
 private:
     Role _fill;
     Qt::Edges _lines;
-};
-
-// The brand mark: a gradient tile with "R" in white and the word "RUVO".
-class BrandMark : public QWidget {
-public:
-    explicit BrandMark(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("brandMark"));
-        setFixedHeight(40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile(0, 2, 36, 36);
-        QPainterPath path;
-        path.addRoundedRect(tile, 10, 10);
-        p.fillPath(path, brandGradient(tile));
-        p.setPen(Qt::white);
-        p.setFont(appFont(18, 700));
-        p.drawText(tile, Qt::AlignCenter, QStringLiteral("R"));
-        p.setPen(vc().textStrong);
-        p.setFont(appFont(20, 700, 1.5));
-        p.drawText(QRectF(tile.right() + 12, 0, width() - tile.right() - 12, height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("RUVO"));
-    }
 };
 
 // One sidebar entry: icon tile and label, hover and selection backgrounds
@@ -343,7 +316,9 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
     auto *side = new QVBoxLayout(sidebar);
     side->setContentsMargins(16, 20, 17, 16);
     side->setSpacing(0);
-    side->addWidget(new BrandMark(sidebar));
+    auto *brand = new ui::BrandMark(36, sidebar);
+    brand->setObjectName(QStringLiteral("brandMark"));
+    side->addWidget(brand);
     side->addSpacing(24);
 
     auto *scroll = new QScrollArea(sidebar);
