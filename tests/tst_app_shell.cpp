@@ -12,7 +12,7 @@
 #include "support/fake_server.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
-#include "widgets/app_shell.h"
+#include "app/app_shell.h"
 
 #include <QComboBox>
 #include <QLabel>

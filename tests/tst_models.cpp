@@ -1,8 +1,8 @@
 // The reading rules of the models: lenient where the server varies, strict
 // where a text or a flag is expected.
 
-#include "api/errors.h"
-#include "models/clock.h"
+#include "core/errors.h"
+#include "core/clock.h"
 #include "models/models.h"
 #include "support/test_util.h"
 

@@ -5,16 +5,16 @@
 // A plain value, built for an operation and dropped after it. Every
 // operation is a coroutine on the UI thread that completes with its result
 // or throws: ApiException (a status outside 200..299), TimeoutError,
-// TransportError, FormatError, TypeError or ArgumentError (api/errors.h).
+// TransportError, FormatError, TypeError or ArgumentError (core/errors.h).
 //
 // Safe to call on a temporary (AppState::api().me()): an operation copies
 // what it needs before its first suspension, and its arguments are taken by
 // value. Keep both true for every new operation.
 
 #include "api/api_types.h"
-#include "api/errors.h"
+#include "core/errors.h"
 #include "api/http.h"
-#include "api/json.h"
+#include "core/json.h"
 #include "api/reply.h"
 #include "api/url.h"
 #include "models/models.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Result records of the REST operations that are not data models.
 
-#include "api/json.h"
+#include "core/json.h"
 
 #include <QString>
 #include <variant>

@@ -1,6 +1,6 @@
 #include "api/http.h"
 
-#include "api/errors.h"
+#include "core/errors.h"
 
 #include <QCoreApplication>
 #include <QHttpMultiPart>

@@ -3,8 +3,8 @@
 // an operation returns. Pure functions over plain data, so they can be
 // tested and fuzzed without a network.
 
-#include "api/errors.h"
-#include "api/json.h"
+#include "core/errors.h"
+#include "core/json.h"
 
 #include <QByteArray>
 #include <QList>

@@ -11,7 +11,7 @@
 // file is an empty store) and failed writes are ignored.
 
 #include "api/credential_store.h"
-#include "api/json.h"
+#include "core/json.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

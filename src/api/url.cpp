@@ -1,6 +1,6 @@
 #include "api/url.h"
 
-#include "api/errors.h"
+#include "core/errors.h"
 #include "models/models.h"
 
 namespace ruvo::url {

@@ -2,7 +2,7 @@
 // Building request URLs: the query encoding of the platform server and the
 // one helper that joins a server-issued value into a path.
 
-#include "api/json.h"
+#include "core/json.h"
 
 #include <QList>
 #include <QPair>

@@ -15,13 +15,8 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <variant>
-
 
 namespace ruvo {
-
-// A record a screen hands over with a pushed location.
-using Attached = std::variant<std::monostate, Reader, Tag, UserPublic>;
 
 // What a builder gets: the ":id" path parameter (empty for routes without
 // one) and the attached record, if any.

@@ -4,7 +4,7 @@
 #include "app/routes.h"
 #include "state/app_state.h"
 #include "theme/app_theme.h"
-#include "widgets/app_shell.h"
+#include "app/app_shell.h"
 #include "widgets/screen_helpers.h"
 
 #include <QLocale>

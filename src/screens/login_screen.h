@@ -8,7 +8,7 @@
 // when first shown (for the server address) and again for each action;
 // only the theme switch follows the session's notifications.
 
-#include "api/errors.h"
+#include "core/errors.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "screens/two_sv_card.h"
 
-#include "api/errors.h"
+#include "core/errors.h"
 #include "models/models.h"
 #include "platform/qr_painter.h"
 #include "screens/account_widgets.h"

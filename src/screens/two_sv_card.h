@@ -8,7 +8,7 @@
 // open enrolment or the recovery codes). Each action builds a fresh client
 // from the session's server and token at that moment.
 
-#include "api/json.h"
+#include "core/json.h"
 
 #include "widgets/vision_widgets.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/error_texts.h"
 
-#include "api/errors.h"
+#include "core/errors.h"
 
 namespace ruvo::ui {
 

@@ -90,7 +90,7 @@
 
 #include "api/api_client.h"
 #include "app/router.h"
-#include "api/json.h"
+#include "core/json.h"
 #include "widgets/error_texts.h"
 #include "widgets/vision_widgets.h"
 

@@ -2,7 +2,7 @@
 // the reply forms and every model reader. Any input must end in a value or
 // in one of our own error types.
 
-#include "api/errors.h"
+#include "core/errors.h"
 #include "api/reply.h"
 #include "models/models.h"
 

@@ -11,7 +11,7 @@
 // Answers: a route given with on() wins; else the next enqueued answer;
 // else 404 {"detail": "Not Found"}.
 
-#include "api/json.h"
+#include "core/json.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "support/test_util.h"
 
-#include "api/errors.h"
+#include "core/errors.h"
 
 #include <QDir>
 #include <QPixmap>

@@ -7,7 +7,7 @@
 // authenticated"} without a valid bearer token, 403 for writes of demo
 // visitors, 422 {"detail": [{"loc", "msg", "type"}...]} for bad input.
 
-#include "api/json.h"
+#include "core/json.h"
 #include "sample_state.h"
 
 #include <QAbstractHttpServer>

@@ -3,7 +3,7 @@
 // the fixture as JSON records, the sign-in sessions and the open two-step
 // challenges. Changed by the route handlers, never written back to disk.
 
-#include "api/json.h"
+#include "core/json.h"
 
 #include <QByteArray>
 #include <QDateTime>

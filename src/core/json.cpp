@@ -1,6 +1,6 @@
-#include "api/json.h"
+#include "core/json.h"
 
-#include "api/errors.h"
+#include "core/errors.h"
 
 namespace ruvo {
 

@@ -1,4 +1,4 @@
-#include "models/clock.h"
+#include "core/clock.h"
 
 namespace ruvo::clock {
 namespace {

@@ -1,4 +1,4 @@
-#include "widgets/app_shell.h"
+#include "app/app_shell.h"
 
 #include "app/router.h"
 #include "state/app_state.h"
