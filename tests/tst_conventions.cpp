@@ -84,12 +84,14 @@ public:
         _error.reset();
         _refresh();
         try {
-            const Json list = co_await api()._get("/organizations/" + url::segment(*orgId) + "/tag-skus/");
+            const ApiClient client = api();
+            auto task = client.tagSkus(*orgId);
+            const QList<TagSku> list = co_await std::move(task);
             if (!ticket.current())
                 co_return;
             names.clear();
-            for (const Json &item : list)
-                names << jsonString(item["value"]);
+            for (const TagSku &item : list)
+                names << item.value;
             ++applied;
         } catch (...) {
             if (!ticket.current())
@@ -374,7 +376,7 @@ private Q_SLOTS:
         QLineEdit *score = dialog.addTextField("Score", "0", {}, ui::_optionalNumber);
         const QString base = server.baseUrl();
         dialog.setSaveAction([base, name] {
-            return discard(ApiClient(base)._post("/organisations/", Json{{"name", name->text().trimmed()}}));
+            return discard(ApiClient(base).createOrganisation(Json{{"name", name->text().trimmed()}}));
         });
         dialog.show();
         QCOMPARE(dialog.submitButton()->text(), "Create organisation");
@@ -519,9 +521,9 @@ private Q_SLOTS:
         FakeContext context;
         context.baseUrl = server.baseUrl();
         ui::setScreenContext(&context);
-        server.on("GET", "/organizations/A/tag-skus/",
+        server.on("GET", "/organizations/A/tag-skus-catalog/",
                   Scripted::json(Json::array({{{"value", "A-1"}}})).after(400));
-        server.on("GET", "/organizations/B/tag-skus/", Scripted::json(Json::array({{{"value", "B-1"}}})));
+        server.on("GET", "/organizations/B/tag-skus-catalog/", Scripted::json(Json::array({{{"value", "B-1"}}})));
 
         ExampleListScreen screen;
         QCOMPARE(screen.applied, 0);
@@ -559,7 +561,7 @@ private Q_SLOTS:
         context.baseUrl = server.baseUrl();
         context.orgId = "A";
         ui::setScreenContext(&context);
-        server.on("GET", "/organizations/A/tag-skus/", Scripted::json(500, {{"detail", "boom"}}).after(200));
+        server.on("GET", "/organizations/A/tag-skus-catalog/", Scripted::json(500, {{"detail", "boom"}}).after(200));
         auto *screen = new ExampleListScreen;
         screen->show();
         QVERIFY(server.waitForRequests(1));
@@ -567,12 +569,12 @@ private Q_SLOTS:
         QTest::qWait(400);
         // And a failure shown with Retry, which loads again.
         server.clear();
-        server.on("GET", "/organizations/A/tag-skus/", Scripted::json(500, {{"detail", "boom"}}));
+        server.on("GET", "/organizations/A/tag-skus-catalog/", Scripted::json(500, {{"detail", "boom"}}));
         ExampleListScreen again;
         again.show();
         QTRY_COMPARE(visibleText(&again, "stateErrorText"), QString("boom"));
         server.clear();
-        server.on("GET", "/organizations/A/tag-skus/", Scripted::json(Json::array()));
+        server.on("GET", "/organizations/A/tag-skus-catalog/", Scripted::json(Json::array()));
         QTest::mouseClick(again.findChild<QWidget *>("stateRetry"), Qt::LeftButton);
         QTRY_COMPARE(visibleText(&again, "stateEmpty"), QString("No SKUs"));
     }
@@ -654,7 +656,7 @@ private Q_SLOTS:
     }
 
 private:
-    static QCoro::Task<> discard(QCoro::Task<Json> task) { co_await std::move(task); }
+    static QCoro::Task<> discard(QCoro::Task<Organisation> task) { co_await std::move(task); }
 
     static QStringList fieldErrors(QWidget *dialog)
     {
@@ -671,7 +673,7 @@ private:
         QLineEdit *name = dialog->addTextField("Name", "Acme Ltd", {}, ui::_nameRequired);
         const QString base = server.baseUrl();
         dialog->setSaveAction([base, name] {
-            return discard(ApiClient(base)._post("/organisations/", Json{{"name", name->text().trimmed()}}));
+            return discard(ApiClient(base).createOrganisation(Json{{"name", name->text().trimmed()}}));
         });
         return dialog;
     }

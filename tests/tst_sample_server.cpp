@@ -2,6 +2,7 @@
 // sign-in, the read-only demo visitor, 401/404/405/422, state that follows
 // creates, updates and deletes, and seed data the program's models can read.
 
+#include "support/transport_access.h"
 #include "api/api_client.h"
 #include "models/models.h"
 #include "sample_server.h"
@@ -66,7 +67,7 @@ class SampleServerTest : public QObject {
     {
         http::Request request;
         request.method = "POST";
-        request.url = api()._uri(QStringLiteral("/login/access-token"));
+        request.url = TransportAccess::_uri(api(), QStringLiteral("/login/access-token"));
         request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
         request.body = form;
         return runSync(http::send(std::move(request), 5000));
@@ -99,7 +100,7 @@ class SampleServerTest : public QObject {
         http::Request request;
         request.method = std::move(method);
         request.url = QUrl(_server->baseUrl() + path);
-        request.headers = api(std::move(token))._jsonHeaders();
+        request.headers = TransportAccess::_jsonHeaders(api(std::move(token)));
         request.body = std::move(body);
         return runSync(http::send(std::move(request), 5000));
     }
@@ -207,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(user.email, QStringLiteral("admin@ruvo.example"));
         QVERIFY(user.isSuperuser);
         // The server's own members (password, secrets) never leave it.
-        const Json me = runSync(api(token)._get(QStringLiteral("/users/me")));
+        const Json me = runSync(TransportAccess::_get(api(token), QStringLiteral("/users/me")));
         for (const auto &[key, value] : me.items())
             QVERIFY2(!key.starts_with('_'), key.c_str());
         // Every sign-in is audited.
@@ -266,10 +267,10 @@ private Q_SLOTS:
 
         const QString orgId = orgs.first().id;
         for (const Status &s : {statusOf(api(token).twoSvSetup()),
-                                statusOf(api(token)._post(QStringLiteral("/organisations/"), Json{{"name", "X"}})),
-                                statusOf(api(token)._put(QStringLiteral("/organisations/") + orgId,
+                                statusOf(TransportAccess::_post(api(token), QStringLiteral("/organisations/"), Json{{"name", "X"}})),
+                                statusOf(TransportAccess::_put(api(token), QStringLiteral("/organisations/") + orgId,
                                                          Json{{"name", "Renamed"}})),
-                                statusOf(api(token)._delete(QStringLiteral("/organisations/") + orgId))}) {
+                                statusOf(TransportAccess::_delete(api(token), QStringLiteral("/organisations/") + orgId))}) {
             QCOMPARE(s.code, 403);
             QCOMPARE(s.message, QStringLiteral("Demo visitors have read-only access"));
         }
@@ -428,7 +429,7 @@ private Q_SLOTS:
                 out.append(o.name);
             return out;
         };
-        const Json created = runSync(admin._post(
+        const Json created = runSync(TransportAccess::_post(admin, 
             QStringLiteral("/organisations/"), Json{{"name", "Harbour Test Lab"}, {"description", "Created in a test"}}));
         const Organisation org = Organisation::fromJson(created);
         QVERIFY(!org.id.isEmpty());
@@ -437,17 +438,17 @@ private Q_SLOTS:
         QCOMPARE(names().last(), QStringLiteral("Harbour Test Lab"));
 
         const Status duplicate =
-            statusOf(admin._post(QStringLiteral("/organisations/"), Json{{"name", "harbour test lab"}}));
+            statusOf(TransportAccess::_post(admin, QStringLiteral("/organisations/"), Json{{"name", "harbour test lab"}}));
         QCOMPARE(duplicate.code, 400);
 
         const Json renamed = runSync(
-            admin._put(QStringLiteral("/organisations/") + org.id, Json{{"name", "Harbour Lab"}, {"dpp_host", nullptr}}));
+            TransportAccess::_put(admin, QStringLiteral("/organisations/") + org.id, Json{{"name", "Harbour Lab"}, {"dpp_host", nullptr}}));
         QCOMPARE(jsonString(renamed["description"]), QStringLiteral("Created in a test")); // untouched
         QCOMPARE(names().last(), QStringLiteral("Harbour Lab"));
 
-        runSync(admin._delete(QStringLiteral("/organisations/") + org.id));
+        runSync(TransportAccess::_delete(admin, QStringLiteral("/organisations/") + org.id));
         QCOMPARE(names().size(), 2);
-        QCOMPARE(statusOf(admin._delete(QStringLiteral("/organisations/") + org.id)).code, 404);
+        QCOMPARE(statusOf(TransportAccess::_delete(admin, QStringLiteral("/organisations/") + org.id)).code, 404);
     }
 
     void organisationsFollowRoles()
@@ -456,7 +457,7 @@ private Q_SLOTS:
         const QList<Organisation> orgs = runSync(api(viewer).organisations());
         QCOMPARE(orgs.size(), 1);
         QCOMPARE(orgs.first().name, QStringLiteral("Alpine Pharma Logistics AG"));
-        const Status s = statusOf(api(viewer)._post(QStringLiteral("/organisations/"), Json{{"name", "Mine"}}));
+        const Status s = statusOf(TransportAccess::_post(api(viewer), QStringLiteral("/organisations/"), Json{{"name", "Mine"}}));
         QCOMPARE(s.code, 403);
     }
 

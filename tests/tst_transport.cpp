@@ -1,6 +1,7 @@
 // The REST transport on the wire: URLs, headers, bodies, reply decoding and
 // the failure kinds, through real HTTP against the fake server.
 
+#include "support/transport_access.h"
 #include "api/api_client.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"
@@ -73,7 +74,7 @@ private Q_SLOTS:
         FakeServer server;
         server.enqueue(Scripted::json(Json::object()));
         ApiClient api(server.baseUrl() + base);
-        QCOMPARE(outcome(api._get(QStringLiteral("/users/me"), query)), QStringLiteral("ok {}"));
+        QCOMPARE(outcome(TransportAccess::_get(api, QStringLiteral("/users/me"), query)), QStringLiteral("ok {}"));
         QCOMPARE(server.last().path, path);
         QCOMPARE(server.last().query, rawQuery);
     }
@@ -104,7 +105,7 @@ private Q_SLOTS:
         server.enqueue(Scripted::json(Json::object()));
         ApiClient api(server.baseUrl());
         auto call = [&]() -> QCoro::Task<Json> {
-            co_return co_await api._get(QStringLiteral("/tags/") + url::segment(value));
+            co_return co_await TransportAccess::_get(api, QStringLiteral("/tags/") + url::segment(value));
         };
         const QString result = outcome(call());
         if (path.isEmpty()) {
@@ -128,7 +129,7 @@ private Q_SLOTS:
     void badBaseUrls()
     {
         QFETCH(QString, base);
-        QCOMPARE(outcome(ApiClient(base)._get(QStringLiteral("/users/me"))), QStringLiteral("argument"));
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(base), QStringLiteral("/users/me"))), QStringLiteral("argument"));
     }
 
     void verbs_data()
@@ -153,12 +154,12 @@ private Q_SLOTS:
         ApiClient api(server.baseUrl(), QStringLiteral("tok"));
         const Json map = {{"name", "Zürich"}, {"n", 1}, {"x", 45.0}};
         const QString path = QStringLiteral("/things/");
-        QCoro::Task<Json> task = verb == "GET" ? api._get(path)
-            : verb == "POST"                    ? api._post(path, map)
-            : verb == "POST null"               ? api._post(path, nullptr)
-            : verb == "PUT"                     ? api._put(path, map)
-            : verb == "PATCH"                   ? api._patch(path, map)
-                                                : api._delete(path);
+        QCoro::Task<Json> task = verb == "GET" ? TransportAccess::_get(api, path)
+            : verb == "POST"                    ? TransportAccess::_post(api, path, map)
+            : verb == "POST null"               ? TransportAccess::_post(api, path, nullptr)
+            : verb == "PUT"                     ? TransportAccess::_put(api, path, map)
+            : verb == "PATCH"                   ? TransportAccess::_patch(api, path, map)
+                                                : TransportAccess::_delete(api, path);
         QCOMPARE(outcome(std::move(task)), QStringLiteral("ok null"));
         const RecordedRequest r = server.last();
         QCOMPARE(r.method, verb.split(' ').first());
@@ -175,9 +176,9 @@ private Q_SLOTS:
     {
         FakeServer server;
         server.on("GET", "/x", Scripted::json(Json::object()));
-        runSync(ApiClient(server.baseUrl())._get(QStringLiteral("/x")));
+        runSync(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x")));
         QVERIFY(!server.last().hasHeader("authorization"));
-        runSync(ApiClient(server.baseUrl(), QString())._get(QStringLiteral("/x")));
+        runSync(TransportAccess::_get(ApiClient(server.baseUrl(), QString()), QStringLiteral("/x")));
         QVERIFY(server.last().header("authorization").value_or("").startsWith("Bearer"));
     }
 
@@ -246,7 +247,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         FakeServer server;
         server.enqueue(Scripted::raw(status, body, contentType));
-        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/x"))), expected);
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x"))), expected);
     }
 
     void replyForms_data()
@@ -283,7 +284,7 @@ private Q_SLOTS:
         ApiClient api(server.baseUrl());
         auto run = [&](auto form) -> QString {
             try {
-                return form(runSync(api._get(QStringLiteral("/x"))));
+                return form(runSync(TransportAccess::_get(api, QStringLiteral("/x"))));
             } catch (...) {
                 return kindOf(std::current_exception());
             }
@@ -297,7 +298,7 @@ private Q_SLOTS:
                  }),
                  list);
         QCOMPARE(run([](const Json &v) {
-                     const auto p = ApiClient::_paginatedReaders(v);
+                     const auto p = TransportAccess::_paginatedReaders(v);
                      return QStringLiteral("%1/%2").arg(p.items.size()).arg(p.total);
                  }),
                  readers);
@@ -316,24 +317,24 @@ private Q_SLOTS:
         server.enqueue(Scripted::json(Json::object()).after(1500));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/slow"))), QStringLiteral("timeout"));
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/slow"))), QStringLiteral("timeout"));
         QVERIFY2(clock.elapsed() < 1400, "the time-out must not wait for the answer");
         // The connection closed without an answer (the network stack may
         // try once more on a fresh connection).
         server.enqueue(Scripted::closeConnection());
         server.enqueue(Scripted::closeConnection());
-        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/x"))), QStringLiteral("transport"));
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x"))), QStringLiteral("transport"));
         // Nobody listening.
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         const quint16 closedPort = probe.serverPort();
         probe.close();
-        QCOMPARE(outcome(ApiClient(QStringLiteral("http://127.0.0.1:%1").arg(closedPort))._get(QStringLiteral("/x"))),
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), QStringLiteral("/x"))),
                  QStringLiteral("transport"));
         // A body cut short after the headers.
         server.clear();
         server.enqueue(Scripted::raw(200, "{\"a\":", "application/json").withHeader("Content-Length", "100"));
-        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/x"))), QStringLiteral("transport"));
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x"))), QStringLiteral("transport"));
         QTest::qWait(1300); // let the late answer arrive: nothing may crash
     }
 
@@ -343,7 +344,7 @@ private Q_SLOTS:
         http::timeouts().standardMs = 300;
         FakeServer server;
         server.enqueue(Scripted::raw(200, "[", "application/json").withHeader("Content-Length", "1000000").stalled());
-        QCOMPARE(outcome(ApiClient(server.baseUrl())._get(QStringLiteral("/x"))), QStringLiteral("timeout"));
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x"))), QStringLiteral("timeout"));
     }
 
     void redirects()
@@ -355,9 +356,9 @@ private Q_SLOTS:
         server.on("GET", "/y", Scripted::json({{"at", "same"}}));
         server.on("GET", "/cross", Scripted::empty(307).withHeader("Location", (target.baseUrl() + "/api/v1/y").toUtf8()));
         ApiClient api(server.baseUrl(), QStringLiteral("secret"));
-        QCOMPARE(outcome(api._get(QStringLiteral("/same"))), QStringLiteral(R"(ok {"at":"same"})"));
+        QCOMPARE(outcome(TransportAccess::_get(api, QStringLiteral("/same"))), QStringLiteral(R"(ok {"at":"same"})"));
         // Another origin is not followed: the token never reaches it.
-        const QString cross = outcome(api._get(QStringLiteral("/cross")));
+        const QString cross = outcome(TransportAccess::_get(api, QStringLiteral("/cross")));
         QVERIFY2(!cross.contains(QStringLiteral("other")), qPrintable(cross));
         QCOMPARE(target.requests().size(), 0);
     }
@@ -370,7 +371,7 @@ private Q_SLOTS:
         ApiClient api(server.baseUrl());
         QStringList order;
         auto one = [&](QString path) -> QCoro::Task<void> {
-            const Json v = co_await api._get(path);
+            const Json v = co_await TransportAccess::_get(api, path);
             order << QString::number(v["n"].get<int>());
         };
         auto a = one(QStringLiteral("/slow"));

@@ -22,11 +22,18 @@ http::Headers ApiClient::_jsonHeaders() const
     return h;
 }
 
+http::Request ApiClient::_newRequest() const
+{
+    http::Request request;
+    request.caller = _caller;
+    return request;
+}
+
 QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, Query query,
                                    std::optional<Json> body) const
 {
     // Everything from `this` is read before the first suspension.
-    http::Request request;
+    http::Request request = _newRequest();
     request.method = std::move(method);
     request.url = _uri(path, query);
     request.headers = body || request.method == "DELETE" ? _jsonHeaders() : _headers();

@@ -19,12 +19,17 @@
 #include "api/url.h"
 #include "models/models.h"
 
+#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 #include <QStringList>
 #include <optional>
 
 namespace ruvo {
+
+namespace test {
+struct TransportAccess; // the transport tests
+}
 
 class ApiClient {
 public:
@@ -34,19 +39,14 @@ public:
     const QString &baseUrl() const { return _baseUrl; }
     const std::optional<QString> &token() const { return _token; }
 
-    // ---- transport (shared by every operation) ----
-    QUrl _uri(const QString &path, const Query &query = {}) const;
-    http::Headers _headers() const;
-    http::Headers _jsonHeaders() const;
-    QCoro::Task<Json> _get(QString path, Query query = {}) const;
-    QCoro::Task<Json> _post(QString path, Json body, Query query = {}) const;
-    QCoro::Task<Json> _put(QString path, Json body) const;
-    QCoro::Task<Json> _patch(QString path, Json body) const;
-    QCoro::Task<Json> _delete(QString path) const;
-    static Json _decode(const HttpResponse &response) { return reply::decode(response); }
-    static Paginated<Reader> _paginatedReaders(const Json &value)
+    // A copy whose requests are tied to `caller`: when it is destroyed (the
+    // screen closed) while a request runs, the request is aborted and its
+    // connection closed; the awaiting code then sees Cancelled.
+    ApiClient withCaller(const QObject *caller) const
     {
-        return reply::pageEither<Reader>(value);
+        ApiClient copy(*this);
+        copy._caller = caller;
+        return copy;
     }
 
     // ---- operations ----
@@ -203,11 +203,31 @@ public:
     static Json _withOrganisation(Json fields, const QString &orgId);
 
 private:
+    friend struct test::TransportAccess;
+
+    // ---- transport (shared by every operation) ----
+    QUrl _uri(const QString &path, const Query &query = {}) const;
+    http::Headers _headers() const;
+    http::Headers _jsonHeaders() const;
+    QCoro::Task<Json> _get(QString path, Query query = {}) const;
+    QCoro::Task<Json> _post(QString path, Json body, Query query = {}) const;
+    QCoro::Task<Json> _put(QString path, Json body) const;
+    QCoro::Task<Json> _patch(QString path, Json body) const;
+    QCoro::Task<Json> _delete(QString path) const;
+    static Json _decode(const HttpResponse &response) { return reply::decode(response); }
+    static Paginated<Reader> _paginatedReaders(const Json &value)
+    {
+        return reply::pageEither<Reader>(value);
+    }
+
+    // A request of this client: its caller tie set.
+    http::Request _newRequest() const;
     QCoro::Task<Json> _send(QByteArray method, QString path, Query query,
                             std::optional<Json> body) const;
 
     QString _baseUrl;
     std::optional<QString> _token;
+    QPointer<const QObject> _caller;
 };
 
 } // namespace ruvo

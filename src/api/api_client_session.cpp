@@ -27,7 +27,7 @@ QCoro::Task<LoginResult> ApiClient::login(QString username, QString password) co
 {
     // An OAuth 2.0 password grant: a form body and its content type, and
     // nothing else (no Accept, no Authorization).
-    http::Request request;
+    http::Request request = _newRequest();
     request.method = "POST";
     request.url = _uri(QStringLiteral("/login/access-token"));
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
@@ -52,7 +52,7 @@ QCoro::Task<QString> ApiClient::verify2sv(QString mfaToken, QString code) const
 QCoro::Task<QString> ApiClient::visitorSession() const
 {
     // A POST without a body, so without a Content-Type.
-    http::Request request;
+    http::Request request = _newRequest();
     request.method = "POST";
     request.url = _uri(QStringLiteral("/demo/visitor-session"));
     request.headers = _headers();

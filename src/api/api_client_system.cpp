@@ -95,7 +95,7 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
         || url.host().isEmpty())
         throw ArgumentError(QStringLiteral("\"%1\" is not an http or https address").arg(text));
 
-    http::Request request;
+    http::Request request = _newRequest();
     request.url = url;
     const QByteArray verb = method.toUpper().toUtf8();
     if (verb == "POST" || verb == "PUT" || verb == "PATCH" || verb == "DELETE") {
@@ -124,7 +124,7 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
 
 QCoro::Task<QByteArray> ApiClient::exportBackup(bool includeReadings) const
 {
-    http::Request request;
+    http::Request request = _newRequest();
     request.method = "GET";
     Query query{{"include_readings", includeReadings}};
     request.url = _uri(QStringLiteral("/admin/backup/export"), query);
@@ -146,7 +146,7 @@ QCoro::Task<QByteArray> ApiClient::exportBackup(bool includeReadings) const
 
 QCoro::Task<Json> ApiClient::restoreBackup(QString filePath) const
 {
-    http::Request request;
+    http::Request request = _newRequest();
     request.method = "POST";
     request.url = _uri(QStringLiteral("/admin/backup/restore"));
     request.headers = _headers();

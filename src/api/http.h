@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 #include <optional>
@@ -25,6 +26,8 @@ struct Request {
     Headers headers;
     std::optional<QByteArray> body;        // sent as is when present
     QHttpMultiPart *multipart = nullptr;   // a streamed upload; the reply takes it
+    // When set, the request is aborted as soon as this object is destroyed.
+    QPointer<const QObject> caller;
 };
 
 enum class TimeoutScope {

@@ -61,6 +61,14 @@ public:
     using RuvoError::RuvoError;
 };
 
+// The request was aborted because the object it was made for (a screen)
+// was destroyed. Nobody is left to show it; code that awaits a request only
+// needs to stop.
+class Cancelled : public RuvoError {
+public:
+    Cancelled() : RuvoError(QStringLiteral("The request was cancelled")) {}
+};
+
 // The text of any failure caught as std::exception: our own text when it is
 // one of ours, else the exception's what().
 QString errorText(const std::exception &e);
