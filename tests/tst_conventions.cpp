@@ -1,10 +1,10 @@
 // The shared screen conventions: error texts, validators, dates, the snack
-// queue, confirmation and form dialogs, the load rules, navigation, and an
-// example screen built the way every list screen is.
+// queue, confirmation dialogs, the load guard, navigation and the small
+// controls. The kit that screens are built with is tested in tst_screen_kit.
 
 #include "support/fake_server.h"
 #include "support/test_util.h"
-#include "widgets/screen_helpers.h"
+#include "widgets/screen_kit.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -16,29 +16,6 @@ using namespace ruvo::test;
 
 namespace {
 
-// The session as the screens see it, switchable by the test.
-class FakeContext : public QObject, public ui::ScreenContext {
-    Q_OBJECT
-public:
-    QString baseUrl;
-    std::optional<QString> orgId;
-
-    std::optional<QString> currentOrganisationId() const override { return orgId; }
-    ApiClient api() const override { return ApiClient(baseUrl, QStringLiteral("tok")); }
-    QMetaObject::Connection onChanged(QObject *receiver, std::function<void()> slot) override
-    {
-        return connect(this, &FakeContext::changed, receiver, std::move(slot));
-    }
-    void select(std::optional<QString> id)
-    {
-        orgId = std::move(id);
-        Q_EMIT changed();
-    }
-
-Q_SIGNALS:
-    void changed();
-};
-
 class FakeNavigator : public ui::Navigator {
 public:
     QStringList log;
@@ -48,71 +25,6 @@ public:
     bool canPop() const override { return depth > 1; }
     void pop() override { log << QStringLiteral("pop"); --depth; }
     QString currentPath() const override { return {}; }
-};
-
-// An organisation-scoped list screen written by the pattern of
-// screen_helpers.h: the next screens copy this shape.
-class ExampleListScreen : public ui::Screen {
-    Q_OBJECT
-public:
-    ExampleListScreen()
-    {
-        _list = new QWidget;
-        _list->setLayout(new QVBoxLayout);
-        _body = new ui::ContentStack(_list);
-        auto *column = new QVBoxLayout(this);
-        column->addWidget(_body);
-        _refresh();
-        followOrganisation([this] { _load(); });
-    }
-
-    QStringList names;
-    int applied = 0;
-    ui::ContentStack *body() const { return _body; }
-
-    QCoro::Task<> _load()
-    {
-        auto ticket = _loads.begin();
-        const auto orgId = currentOrgId();
-        if (!orgId) {
-            _loading = false;
-            _error = ui::kNoOrganisationText;
-            _refresh();
-            co_return;
-        }
-        _loading = true;
-        _error.reset();
-        _refresh();
-        try {
-            const ApiClient client = api();
-            auto task = client.tagSkus(*orgId);
-            const QList<TagSku> list = co_await std::move(task);
-            if (!ticket.current())
-                co_return;
-            names.clear();
-            for (const TagSku &item : list)
-                names << item.value;
-            ++applied;
-        } catch (...) {
-            if (!ticket.current())
-                co_return;
-            _error = ui::loadErrorText(std::current_exception());
-        }
-        _loading = false;
-        _refresh();
-    }
-
-private:
-    void _refresh()
-    {
-        _body->set({.loading = _loading, .error = _error, .empty = names.isEmpty(),
-                    .emptyMessage = QStringLiteral("No SKUs"), .onRetry = [this] { _load(); }});
-    }
-
-    bool _loading = true;
-    std::optional<QString> _error;
-    ui::ContentStack *_body;
-    QWidget *_list;
 };
 
 std::exception_ptr failure(int kind, int status = 0)
@@ -368,112 +280,6 @@ private Q_SLOTS:
         QCOMPARE(ui::confirmColor(action).rgba(), QRgb(argb));
     }
 
-    void formValidationSendsNothing()
-    {
-        FakeServer server;
-        ui::FormDialog dialog(nullptr, "organisation", false);
-        QLineEdit *name = dialog.addTextField("Name", "Acme Ltd", {}, ui::_nameRequired);
-        QLineEdit *score = dialog.addTextField("Score", "0", {}, ui::_optionalNumber);
-        const QString base = server.baseUrl();
-        dialog.setSaveAction([base, name] {
-            return discard(ApiClient(base).createOrganisation(Json{{"name", name->text().trimmed()}}));
-        });
-        dialog.show();
-        QCOMPARE(dialog.submitButton()->text(), "Create organisation");
-        QCOMPARE(visibleText(&dialog, "formTitle"), "New organisation");
-        QTest::keyClicks(name, "   ");
-        QTest::keyClicks(score, "1,5");
-        // Validators do not run while typing.
-        QVERIFY(fieldErrors(&dialog).isEmpty());
-        QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
-        QCOMPARE(fieldErrors(&dialog), QStringList({"Name is required", "Invalid number"}));
-        QVERIFY(!dialog.busy());
-        QTest::qWait(50);
-        QVERIFY(server.requests().isEmpty());
-        QVERIFY(dialog.isVisible());
-    }
-
-    void formFailureKeepsDialogOpen_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("409 detail") << 409 << "Name taken";
-        QTest::newRow("403") << 403 << ui::kPermissionText;
-        QTest::newRow("time-out") << 0 << "The server did not answer in time";
-    }
-    void formFailureKeepsDialogOpen()
-    {
-        QFETCH(int, status);
-        QFETCH(QString, line);
-        FakeServer server;
-        const int saved = http::timeouts().standardMs;
-        http::timeouts().standardMs = 300;
-        if (status)
-            server.on("POST", "/organisations/", Scripted::json(status, {{"detail", "Name taken"}}));
-        else
-            server.on("POST", "/organisations/", Scripted::json(201, {{"id", "o1"}}).after(1500));
-        auto *dialog = makeOrgDialog(server);
-        auto result = ui::execDialog(dialog);
-        auto *name = dialog->findChild<QLineEdit *>();
-        QTest::keyClicks(name, "  Acme  ");
-        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
-        QVERIFY(dialog->busy());
-        QVERIFY(!dialog->submitButton()->isEnabled());
-        QVERIFY(!dialog->cancelButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 5000);
-        http::timeouts().standardMs = saved;
-        QCOMPARE(visibleText(dialog, "formError"), line);
-        QCOMPARE(dialog->findChild<QLabel *>("formError")->textFormat(), Qt::PlainText);
-        QVERIFY(dialog->isVisible());
-        QVERIFY(dialog->submitButton()->isEnabled());
-        QVERIFY(dialog->cancelButton()->isEnabled());
-        QCOMPARE(name->text(), "  Acme  ");
-        QCOMPARE(server.requests().size(), 1);
-        QCOMPARE(server.last().json(), Json({{"name", "Acme"}}));
-        grabToPng(dialog, "form-error-" + QString::number(status));
-        // Cancel answers false.
-        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
-    }
-
-    void formSuccessClosesTrue_escapeIgnoredWhileBusy()
-    {
-        FakeServer server;
-        server.on("POST", "/organisations/", Scripted::json(201, {{"id", "o1"}}).after(300));
-        auto *dialog = makeOrgDialog(server);
-        QPointer<ui::FormDialog> watch(dialog);
-        auto result = ui::execDialog(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(), "Acme");
-        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
-        QVERIFY(dialog->submitButton()->isBusy());
-        QVERIFY(dialog->submitButton()->findChild<ui::Spinner *>()->isVisible());
-        grabToPng(dialog, "form-busy");
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        dialog->close();
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(runSync(std::move(result)), int(QDialog::Accepted));
-        QCOMPARE(server.requests().size(), 1);
-        QTRY_VERIFY(!watch);
-    }
-
-    void formEditLabels()
-    {
-        ui::FormDialog dialog(nullptr, "DPP record", true);
-        QVERIFY(dialog._isEdit());
-        QCOMPARE(visibleText(&dialog, "formTitle"), "Edit DPP record");
-        QCOMPARE(dialog.submitButton()->text(), "Save changes");
-        ui::FormDialog create(nullptr, "DPP record", false);
-        create.setCreateLabel("Create record");
-        QVERIFY(!create._isEdit());
-        QCOMPARE(create.submitButton()->text(), "Create record");
-        // A precheck stops the save with its text.
-        create.setPrecheck([] { return std::optional<QString>(ui::kNoOrganisationText); });
-        create.show();
-        QTest::mouseClick(create.submitButton(), Qt::LeftButton);
-        QCOMPARE(visibleText(&create, "formError"), ui::kNoOrganisationText);
-        QVERIFY(!create.busy());
-    }
-
     void loadGuardAppliesNewestOnly()
     {
         auto *owner = new QObject;
@@ -489,94 +295,6 @@ private Q_SLOTS:
         delete owner;
         QVERIFY(!third.current());
         QVERIFY(!third.shown());
-    }
-
-    void busyScopeClearsOnlyWhileShown()
-    {
-        struct Holder : QObject {
-            bool busy = false;
-            int redraws = 0;
-        };
-        auto *h = new Holder;
-        {
-            ui::BusyScope scope(h, h->busy, [h] { ++h->redraws; });
-            QVERIFY(h->busy);
-        }
-        QVERIFY(!h->busy);
-        QCOMPARE(h->redraws, 2);
-        bool outside = false;
-        {
-            auto *gone = new QObject;
-            ui::BusyScope scope(gone, outside);
-            delete gone;
-            outside = true; // stands for memory the scope must no longer write
-        }
-        QVERIFY(outside);
-        delete h;
-    }
-
-    void exampleScreenFollowsOrganisation()
-    {
-        FakeServer server;
-        FakeContext context;
-        context.baseUrl = server.baseUrl();
-        ui::setScreenContext(&context);
-        server.on("GET", "/organizations/A/tag-skus-catalog/",
-                  Scripted::json(Json::array({{{"value", "A-1"}}})).after(400));
-        server.on("GET", "/organizations/B/tag-skus-catalog/", Scripted::json(Json::array({{{"value", "B-1"}}})));
-
-        ExampleListScreen screen;
-        QCOMPARE(screen.applied, 0);
-        screen.show(); // first show loads, also without an organisation
-        QCOMPARE(visibleText(&screen, "stateErrorText"), ui::kNoOrganisationText);
-        QVERIFY(screen.findChild<QWidget *>("stateRetry")->isVisible());
-        QVERIFY(server.requests().isEmpty());
-
-        context.select("A"); // slow answer
-        QVERIFY(screen.findChild<QWidget *>("stateSpinner")->isVisible());
-        QVERIFY(server.waitForRequests(1));
-        context.select("B"); // overtakes A
-        QTRY_COMPARE(screen.names, QStringList({"B-1"}));
-        QTest::qWait(600); // A's late answer arrives and is dropped
-        QCOMPARE(screen.names, QStringList({"B-1"}));
-        QCOMPARE(screen.applied, 1);
-        QVERIFY(screen.body()->showsContent());
-
-        // A notification that keeps the id (a theme switch) loads nothing.
-        const auto sent = server.requests().size();
-        Q_EMIT context.changed();
-        QTest::qWait(50);
-        QCOMPARE(server.requests().size(), sent);
-
-        // To none: the no-organisation text in place of the content.
-        context.select(std::nullopt);
-        QCOMPARE(visibleText(&screen, "stateErrorText"), ui::kNoOrganisationText);
-        grabToPng(&screen, "example-no-org");
-    }
-
-    void exampleScreenClosedDuringLoad()
-    {
-        FakeServer server;
-        FakeContext context;
-        context.baseUrl = server.baseUrl();
-        context.orgId = "A";
-        ui::setScreenContext(&context);
-        server.on("GET", "/organizations/A/tag-skus-catalog/", Scripted::json(500, {{"detail", "boom"}}).after(200));
-        auto *screen = new ExampleListScreen;
-        screen->show();
-        QVERIFY(server.waitForRequests(1));
-        delete screen; // the late failure must find nothing to touch
-        QTest::qWait(400);
-        // And a failure shown with Retry, which loads again.
-        server.clear();
-        server.on("GET", "/organizations/A/tag-skus-catalog/", Scripted::json(500, {{"detail", "boom"}}));
-        ExampleListScreen again;
-        again.show();
-        QTRY_COMPARE(visibleText(&again, "stateErrorText"), QString("boom"));
-        server.clear();
-        server.on("GET", "/organizations/A/tag-skus-catalog/", Scripted::json(Json::array()));
-        QTest::mouseClick(again.findChild<QWidget *>("stateRetry"), Qt::LeftButton);
-        QTRY_COMPARE(visibleText(&again, "stateEmpty"), QString("No SKUs"));
     }
 
     void navigation()
@@ -655,28 +373,6 @@ private Q_SLOTS:
         delete field;
     }
 
-private:
-    static QCoro::Task<> discard(QCoro::Task<Organisation> task) { co_await std::move(task); }
-
-    static QStringList fieldErrors(QWidget *dialog)
-    {
-        QStringList out;
-        for (auto *l : dialog->findChildren<QLabel *>("fieldError"))
-            if (l->isVisibleTo(dialog))
-                out << l->text();
-        return out;
-    }
-
-    static ui::FormDialog *makeOrgDialog(FakeServer &server)
-    {
-        auto *dialog = new ui::FormDialog(nullptr, "organisation", false);
-        QLineEdit *name = dialog->addTextField("Name", "Acme Ltd", {}, ui::_nameRequired);
-        const QString base = server.baseUrl();
-        dialog->setSaveAction([base, name] {
-            return discard(ApiClient(base).createOrganisation(Json{{"name", name->text().trimmed()}}));
-        });
-        return dialog;
-    }
 };
 
 QTEST_MAIN(ConventionsTest)

@@ -2,7 +2,7 @@
 // and checked at sample pixels where the look is fixed exactly.
 
 #include "support/test_util.h"
-#include "widgets/screen_helpers.h"
+#include "widgets/screen_kit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

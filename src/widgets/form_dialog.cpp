@@ -1,5 +1,9 @@
 #include "widgets/form_dialog.h"
 
+#include "core/readers.h"
+
+#include <cmath>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -9,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStylePainter>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace ruvo::ui {
@@ -224,8 +229,8 @@ void FormDialog::setCreateLabel(const QString &label)
     _submitButton->updateGeometry();
 }
 
-void FormDialog::placeField(const QString &caption, QWidget *field,
-                            std::function<std::optional<QString>()> validate)
+QWidget *FormDialog::fieldBox(const QString &caption, QWidget *field,
+                              std::function<std::optional<QString>()> validate)
 {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
@@ -240,9 +245,15 @@ void FormDialog::placeField(const QString &caption, QWidget *field,
     error->setWordWrap(true);
     error->hide();
     column->addWidget(error);
-    _fields->addWidget(box);
     if (validate)
         _entries.push_back({error, std::move(validate)});
+    return box;
+}
+
+void FormDialog::placeField(const QString &caption, QWidget *field,
+                            std::function<std::optional<QString>()> validate)
+{
+    _fields->addWidget(fieldBox(caption, field, std::move(validate)));
 }
 
 QLineEdit *FormDialog::addTextField(const QString &caption, const QString &hint, const QString &text,
@@ -300,36 +311,25 @@ void FormDialog::_cancelForm()
         done(Rejected);
 }
 
-QCoro::Task<> FormDialog::_submit()
+void FormDialog::_submit()
 {
     if (_busy || !validateAll())
-        co_return;
+        return;
     if (std::optional<QString> stop = precheck()) {
         setError(stop);
-        co_return;
+        return;
+    }
+    if (_needsOrganisation && !kit::currentOrganisation()) {
+        setError(kNoOrganisationText);
+        return;
     }
     setBusy(true);
     setError(std::nullopt);
-    QPointer<FormDialog> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await save();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return; // dismissed meanwhile: the outcome is neither shown nor returned
-    if (!failure) {
-        done(Accepted); // busy stays: the dialog is gone
-        co_return;
-    }
-    _submitFailed(failure);
-}
-
-QCoro::Task<> FormDialog::save()
-{
-    if (_saveAction)
-        co_await _saveAction();
+    const Json request = _bodyBuilder ? _bodyBuilder() : body();
+    if (_send)
+        _send(request);
+    else
+        done(Accepted);
 }
 
 std::optional<QString> FormDialog::precheck() { return _precheck ? _precheck() : std::nullopt; }
@@ -384,6 +384,220 @@ void FormDialog::closeEvent(QCloseEvent *event)
         return;
     }
     AppDialog::closeEvent(event);
+}
+
+
+// ---- described fields ----
+
+QString numberText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && std::isfinite(value))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+namespace {
+
+QString storedText(const Json &stored)
+{
+    return stored.is_null() ? QString() : read::textForm(stored);
+}
+
+} // namespace
+
+QWidget *FormDialog::makeControl(const Field &field, const Json &stored, bool)
+{
+    switch (field.kind) {
+    case Field::Kind::text:
+        if (field.lines > 1) {
+            auto *edit = new QPlainTextEdit;
+            edit->setFont(appFont(14));
+            edit->setPlaceholderText(field.hint);
+            edit->setPlainText(storedText(stored));
+            edit->setTabChangesFocus(true);
+            const int line = QFontMetrics(edit->font()).lineSpacing();
+            edit->setFixedHeight(line * field.lines + 24);
+            return edit;
+        }
+        return textField(field.hint, storedText(stored));
+    case Field::Kind::number:
+    case Field::Kind::integer: {
+        QString text;
+        if (stored.is_number_float())
+            text = numberText(stored.get<double>());
+        else
+            text = storedText(stored);
+        QLineEdit *edit = textField(field.hint, text);
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        return edit;
+    }
+    case Field::Kind::choice: {
+        auto *d = new Dropdown;
+        std::vector<Dropdown::Choice> choices = field.choices;
+        const QString value = storedText(stored);
+        bool known = value.isEmpty();
+        for (const auto &c : choices)
+            known = known || c.value == value;
+        // A stored value the form does not offer stays shown and chosen, so a
+        // save that does not touch it sends it nowhere.
+        if (!known)
+            choices.insert(choices.begin(), {value, value});
+        d->setChoices(choices, value);
+        return d;
+    }
+    case Field::Kind::toggle: {
+        auto *sw = new Switch;
+        sw->setChecked(stored.is_boolean() && stored.get<bool>());
+        sw->setAccessibleName(field.caption);
+        return sw;
+    }
+    }
+    return nullptr;
+}
+
+void FormDialog::addDescribed(const Field &field, const Json &stored, bool edit)
+{
+    QWidget *control = makeControl(field, stored, edit);
+    control->setObjectName(QString::fromStdString(field.key) + QStringLiteral("Field"));
+    _described.push_back({field, stored, control});
+    const size_t at = _described.size() - 1;
+    std::function<std::optional<QString>()> validate;
+    if (field.validate)
+        validate = [this, at] { return _described[at].field.validate(textOf(_described[at])); };
+    if (field.kind == Field::Kind::toggle) {
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 2, 0, 2);
+        layout->addWidget(new TextLabel(field.caption, appFont(14), Role::text), 1);
+        layout->addWidget(control);
+        _fields->addWidget(row);
+        return;
+    }
+    _fields->addWidget(fieldBox(field.caption, control, std::move(validate)));
+}
+
+void FormDialog::addDescribedPair(const Field &left, const Json &leftStored, const Field &right,
+                                  const Json &rightStored, bool edit)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (const auto &[field, stored] : {std::pair{&left, &leftStored}, std::pair{&right, &rightStored}}) {
+        QWidget *control = makeControl(*field, *stored, edit);
+        control->setObjectName(QString::fromStdString(field->key) + QStringLiteral("Field"));
+        _described.push_back({*field, *stored, control});
+        const size_t at = _described.size() - 1;
+        std::function<std::optional<QString>()> validate;
+        if (field->validate)
+            validate = [this, at] { return _described[at].field.validate(textOf(_described[at])); };
+        layout->addWidget(fieldBox(field->caption, control, std::move(validate)), 1, Qt::AlignTop);
+    }
+    _fields->addWidget(row);
+}
+
+void FormDialog::addHeading(const QString &text)
+{
+    auto *heading = new TextLabel(text.toUpper(), appFont(12, 700, 0.8), Role::textSecondary);
+    heading->setContentsMargins(0, 8, 0, 0);
+    _fields->addWidget(heading);
+}
+
+QWidget *FormDialog::control(const std::string &key) const
+{
+    for (const Described &d : _described)
+        if (d.field.key == key)
+            return d.control;
+    return nullptr;
+}
+
+std::optional<QString> FormDialog::textOf(const Described &d) const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(d.control))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(d.control))
+        return plain->toPlainText();
+    if (auto *drop = qobject_cast<Dropdown *>(d.control))
+        return drop->value();
+    return std::nullopt;
+}
+
+namespace {
+
+// The value a field holds now, as it goes into a body; null when empty.
+Json currentValue(const Field &field, const std::optional<QString> &text, QWidget *control)
+{
+    if (field.kind == Field::Kind::toggle)
+        return Json(static_cast<Switch *>(control)->isChecked());
+    const QString trimmed = text.value_or(QString()).trimmed();
+    if (trimmed.isEmpty())
+        return Json();
+    switch (field.kind) {
+    case Field::Kind::number:
+        if (const OptDouble d = read::parseDouble(trimmed))
+            return Json(*d);
+        return Json();
+    case Field::Kind::integer:
+        if (const OptInt i = read::parseInt(trimmed))
+            return Json(*i);
+        return Json();
+    case Field::Kind::choice:
+        return Json(text.value_or(QString()));
+    default:
+        return Json(trimmed);
+    }
+}
+
+bool changed(const Field &field, const Json &now, const Json &stored)
+{
+    switch (field.kind) {
+    case Field::Kind::text: {
+        // The stored value counts as none when blank; it is not trimmed.
+        const QString old = storedText(stored);
+        const bool oldNone = stored.is_null() || old.trimmed().isEmpty();
+        if (now.is_null())
+            return !oldNone;
+        return oldNone || jsonString(now) != old;
+    }
+    case Field::Kind::number:
+    case Field::Kind::integer: {
+        if (now.is_null())
+            return false; // an emptied number field sends nothing
+        const OptDouble old = _toDouble(stored);
+        return !old || *old != now.get<double>();
+    }
+    case Field::Kind::choice:
+        return !now.is_null() && jsonString(now) != storedText(stored);
+    case Field::Kind::toggle:
+        return !stored.is_boolean() || stored.get<bool>() != now.get<bool>();
+    }
+    return false;
+}
+
+} // namespace
+
+Json FormDialog::createBody() const
+{
+    Json out = Json::object();
+    for (const Described &d : _described) {
+        const Json now = currentValue(d.field, textOf(d), d.control);
+        if (d.field.onCreate == Send::always || (d.field.onCreate == Send::whenFilled && !now.is_null()))
+            out[d.field.key] = now;
+    }
+    return out;
+}
+
+Json FormDialog::editBody() const
+{
+    Json out = Json::object();
+    for (const Described &d : _described) {
+        const Json now = currentValue(d.field, textOf(d), d.control);
+        if (d.field.onEdit == Send::always
+            || (d.field.onEdit == Send::whenChanged && changed(d.field, now, d.stored)))
+            out[d.field.key] = now;
+    }
+    return out;
 }
 
 } // namespace ruvo::ui

@@ -1,5 +1,7 @@
 #include "widgets/screen_helpers.h"
 
+#include "widgets/list_controls.h"
+
 #include "models/models.h"
 
 #include <QEvent>
@@ -16,28 +18,6 @@ LoadGuard::Ticket LoadGuard::begin()
     t._counter = _counter;
     t._generation = ++*_counter;
     return t;
-}
-
-BusyScope::BusyScope(QObject *owner, bool &flag, std::function<void()> changed)
-    : _owner(owner), _flag(&flag), _changed(std::move(changed))
-{
-    *_flag = true;
-    if (_changed)
-        _changed();
-}
-
-BusyScope::~BusyScope() { release(); }
-
-void BusyScope::release()
-{
-    if (!_flag)
-        return;
-    bool *flag = std::exchange(_flag, nullptr);
-    if (!_owner)
-        return; // the screen is gone: nothing to clear
-    *flag = false;
-    if (_changed)
-        _changed();
 }
 
 // ---- context and navigator ----
@@ -99,25 +79,6 @@ bool OrgScope::check()
 }
 
 // ---- navigation ----
-
-RouterNavigator::RouterNavigator(Router *router) : _router(router) {}
-void RouterNavigator::go(const QString &path)
-{
-    if (_router)
-        _router->go(path);
-}
-void RouterNavigator::push(const QString &path, Attached attached)
-{
-    if (_router)
-        _router->push(path, std::move(attached));
-}
-bool RouterNavigator::canPop() const { return _router && _router->canPop(); }
-void RouterNavigator::pop()
-{
-    if (_router)
-        _router->pop();
-}
-QString RouterNavigator::currentPath() const { return _router ? _router->currentPath() : QString(); }
 
 void _openEntry(const QWidget *from, const QString &route)
 {
@@ -197,64 +158,6 @@ std::optional<QString> _optionalNumber(const std::optional<QString> &text)
     if (read::parseDouble(*text)) // decimal only; "inf", "nan", "1e999" and "4,5" fail
         return std::nullopt;
     return QStringLiteral("Invalid number");
-}
-
-// ---- screen base ----
-
-Screen::Screen(QWidget *parent) : QWidget(parent) {}
-
-ApiClient Screen::api() const
-{
-    if (ScreenContext *c = context())
-        return c->api();
-    return ApiClient(QString());
-}
-
-std::optional<QString> Screen::currentOrgId() const
-{
-    ScreenContext *c = context();
-    return c ? c->currentOrganisationId() : std::nullopt;
-}
-
-void Screen::followOrganisation(std::function<void()> load)
-{
-    delete _orgScope;
-    _orgScope = new OrgScope(this, std::move(load));
-}
-
-void Screen::loadWhenShown(std::function<void()> load)
-{
-    // An OrgScope that never sees a change: it loads on the first show only.
-    class Once : public QObject {
-    public:
-        Once(QWidget *screen, std::function<void()> load) : QObject(screen), _load(std::move(load))
-        {
-            screen->installEventFilter(this);
-        }
-
-    protected:
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Show && _load) {
-                auto load = std::exchange(_load, {});
-                watched->removeEventFilter(this);
-                load();
-            }
-            return false;
-        }
-
-    private:
-        std::function<void()> _load;
-    };
-    new Once(this, std::move(load));
-}
-
-void Screen::_snack(const QString &message) { ui::_snack(this, message); }
-
-void Screen::_push(const QString &path, Attached attached)
-{
-    if (Navigator *n = navigatorFor(this))
-        n->push(path, std::move(attached));
 }
 
 } // namespace ruvo::ui

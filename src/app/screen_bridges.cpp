@@ -1,0 +1,28 @@
+#include "app/screen_bridges.h"
+
+#include "app/router.h"
+#include "state/app_state.h"
+
+namespace ruvo {
+
+std::optional<QString> SessionContext::currentOrganisationId() const
+{
+    if (const auto &org = _state->currentOrg())
+        return org->id;
+    return std::nullopt;
+}
+
+ApiClient SessionContext::api() const { return _state->api(); }
+
+QMetaObject::Connection SessionContext::onChanged(QObject *receiver, std::function<void()> slot)
+{
+    return QObject::connect(_state, &AppState::changed, receiver, std::move(slot));
+}
+
+void RouterNavigator::go(const QString &path) { _router->go(path); }
+void RouterNavigator::push(const QString &path, Attached attached) { _router->push(path, std::move(attached)); }
+bool RouterNavigator::canPop() const { return _router->canPop(); }
+void RouterNavigator::pop() { _router->pop(); }
+QString RouterNavigator::currentPath() const { return _router->currentPath(); }
+
+} // namespace ruvo

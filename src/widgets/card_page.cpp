@@ -1,0 +1,42 @@
+#include "widgets/card_page.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace ruvo::ui {
+
+CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
+{
+    setObjectName(QStringLiteral("cardPage"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    // The cards' soft shadows need a little room at the sides and below.
+    row->setContentsMargins(12, 0, 12, 24);
+    row->setSpacing(0);
+    _columnWidget = new QWidget;
+    _columnWidget->setObjectName(QStringLiteral("cardColumn"));
+    _columnWidget->setMaximumWidth(maxWidth);
+    _column = new QVBoxLayout(_columnWidget);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(kSpacing);
+    row->addWidget(_columnWidget, 1);
+    row->addStretch(0);
+    setWidget(content);
+    // The page background is the shell's: nothing here paints over it.
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+
+    auto *fill = new QVBoxLayout(screen);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(this);
+}
+
+void CardPage::addCard(QWidget *card) { _column->addWidget(card); }
+
+void CardPage::addStretch() { _column->addStretch(1); }
+
+} // namespace ruvo::ui

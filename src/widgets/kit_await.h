@@ -1,0 +1,125 @@
+#pragma once
+// The one place where screens' requests are awaited (see screen_kit.h for
+// why): operation callables, the client tied to its screen, and perform().
+
+#include "api/api_client.h"
+#include "widgets/screen_helpers.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <type_traits>
+
+namespace ruvo::ui {
+
+namespace kit {
+
+template <typename Op>
+inline constexpr bool isOrgOp = std::is_invocable_v<Op, ApiClient, QString>;
+template <typename Op>
+inline constexpr bool isClientOp = !isOrgOp<Op> && std::is_invocable_v<Op, ApiClient>;
+template <typename Op>
+inline constexpr bool isPlainOp = !isOrgOp<Op> && !isClientOp<Op> && std::is_invocable_v<Op>;
+
+// The task type an operation returns, and its value type.
+template <typename Op> struct OpTask;
+template <typename Op>
+    requires isOrgOp<Op>
+struct OpTask<Op> {
+    using type = std::invoke_result_t<Op, ApiClient, QString>;
+};
+template <typename Op>
+    requires isClientOp<Op>
+struct OpTask<Op> {
+    using type = std::invoke_result_t<Op, ApiClient>;
+};
+template <typename Op>
+    requires isPlainOp<Op>
+struct OpTask<Op> {
+    using type = std::invoke_result_t<Op>;
+};
+template <typename Op> using ResultOf = typename OpTask<Op>::type::value_type;
+
+// What a finished operation hands on: its value (none for void).
+template <typename T> struct Done {
+    using type = std::function<void(T)>;
+};
+template <> struct Done<void> {
+    using type = std::function<void()>;
+};
+template <typename T> using DoneFn = typename Done<T>::type;
+using FailedFn = std::function<void(std::exception_ptr)>;
+
+// The session of the screens, or a stand-in that fails every request.
+ApiClient sessionClient();
+std::optional<QString> currentOrganisation();
+bool isCancelled(std::exception_ptr failure);
+
+// Binds an operation to a client tied to `owner` (and to the organisation)
+// as a callable of no arguments that starts the task.
+template <typename Op> auto bind(const QObject *owner, Op op, std::optional<QString> org)
+{
+    ApiClient client = sessionClient().withCaller(owner);
+    if constexpr (isOrgOp<Op>)
+        return [client, op = std::move(op), org = org.value_or(QString())] { return op(client, org); };
+    else if constexpr (isClientOp<Op>)
+        return [client, op = std::move(op)] { return op(client); };
+    else
+        return [op = std::move(op)] { return op(); };
+}
+
+// The one place where the kit awaits. Every parameter is taken by value
+// and the task is named before it is awaited. `done` or `failed` run only
+// while `owner` exists; a request cancelled with its owner ends silently.
+template <typename Start, typename T = typename std::invoke_result_t<Start>::value_type>
+QCoro::Task<void> perform(QPointer<const QObject> owner, Start start, DoneFn<T> done, FailedFn failed)
+{
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            auto task = start();
+            co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!owner)
+            co_return;
+        if (!failure) {
+            if (done)
+                done();
+            co_return;
+        }
+    } else {
+        std::optional<T> value;
+        try {
+            auto task = start();
+            value.emplace(co_await std::move(task));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!owner)
+            co_return;
+        if (!failure) {
+            if (done)
+                done(std::move(*value));
+            co_return;
+        }
+    }
+    if (!isCancelled(failure) && failed)
+        failed(failure);
+}
+
+// Asks the confirmation, then starts `next` on yes while `owner` exists.
+QCoro::Task<void> confirmThen(QPointer<QWidget> owner, QString title, QString message, QString action,
+                              std::optional<QColor> color, std::function<void()> next);
+// Opens the dialog modally; `accepted` runs on Accepted while `owner` exists.
+QCoro::Task<void> dialogThen(QPointer<QWidget> owner, QDialog *dialog, std::function<void()> accepted,
+                             std::function<void()> closed);
+
+} // namespace kit
+
+} // namespace ruvo::ui

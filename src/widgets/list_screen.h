@@ -1,0 +1,333 @@
+#pragma once
+// The list screen: records of the selected organisation (or of the server)
+// in one card, with the count, a select mode with a bulk delete, row
+// actions for edit and delete, and the create or edit dialog. A screen
+// gives its parameters and its row; the base does the rest:
+//
+//   class TagSkusScreen : public ui::ListScreen<TagSku> {
+//   public:
+//       TagSkusScreen() : ListScreen({
+//           .noun = "SKU(s)", .createLabel = "New SKU", .emptyText = "No SKUs",
+//           .deleteTitle = "Delete SKU",
+//           .subject = [](const TagSku &s) { return s.value; },
+//           .list = [](ApiClient api, QString org) { return api.tagSkus(org); },
+//           .remove = [](ApiClient api, QString org, QString id) { return api.deleteTagSku(org, id); },
+//           .form = [](QWidget *parent, std::optional<TagSku> sku) { return new SkuFormDialog(parent, sku); },
+//           .row = [](const TagSku &s) { return ui::RowSpec{...}; }}) {}
+//   };
+//
+// The rules it keeps for every screen: the load runs when first shown and
+// on every change of organisation (or once, for server-wide lists); the
+// newest load wins; a reload prunes the selection to the listed ids; a
+// change of organisation clears it; a delete asks first, then reloads; a
+// failure of an action goes to the snack bar by the action error rule.
+
+#include "api/api_client.h"
+#include "widgets/record_list.h"
+#include "widgets/screen_kit.h"
+
+#include <QLabel>
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace ruvo::ui {
+
+// The widgets and state every list screen shares; the typed part is
+// ListScreen<T>.
+class ListScreenBase : public Screen {
+    Q_OBJECT
+public:
+    explicit ListScreenBase(QWidget *parent = nullptr);
+
+    RecordList *list() const { return _list; }
+    ContentStack *body() const { return _body; }
+    const Selection &selection() const { return _selection; }
+    bool selectMode() const { return _selectMode; }
+    bool bulkBusy() const { return _bulkBusy; }
+
+protected:
+    // Builds the page around the model; call once from the constructor.
+    void build(RecordModelBase *model, const QString &createLabel);
+    // Replaces the count at the left of the toolbar (e.g. a search field).
+    void setToolbarLead(QWidget *lead);
+    // A row between the toolbar and the list (chips, selectors).
+    void addAboveList(QWidget *row);
+    // A row under the list, shown in every state.
+    void setFooter(QWidget *footer);
+    // Column captions above the rows, with the rows' trailing width.
+    ListHeader *setColumns(std::vector<Column> columns, int trailing);
+
+    void setSelectMode(bool on);
+    void toggleSelected(const QString &id);
+
+    // Hooks of the typed part.
+    virtual void _load() = 0;
+    virtual void _bulkDelete() = 0;
+    virtual void _create() = 0;
+    virtual int recordCount() const = 0;
+    virtual QString countText() const = 0;
+    // The content's state: loading, error, empty or the list.
+    virtual StateView::State contentState() = 0;
+    // Redraws what the typed part adds (footer, chips).
+    virtual void refreshExtras() {}
+
+    // Brings every control in line with the state.
+    void _refresh();
+    void actionStateChanged() override { _refresh(); }
+
+    Selection _selection;
+    bool _selectMode = false;
+    bool _bulkBusy = false;
+    std::optional<QString> _shownOrg; // the organisation of the rows shown
+
+private:
+    QHBoxLayout *_toolbar;
+    QWidget *_lead = nullptr;
+    TextLabel *_count;
+    Button *_selectButton;
+    Button *_createButton = nullptr;
+    TextLabel *_selectedCount;
+    Button *_deleteButton;
+    Button *_cancelButton;
+    QVBoxLayout *_column;
+    QVBoxLayout *_card;
+    ListHeader *_header = nullptr;
+    RecordList *_list = nullptr;
+    ContentStack *_body = nullptr;
+    QWidget *_footer = nullptr;
+    std::function<void()> _fitCard;
+};
+
+// How a bulk delete is sent.
+enum class BulkDelete {
+    eachInTurn, // one delete per record, one after another; failures counted
+    oneRequest, // one request for the whole selection
+};
+
+template <typename T, typename Result = QList<T>> struct ListConfig {
+    QString noun;                  // "SKU(s)": the count and the bulk texts
+    QString bulkNoun = {};         // the bulk sentence's noun when it differs
+    QString createLabel = {};      // "New SKU"; empty: no create button
+    QString emptyText = QStringLiteral("Nothing here yet");
+    QString deleteTitle = {};      // "Delete SKU"
+    // The text quoted in the single delete's sentence.
+    std::function<QString(const T &)> subject = {};
+    // The sentences after the quoted subject and after the bulk count.
+    QString deleteTail = QStringLiteral("? This cannot be undone.");
+    bool orgScoped = true;
+    LoadRule rule = LoadRule::plain;
+    // The load; org is empty for server-wide lists.
+    std::function<QCoro::Task<Result>(ApiClient, QString)> list = {};
+    std::function<QCoro::Task<void>(ApiClient, QString, QString)> remove = {};
+    BulkDelete bulk = BulkDelete::eachInTurn;
+    std::function<QCoro::Task<void>(ApiClient, QString, QStringList)> removeAll = {};
+    // The create or edit dialog, given the record to edit or none.
+    std::function<QDialog *(QWidget *, std::optional<T>)> form = {};
+    std::function<RowSpec(const T &)> row = {};
+    std::function<QString(const T &)> id = [](const T &r) { return r.id; };
+};
+
+// The records of a load result.
+template <typename T> const QList<T> &recordsOf(const QList<T> &list) { return list; }
+template <typename T> const QList<T> &recordsOf(const Paginated<T> &page) { return page.items; }
+
+namespace kit {
+struct BulkOutcome {
+    int failures = 0;
+    bool refused = false; // a 403 among them
+};
+bool isRefusal(std::exception_ptr failure);
+// Deletes the ids one after another; a failure never stops the loop.
+template <typename Remove>
+QCoro::Task<BulkOutcome> removeEach(ApiClient client, QString org, QStringList ids, Remove remove)
+{
+    BulkOutcome out;
+    for (const QString &id : ids) {
+        try {
+            auto task = remove(client, org, id);
+            co_await std::move(task);
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (isCancelled(failure))
+                std::rethrow_exception(failure); // the screen is gone
+            ++out.failures;
+            out.refused = out.refused || isRefusal(failure);
+        }
+    }
+    co_return out;
+}
+} // namespace kit
+
+template <typename T, typename Result = QList<T>> class ListScreen : public ListScreenBase {
+public:
+    using Config = ListConfig<T, Result>;
+
+    explicit ListScreen(Config config, QWidget *parent = nullptr)
+        : ListScreenBase(parent), _config(std::move(config)),
+          _model(new RecordListModel<T>(_config.row, _config.id, this)), _loaded(this, [this] { _apply(); },
+                                                                                  _config.rule)
+    {
+        build(_model, _config.createLabel);
+        connect(list(), &RecordList::rowActivated, this, [this](int row) { _open(_model->record(row)); });
+        connect(list(), &RecordList::rowToggled, this,
+                [this](int row) { toggleSelected(_config.id(_model->record(row))); });
+        connect(list(), &RecordList::actionTriggered, this, [this](int row, const QString &action) {
+            const T record = _model->record(row);
+            if (action == QLatin1String("edit"))
+                _edit(record);
+            else if (action == QLatin1String("delete"))
+                _delete(record);
+            else
+                onRowAction(action, record);
+        });
+        if (_config.orgScoped)
+            followOrganisation([this] { _load(); });
+        else
+            loadWhenShown([this] { _load(); });
+    }
+
+    const Loader<Result> &loaded() const { return _loaded; }
+    const QList<T> &records() const { return recordsOf(_loaded.get()); }
+    RecordListModel<T> *model() const { return _model; }
+
+    void _load() override
+    {
+        if (_config.orgScoped) {
+            const std::optional<QString> org = currentOrgId();
+            if (org != _shownOrg)
+                _selection.clear();
+            _loadingOrg = org;
+            _loaded.start(_config.list, [this](Result &r) { _applied(r); });
+        } else {
+            auto list = _config.list;
+            _loaded.start([list](ApiClient api) { return list(api, QString()); },
+                          [this](Result &r) { _applied(r); });
+        }
+    }
+
+    // Opens the dialog to create a record.
+    void _create() override { _openForm(std::nullopt); }
+    void _edit(const T &record) { _openForm(record); }
+
+    void _delete(const T &record)
+    {
+        if (!_config.remove)
+            return;
+        const QString subject = _config.subject ? _config.subject(record) : QString();
+        auto remove = _config.remove;
+        const QString id = _config.id(record);
+        actScoped([remove, id](ApiClient api, QString org) { return remove(api, org, id); },
+                  {.confirm = Confirmation{_config.deleteTitle, QStringLiteral("Delete \"") + subject
+                                                                    + QStringLiteral("\"") + _config.deleteTail}},
+                  [this] { _load(); });
+    }
+
+    void _bulkDelete() override
+    {
+        if (_selection.isEmpty() || (_config.orgScoped && !currentOrgId()))
+            return;
+        const QStringList ids = _selection.ids();
+        const QString k = QString::number(ids.size());
+        const QString noun = _config.bulkNoun.isEmpty() ? _config.noun : _config.bulkNoun;
+        Confirmation ask{QStringLiteral("Delete ") + k + QLatin1Char(' ') + _config.noun,
+                         QStringLiteral("Delete the ") + k + QStringLiteral(" selected ") + noun + _config.deleteTail};
+        if (_config.bulk == BulkDelete::oneRequest) {
+            auto removeAll = _config.removeAll;
+            actScoped([removeAll, ids](ApiClient api, QString org) { return removeAll(api, org, ids); },
+                      {.confirm = ask, .busy = &_bulkBusy, .failed = [this](std::exception_ptr failure) {
+                           _snack(actionErrorText(failure));
+                       },
+                       .finally = [this] { _load(); }},
+                      [this] {
+                          _selectMode = false;
+                          _selection.clear();
+                      });
+            return;
+        }
+        auto remove = _config.remove;
+        const QString failedNoun = _config.noun;
+        actScoped(
+            [remove, ids](ApiClient api, QString org) { return kit::removeEach(api, org, ids, remove); },
+            {.confirm = ask, .busy = &_bulkBusy, .failed = {}, .finally = [this] { _load(); }},
+            [this, failedNoun](kit::BulkOutcome out) {
+                _selectMode = false;
+                _selection.clear();
+                if (out.refused)
+                    _snack(kPermissionText);
+                else if (out.failures > 0)
+                    _snack(QStringLiteral("Failed to delete ") + QString::number(out.failures) + QLatin1Char(' ')
+                           + failedNoun + QLatin1Char('.'));
+            });
+    }
+
+protected:
+    // A row tap outside select mode: edit by default.
+    virtual void _open(const T &record)
+    {
+        if (selectMode())
+            toggleSelected(_config.id(record));
+        else
+            _openForm(record);
+    }
+    // Row actions other than "edit" and "delete".
+    virtual void onRowAction(const QString &, const T &) {}
+    // The records to show, from the loaded ones (filter and sort here).
+    virtual QList<T> visibleRecords() const { return records(); }
+
+    int recordCount() const override { return int(records().size()); }
+    QString countText() const override { return QString::number(recordCount()) + QLatin1Char(' ') + _config.noun; }
+    StateView::State contentState() override
+    {
+        return _loaded.view(_model->rowCount() == 0, _config.emptyText, [this] { _load(); });
+    }
+
+    // Shows the visible records again (after a filter or sort change).
+    void refreshRows()
+    {
+        _model->setRecords(visibleRecords());
+        _refresh();
+    }
+
+    void _openForm(std::optional<T> record)
+    {
+        if (!_config.form)
+            return;
+        openDialog(_config.form(this, std::move(record)), [this] { _load(); });
+    }
+
+    // act() with the organisation a server-wide list leaves empty.
+    template <typename Op, typename Done>
+    void actScoped(Op op, ActionOptions options, Done done)
+    {
+        if (_config.orgScoped)
+            act(std::move(op), std::move(options), std::move(done));
+        else
+            act([op](ApiClient api) { return op(api, QString()); }, std::move(options), std::move(done));
+    }
+
+    Config _config;
+
+private:
+    void _applied(Result &result)
+    {
+        _shownOrg = _loadingOrg;
+        QSet<QString> listed;
+        for (const T &r : recordsOf(result))
+            listed.insert(_config.id(r));
+        _selection.prune(listed);
+    }
+    void _apply()
+    {
+        _model->setRecords(visibleRecords());
+        _refresh();
+    }
+
+    RecordListModel<T> *_model;
+    Loader<Result> _loaded;
+    std::optional<QString> _loadingOrg;
+};
+
+} // namespace ruvo::ui

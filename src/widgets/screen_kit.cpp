@@ -1,0 +1,124 @@
+#include "widgets/screen_kit.h"
+
+#include "widgets/snack.h"
+
+#include <QEvent>
+
+namespace ruvo::ui {
+
+namespace kit {
+
+ApiClient sessionClient()
+{
+    if (ScreenContext *c = screenContext())
+        return c->api();
+    // No session: every request fails as an argument error, nothing is sent.
+    return ApiClient(QString());
+}
+
+std::optional<QString> currentOrganisation()
+{
+    ScreenContext *c = screenContext();
+    return c ? c->currentOrganisationId() : std::nullopt;
+}
+
+bool isCancelled(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Cancelled &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<void> confirmThen(QPointer<QWidget> owner, QString title, QString message, QString action,
+                              std::optional<QColor> color, std::function<void()> next)
+{
+    if (!owner)
+        co_return;
+    auto asked = confirm(owner, title, message, action, color);
+    const bool yes = co_await std::move(asked);
+    if (yes && owner && next)
+        next();
+}
+
+QCoro::Task<void> dialogThen(QPointer<QWidget> owner, QDialog *dialog, std::function<void()> accepted,
+                             std::function<void()> closed)
+{
+    auto shown = execDialog(dialog);
+    const int result = co_await std::move(shown);
+    if (!owner)
+        co_return;
+    if (result == QDialog::Accepted && accepted)
+        accepted();
+    if (closed)
+        closed();
+}
+
+} // namespace kit
+
+Screen::Screen(QWidget *parent) : QWidget(parent) {}
+
+void Screen::followOrganisation(std::function<void()> load)
+{
+    delete _orgScope;
+    _orgScope = new OrgScope(this, std::move(load));
+}
+
+void Screen::loadWhenShown(std::function<void()> load)
+{
+    // Loads on the first show only.
+    class Once : public QObject {
+    public:
+        Once(QWidget *screen, std::function<void()> load) : QObject(screen), _load(std::move(load))
+        {
+            screen->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && _load) {
+                auto load = std::exchange(_load, {});
+                watched->removeEventFilter(this);
+                load();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> _load;
+    };
+    if (isVisible())
+        load();
+    else
+        new Once(this, std::move(load));
+}
+
+void openDialog(QWidget *owner, QDialog *dialog, std::function<void()> accepted, std::function<void()> closed)
+{
+    kit::dialogThen(owner, dialog, std::move(accepted), std::move(closed));
+}
+
+void Screen::openDialog(QDialog *dialog, std::function<void()> accepted, std::function<void()> closed)
+{
+    ui::openDialog(this, dialog, std::move(accepted), std::move(closed));
+}
+
+void Screen::_snack(const QString &message) { ui::_snack(this, message); }
+
+void Screen::_go(const QString &path)
+{
+    if (Navigator *n = navigatorFor(this))
+        n->go(path);
+}
+
+void Screen::_push(const QString &path, Attached attached)
+{
+    if (Navigator *n = navigatorFor(this))
+        n->push(path, std::move(attached));
+}
+
+} // namespace ruvo::ui

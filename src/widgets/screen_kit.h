@@ -1,0 +1,336 @@
+#pragma once
+// The screen kit: how every screen loads, acts and opens its dialogs.
+//
+// Why it looks like this. With GCC 12 and QCoro, a temporary that lives in
+// a co_await expression (a braced list, a client built in place, a
+// temporary argument of the awaited call) can be freed while the awaited
+// coroutine still uses it. So screens never write co_await: they hand the
+// kit the operation as a callable,
+//
+//     _skus.start([](ApiClient api, QString org) { return api.tagSkus(org); });
+//
+// and the kit calls it into a named task and awaits that, in the one
+// reviewed coroutine below (kit::perform). The callable's parameters say
+// what the operation needs: (ApiClient) for a server-wide operation,
+// (ApiClient, QString org) for one scoped to the selected organisation
+// (the kit then refuses to run it without one), or () for anything else
+// that returns a task (a session operation). The client is tied to the
+// screen: when the screen is destroyed its running requests are aborted.
+//
+// After the answer the kit goes on only while the screen exists, and a
+// load applies its answer only while it is the newest load of its slot, so
+// a late answer for another organisation is never shown.
+
+#include "api/api_client.h"
+#include "widgets/kit_await.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/dialog_base.h"
+#include "widgets/error_texts.h"
+#include "widgets/form_dialog.h"
+#include "widgets/list_controls.h"
+#include "widgets/screen_helpers.h"
+#include "widgets/snack.h"
+#include "widgets/vision_widgets.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <type_traits>
+
+namespace ruvo::ui {
+
+
+// How a load's failure becomes its text (see error_texts.h).
+enum class LoadRule {
+    plain,        // the failure's own text
+    permission,   // 403: the permission text
+    availability, // 403: the permission text, 404: "Not available on this server."
+    feature,      // 404: the feature is missing (no "Retry"); 403: the permission text
+};
+
+// The loading state of one slot, as every screen shows it.
+struct LoadState {
+    bool loading = true;
+    std::optional<QString> error;
+    bool missing = false; // the feature rule's 404: show kNotAvailableText, no "Retry"
+};
+
+// One thing a screen loads: its value, its loading flag and its error text.
+// Owned by the screen (a member); `changed` redraws. start() begins a load
+// that retires every earlier one of this slot.
+//
+//     ui::Loader<QList<TagSku>> _skus{this, [this] { _refresh(); }};
+//     _skus.start([](ApiClient api, QString org) { return api.tagSkus(org); });
+template <typename T> class Loader {
+public:
+    Loader(QWidget *owner, std::function<void()> changed, LoadRule rule = LoadRule::plain)
+        : _owner(owner), _guard(owner), _changed(std::move(changed)), _rule(rule)
+    {
+    }
+    Loader(const Loader &) = delete;
+    Loader &operator=(const Loader &) = delete;
+
+    // Starts a load. `applied` runs after a successful answer was stored
+    // and before the redraw (prune a selection there); `failed` after a
+    // failure was stored. An organisation operation without a selected
+    // organisation ends at once with kNoOrganisationText, keeping the value.
+    template <typename Op>
+    void start(Op op, std::function<void(T &)> applied = {}, std::function<void()> failed = {})
+    {
+        LoadGuard::Ticket ticket = _guard.begin();
+        std::optional<QString> org;
+        if constexpr (kit::isOrgOp<Op>) {
+            org = kit::currentOrganisation();
+            if (!org) {
+                _state.loading = false;
+                _state.missing = false;
+                _state.error = kNoOrganisationText;
+                if (failed)
+                    failed();
+                _notify();
+                return;
+            }
+        }
+        _state.loading = true;
+        _state.error.reset();
+        _state.missing = false;
+        _notify();
+        auto starter = kit::bind(_owner, std::move(op), org);
+        using U = typename std::invoke_result_t<decltype(starter)>::value_type;
+        kit::perform<decltype(starter), U>(
+            _owner, std::move(starter),
+            [this, ticket, applied](U value) {
+                if (!ticket.current())
+                    return;
+                _value = T(std::move(value));
+                _state.loading = false;
+                _state.error.reset();
+                if (applied)
+                    applied(*_value);
+                _notify();
+            },
+            [this, ticket, failed](std::exception_ptr failure) {
+                if (!ticket.current())
+                    return;
+                _fail(failure);
+                if (failed)
+                    failed();
+                _notify();
+            });
+    }
+
+    const LoadState &state() const { return _state; }
+    bool loading() const { return _state.loading; }
+    const std::optional<QString> &error() const { return _state.error; }
+    bool missing() const { return _state.missing; }
+    bool hasValue() const { return _value.has_value(); }
+    const std::optional<T> &value() const { return _value; }
+    // The value, or a default one before the first answer.
+    const T &get() const
+    {
+        static const T empty{};
+        return _value ? *_value : empty;
+    }
+    T *operator->() { return _value ? &*_value : nullptr; }
+    // Shows a value now without a request (an attached record); a running
+    // load still applies its answer.
+    void setValue(T value, bool loading = false)
+    {
+        _value = std::move(value);
+        _state.loading = loading;
+        _state.error.reset();
+        _notify();
+    }
+    // Retires every running load of this slot (their answers are dropped).
+    void invalidate() { _guard.invalidate(); }
+    // What StateView shows for this slot.
+    StateView::State view(bool empty, const QString &emptyMessage, std::function<void()> retry) const
+    {
+        if (_state.missing)
+            return {.loading = false, .error = std::nullopt, .empty = true, .emptyMessage = kNotAvailableText};
+        return {.loading = _state.loading, .error = _state.error, .empty = empty,
+                .emptyMessage = emptyMessage, .onRetry = std::move(retry)};
+    }
+
+private:
+    void _notify()
+    {
+        if (_changed)
+            _changed();
+    }
+    void _fail(std::exception_ptr failure)
+    {
+        _state.loading = false;
+        switch (_rule) {
+        case LoadRule::plain:
+            _state.error = loadErrorText(failure);
+            break;
+        case LoadRule::permission:
+            _state.error = permissionLoadErrorText(failure);
+            break;
+        case LoadRule::availability:
+            _state.error = availabilityLoadErrorText(failure);
+            break;
+        case LoadRule::feature: {
+            const FeatureLoadFailure f = featureLoadError(failure);
+            _state.missing = f.missing;
+            _state.error = f.missing ? std::nullopt : std::optional<QString>(f.text);
+            break;
+        }
+        }
+    }
+
+    QWidget *_owner;
+    LoadGuard _guard;
+    std::function<void()> _changed;
+    LoadRule _rule;
+    LoadState _state;
+    std::optional<T> _value;
+};
+
+// A confirmation asked before an action.
+struct Confirmation {
+    QString title;
+    QString message;
+    QString action = QStringLiteral("Delete"); // the button's word; its colour follows it
+    std::optional<QColor> color = std::nullopt;
+};
+
+// How an action runs. Every member is optional.
+struct ActionOptions {
+    std::optional<Confirmation> confirm = std::nullopt;
+    // Set while the request runs (cleared also on failure, only while the
+    // owner exists); `changed` redraws after each flip.
+    bool *busy = nullptr;
+    std::function<void()> changed = {};
+    // A failure: by default the action error text goes to the snack bar.
+    std::function<void(std::exception_ptr)> failed = {};
+    // Runs after the request ended either way (e.g. reload), while the
+    // owner exists.
+    std::function<void()> finally = {};
+};
+
+// Runs an action for `owner` (a screen, a card, a dialog): the confirmation
+// (if any), then the operation with the busy flag set, then `done` with the
+// result on success. An organisation operation without a selected
+// organisation does nothing.
+template <typename Op, typename Done = kit::DoneFn<kit::ResultOf<Op>>>
+void act(QWidget *owner, Op op, ActionOptions options = {}, Done done = {})
+{
+    using T = kit::ResultOf<Op>;
+    std::optional<QString> org;
+    if constexpr (kit::isOrgOp<Op>) {
+        org = kit::currentOrganisation();
+        if (!org)
+            return;
+    }
+    QPointer<QWidget> self(owner);
+    auto run = [self, op = std::move(op), org, options, done = kit::DoneFn<T>(std::move(done))]() mutable {
+        if (!self)
+            return;
+        auto flip = [self, options](bool on) {
+            if (!options.busy)
+                return;
+            *options.busy = on;
+            if (options.changed)
+                options.changed();
+        };
+        flip(true);
+        auto starter = kit::bind(self, std::move(op), org);
+        kit::DoneFn<T> ok;
+        if constexpr (std::is_void_v<T>)
+            ok = [flip, options, done] {
+                flip(false);
+                if (done)
+                    done();
+                if (options.finally)
+                    options.finally();
+            };
+        else
+            ok = [flip, options, done](T value) {
+                flip(false);
+                if (done)
+                    done(std::move(value));
+                if (options.finally)
+                    options.finally();
+            };
+        kit::perform<decltype(starter), T>(
+            QPointer<const QObject>(self.data()), std::move(starter), std::move(ok),
+            [self, flip, options](std::exception_ptr failure) {
+                flip(false);
+                if (options.failed)
+                    options.failed(failure);
+                else
+                    _snack(self, actionErrorText(failure));
+                if (options.finally)
+                    options.finally();
+            });
+    };
+    if (options.confirm) {
+        const Confirmation &c = *options.confirm;
+        kit::confirmThen(owner, c.title, c.message, c.action, c.color, std::move(run));
+    } else {
+        run();
+    }
+}
+
+// Opens a dialog modally (it is deleted when it closes); `accepted` runs
+// when it answers Accepted (a form saved), while `owner` exists.
+void openDialog(QWidget *owner, QDialog *dialog, std::function<void()> accepted,
+                std::function<void()> closed = {});
+
+// The base of every screen: the session, the organisation rule, loads,
+// actions, dialogs, the snack bar and navigation.
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    explicit Screen(QWidget *parent = nullptr);
+
+protected:
+    ScreenContext *context() const { return screenContext(); }
+    std::optional<QString> currentOrgId() const { return kit::currentOrganisation(); }
+
+    // Organisation-scoped screens: `load` runs when the screen is first
+    // shown (also without an organisation) and whenever the selected
+    // organisation's id changes, to or from none included.
+    void followOrganisation(std::function<void()> load);
+    // Server-wide screens: `load` runs once, when first shown.
+    void loadWhenShown(std::function<void()> load);
+
+    // An action of this screen (see ui::act); a busy flag redraws through
+    // actionStateChanged().
+    template <typename Op, typename Done = kit::DoneFn<kit::ResultOf<Op>>>
+    void act(Op op, ActionOptions options = {}, Done done = {})
+    {
+        if (!options.changed) {
+            QPointer<Screen> self(this);
+            options.changed = [self] {
+                if (self)
+                    self->actionStateChanged();
+            };
+        }
+        ui::act(this, std::move(op), std::move(options), std::move(done));
+    }
+
+    // Opens a dialog modally (it is deleted when it closes); `accepted`
+    // runs when it answers Accepted (a form saved), while the screen exists.
+    void openDialog(QDialog *dialog, std::function<void()> accepted, std::function<void()> closed = {});
+
+    // After an action's busy flag changed: redraw the buttons.
+    virtual void actionStateChanged() {}
+
+    void _snack(const QString &message);
+    void _openEntry(const QString &route) { ui::_openEntry(this, route); }
+    void _goBack(const QString &hub) { ui::_goBack(this, hub); }
+    QWidget *_headerBack(const QString &hub) { return ui::_headerBack(this, hub); }
+    void _go(const QString &path);
+    void _push(const QString &path, Attached attached = {});
+
+private:
+    OrgScope *_orgScope = nullptr;
+};
+
+} // namespace ruvo::ui

@@ -1,0 +1,118 @@
+#pragma once
+// What every screen test starts from: a private HOME, the fake server, a
+// session signed in against it with the root's wiring (the screens reach it
+// through the same adapter as in the program), a recording navigator, and
+// the ways a user meets a screen: finding widgets by name, answering a
+// confirmation, reading the snack bar.
+//
+//   ScreenFixture f;
+//   f.server.on("GET", "/organizations/o1/tag-skus-catalog/", Scripted::json(Json::array()));
+//   f.signIn();
+//   auto *screen = f.show(new TagSkusScreen);
+//   QTRY_COMPARE(f.text("listCount"), "0 SKU(s)");
+
+#include "api/credential_store.h"
+#include "api/storage.h"
+#include "app/screen_bridges.h"
+#include "core/json.h"
+#include "state/app_state.h"
+#include "support/fake_server.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+namespace ruvo::test {
+
+// Records navigation instead of moving.
+class RecordingNavigator : public ui::Navigator {
+public:
+    QStringList log; // "go /tags", "push /tags/t1", "pop"
+    Attached lastAttached;
+    int depth = 1;
+    void go(const QString &path) override;
+    void push(const QString &path, Attached attached) override;
+    bool canPop() const override { return depth > 1; }
+    void pop() override;
+    QString currentPath() const override { return _path; }
+
+private:
+    QString _path = QStringLiteral("/");
+};
+
+class ScreenFixture {
+public:
+    ScreenFixture();
+    ~ScreenFixture();
+    ScreenFixture(const ScreenFixture &) = delete;
+    ScreenFixture &operator=(const ScreenFixture &) = delete;
+
+    FakeServer server;
+    RecordingNavigator navigator;
+
+    // The account, version and organisations the sign-in fetches (orgs: a
+    // list of {id, name}; by default o1 "Acme" and o2 "Beta").
+    void serveAccount(Json user = {}, Json organisations = {});
+    // A session from stored settings with token "tok" against the fake
+    // server (bootstrap), registered for the screens. Serves the account
+    // first when no route for it was set.
+    AppState *signIn();
+    AppState *state() const { return _state.get(); }
+    MemoryCredentialStore &credentials() const { return *_credentials; }
+    // Selects the organisation of that id (notifies, as a switch does).
+    void selectOrganisation(const QString &id);
+
+    // Shows a screen in a window of that size; the fixture owns it.
+    template <typename W> W *show(W *screen, QSize size = QSize(1200, 800))
+    {
+        _show(screen, size);
+        return screen;
+    }
+    QWidget *screen() const { return _screen; }
+    // Closes and deletes the shown screen.
+    void close();
+
+    // A child of the shown screen by object name; fails the test if absent.
+    template <typename T = QWidget> T *find(const QString &name) const
+    {
+        T *found = _screen ? _screen->findChild<T *>(name) : nullptr;
+        if (!found)
+            qFatal("no widget named %s", qPrintable(name));
+        return found;
+    }
+    template <typename T = QWidget> T *tryFind(const QString &name) const
+    {
+        return _screen ? _screen->findChild<T *>(name) : nullptr;
+    }
+    QString text(const QString &name) const { return find<QLabel>(name)->text(); }
+    bool visible(const QString &name) const;
+
+    // Waits for the open confirmation dialog and answers it; false when none
+    // opened in time.
+    bool answerConfirmation(bool yes, QString *title = nullptr, QString *message = nullptr);
+    // The snack bar's current message ("" when none), and it with the ones
+    // waiting their turn (messages stay a minute in tests, so none is lost).
+    QString snack() const;
+    QStringList snacks() const;
+
+    // Requests the server saw as "METHOD /path?query" lines, without the
+    // sign-in's own.
+    QList<QByteArray> screenRequests() const;
+
+private:
+    void _show(QWidget *screen, QSize size);
+
+    QTemporaryDir _home;
+    QByteArray _savedHome;
+    std::shared_ptr<MemoryCredentialStore> _credentials;
+    std::unique_ptr<AppStorage> _storage;
+    std::unique_ptr<AppState> _state;
+    std::unique_ptr<SessionContext> _context;
+    QPointer<QWidget> _screen;
+    qsizetype _signInRequests = 0;
+};
+
+} // namespace ruvo::test
