@@ -8,12 +8,14 @@
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/detail_screen.h"
 #include "widgets/list_screen.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace ruvo;
@@ -47,6 +49,36 @@ public:
             out << s.value;
         return out;
     }
+};
+
+// A detail screen of one tag.
+class TagView : public ui::DetailScreen<Tag> {
+public:
+    TagView(QString id, std::optional<Tag> attached, bool refetch)
+        : DetailScreen(std::move(id), std::move(attached),
+                       {.load = [](ApiClient api, QString org, QString id) { return api.tag(org, id); },
+                        .refetchAttached = refetch})
+    {
+        _name = new ui::TextLabel;
+        _name->setObjectName("tagName");
+        _state = new StateView;
+        _state->setObjectName("tagState");
+        auto *column = new QVBoxLayout(this);
+        column->addWidget(_name);
+        column->addWidget(_state);
+        _refresh();
+    }
+
+protected:
+    void _refresh() override
+    {
+        _name->setText(record().hasValue() ? record().value()->name : QString());
+        _state->set(record().view(false, {}, [this] { _load(); }));
+    }
+
+private:
+    ui::TextLabel *_name;
+    StateView *_state;
 };
 
 Json skus(const QStringList &values)
@@ -352,6 +384,41 @@ private Q_SLOTS:
         QVERIFY(f->server.waitForRequests(f->server.requests().size() + 1));
         f->close();
         QTest::qWait(500); // the late answer finds no screen
+    }
+
+    void detailShowsTheAttachedRecordFirst_data()
+    {
+        QTest::addColumn<bool>("attached");
+        QTest::addColumn<bool>("refetch");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("attached, fetched again") << true << true << "From the list" << "From the server" << 1;
+        QTest::newRow("attached, shown as it came") << true << false << "From the list" << "From the list" << 0;
+        QTest::newRow("nothing attached") << false << true << "" << "From the server" << 1;
+    }
+    void detailShowsTheAttachedRecordFirst()
+    {
+        QFETCH(bool, attached);
+        QFETCH(bool, refetch);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(int, requests);
+        f->server.on("GET", "/organizations/o1/tags/t1",
+                     Scripted::json({{"id", "t1"}, {"name", "From the server"}, {"epcid", "E1"}}).after(100));
+        f->signIn();
+        std::optional<Tag> tag;
+        if (attached)
+            tag = Tag{.id = "t1", .name = "From the list", .epcid = "E1"};
+        f->show(new TagView("t1", tag, refetch));
+        QCOMPARE(f->text("tagName"), first);
+        QTRY_COMPARE(f->text("tagName"), last);
+        QTest::qWait(150);
+        QCOMPARE(f->screenRequests().size(), requests);
+        // The detail screen does not follow the organisation.
+        f->selectOrganisation("o2");
+        QTest::qWait(50);
+        QCOMPARE(f->screenRequests().size(), requests);
     }
 
     void formBodies_data()

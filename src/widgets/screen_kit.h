@@ -137,12 +137,13 @@ public:
     T *operator->() { return _value ? &*_value : nullptr; }
     // Shows a value now without a request (an attached record); a running
     // load still applies its answer.
-    void setValue(T value, bool loading = false)
+    void setValue(T value, bool loading = false, bool notify = true)
     {
         _value = std::move(value);
         _state.loading = loading;
         _state.error.reset();
-        _notify();
+        if (notify)
+            _notify();
     }
     // Retires every running load of this slot (their answers are dropped).
     void invalidate() { _guard.invalidate(); }
