@@ -171,6 +171,26 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 7);
     }
 
+    void replaceToTheShownLocationKeepsItsPage()
+    {
+        // The page may hold what the user has not dismissed (one-time codes).
+        Fixture f;
+        f.router.go("/tags");
+        QPointer<QWidget> tags = f.router.currentPage();
+        f.router.go("/tags");
+        QCOMPARE(f.router.currentPage(), tags.data());
+        // Shown on top of another page: the page is kept, the one below goes.
+        f.router.go("/");
+        QPointer<QWidget> home = f.router.currentPage();
+        f.router.push("/tags/3");
+        QPointer<QWidget> tag = f.router.currentPage();
+        f.router.go("/tags/3");
+        QCOMPARE(f.router.currentPage(), tag.data());
+        QCOMPARE(f.router.stack(), QStringList{"/tags/3"});
+        QTRY_VERIFY(!home);
+        QVERIFY(!tags);
+    }
+
     void topLevelLeavesTheShellBehind()
     {
         Fixture f;

@@ -524,7 +524,7 @@ private Q_SLOTS:
         page->addStretch();
         f->show(screen, QSize(2200, 900));
         QCOMPARE(page->columnWidget()->width(), ui::CardPage::kMaxWidth);
-        QCOMPARE(page->columnWidget()->x(), 12);
+        QCOMPARE(page->columnWidget()->x(), 0);
         grabToPng(screen, "kit-card-page");
     }
 };

@@ -10,6 +10,7 @@
 #include "screens/two_sv_card.h"
 #include "state/app_state.h"
 #include "support/fake_server.h"
+#include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "widgets/confirm_dialog.h"
@@ -65,70 +66,33 @@ Scripted answer(int status, const QByteArray &body)
 class SettingsScreenTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> _home;
-    QByteArray _savedHome;
-    std::unique_ptr<FakeServer> _server;
-    std::shared_ptr<MemoryCredentialStore> _credentials;
-    std::unique_ptr<AppStorage> _storage;
-    std::unique_ptr<AppState> _state;
-    std::unique_ptr<SettingsScreen> _screen;
+    std::unique_ptr<ScreenFixture> f;
+    SettingsScreen *_page = nullptr;
 
-    void serveAccount(const Json &user = {{"id", "u1"}, {"email", "ann@example.com"}, {"full_name", "Ann Lee"},
-                                          {"is_superuser", true}, {"is_active", true}})
-    {
-        _server->on("GET", "/users/me", Scripted::json(user));
-        _server->on("GET", "/utils/version", Scripted::json({{"version", "2.4.1"}}));
-        _server->on("GET", "/organisations/",
-                    Scripted::json(Json::array({{{"id", "o1"}, {"name", "Acme"}}, {{"id", "o2"}, {"name", "Beta"}}})));
-    }
-
+    void serveAccount(const Json &user = {}) { f->serveAccount(user); }
     // A session signed in with token "tok" (or signed out without one).
     void startSession(bool signedIn = true)
     {
-        _credentials = std::make_shared<MemoryCredentialStore>();
-        _storage = std::make_unique<AppStorage>(_credentials);
-        runSync(_storage->setString(QStringLiteral("base_url"), _server->baseUrl()));
-        if (signedIn)
-            runSync(_storage->setString(QStringLiteral("access_token"), QStringLiteral("tok")));
-        _state = std::make_unique<AppState>(*_storage);
-        connect(_state.get(), &AppState::changed, _state.get(),
-                [s = _state.get()] { ThemeController::instance().setMode(s->themeMode(), false); });
-        runSync(_state->bootstrap());
-        QCOMPARE(_state->status(), signedIn ? AuthStatus::signedIn : AuthStatus::signedOut);
+        f->signIn(signedIn);
+        QCOMPARE(f->state()->status(), signedIn ? AuthStatus::signedIn : AuthStatus::signedOut);
     }
-
-    void open()
-    {
-        _screen = std::make_unique<SettingsScreen>(_state.get());
-        _screen->resize(1100, 1000);
-        _screen->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_screen.get()));
-    }
+    void open() { _page = f->show(new SettingsScreen(f->state()), QSize(1100, 1000)); }
+    SettingsScreen *screen() const { return _page; }
 
     // Signed in, the status answered with `status`, the card settled.
     void openWithStatus(const Json &status)
     {
         serveAccount();
-        _server->on("GET", "/2sv/status", Scripted::json(status));
+        f->server.on("GET", "/2sv/status", Scripted::json(status));
         startSession();
         open();
         QTRY_VERIFY(card()->view() != View::loading);
     }
 
-    TwoStepVerificationSection *card() { return _screen->twoStepVerification(); }
-    template <typename T = QWidget> T *w(const char *name)
-    {
-        T *found = _screen->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
-    QString text(const char *name) { return w<QLabel>(name)->text(); }
-    QString snack()
-    {
-        auto *host = ui::SnackHost::find(_screen->window());
-        return host ? host->currentMessage() : QString();
-    }
+    TwoStepVerificationSection *card() { return _page->twoStepVerification(); }
+    template <typename T = QWidget> T *w(const char *name) { return f->find<T>(QString::fromLatin1(name)); }
+    QString text(const char *name) { return f->text(QString::fromLatin1(name)); }
+    QString snack() { return f->snack(); }
     QStringList codeLines()
     {
         QStringList out;
@@ -140,43 +104,20 @@ class SettingsScreenTest : public QObject {
     void openEnrollment()
     {
         openWithStatus({{"enabled", false}});
-        _server->on("POST", "/2sv/setup", Scripted::json({{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", kUri}}));
+        f->server.on("POST", "/2sv/setup", Scripted::json({{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", kUri}}));
         QTest::mouseClick(w("setupButton"), Qt::LeftButton);
         QTRY_COMPARE(card()->view(), View::enrollment);
     }
 
     // Answers the confirmation that the card opens.
-    void answerConfirmation(bool yes)
-    {
-        ui::ConfirmDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = card()->findChild<ui::ConfirmDialog *>()) && dialog->isVisible());
-        QTest::mouseClick(yes ? dialog->yesButton() : dialog->noButton(), Qt::LeftButton);
-    }
+    void answerConfirmation(bool yes) { QVERIFY(f->answerConfirmation(yes)); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        _savedHome = qgetenv("HOME");
-        ThemeController::instance().setMode(ThemeMode::light, false);
-        ThemeController::instance().setMode(ThemeMode::dark, false);
-    }
-
-    void init()
-    {
-        _home = std::make_unique<QTemporaryDir>();
-        qputenv("HOME", _home->path().toUtf8());
-        _server = std::make_unique<FakeServer>();
-    }
-
+    void init() { f = std::make_unique<ScreenFixture>(); }
     void cleanup()
     {
-        _screen.reset();
-        _state.reset();
-        _storage.reset();
-        _server.reset();
-        http::timeouts() = {};
-        ThemeController::instance().setMode(ThemeMode::dark, false);
-        qputenv("HOME", _savedHome);
+        f.reset();
+        _page = nullptr;
     }
 
     // ---- account and connection ----
@@ -198,21 +139,21 @@ private Q_SLOTS:
         QFETCH(Json, user);
         QFETCH(QStringList, rows);
         serveAccount(user);
-        _server->on("GET", "/2sv/status", Scripted::json({{"enabled", false}}));
+        f->server.on("GET", "/2sv/status", Scripted::json({{"enabled", false}}));
         startSession();
         open();
         QCOMPARE((QStringList{text("nameValue"), text("emailValue"), text("roleValue"), text("statusValue")}), rows);
-        QCOMPARE(text("serverValue"), _server->baseUrl());
+        QCOMPARE(text("serverValue"), f->server.baseUrl());
         QCOMPARE(text("organisationValue"), QStringLiteral("Acme"));
         QCOMPARE(text("organisationCountValue"), QStringLiteral("2"));
         // The rows follow the session: another organisation selected.
-        runSync(_state->selectOrganisation(_state->organisations().at(1)));
+        runSync(f->state()->selectOrganisation(f->state()->organisations().at(1)));
         QCOMPARE(text("organisationValue"), QStringLiteral("Beta"));
     }
 
     void noUser()
     {
-        _server->on("GET", "/2sv/status", Scripted::json(401, {{"detail", "Not authenticated"}}));
+        f->server.on("GET", "/2sv/status", Scripted::json(401, {{"detail", "Not authenticated"}}));
         startSession(false);
         open();
         QCOMPARE((QStringList{text("nameValue"), text("emailValue"), text("roleValue"), text("statusValue")}),
@@ -224,11 +165,11 @@ private Q_SLOTS:
     void signOut()
     {
         openWithStatus({{"enabled", false}});
-        const int before = _server->requests().size();
+        const int before = f->server.requests().size();
         QTest::mouseClick(w("signOutButton"), Qt::LeftButton);
-        QTRY_COMPARE(_state->status(), AuthStatus::signedOut);
-        QCOMPARE(_credentials->peek(QStringLiteral("access_token")), std::nullopt);
-        QCOMPARE(_server->requests().size(), before); // the server is not told
+        QTRY_COMPARE(f->state()->status(), AuthStatus::signedOut);
+        QCOMPARE(f->credentials().peek(QStringLiteral("access_token")), std::nullopt);
+        QCOMPARE(f->server.requests().size(), before); // the server is not told
     }
 
     // ---- the status load ----
@@ -264,14 +205,14 @@ private Q_SLOTS:
         QFETCH(View, view);
         QFETCH(QString, shown);
         serveAccount();
-        _server->on("GET", "/2sv/status", answer(status, body));
+        f->server.on("GET", "/2sv/status", answer(status, body));
         startSession();
         http::timeouts().standardMs = 300;
         open();
         QCOMPARE(card()->view(), View::loading);
         QTRY_VERIFY_WITH_TIMEOUT(card()->view() != View::loading, 3000);
         QCOMPARE(card()->view(), view);
-        const auto sent = _server->requests().last();
+        const auto sent = f->server.requests().last();
         QCOMPARE(sent.line(), QByteArray("GET /api/v1/2sv/status"));
         QCOMPARE(sent.header("authorization"), std::optional<QByteArray>("Bearer tok"));
 
@@ -288,7 +229,7 @@ private Q_SLOTS:
             else
                 QCOMPARE(error, shown);
             // "Retry" loads again.
-            _server->on("GET", "/2sv/status", Scripted::json({{"enabled", true}}));
+            f->server.on("GET", "/2sv/status", Scripted::json({{"enabled", true}}));
             QTest::mouseClick(w("stateRetry"), Qt::LeftButton);
             QTRY_COMPARE(card()->view(), View::enabled);
         }
@@ -316,12 +257,12 @@ private Q_SLOTS:
         QFETCH(QString, snack);
         openWithStatus({{"enabled", false}});
         http::timeouts().standardMs = 300;
-        _server->on("POST", "/2sv/setup", answer(status, body));
+        f->server.on("POST", "/2sv/setup", answer(status, body));
         QTest::mouseClick(w("setupButton"), Qt::LeftButton);
         QVERIFY(w<ui::Button>("setupButton")->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!w<ui::Button>("setupButton")->isBusy(), 3000);
 
-        const auto sent = _server->requests().last();
+        const auto sent = f->server.requests().last();
         QCOMPARE(sent.line(), QByteArray("POST /api/v1/2sv/setup"));
         QCOMPARE(sent.body, QByteArray("null"));
         QCOMPARE(sent.header("content-type"), std::optional<QByteArray>("application/json"));
@@ -341,7 +282,7 @@ private Q_SLOTS:
     void setupReplyWithoutKeys()
     {
         openWithStatus({{"enabled", false}});
-        _server->on("POST", "/2sv/setup", Scripted::json({{"secret", 12345}}));
+        f->server.on("POST", "/2sv/setup", Scripted::json({{"secret", 12345}}));
         QTest::mouseClick(w("setupButton"), Qt::LeftButton);
         QTRY_COMPARE(card()->view(), View::enrollment);
         QCOMPARE(text("secretText"), QStringLiteral("12345")); // a number in decimal
@@ -376,20 +317,20 @@ private Q_SLOTS:
         QFETCH(QStringList, codes);
         openEnrollment();
         http::timeouts().standardMs = 300;
-        _server->on("POST", "/2sv/enable", answer(status, body));
-        _server->on("GET", "/2sv/status", Scripted::json({{"enabled", true}, {"recovery_codes_remaining", 3}}));
+        f->server.on("POST", "/2sv/enable", answer(status, body));
+        f->server.on("GET", "/2sv/status", Scripted::json({{"enabled", true}, {"recovery_codes_remaining", 3}}));
         QTest::keyClicks(w<QLineEdit>("enableCodeField"), QStringLiteral(" 654321 "));
         QTest::keyClick(w<QLineEdit>("enableCodeField"), Qt::Key_Return);
         QVERIFY(w<ui::Button>("enableButton")->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!w<ui::Button>("enableButton")->isBusy(), 3000);
 
-        QCOMPARE(countOf(*_server, "POST /api/v1/2sv/enable"), 1);
-        for (const auto &r : _server->requests())
+        QCOMPARE(countOf(f->server, "POST /api/v1/2sv/enable"), 1);
+        for (const auto &r : f->server.requests())
             if (r.line() == "POST /api/v1/2sv/enable")
                 QCOMPARE(r.json(), Json({{"code", "654321"}}));
         if (snack.isEmpty()) {
             // The codes, and behind them the reloaded status.
-            QTRY_COMPARE(_server->lines().last(), QByteArray("GET /api/v1/2sv/status"));
+            QTRY_COMPARE(f->server.lines().last(), QByteArray("GET /api/v1/2sv/status"));
             QCOMPARE(card()->view(), View::recoveryCodes);
             QTest::qWait(50);
             QCOMPARE(card()->view(), View::recoveryCodes); // also once the status says enabled
@@ -409,25 +350,25 @@ private Q_SLOTS:
     void emptyEnableCodeAsksFirst()
     {
         openEnrollment();
-        const int before = _server->requests().size();
+        const int before = f->server.requests().size();
         QTest::keyClicks(w<QLineEdit>("enableCodeField"), QStringLiteral("  "));
         QTest::mouseClick(w("enableButton"), Qt::LeftButton);
         QCOMPARE(snack(), QStringLiteral("Enter the 6-digit code from your authenticator app."));
         QTest::qWait(100);
-        QCOMPARE(_server->requests().size(), before);
+        QCOMPARE(f->server.requests().size(), before);
         QCOMPARE(card()->view(), View::enrollment);
     }
 
     void oneEnableAtATime()
     {
         openEnrollment();
-        _server->on("POST", "/2sv/enable", Scripted::json({{"recovery_codes", {"x"}}}).after(500));
+        f->server.on("POST", "/2sv/enable", Scripted::json({{"recovery_codes", {"x"}}}).after(500));
         QTest::keyClicks(w<QLineEdit>("enableCodeField"), QStringLiteral("123456"));
         QTest::keyClick(w<QLineEdit>("enableCodeField"), Qt::Key_Return);
         QTest::keyClick(w<QLineEdit>("enableCodeField"), Qt::Key_Return);
         QTest::mouseClick(w("enableButton"), Qt::LeftButton);
         QTRY_COMPARE(card()->view(), View::recoveryCodes);
-        QCOMPARE(countOf(*_server, "POST /api/v1/2sv/enable"), 1);
+        QCOMPARE(countOf(f->server, "POST /api/v1/2sv/enable"), 1);
     }
 
     // One-time codes are never hidden: not by a reload that fails after the
@@ -435,24 +376,24 @@ private Q_SLOTS:
     void codesStayShown()
     {
         openEnrollment();
-        _server->on("POST", "/2sv/enable", Scripted::json({{"recovery_codes", {"c1", "c2"}}}));
-        _server->on("GET", "/2sv/status", Scripted::json(500, {{"detail", "Database down"}}));
+        f->server.on("POST", "/2sv/enable", Scripted::json({{"recovery_codes", {"c1", "c2"}}}));
+        f->server.on("GET", "/2sv/status", Scripted::json(500, {{"detail", "Database down"}}));
         QTest::keyClicks(w<QLineEdit>("enableCodeField"), QStringLiteral("123456"));
         QTest::mouseClick(w("enableButton"), Qt::LeftButton);
-        QTRY_COMPARE(_server->lines().last(), QByteArray("GET /api/v1/2sv/status"));
+        QTRY_COMPARE(f->server.lines().last(), QByteArray("GET /api/v1/2sv/status"));
         QTest::qWait(100);
         QCOMPARE(card()->view(), View::recoveryCodes);
         QVERIFY(w("recoveryCodesCard")->isVisible());
         QVERIFY(!w("twoSvState")->isVisible());
 
         TwoStepVerificationSection *before = card();
-        runSync(_state->toggleTheme());
+        runSync(f->state()->toggleTheme());
         QCOMPARE(ThemeController::instance().mode(), ThemeMode::light);
-        runSync(_state->selectOrganisation(_state->organisations().at(1)));
+        runSync(f->state()->selectOrganisation(f->state()->organisations().at(1)));
         QCOMPARE(card(), before);
         QCOMPARE(card()->view(), View::recoveryCodes);
         QCOMPARE(codeLines(), (QStringList{"c1", "c2"}));
-        QCOMPARE(countOf(*_server, "GET /api/v1/2sv/status"), 2); // no reload on a notification
+        QCOMPARE(countOf(f->server, "GET /api/v1/2sv/status"), 2); // no reload on a notification
     }
 
     // An open enrolment survives a theme switch too.
@@ -460,7 +401,7 @@ private Q_SLOTS:
     {
         openEnrollment();
         QTest::keyClicks(w<QLineEdit>("enableCodeField"), QStringLiteral("12"));
-        runSync(_state->toggleTheme());
+        runSync(f->state()->toggleTheme());
         QCOMPARE(card()->view(), View::enrollment);
         QCOMPARE(w<QLineEdit>("enableCodeField")->text(), QStringLiteral("12"));
         QCOMPARE(w<QrCodeView>("qrCode")->text(), kUri);
@@ -499,10 +440,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, snack);
         openWithStatus({{"enabled", true}, {"recovery_codes_remaining", 5}});
-        _server->on("POST", "/2sv/disable", answer(status, body));
+        f->server.on("POST", "/2sv/disable", answer(status, body));
         const bool ok = snack == u"Two-step verification disabled.";
         if (ok)
-            _server->on("GET", "/2sv/status", Scripted::json({{"enabled", false}}));
+            f->server.on("GET", "/2sv/status", Scripted::json({{"enabled", false}}));
         QTest::keyClicks(w<QLineEdit>("disableCodeField"), typed);
         QTest::keyClick(w<QLineEdit>("disableCodeField"), Qt::Key_Return); // does nothing
         QTest::qWait(50);
@@ -510,10 +451,10 @@ private Q_SLOTS:
         QTest::mouseClick(w("disableButton"), Qt::LeftButton);
         answerConfirmation(true);
         // (a dropped connection may be tried once more by the network stack)
-        QTRY_VERIFY(countOf(*_server, "POST /api/v1/2sv/disable") >= 1);
+        QTRY_VERIFY(countOf(f->server, "POST /api/v1/2sv/disable") >= 1);
         QTRY_VERIFY(!w<ui::Button>("disableButton")->isBusy());
 
-        for (const auto &r : _server->requests())
+        for (const auto &r : f->server.requests())
             if (r.line() == "POST /api/v1/2sv/disable") {
                 const QString code = typed.trimmed();
                 QCOMPARE(r.json(), code.isEmpty() ? Json({{"code", nullptr}}) : Json({{"code", code}}));
@@ -535,7 +476,7 @@ private Q_SLOTS:
     void disableCancelled()
     {
         openWithStatus({{"enabled", true}});
-        const int before = _server->requests().size();
+        const int before = f->server.requests().size();
         QTest::keyClicks(w<QLineEdit>("disableCodeField"), QStringLiteral("123456"));
         QTest::mouseClick(w("disableButton"), Qt::LeftButton);
         auto *dialog = card()->findChild<ui::ConfirmDialog *>();
@@ -543,7 +484,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->yesButton()->text(), QStringLiteral("Disable"));
         answerConfirmation(false);
         QTest::qWait(100);
-        QCOMPARE(_server->requests().size(), before);
+        QCOMPARE(f->server.requests().size(), before);
         QCOMPARE(w<QLineEdit>("disableCodeField")->text(), QStringLiteral("123456"));
         QCOMPARE(card()->view(), View::enabled);
     }
@@ -562,24 +503,24 @@ private Q_SLOTS:
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         openWithStatus({{"enabled", false}});
         if (!dark)
-            runSync(_state->toggleTheme());
-        grabToPng(_screen.get(), QStringLiteral("settings_invitation_") + theme);
-        _server->on("POST", "/2sv/setup", Scripted::json({{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", kUri}}));
+            runSync(f->state()->toggleTheme());
+        grabToPng(screen(), QStringLiteral("settings_invitation_") + theme);
+        f->server.on("POST", "/2sv/setup", Scripted::json({{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", kUri}}));
         QTest::mouseClick(w("setupButton"), Qt::LeftButton);
         QTRY_COMPARE(card()->view(), View::enrollment);
-        grabToPng(_screen.get(), QStringLiteral("settings_enrollment_") + theme);
-        _server->on("POST", "/2sv/enable",
+        grabToPng(screen(), QStringLiteral("settings_enrollment_") + theme);
+        f->server.on("POST", "/2sv/enable",
                     Scripted::json({{"recovery_codes", {"7f3a-91c2", "b04e-5d18", "c9d2-0a7f", "e115-6b3c"}}}));
-        _server->on("GET", "/2sv/status", Scripted::json({{"enabled", true}, {"recovery_codes_remaining", 4}}));
+        f->server.on("GET", "/2sv/status", Scripted::json({{"enabled", true}, {"recovery_codes_remaining", 4}}));
         QTest::keyClicks(w<QLineEdit>("enableCodeField"), QStringLiteral("123456"));
         QTest::mouseClick(w("enableButton"), Qt::LeftButton);
         QTRY_COMPARE(card()->view(), View::recoveryCodes);
-        grabToPng(_screen.get(), QStringLiteral("settings_codes_") + theme);
+        grabToPng(screen(), QStringLiteral("settings_codes_") + theme);
         // Coming back to the page: the enabled view, without the codes.
-        _screen.reset();
+        f->close();
         open();
         QTRY_COMPARE(card()->view(), View::enabled);
-        grabToPng(_screen.get(), QStringLiteral("settings_enabled_") + theme);
+        grabToPng(screen(), QStringLiteral("settings_enabled_") + theme);
     }
 };
 

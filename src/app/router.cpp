@@ -183,19 +183,34 @@ void Router::navigate(QString location, Attached attached, Mode mode)
             _view->addWidget(_shell);
             mode = Mode::Replace;
         }
-        if (mode == Mode::Replace) {
-            for (Page &p : _stack) {
+        // A replace to the location already shown keeps its page (it may
+        // hold what the user has not dismissed yet, such as one-time codes);
+        // only the pages below it go.
+        const bool keepTop = mode == Mode::Replace && !_stack.isEmpty() && _stack.last().location == location
+            && _stack.last().widget;
+        if (keepTop) {
+            const Page top = _stack.takeLast();
+            for (Page &p : _stack)
                 if (p.widget) {
                     _pages->removeWidget(p.widget);
                     p.widget->deleteLater();
                 }
+            _stack = {top};
+        } else {
+            if (mode == Mode::Replace) {
+                for (Page &p : _stack) {
+                    if (p.widget) {
+                        _pages->removeWidget(p.widget);
+                        p.widget->deleteLater();
+                    }
+                }
+                _stack.clear();
             }
-            _stack.clear();
+            QWidget *page = route->build(RouteArgs{id, std::move(attached)});
+            _pages->addWidget(page);
+            _pages->setCurrentWidget(page);
+            _stack.append({location, page});
         }
-        QWidget *page = route->build(RouteArgs{id, std::move(attached)});
-        _pages->addWidget(page);
-        _pages->setCurrentWidget(page);
-        _stack.append({location, page});
         _view->setCurrentWidget(_shell);
         if (_topLevel) {
             _view->removeWidget(_topLevel);

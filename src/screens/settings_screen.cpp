@@ -3,11 +3,10 @@
 #include "screens/two_sv_card.h"
 #include "state/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/card_page.h"
 #include "widgets/vision_widgets.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -36,31 +35,28 @@ VisionCard *titledCard(const QString &title, const QString &name)
 
 } // namespace
 
-SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : QWidget(parent), _state(state)
+SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : ui::Screen(parent), _state(state)
 {
     setObjectName(QStringLiteral("settingsScreen"));
-
-    auto *content = new QWidget;
-    auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(24, 24, 24, 24);
-    list->setSpacing(16);
+    auto *page = new ui::CardPage(this);
+    page->setObjectName(QStringLiteral("settingsScroll"));
 
     auto *account = titledCard(QStringLiteral("Account"), QStringLiteral("accountCard"));
     _name = _row(account, QStringLiteral("Name"), QStringLiteral("nameValue"));
     _email = _row(account, QStringLiteral("Email"), QStringLiteral("emailValue"));
     _role = _row(account, QStringLiteral("Role"), QStringLiteral("roleValue"));
     _status = _row(account, QStringLiteral("Status"), QStringLiteral("statusValue"));
-    list->addWidget(account);
+    page->addCard(account);
 
     auto *connection = titledCard(QStringLiteral("Connection"), QStringLiteral("connectionCard"));
     _server = _row(connection, QStringLiteral("API server"), QStringLiteral("serverValue"));
     _organisation = _row(connection, QStringLiteral("Organisation"), QStringLiteral("organisationValue"));
     _organisationCount =
         _row(connection, QStringLiteral("Organisations"), QStringLiteral("organisationCountValue"));
-    list->addWidget(connection);
+    page->addCard(connection);
 
-    _twoSv = new TwoStepVerificationSection(state);
-    list->addWidget(_twoSv);
+    _twoSv = new TwoStepVerificationSection;
+    page->addCard(_twoSv);
 
     auto *signOut = new VisionCard(nullptr, QMargins(22, 22, 22, 22));
     signOut->setObjectName(QStringLiteral("signOutCard"));
@@ -78,20 +74,8 @@ SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : QWidget(paren
     signOutButton->setIconName(QStringLiteral("logout"));
     signOutRow->addWidget(signOutButton, 0, Qt::AlignVCenter);
     signOut->contentLayout()->addLayout(signOutRow);
-    list->addWidget(signOut);
-    list->addStretch(1);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("settingsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    // The page paints its own background (setWidget turned the content's on).
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(scroll);
+    page->addCard(signOut);
+    page->addStretch();
 
     // No confirmation: the redirect then shows the sign-in page.
     connect(signOutButton, &QAbstractButton::clicked, this, [this] {
@@ -132,11 +116,6 @@ void SettingsScreen::_refresh()
     _server->setText(_state->baseUrl());
     _organisation->setText(_state->currentOrg() ? _state->currentOrg()->name : kNone);
     _organisationCount->setText(QString::number(_state->organisations().size()));
-}
-
-void SettingsScreen::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), vc().background);
 }
 
 } // namespace ruvo

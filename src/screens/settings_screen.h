@@ -6,27 +6,21 @@
 // session; the two-step verification card keeps its own state for as long
 // as the page lives and is never rebuilt.
 
+#include "widgets/screen_kit.h"
+
 #include <QPointer>
-#include <QWidget>
 
 namespace ruvo {
 
 class AppState;
 class TwoStepVerificationSection;
 
-namespace ui {
-class TextLabel;
-}
-
-class SettingsScreen : public QWidget {
+class SettingsScreen : public ui::Screen {
     Q_OBJECT
 public:
     explicit SettingsScreen(AppState *state, QWidget *parent = nullptr);
 
     TwoStepVerificationSection *twoStepVerification() const { return _twoSv; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
 
 private:
     // One row of a card: the label in a 140 wide column, the value wrapping

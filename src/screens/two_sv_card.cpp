@@ -4,10 +4,7 @@
 #include "models/models.h"
 #include "platform/qr_painter.h"
 #include "screens/account_widgets.h"
-#include "state/app_state.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/error_texts.h"
-#include "widgets/snack.h"
+#include "widgets/screen_kit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,17 +16,8 @@
 
 namespace ruvo {
 
-// Every coroutine here is called with named arguments into a named task
-// that is then awaited: with GCC 12 and QCoro, a temporary argument of a
-// coroutine awaited in the same expression was freed while the called
-// coroutine's frame still used it (a use-after-free under AddressSanitizer
-// once the call failed).
-
 namespace {
 
-const QString kSetup = QStringLiteral("setup");
-const QString kEnable = QStringLiteral("enable");
-const QString kDisable = QStringLiteral("disable");
 const QString kInvalidCode = QStringLiteral("Invalid verification code");
 
 QFont monospace()
@@ -73,8 +61,8 @@ QWidget *column(QVBoxLayout **layout, const QString &name)
 
 } // namespace
 
-TwoStepVerificationSection::TwoStepVerificationSection(AppState *state, QWidget *parent)
-    : VisionCard(nullptr, QMargins(22, 22, 22, 22), false, {}, parent), _state(state)
+TwoStepVerificationSection::TwoStepVerificationSection(QWidget *parent)
+    : VisionCard(nullptr, QMargins(22, 22, 22, 22), false, {}, parent)
 {
     setObjectName(QStringLiteral("twoSvCard"));
     auto *layout = contentLayout();
@@ -250,11 +238,11 @@ TwoStepVerificationSection::View TwoStepVerificationSection::view() const
     // or has failed must not hide codes that are never shown again.
     if (_recoveryCodes)
         return View::recoveryCodes;
-    if (_loading)
+    if (_status.loading())
         return View::loading;
-    if (_error)
+    if (_status.error())
         return View::error;
-    const Json &enabled = member(_status, "enabled");
+    const Json &enabled = member(_status.get(), "enabled");
     if (enabled.is_boolean() && enabled.get<bool>())
         return View::enabled;
     return _otpauthUri ? View::enrollment : View::invitation;
@@ -267,7 +255,7 @@ void TwoStepVerificationSection::_refresh()
         _stateView->set({.loading = true});
         _stateView->setFixedHeight(80);
     } else if (v == View::error) {
-        _stateView->set({.error = _error, .onRetry = [this] { _load(); }});
+        _stateView->set({.error = _status.error(), .onRetry = [this] { _load(); }});
         _stateView->setMinimumHeight(0);
         _stateView->setMaximumHeight(QWIDGETSIZE_MAX);
     }
@@ -278,7 +266,7 @@ void TwoStepVerificationSection::_refresh()
     _enrollment->setVisible(v == View::enrollment);
 
     // The enabled view's count: the text form, 0 when absent.
-    const Json &remaining = member(_status, "recovery_codes_remaining");
+    const Json &remaining = member(_status.get(), "recovery_codes_remaining");
     _remaining->setText((remaining.is_null() ? QStringLiteral("0") : read::textForm(remaining)) +
                         QStringLiteral(" recovery codes remaining"));
 
@@ -300,14 +288,9 @@ void TwoStepVerificationSection::_refresh()
     }
 
     // Each action's button shows its spinner while that action runs.
-    _setupButton->setBusy(_busy == kSetup);
-    _enableButton->setBusy(_busy == kEnable);
-    _disableButton->setBusy(_busy == kDisable);
-}
-
-void TwoStepVerificationSection::_snack(const QString &message)
-{
-    ui::_snack(this, message);
+    _setupButton->setBusy(_setupBusy);
+    _enableButton->setBusy(_enableBusy);
+    _disableButton->setBusy(_disableBusy);
 }
 
 QString TwoStepVerificationSection::_codeActionError(std::exception_ptr failure)
@@ -324,163 +307,85 @@ QString TwoStepVerificationSection::_codeActionError(std::exception_ptr failure)
 
 // ---- actions ----
 
-QCoro::Task<> TwoStepVerificationSection::_load()
+void TwoStepVerificationSection::_load()
 {
-    if (!_state)
-        co_return;
-    const quint64 asked = ++_loadsAsked;
-    ApiClient api = _state->api();
-    _loading = true;
-    _error.reset();
-    _refresh();
-
-    QPointer<TwoStepVerificationSection> self(this);
-    std::optional<Json> status;
-    std::optional<QString> error;
-    try {
-        auto task = api.twoSvStatus();
-        status = co_await std::move(task);
-    } catch (...) {
-        error = ui::permissionLoadErrorText(std::current_exception());
-    }
-    if (!self || asked < _loadsApplied)
-        co_return;
-    _loadsApplied = asked;
-    _loading = false;
-    if (status)
-        _status = std::move(*status);
-    else
-        _error = error;
-    _refresh();
+    _status.start([](ApiClient api) { return api.twoSvStatus(); });
 }
 
-QCoro::Task<> TwoStepVerificationSection::_setup()
+void TwoStepVerificationSection::_setup()
 {
-    if (_busy || !_state)
-        co_return;
-    ApiClient api = _state->api();
-    _busy = kSetup;
-    _refresh();
-
-    QPointer<TwoStepVerificationSection> self(this);
-    std::optional<Json> reply;
-    std::optional<QString> error;
-    try {
-        auto task = api.twoSvSetup();
-        reply = co_await std::move(task);
-    } catch (...) {
-        error = ui::actionErrorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _busy.reset();
-    if (reply) {
-        const Json &secret = member(*reply, "secret");
-        const Json &uri = member(*reply, "otpauth_uri");
-        _secret = secret.is_null() ? QString() : read::textForm(secret);
-        _otpauthUri = uri.is_null() ? QString() : read::textForm(uri);
-        _recoveryCodes.reset();
-        _enableCode->clear();
-    }
-    _refresh();
-    if (error)
-        _snack(*error);
+    if (_anyBusy())
+        return;
+    ui::act(this, [](ApiClient api) { return api.twoSvSetup(); },
+            {.busy = &_setupBusy, .changed = [this] { _refresh(); }}, [this](Json reply) {
+                const Json &secret = member(reply, "secret");
+                const Json &uri = member(reply, "otpauth_uri");
+                _secret = secret.is_null() ? QString() : read::textForm(secret);
+                _otpauthUri = uri.is_null() ? QString() : read::textForm(uri);
+                _recoveryCodes.reset();
+                _enableCode->clear();
+                _refresh();
+            });
 }
 
-QCoro::Task<> TwoStepVerificationSection::_enable()
+void TwoStepVerificationSection::_enable()
 {
     // Enter in the code field must not start a second enable.
-    if (_busy || !_state)
-        co_return;
+    if (_anyBusy())
+        return;
     const QString code = _enableCode->text().trimmed();
     if (code.isEmpty()) {
-        _snack(QStringLiteral("Enter the 6-digit code from your authenticator app."));
-        co_return;
+        ui::_snack(this, QStringLiteral("Enter the 6-digit code from your authenticator app."));
+        return;
     }
-    ApiClient api = _state->api();
-    _busy = kEnable;
-    _refresh();
-
-    QPointer<TwoStepVerificationSection> self(this);
-    std::optional<QStringList> codes;
-    std::optional<QString> error;
-    try {
-        auto task = api.twoSvEnable(code);
-        const Json reply = co_await std::move(task);
-        QStringList list;
-        const Json &given = member(reply, "recovery_codes");
-        if (given.is_array())
-            for (const Json &c : given)
-                list.append(read::textForm(c));
-        codes = std::move(list);
-    } catch (...) {
-        error = _codeActionError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _busy.reset();
-    if (error) {
-        // The enrolment stays open with the code as typed.
-        _refresh();
-        _snack(*error);
-        co_return;
-    }
-    // From here on the card shows the codes for as long as it lives.
-    _recoveryCodes = std::move(codes);
-    _secret.reset();
-    _otpauthUri.reset();
-    _enableCode->clear();
-    _refresh();
-    auto reload = _load();
-    co_await std::move(reload);
+    // A failure leaves the enrolment open with the code as typed.
+    ui::act(this, [code](ApiClient api) { return api.twoSvEnable(code); },
+            {.busy = &_enableBusy, .changed = [this] { _refresh(); },
+             .failed = [this](std::exception_ptr failure) { ui::_snack(this, _codeActionError(failure)); }},
+            [this](Json reply) {
+                QStringList codes;
+                const Json &given = member(reply, "recovery_codes");
+                if (given.is_array())
+                    for (const Json &c : given)
+                        codes.append(read::textForm(c));
+                // From here on the card shows the codes until they are dismissed.
+                _recoveryCodes = std::move(codes);
+                _secret.reset();
+                _otpauthUri.reset();
+                _enableCode->clear();
+                _refresh();
+                _load();
+            });
 }
 
-QCoro::Task<> TwoStepVerificationSection::_disable()
+void TwoStepVerificationSection::_disable()
 {
-    if (_busy || !_state)
-        co_return;
+    if (_anyBusy())
+        return;
     const QString code = _disableCode->text().trimmed();
-    QPointer<TwoStepVerificationSection> self(this);
-    const QString title = QStringLiteral("Disable two-step verification");
-    const QString sentence = QStringLiteral("Turn off two-step verification for your account? Your "
-                                            "authenticator and recovery codes will stop working.");
-    const QString action = QStringLiteral("Disable");
-    auto question = ui::confirm(this, title, sentence, action, QColor::fromRgba(brand::red));
-    const bool yes = co_await std::move(question);
-    if (!yes || !self || !_state || _busy)
-        co_return;
-    ApiClient api = _state->api();
     std::optional<QString> argument; // none leaves the decision to the server
     if (!code.isEmpty())
         argument = code;
-    _busy = kDisable;
-    _refresh();
-
-    std::optional<QString> error;
-    try {
-        auto task = api.twoSvDisable(argument);
-        co_await std::move(task);
-    } catch (...) {
-        error = _codeActionError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _busy.reset();
-    if (error) {
-        _refresh();
-        _snack(*error);
-        co_return;
-    }
-    _disableCode->clear();
-    _refresh();
-    _snack(QStringLiteral("Two-step verification disabled."));
-    _load();
+    ui::act(this, [argument](ApiClient api) { return api.twoSvDisable(argument); },
+            {.confirm = ui::Confirmation{QStringLiteral("Disable two-step verification"),
+                                         QStringLiteral("Turn off two-step verification for your account? Your "
+                                                        "authenticator and recovery codes will stop working."),
+                                         QStringLiteral("Disable"), QColor::fromRgba(brand::red)},
+             .busy = &_disableBusy,
+             .changed = [this] { _refresh(); },
+             .failed = [this](std::exception_ptr failure) { ui::_snack(this, _codeActionError(failure)); }},
+            [this] {
+                _disableCode->clear();
+                _refresh();
+                ui::_snack(this, QStringLiteral("Two-step verification disabled."));
+                _load();
+            });
 }
 
 void TwoStepVerificationSection::_copy(const QString &text, const QString &label)
 {
     QGuiApplication::clipboard()->setText(text);
-    _snack(label + QStringLiteral(" copied to clipboard."));
+    ui::_snack(this, label + QStringLiteral(" copied to clipboard."));
 }
 
 } // namespace ruvo

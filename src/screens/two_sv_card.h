@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 
+#include "widgets/screen_kit.h"
 #include "widgets/vision_widgets.h"
 
 #include <QPointer>
@@ -31,7 +32,7 @@ class TintedBox;
 class TwoStepVerificationSection : public VisionCard {
     Q_OBJECT
 public:
-    explicit TwoStepVerificationSection(AppState *state, QWidget *parent = nullptr);
+    explicit TwoStepVerificationSection(QWidget *parent = nullptr);
 
     // Which view the card shows (for tests and accessibility).
     enum class View { loading, error, recoveryCodes, enabled, invitation, enrollment };
@@ -41,10 +42,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
-    QCoro::Task<> _setup();
-    QCoro::Task<> _enable();
-    QCoro::Task<> _disable();
+    void _load();
+    void _setup();
+    void _enable();
+    void _disable();
+    bool _anyBusy() const { return _setupBusy || _enableBusy || _disableBusy; }
     void _copy(const QString &text, const QString &label);
 
     QWidget *_disabledBody();
@@ -52,25 +54,18 @@ private:
     QWidget *_enabledBody();
     QWidget *_recoveryCodesCard();
     void _refresh();
-    void _snack(const QString &message);
     // The action error text, with 400/401 as a wrong code.
     static QString _codeActionError(std::exception_ptr failure);
 
-    QPointer<AppState> _state;
-
     // ---- the card's state ----
-    bool _loading = true;
-    std::optional<QString> _error;
-    Json _status = Json::object();
+    ui::Loader<Json> _status{this, [this] { _refresh(); }, ui::LoadRule::permission};
     std::optional<QString> _secret;
     std::optional<QString> _otpauthUri;
     std::optional<QStringList> _recoveryCodes;
-    std::optional<QString> _busy; // "setup", "enable" or "disable"
+    bool _setupBusy = false;
+    bool _enableBusy = false;
+    bool _disableBusy = false;
     bool _started = false;
-    // Status loads are numbered: an answer older than one already applied
-    // is dropped, so a slow reply cannot overwrite a newer status.
-    quint64 _loadsAsked = 0;
-    quint64 _loadsApplied = 0;
 
     // ---- controls ----
     StateView *_stateView;

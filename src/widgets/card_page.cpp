@@ -14,8 +14,8 @@ CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
 
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
-    // The cards' soft shadows need a little room at the sides and below.
-    row->setContentsMargins(12, 0, 12, 24);
+    // Room below the last card for its shadow.
+    row->setContentsMargins(0, 0, 0, 24);
     row->setSpacing(0);
     _columnWidget = new QWidget;
     _columnWidget->setObjectName(QStringLiteral("cardColumn"));

@@ -576,7 +576,6 @@ StateView::StateView(State state, QWidget *parent) : QWidget(parent)
     _errorText->setObjectName(QStringLiteral("stateErrorText"));
     _errorText->setAlignment(Qt::AlignCenter);
     _errorText->setWordWrap(true);
-    _errorText->setMinimumWidth(300);
     errorColumn->addWidget(_errorText);
     _retry = new ui::Button(QStringLiteral("Retry"), ui::Button::Kind::text);
     _retry->setObjectName(QStringLiteral("stateRetry"));
@@ -587,7 +586,14 @@ StateView::StateView(State state, QWidget *parent) : QWidget(parent)
         if (retry)
             retry();
     });
-    layout->addWidget(_errorBox, 0, Qt::AlignCenter);
+    // As wide as the place allows up to a readable measure, centred: a long
+    // text wraps in the width it has, not in a narrow column.
+    _errorBox->setMaximumWidth(560);
+    auto *errorRow = new QHBoxLayout;
+    errorRow->addStretch(1);
+    errorRow->addWidget(_errorBox, 100);
+    errorRow->addStretch(1);
+    layout->addLayout(errorRow);
 
     _emptyText = new ui::TextLabel({}, type::bodyMedium(), Role::textMuted);
     _emptyText->setObjectName(QStringLiteral("stateEmpty"));

@@ -66,12 +66,13 @@ void ScreenFixture::serveAccount(Json user, Json organisations)
     server.on("GET", "/organisations/", Scripted::json(organisations));
 }
 
-AppState *ScreenFixture::signIn()
+AppState *ScreenFixture::signIn(bool withToken)
 {
     _credentials = std::make_shared<MemoryCredentialStore>();
     _storage = std::make_unique<AppStorage>(_credentials);
     runSync(_storage->setString(QStringLiteral("base_url"), server.baseUrl()));
-    runSync(_storage->setString(QStringLiteral("access_token"), QStringLiteral("tok")));
+    if (withToken)
+        runSync(_storage->setString(QStringLiteral("access_token"), QStringLiteral("tok")));
     _state = std::make_unique<AppState>(*_storage);
     QObject::connect(_state.get(), &AppState::changed, _state.get(),
                      [s = _state.get()] { ThemeController::instance().setMode(s->themeMode(), false); });

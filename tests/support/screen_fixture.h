@@ -56,10 +56,9 @@ public:
     // The account, version and organisations the sign-in fetches (orgs: a
     // list of {id, name}; by default o1 "Acme" and o2 "Beta").
     void serveAccount(Json user = {}, Json organisations = {});
-    // A session from stored settings with token "tok" against the fake
-    // server (bootstrap), registered for the screens. Serves the account
-    // first when no route for it was set.
-    AppState *signIn();
+    // A session from stored settings with token "tok" (or none: signed out)
+    // against the fake server (bootstrap), registered for the screens.
+    AppState *signIn(bool withToken = true);
     AppState *state() const { return _state.get(); }
     MemoryCredentialStore &credentials() const { return *_credentials; }
     // Selects the organisation of that id (notifies, as a switch does).
