@@ -306,6 +306,26 @@ private Q_SLOTS:
         QCOMPARE(countOf(*_server, "GET /api/v1/demo/banner"), 2);
     }
 
+    void typingAServerKeepsTheFocus()
+    {
+        // The demo is on: no password form yet.
+        _server->on("GET", "/demo/banner", Scripted::json(demoOn()));
+        open();
+        QTRY_VERIFY(shown("demoBox"));
+        _server->on("GET", "/demo/banner", Scripted::json({{"enabled", false}}));
+        QTest::mouseClick(w("serverLink"), Qt::LeftButton);
+        auto *field = w<QLineEdit>("serverField");
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Space);
+        // The pause asks the server, whose answer opens the password form.
+        QTRY_VERIFY(shown("passwordForm"));
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QVERIFY(field->text().endsWith(QStringLiteral(" x")));
+        QVERIFY(w<QLineEdit>("emailField")->text().isEmpty());
+    }
+
     void emptyServerAsksNothing()
     {
         _server->on("GET", "/demo/banner", Scripted::json(demoOn()));

@@ -19,12 +19,6 @@
 
 namespace ruvo {
 
-// Every coroutine here is called with named arguments into a named task
-// that is then awaited: with GCC 12 and QCoro, a temporary argument of a
-// coroutine awaited in the same expression was freed while the called
-// coroutine's frame still used it (a use-after-free under AddressSanitizer
-// once the call failed).
-
 namespace {
 
 const QString kIncorrectPassword = QStringLiteral("Incorrect email or password");
@@ -71,7 +65,7 @@ void paintGlow(QPainter &p, QPointF centre, qreal diameter, QColor colour)
 
 } // namespace
 
-LoginScreen::LoginScreen(AppState *state, QWidget *parent) : QWidget(parent), _state(state)
+LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent), _state(state)
 {
     setObjectName(QStringLiteral("loginScreen"));
 
@@ -139,6 +133,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : QWidget(parent), _s
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(0);
     _backToDemo = link(QStringLiteral("\u2190 Back to demo access"), QStringLiteral("backToDemoLink"));
+    _backToDemo->setPadding(0, 6); // its text lines up with the captions below
     form->addWidget(_backToDemo, 0, Qt::AlignLeft);
     form->addSpacing(8);
     form->addWidget(account::caption(QStringLiteral("Email")));
@@ -210,6 +205,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : QWidget(parent), _s
     column->addSpacing(14);
     _serverLink = link(QStringLiteral("Change server"), QStringLiteral("serverLink"));
     _serverLink->setFont(appFont(12, 500));
+    _serverLink->setPadding(0, 6);
     column->addWidget(_serverLink, 0, Qt::AlignLeft);
     _serverSection = new QWidget;
     _serverSection->setObjectName(QStringLiteral("serverSection"));
@@ -355,76 +351,53 @@ QString LoginScreen::_unreachable(const QString &server, std::exception_ptr fail
     return QStringLiteral("Could not reach ") + server + QStringLiteral(".\n") + text;
 }
 
-QCoro::Task<> LoginScreen::_submit()
+void LoginScreen::_submit()
 {
     if (_busy || _demoBusy || !_state)
-        co_return;
+        return;
     const QString email = _email->text().trimmed();
     const QString password = _password->text(); // as typed: blanks may belong to it
     const QString server = _baseUrlText();
-    _busy = true;
+    AppState *state = _state;
     _error.reset();
-    _refresh();
-
-    QPointer<LoginScreen> self(this);
-    QPointer<AppState> state = _state;
-    std::optional<LoginMfaRequired> challenge;
-    std::optional<QString> error;
-    try {
-        auto task = state->login(email, password, server);
-        challenge = co_await std::move(task);
-    } catch (const ApiException &e) {
-        error = (e.statusCode == 400 || e.statusCode == 401) ? kIncorrectPassword : e.message;
-    } catch (...) {
-        error = _unreachable(server, std::current_exception());
-    }
-    // A completed sign-in: the redirect has usually closed the page by now.
-    if (!self)
-        co_return;
-    if (challenge) {
-        _mfaToken = challenge->mfaToken;
-        _challengeServer = server;
-        _code->clear();
-    }
-    if (error)
-        _error = error;
-    _busy = false;
-    _refresh();
+    // A completed sign-in makes the session notify; the redirect then
+    // closes this page.
+    ui::act(this, [state, email, password, server] { return state->login(email, password, server); },
+            {.busy = &_busy, .changed = [this] { _refresh(); },
+             .failed = [this, server](std::exception_ptr failure) {
+                 _error = _signInError(server, failure, kIncorrectPassword);
+                 _refresh();
+             }},
+            [this, server](std::optional<LoginMfaRequired> challenge) {
+                if (!challenge)
+                    return;
+                _mfaToken = challenge->mfaToken;
+                _challengeServer = server;
+                _code->clear();
+                _refresh();
+            });
 }
 
-QCoro::Task<> LoginScreen::_verify()
+void LoginScreen::_verify()
 {
     if (!_mfaToken || _busy || _demoBusy || !_state)
-        co_return;
+        return;
     const QString code = _code->text().trimmed();
     if (code.isEmpty()) {
         _error = kEnterCode;
         _refresh();
-        co_return;
+        return;
     }
     const QString token = *_mfaToken;
     const QString server = _challengeServer;
-    _busy = true;
+    AppState *state = _state;
     _error.reset();
-    _refresh();
-
-    QPointer<LoginScreen> self(this);
-    QPointer<AppState> state = _state;
-    std::optional<QString> error;
-    try {
-        auto task = state->verifyTwoSv(token, code);
-        co_await std::move(task);
-    } catch (const ApiException &e) {
-        error = (e.statusCode == 400 || e.statusCode == 401) ? kInvalidCode : e.message;
-    } catch (...) {
-        error = _unreachable(server, std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (error)
-        _error = error;
-    _busy = false;
-    _refresh();
+    ui::act(this, [state, token, code] { return state->verifyTwoSv(token, code); },
+            {.busy = &_busy, .changed = [this] { _refresh(); },
+             .failed = [this, server](std::exception_ptr failure) {
+                 _error = _signInError(server, failure, kInvalidCode);
+                 _refresh();
+             }});
 }
 
 void LoginScreen::_cancelChallenge()
@@ -437,63 +410,59 @@ void LoginScreen::_cancelChallenge()
     _refresh();
 }
 
-QCoro::Task<> LoginScreen::_openDemo()
+void LoginScreen::_openDemo()
 {
     if (_busy || _demoBusy || !_state)
-        co_return;
+        return;
     const QString server = _baseUrlText();
-    _demoBusy = true;
+    AppState *state = _state;
     _error.reset();
-    _refresh();
-
-    QPointer<LoginScreen> self(this);
-    QPointer<AppState> state = _state;
-    std::optional<QString> error;
-    try {
-        auto task = state->loginAsVisitor(server);
-        co_await std::move(task);
-    } catch (const ApiException &e) {
-        if (e.statusCode == 503)
-            error = kDemoFull;
-        else if (e.statusCode == 404)
-            error = kNoDemo;
-        else
-            error = e.message;
-    } catch (...) {
-        error = _unreachable(server, std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (error)
-        _error = error;
-    _demoBusy = false;
-    _refresh();
+    ui::act(this, [state, server] { return state->loginAsVisitor(server); },
+            {.busy = &_demoBusy, .changed = [this] { _refresh(); },
+             .failed = [this, server](std::exception_ptr failure) {
+                 _error = _demoError(server, failure);
+                 _refresh();
+             }});
 }
 
-QCoro::Task<> LoginScreen::_refreshDemo()
+void LoginScreen::_refreshDemo()
 {
     const QString server = _baseUrlText();
     if (server.isEmpty() || !_state)
-        co_return; // nothing to ask: the page keeps what it shows
-    const quint64 asked = ++_demoAsked;
-    QPointer<LoginScreen> self(this);
-    QPointer<AppState> state = _state;
-    DemoBanner banner = DemoBanner::defaults();
+        return; // nothing to ask: the page keeps what it shows
+    AppState *state = _state;
+    // Never fails; the newest question wins, so a slow answer for an
+    // address the user has since replaced is dropped.
+    _demo.start([state, server] { return state->demoBanner(server); }, [this](DemoBanner &banner) {
+        if (!banner.enabled)
+            _adminForm = false;
+    });
+}
+
+QString LoginScreen::_signInError(const QString &server, std::exception_ptr failure, const QString &refused)
+{
     try {
-        auto task = state->demoBanner(server);
-        banner = co_await std::move(task);
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return (e.statusCode == 400 || e.statusCode == 401) ? refused : e.message;
     } catch (...) {
-        // Never expected (the question never fails); an error counts as no demo.
+        return _unreachable(server, failure);
     }
-    if (!self || asked < _demoApplied)
-        co_return;
-    _demoApplied = asked;
-    _demoLoaded = true;
-    _demoEnabled = banner.enabled;
-    _purgeHours = banner.purgeIntervalHours;
-    if (!_demoEnabled)
-        _adminForm = false;
-    _refresh();
+}
+
+QString LoginScreen::_demoError(const QString &server, std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        if (e.statusCode == 503)
+            return kDemoFull;
+        if (e.statusCode == 404)
+            return kNoDemo;
+        return e.message;
+    } catch (...) {
+        return _unreachable(server, failure);
+    }
 }
 
 void LoginScreen::_onBaseUrlChanged(const QString &)
@@ -514,20 +483,21 @@ void LoginScreen::_refreshThemeSwitch()
 
 void LoginScreen::_refresh()
 {
+    const bool demoEnabled = _demoEnabled();
     const bool challenge = _mfaToken.has_value();
     if (challenge)
         _subtitle->setText(QStringLiteral("Two-step verification"));
-    else if (_demoEnabled)
+    else if (demoEnabled)
         _subtitle->setText(QStringLiteral("Explore a live RUVO demo"));
     else
         _subtitle->setText(QStringLiteral("Sign in to your dashboard"));
 
     // The auth section, first case that applies: waiting, challenge, the
     // demo offer and/or the password form.
-    const bool waiting = !_demoLoaded;
+    const bool waiting = !_demo.hasValue();
     const bool offer = !waiting && !challenge;
-    const bool showDemo = offer && _demoEnabled;
-    const bool showForm = offer && (!_demoEnabled || _adminForm);
+    const bool showDemo = offer && demoEnabled;
+    const bool showForm = offer && (!demoEnabled || _adminForm);
     const bool formWasHidden = _passwordForm->isHidden();
     const bool challengeWasHidden = _challengeSection->isHidden();
     _waiting->setVisible(waiting);
@@ -535,10 +505,10 @@ void LoginScreen::_refresh()
     _demoBox->setVisible(showDemo);
     _adminLink->setVisible(showDemo && !_adminForm);
     _passwordForm->setVisible(showForm);
-    _backToDemo->setVisible(_demoEnabled);
+    _backToDemo->setVisible(demoEnabled);
 
     _demoLine->setText(QStringLiteral("No signup required. Data resets every ") +
-                       QString::number(_purgeHours.value_or(4)) + QStringLiteral("h."));
+                       QString::number(_demo.get().purgeIntervalHours.value_or(4)) + QStringLiteral("h."));
 
     // The password stays hidden unless the user asked to see it.
     _password->setEchoMode(_obscure ? QLineEdit::Password : QLineEdit::Normal);
@@ -565,7 +535,9 @@ void LoginScreen::_refresh()
 
     // Focus: the e-mail field the first time it shows with the demo off,
     // the code field whenever the challenge opens.
-    if (showForm && formWasHidden && !_demoEnabled && !_emailFocused) {
+    // Never while the user is typing a server address: the next keys
+    // would land in the e-mail field.
+    if (showForm && formWasHidden && !demoEnabled && !_emailFocused && !_baseUrl->hasFocus()) {
         _emailFocused = true;
         _email->setFocus();
     }

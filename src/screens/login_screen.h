@@ -9,6 +9,7 @@
 // only the theme switch follows the session's notifications.
 
 #include "core/errors.h"
+#include "widgets/screen_kit.h"
 
 #include <QPointer>
 #include <QString>
@@ -32,7 +33,7 @@ class TextLabel;
 class Spinner;
 } // namespace ui
 
-class LoginScreen : public QWidget {
+class LoginScreen : public ui::Screen {
     Q_OBJECT
 public:
     explicit LoginScreen(AppState *state, QWidget *parent = nullptr);
@@ -48,15 +49,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<> _submit();
-    QCoro::Task<> _verify();
+    void _submit();
+    void _verify();
     void _cancelChallenge();
-    QCoro::Task<> _openDemo();
-    QCoro::Task<> _refreshDemo();
+    void _openDemo();
+    void _refreshDemo();
+    bool _demoEnabled() const { return _demo.hasValue() && _demo.get().enabled; }
     void _onBaseUrlChanged(const QString &text);
 
     QString _baseUrlText() const;
     static QString _unreachable(const QString &server, std::exception_ptr failure);
+    // A failed sign-in or code: 400 and 401 give `refused`.
+    static QString _signInError(const QString &server, std::exception_ptr failure, const QString &refused);
+    static QString _demoError(const QString &server, std::exception_ptr failure);
     // Brings every control in line with the fields.
     void _refresh();
     void _refreshThemeSwitch();
@@ -74,18 +79,11 @@ private:
     // The server the password step went to: the code goes there too, so a
     // failure of the code names it even if the field was edited since.
     QString _challengeServer;
-    bool _demoLoaded = false;
-    bool _demoEnabled = false;
-    std::optional<int> _purgeHours;
+    ui::Loader<DemoBanner> _demo{this, [this] { _refresh(); }};
     bool _adminForm = false;
     QTimer *_debounce = nullptr;
     bool _shownOnce = false;
     bool _emailFocused = false;
-    // Demo questions are numbered; an answer older than the newest one
-    // already applied is dropped, so a slow answer for an address the user
-    // has since replaced cannot overwrite the answer for the new one.
-    quint64 _demoAsked = 0;
-    quint64 _demoApplied = 0;
 
     // ---- controls ----
     QLineEdit *_email;
