@@ -33,18 +33,18 @@ std::unique_ptr<QWidget> buildWindow(bool scrolled)
         switch (i % 5) {
         case 0:
         case 1:
-            w = new VisionCard(new ui::TextLabel(QStringLiteral("Card %1").arg(i), type::bodyMedium(), Role::text),
+            w = new ui::VisionCard(new ui::TextLabel(QStringLiteral("Card %1").arg(i), type::bodyMedium(), Role::text),
                                QMargins(12, 12, 12, 12), i % 2 == 0);
             break;
         case 2:
-            w = new StatCard(QStringLiteral("Tags"), QString::number(i), QStringLiteral("in alert"),
+            w = new ui::StatCard(QStringLiteral("Tags"), QString::number(i), QStringLiteral("in alert"),
                              QStringLiteral("memory"));
             break;
         case 3:
-            w = new StatusBadge(QStringLiteral("ONLINE"), ui::Tint::rgba(brand::green));
+            w = new ui::StatusBadge(QStringLiteral("ONLINE"), ui::Tint::rgba(brand::green));
             break;
         default:
-            w = new IconBox(QStringLiteral("settings"), 36);
+            w = new ui::IconBox(QStringLiteral("settings"), 36);
             break;
         }
         grid->addWidget(w, i / columns, i % columns);

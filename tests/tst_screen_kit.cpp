@@ -61,7 +61,7 @@ public:
     {
         _name = new ui::TextLabel;
         _name->setObjectName("tagName");
-        _state = new StateView;
+        _state = new ui::StateView;
         _state->setObjectName("tagState");
         auto *column = new QVBoxLayout(this);
         column->addWidget(_name);
@@ -78,7 +78,7 @@ protected:
 
 private:
     ui::TextLabel *_name;
-    StateView *_state;
+    ui::StateView *_state;
 };
 
 Json skus(const QStringList &values)
@@ -206,7 +206,7 @@ private Q_SLOTS:
         f->serveAccount({}, Json::array());
         f->signIn();
         open();
-        QTRY_COMPARE(f->find<StateView>("")->shown(), StateView::Shown::error);
+        QTRY_COMPARE(f->find<ui::StateView>("")->shown(), ui::StateView::Shown::error);
         QCOMPARE(f->text("stateErrorText"), ui::kNoOrganisationText);
         QVERIFY(f->visible("stateRetry"));
         QVERIFY(f->screenRequests().isEmpty());
@@ -517,7 +517,7 @@ private Q_SLOTS:
         auto *screen = new QWidget;
         auto *page = new ui::CardPage(screen);
         for (int i = 0; i < 3; ++i) {
-            auto *card = new VisionCard;
+            auto *card = new ui::VisionCard;
             card->setMinimumHeight(120);
             page->addCard(card);
         }

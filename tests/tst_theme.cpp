@@ -178,13 +178,13 @@ private Q_SLOTS:
         column->addWidget(edit);
         auto *label = new ui::TextLabel("Readers", type::titleMedium(), Role::textStrong);
         column->addWidget(label);
-        auto *card = new VisionCard(new QWidget);
+        auto *card = new ui::VisionCard(new QWidget);
         column->addWidget(card);
         window.resize(400, 300);
         window.show();
         QTest::keyClicks(edit, "typed text");
         QPointer<QLineEdit> editWatch(edit);
-        QPointer<VisionCard> cardWatch(card);
+        QPointer<ui::VisionCard> cardWatch(card);
 
         QSignalSpy frames(&theme, &ThemeController::frame);
         QList<bool> darkFlags;

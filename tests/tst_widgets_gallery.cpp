@@ -95,34 +95,34 @@ QWidget *buildGallery()
     pb->addSpacing(6);
     pb->addWidget(new ui::TextLabel("12 of 14 readers reported in the last five minutes.", appFont(13),
                                     Role::textSecondary));
-    auto *plain = new VisionCard(plainBody);
+    auto *plain = new ui::VisionCard(plainBody);
     auto *highBody = new ui::TextLabel("Highlighted card", type::titleMedium(), Role::textStrong);
-    auto *high = new VisionCard(highBody, QMargins(22, 22, 22, 22), true);
+    auto *high = new ui::VisionCard(highBody, QMargins(22, 22, 22, 22), true);
     auto *tapBody = new ui::TextLabel("Tappable card (hand pointer)", type::bodyMedium(), Role::text);
-    auto *tap = new VisionCard(tapBody, QMargins(22, 22, 22, 22), false, [] {});
-    grid->addWidget(section("VisionCard", plain), 0, 0);
-    grid->addWidget(section("VisionCard highlight", high), 0, 1);
-    grid->addWidget(section("VisionCard onTap", tap), 0, 2);
+    auto *tap = new ui::VisionCard(tapBody, QMargins(22, 22, 22, 22), false, [] {});
+    grid->addWidget(section("ui::VisionCard", plain), 0, 0);
+    grid->addWidget(section("ui::VisionCard highlight", high), 0, 1);
+    grid->addWidget(section("ui::VisionCard onTap", tap), 0, 2);
 
-    grid->addWidget(new StatCard("Total tags", "1,284", "42 in alert", "memory"), 1, 0);
-    grid->addWidget(new StatCard("readers online", "12 / 14", "2 offline for over an hour", "wifi_tethering"), 1, 1);
-    grid->addWidget(new StatCard("Readings today", "48,210", "+12% on yesterday", "timeline"), 1, 2);
+    grid->addWidget(new ui::StatCard("Total tags", "1,284", "42 in alert", "memory"), 1, 0);
+    grid->addWidget(new ui::StatCard("readers online", "12 / 14", "2 offline for over an hour", "wifi_tethering"), 1, 1);
+    grid->addWidget(new ui::StatCard("Readings today", "48,210", "+12% on yesterday", "timeline"), 1, 2);
 
     grid->addWidget(
-        section("IconBox",
-                row({new IconBox({.icon = "category", .size = 44, .gradient = true, .iconColor = ui::Tint(Qt::white)}),
-                     new IconBox("settings", 44),
-                     new IconBox({.icon = "delete", .size = 36, .background = ui::Tint::rgba(0x24F87171),
+        section("ui::IconBox",
+                row({new ui::IconBox({.icon = "category", .size = 44, .gradient = true, .iconColor = ui::Tint(Qt::white)}),
+                     new ui::IconBox("settings", 44),
+                     new ui::IconBox({.icon = "delete", .size = 36, .background = ui::Tint::rgba(0x24F87171),
                                   .iconColor = ui::Tint::rgba(brand::red)}),
-                     new IconBox({.icon = "bolt", .size = 34, .gradient = true, .iconColor = ui::Tint(Qt::white)})})),
+                     new ui::IconBox({.icon = "bolt", .size = 34, .gradient = true, .iconColor = ui::Tint(Qt::white)})})),
         2, 0);
-    grid->addWidget(section("StatusBadge",
-                            row({new StatusBadge("ONLINE", ui::Tint::rgba(brand::green)),
-                                 new StatusBadge("ALERT", ui::Tint::rgba(brand::red)),
-                                 new StatusBadge("PENDING", ui::Tint::rgba(brand::orange)),
-                                 new StatusBadge("DEFAULT", ui::Tint::rgba(brand::accent)),
-                                 new StatusBadge("SLEEP", Role::textSecondary),
-                                 new StatusBadge("—", Role::textMuted)})),
+    grid->addWidget(section("ui::StatusBadge",
+                            row({new ui::StatusBadge("ONLINE", ui::Tint::rgba(brand::green)),
+                                 new ui::StatusBadge("ALERT", ui::Tint::rgba(brand::red)),
+                                 new ui::StatusBadge("PENDING", ui::Tint::rgba(brand::orange)),
+                                 new ui::StatusBadge("DEFAULT", ui::Tint::rgba(brand::accent)),
+                                 new ui::StatusBadge("SLEEP", Role::textSecondary),
+                                 new ui::StatusBadge("—", Role::textMuted)})),
                     2, 1, 1, 2);
 
     auto *newSku = new ui::Button("New SKU", ui::Button::Kind::filled);
@@ -169,29 +169,29 @@ QWidget *buildGallery()
     oc->addStretch(1);
     grid->addWidget(section("_field", other), 4, 1);
 
-    auto *list = new VisionCard(nullptr, QMargins(0, 0, 0, 0));
+    auto *list = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
     for (int i = 0; i < 3; ++i) {
         if (i)
             list->contentLayout()->addWidget(ui::_rowDivider());
         auto *r = row({new ui::TextLabel(QStringLiteral("Row %1").arg(i + 1), type::bodyMedium(), Role::text),
-                       new StatusBadge("LOGGING", ui::Tint::rgba(brand::green))});
+                       new ui::StatusBadge("LOGGING", ui::Tint::rgba(brand::green))});
         r->layout()->setContentsMargins(20, 14, 20, 14);
         list->contentLayout()->addWidget(r);
     }
     list->contentLayout()->addWidget(ui::_loadMoreButton(false, [] {}));
     grid->addWidget(section("Rows, divider, Load more", list), 4, 2);
 
-    auto stateCard = [](StateView::State s) {
-        auto *card = new VisionCard(new StateView(std::move(s)), QMargins(0, 0, 0, 0));
+    auto stateCard = [](ui::StateView::State s) {
+        auto *card = new ui::VisionCard(new ui::StateView(std::move(s)), QMargins(0, 0, 0, 0));
         card->setMinimumHeight(180);
         return card;
     };
-    grid->addWidget(section("StateView loading", stateCard({.loading = true})), 5, 0);
-    grid->addWidget(section("StateView error",
+    grid->addWidget(section("ui::StateView loading", stateCard({.loading = true})), 5, 0);
+    grid->addWidget(section("ui::StateView error",
                             stateCard({.error = QStringLiteral("The server did not answer in time"),
                                        .onRetry = [] {}})),
                     5, 1);
-    grid->addWidget(section("StateView empty", stateCard({.empty = true})), 5, 2);
+    grid->addWidget(section("ui::StateView empty", stateCard({.empty = true})), 5, 2);
     return page;
 }
 
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(bool, highlight);
         setMode(dark ? ThemeMode::dark : ThemeMode::light);
-        VisionCard card(nullptr, QMargins(22, 22, 22, 22), highlight);
+        ui::VisionCard card(nullptr, QMargins(22, 22, 22, 22), highlight);
         card.resize(200, 120);
         const QColor bg = vc().background;
         const QImage img = renderOn(&card, bg);
@@ -274,7 +274,7 @@ private Q_SLOTS:
     void darkHighlightShowsTheGradient()
     {
         setMode(ThemeMode::dark);
-        VisionCard card(nullptr, QMargins(), true);
+        ui::VisionCard card(nullptr, QMargins(), true);
         card.resize(300, 200);
         const QColor bg = vc().background;
         const QImage img = renderOn(&card, bg);
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         setMode(dark ? ThemeMode::dark : ThemeMode::light);
         const QColor green = QColor::fromRgba(brand::green);
-        StatusBadge badge("ONLINE", green);
+        ui::StatusBadge badge("ONLINE", green);
         const QSize hint = badge.sizeHint();
         QVERIFY(hint.height() >= 4 + 4 + 11);
         const QColor bg = vc().surface;
@@ -348,7 +348,7 @@ private Q_SLOTS:
     void iconBoxGradientWinsAndGeometry()
     {
         setMode(ThemeMode::light);
-        IconBox box({.icon = "category", .size = 44, .gradient = true, .background = ui::Tint::rgba(brand::red)});
+        ui::IconBox box({.icon = "category", .size = 44, .gradient = true, .background = ui::Tint::rgba(brand::red)});
         QCOMPARE(box.cornerRadius(), 14.08);
         QCOMPARE(box.effectiveIconSize(), 22);
         QCOMPARE(box.sizeHint(), QSize(44, 44));
@@ -356,7 +356,7 @@ private Q_SLOTS:
         const QColor c = img.pixelColor(22, 2);
         QVERIFY2(c.blue() > 180 && c.red() < 120, qPrintable(c.name()));
         // The default tile: the palette's fill.
-        IconBox plain("settings", 40);
+        ui::IconBox plain("settings", 40);
         QCOMPARE_COLOR(renderOn(&plain, Qt::black).pixelColor(20, 2), vc().fill, 1);
     }
 
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("empty");
         QTest::addColumn<bool>("retry");
         QTest::addColumn<int>("shown");
-        using S = StateView::Shown;
+        using S = ui::StateView::Shown;
         QTest::newRow("loading over error") << true << true << true << true << int(S::loading);
         QTest::newRow("error over empty") << false << true << true << true << int(S::error);
         QTest::newRow("error without retry") << false << true << false << false << int(S::error);
@@ -414,7 +414,7 @@ private Q_SLOTS:
         QFETCH(bool, retry);
         QFETCH(int, shown);
         int retries = 0;
-        StateView view({.loading = loading,
+        ui::StateView view({.loading = loading,
                         .error = error ? std::optional<QString>("Server <b>said</b> no") : std::nullopt,
                         .empty = empty,
                         .onRetry = retry ? std::function<void()>([&] { ++retries; }) : nullptr});
@@ -422,10 +422,10 @@ private Q_SLOTS:
         view.show();
         QCOMPARE(int(view.shown()), shown);
         auto visible = [&](const char *name) { return view.findChild<QWidget *>(name)->isVisibleTo(&view); };
-        QCOMPARE(visible("stateSpinner"), shown == int(StateView::Shown::loading));
-        QCOMPARE(visible("stateError"), shown == int(StateView::Shown::error));
-        QCOMPARE(visible("stateEmpty"), shown == int(StateView::Shown::empty));
-        if (shown == int(StateView::Shown::error)) {
+        QCOMPARE(visible("stateSpinner"), shown == int(ui::StateView::Shown::loading));
+        QCOMPARE(visible("stateError"), shown == int(ui::StateView::Shown::error));
+        QCOMPARE(visible("stateEmpty"), shown == int(ui::StateView::Shown::empty));
+        if (shown == int(ui::StateView::Shown::error)) {
             auto *text = view.findChild<QLabel *>("stateErrorText");
             QCOMPARE(text->text(), "Server <b>said</b> no");
             QCOMPARE(text->textFormat(), Qt::PlainText);
@@ -435,24 +435,24 @@ private Q_SLOTS:
                 QCOMPARE(retries, 1);
             }
         }
-        if (shown == int(StateView::Shown::empty))
+        if (shown == int(ui::StateView::Shown::empty))
             QCOMPARE(view.findChild<QLabel *>("stateEmpty")->text(), "Nothing here yet");
-        if (shown == int(StateView::Shown::nothing))
+        if (shown == int(ui::StateView::Shown::nothing))
             QCOMPARE(view.sizeHint(), QSize(0, 0));
     }
 
     void statCardAndCardTap()
     {
-        StatCard stat("readers Online", "12", "of 14", "wifi_tethering");
+        ui::StatCard stat("readers Online", "12", "of 14", "wifi_tethering");
         QCOMPARE(stat.labelText()->text(), "READERS ONLINE");
         QVERIFY(stat.highlight());
         QCOMPARE(stat.contentLayout()->contentsMargins(), QMargins(22, 22, 22, 22));
 
-        VisionCard still(new QWidget);
+        ui::VisionCard still(new QWidget);
         QVERIFY(!still.testAttribute(Qt::WA_SetCursor));
         QCOMPARE(still.cursor().shape(), Qt::ArrowCursor);
         int taps = 0;
-        VisionCard tap(new QWidget, QMargins(22, 22, 22, 22), false, [&] { ++taps; });
+        ui::VisionCard tap(new QWidget, QMargins(22, 22, 22, 22), false, [&] { ++taps; });
         tap.resize(200, 100);
         tap.show();
         QCOMPARE(tap.cursor().shape(), Qt::PointingHandCursor);

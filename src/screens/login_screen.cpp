@@ -70,7 +70,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     setObjectName(QStringLiteral("loginScreen"));
 
     // ---- the card ----
-    auto *card = new VisionCard(nullptr, QMargins(32, 32, 32, 28), /*highlight=*/true);
+    auto *card = new ui::VisionCard(nullptr, QMargins(32, 32, 32, 28), /*highlight=*/true);
     card->setObjectName(QStringLiteral("signInCard"));
     card->setFixedWidth(420);
     card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);

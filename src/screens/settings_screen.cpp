@@ -23,9 +23,9 @@ ui::TextLabel *sectionTitle(const QString &title)
     return label;
 }
 
-VisionCard *titledCard(const QString &title, const QString &name)
+ui::VisionCard *titledCard(const QString &title, const QString &name)
 {
-    auto *card = new VisionCard(nullptr, QMargins(22, 22, 22, 22));
+    auto *card = new ui::VisionCard(nullptr, QMargins(22, 22, 22, 22));
     card->setObjectName(name);
     card->contentLayout()->setSpacing(10);
     card->contentLayout()->addWidget(sectionTitle(title));
@@ -58,7 +58,7 @@ SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : ui::Screen(pa
     _twoSv = new TwoStepVerificationSection;
     page->addCard(_twoSv);
 
-    auto *signOut = new VisionCard(nullptr, QMargins(22, 22, 22, 22));
+    auto *signOut = new ui::VisionCard(nullptr, QMargins(22, 22, 22, 22));
     signOut->setObjectName(QStringLiteral("signOutCard"));
     auto *signOutRow = new QHBoxLayout;
     signOutRow->setSpacing(16);
@@ -100,7 +100,7 @@ ui::TextLabel *SettingsScreen::_row(QWidget *card, const QString &label, const Q
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(value, 1);
-    static_cast<VisionCard *>(card)->contentLayout()->addLayout(row);
+    static_cast<ui::VisionCard *>(card)->contentLayout()->addLayout(row);
     return value;
 }
 

@@ -62,7 +62,7 @@ QWidget *column(QVBoxLayout **layout, const QString &name)
 } // namespace
 
 TwoStepVerificationSection::TwoStepVerificationSection(QWidget *parent)
-    : VisionCard(nullptr, QMargins(22, 22, 22, 22), false, {}, parent)
+    : ui::VisionCard(nullptr, QMargins(22, 22, 22, 22), false, {}, parent)
 {
     setObjectName(QStringLiteral("twoSvCard"));
     auto *layout = contentLayout();
@@ -73,7 +73,7 @@ TwoStepVerificationSection::TwoStepVerificationSection(QWidget *parent)
     layout->addWidget(title);
     layout->addSpacing(14);
 
-    _stateView = new StateView;
+    _stateView = new ui::StateView;
     _stateView->setObjectName(QStringLiteral("twoSvState"));
     layout->addWidget(_stateView);
     _codesCard = _recoveryCodesCard();
@@ -90,7 +90,7 @@ TwoStepVerificationSection::TwoStepVerificationSection(QWidget *parent)
 
 void TwoStepVerificationSection::showEvent(QShowEvent *event)
 {
-    VisionCard::showEvent(event);
+    ui::VisionCard::showEvent(event);
     if (_started)
         return;
     _started = true;
@@ -169,7 +169,7 @@ QWidget *TwoStepVerificationSection::_enabledBody()
     QWidget *w = column(&l, QStringLiteral("twoSvEnabled"));
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    head->addWidget(new IconBox({.icon = QStringLiteral("check_circle"),
+    head->addWidget(new ui::IconBox({.icon = QStringLiteral("check_circle"),
                                  .size = 24,
                                  .background = ui::Tint(QColor(Qt::transparent)),
                                  .iconColor = ui::Tint::rgba(brand::green),
@@ -203,7 +203,7 @@ QWidget *TwoStepVerificationSection::_recoveryCodesCard()
     box->setObjectName(QStringLiteral("recoveryCodesCard"));
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    head->addWidget(new IconBox({.icon = QStringLiteral("warning_amber"),
+    head->addWidget(new ui::IconBox({.icon = QStringLiteral("warning_amber"),
                                  .size = 22,
                                  .background = ui::Tint(QColor(Qt::transparent)),
                                  .iconColor = ui::Tint::rgba(account::kAmber),

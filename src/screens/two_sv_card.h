@@ -29,7 +29,7 @@ namespace account {
 class TintedBox;
 }
 
-class TwoStepVerificationSection : public VisionCard {
+class TwoStepVerificationSection : public ui::VisionCard {
     Q_OBJECT
 public:
     explicit TwoStepVerificationSection(QWidget *parent = nullptr);
@@ -68,7 +68,7 @@ private:
     bool _started = false;
 
     // ---- controls ----
-    StateView *_stateView;
+    ui::StateView *_stateView;
     QWidget *_invitation;
     QWidget *_enrollment;
     QWidget *_enabled;

@@ -103,7 +103,7 @@ void ListScreenBase::build(RecordModelBase *model, const QString &createLabel)
     });
     connect(_deleteButton, &QAbstractButton::clicked, this, [this] { _bulkDelete(); });
 
-    auto *card = new VisionCard(nullptr, QMargins(0, 0, 0, 0));
+    auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
     card->setObjectName(QStringLiteral("listCard"));
     _card = card->contentLayout();
     _card->setSpacing(0);

@@ -70,7 +70,7 @@ protected:
     virtual int recordCount() const = 0;
     virtual QString countText() const = 0;
     // The content's state: loading, error, empty or the list.
-    virtual StateView::State contentState() = 0;
+    virtual ui::StateView::State contentState() = 0;
     // Redraws what the typed part adds (footer, chips).
     virtual void refreshExtras() {}
 
@@ -279,7 +279,7 @@ protected:
 
     int recordCount() const override { return int(records().size()); }
     QString countText() const override { return QString::number(recordCount()) + QLatin1Char(' ') + _config.noun; }
-    StateView::State contentState() override
+    ui::StateView::State contentState() override
     {
         return _loaded.view(_model->rowCount() == 0, _config.emptyText, [this] { _load(); });
     }

@@ -158,7 +158,7 @@ RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const 
 // The trailing width that holds n actions and maybe a chevron.
 int trailingWidth(int actions, bool chevron);
 
-// Paints a pill badge (the StatusBadge look) centred vertically at the left
+// Paints a pill badge (the ui::StatusBadge look) centred vertically at the left
 // of rect; gives its width.
 int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColor &color);
 // Paints a check box in the app's look.

@@ -147,8 +147,8 @@ public:
     }
     // Retires every running load of this slot (their answers are dropped).
     void invalidate() { _guard.invalidate(); }
-    // What StateView shows for this slot.
-    StateView::State view(bool empty, const QString &emptyMessage, std::function<void()> retry) const
+    // What ui::StateView shows for this slot.
+    ui::StateView::State view(bool empty, const QString &emptyMessage, std::function<void()> retry) const
     {
         if (_state.missing)
             return {.loading = false, .error = std::nullopt, .empty = true, .emptyMessage = kNotAvailableText};

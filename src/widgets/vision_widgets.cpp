@@ -10,7 +10,7 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-namespace ruvo {
+namespace ruvo::ui {
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
 
 } // namespace
 
-namespace ui {
+
 
 // ---- TextLabel ----
 
@@ -339,7 +339,7 @@ void ContentStack::set(StateView::State state)
 
 bool ContentStack::showsContent() const { return _stack->currentWidget() == _content; }
 
-} // namespace ui
+
 
 // ---- VisionCard ----
 
@@ -642,4 +642,4 @@ QSize StateView::sizeHint() const
     return QWidget::sizeHint();
 }
 
-} // namespace ruvo
+} // namespace ruvo::ui

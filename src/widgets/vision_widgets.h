@@ -120,7 +120,6 @@ private:
     int _spinnerSize = 16;
 };
 
-} // namespace ui
 
 // The card box: the glassCardDecoration look around its content, with the
 // given inner spacing. With an onTap action the whole card is clickable and
@@ -273,7 +272,6 @@ private:
     ui::TextLabel *_emptyText;
 };
 
-namespace ui {
 
 // A content area in one of four states: StateView's three, or the content
 // itself when none applies. The usual body of a list screen:
@@ -295,6 +293,7 @@ private:
     StateView *_stateView;
     QWidget *_content;
 };
+
 
 } // namespace ui
 
