@@ -476,41 +476,72 @@ private Q_SLOTS:
 
     // ---- the chart view ----
 
+    void gapBreaksLineAndFill_data()
+    {
+        QTest::addColumn<int>("perStep"); // points per x unit (20 px)
+        QTest::addColumn<bool>("curved");
+        QTest::newRow("sparse straight") << 1 << false;
+        QTest::newRow("sparse curved") << 1 << true;
+        QTest::newRow("dense") << 40 << false; // more points than pixels
+        QTest::newRow("dense curved") << 40 << true;
+    }
     void gapBreaksLineAndFill()
     {
-        // y = 5 for x = 0..10 with x = 5 missing; red line over a blue fill.
+        QFETCH(int, perStep);
+        QFETCH(bool, curved);
+        // y = 5 for x from 0 to 10 with nothing between 4 and 6 (exclusive);
+        // a red line over a blue fill, 20 px per x unit, y = 5 on row 50.
         chart::Model m;
         m.minX = 0;
         m.maxX = 10;
         m.minY = 0;
         m.maxY = 10;
         chart::Series s;
-        for (int i = 0; i <= 10; ++i)
-            s.points.append(i == 5 ? QPointF(qQNaN(), qQNaN()) : QPointF(i, 5));
+        for (int i = 0; i <= 10 * perStep; ++i) {
+            const double x = double(i) / perStep;
+            s.points.append(x > 4 && x < 6 ? QPointF(qQNaN(), qQNaN()) : QPointF(x, 5));
+        }
         s.color = Qt::red;
         s.width = 3;
+        s.curved = curved;
         s.fill = chart::AreaFill{.color = Qt::blue};
         m.series.append(s);
         chart::LineChart view;
-        view.resize(200, 100); // 20 px per step; y = 5 at 50
+        view.resize(200, 100);
         view.setModel(m);
         const QImage img = render(view);
-        QVERIFY(reddish(img.pixelColor(60, 50)));   // on the line left of the gap
-        QVERIFY(bluish(img.pixelColor(60, 75)));    // its fill
-        QVERIFY(reddish(img.pixelColor(140, 50)));  // on the line right of the gap
+        QVERIFY(reddish(img.pixelColor(60, 50)));  // on the line left of the gap
+        QVERIFY(bluish(img.pixelColor(60, 75)));   // its fill
+        QVERIFY(reddish(img.pixelColor(140, 50))); // on the line right of the gap
         QVERIFY(bluish(img.pixelColor(140, 75)));
-        // Across the gap (x from 4 to 6, 80..120 px) neither line nor fill.
-        for (int x = 90; x <= 110; x += 5) {
+        // Across the gap (80..120 px, less the line's caps) neither line nor fill.
+        for (int x = 84; x <= 116; x += 4) {
             QVERIFY2(img.pixelColor(x, 50).alpha() == 0, qPrintable(QString::number(x)));
             QVERIFY2(img.pixelColor(x, 75).alpha() == 0, qPrintable(QString::number(x)));
         }
+    }
+
+    void singlePointRuns()
+    {
         // A run of one point draws neither line nor area.
+        chart::Model m;
+        m.minX = 0;
+        m.maxX = 10;
+        m.minY = 0;
+        m.maxY = 10;
+        chart::Series s;
         s.points = {QPointF(1, 5), QPointF(qQNaN(), qQNaN()), QPointF(3, 5), QPointF(qQNaN(), qQNaN())};
+        s.color = Qt::red;
+        s.width = 3;
+        s.fill = chart::AreaFill{.color = Qt::blue};
         m.series = {s};
+        chart::LineChart view;
+        view.resize(200, 100);
         view.setModel(m);
-        const QImage single = render(view);
-        QCOMPARE(single.pixelColor(20, 75).alpha(), 0);
-        QCOMPARE(single.pixelColor(60, 75).alpha(), 0);
+        const QImage img = render(view);
+        QCOMPARE(img.pixelColor(20, 75).alpha(), 0);
+        QCOMPARE(img.pixelColor(60, 75).alpha(), 0);
+        QCOMPARE(img.pixelColor(20, 50).alpha(), 0);
     }
 
     void cutOffFill()

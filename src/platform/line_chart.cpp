@@ -349,8 +349,9 @@ void LineChart::mouseMoveEvent(QMouseEvent *event)
 
 void LineChart::mousePressEvent(QMouseEvent *event)
 {
+    // A touch shows the marker and tooltip too; the press is the chart's.
     setTouchPosition(event->position());
-    QWidget::mousePressEvent(event);
+    event->accept();
 }
 
 void LineChart::leaveEvent(QEvent *event)

@@ -1239,7 +1239,10 @@ void ReadingsCard::_refresh()
         _rebuildChart();
 
     _refreshBand();
-    _chart->setCursor(_boxSelect ? Qt::CrossCursor : Qt::ArrowCursor);
+    if (_boxSelect)
+        _chart->setCursor(Qt::CrossCursor);
+    else
+        _chart->unsetCursor();
 
     _panGap->setVisible(data && zoomed);
     _panBar->update();
