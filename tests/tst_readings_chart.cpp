@@ -634,6 +634,7 @@ private Q_SLOTS:
         QVERIFY(!page.shown("legend"));
         QVERIFY(!page.shown("chartHint"));
         QVERIFY(page.shown("chartEmpty"));
+        grabToPng(page.page.get(), "readings-card-one-point");
         page.card->setReadings({});
         QCOMPARE(page.text("pointCount"), QStringLiteral("0 points"));
         QVERIFY(page.shown("chartEmpty"));

@@ -442,15 +442,15 @@ void LineChart::paintBase(QPainter &p) const
             return;
         const double min = vertical ? _model.minY : _model.minX;
         const double max = vertical ? _model.maxY : _model.maxX;
-        QList<double> at = labelPositions(min, max, side.interval);
-        if (at.size() > 2)
-            std::rotate(at.begin() + 1, at.end() - 1, at.end()); // min, max, then the rest
+        QList<double> values = labelPositions(min, max, side.interval);
+        if (values.size() > 2)
+            std::rotate(values.begin() + 1, values.end() - 1, values.end()); // min, max, then the rest
         const QFontMetricsF fm(side.font);
         const qreal lineH = fm.height() * side.lineHeight;
         QList<QRectF> placed;
         p.setFont(side.font);
         p.setPen(c.role(side.color));
-        for (double v : at) {
+        for (double v : values) {
             const QString text = side.text(v);
             if (text.isEmpty())
                 continue;
