@@ -101,6 +101,17 @@ QImage render(QWidget &w)
     return img;
 }
 
+// Counts the mouse events that reach it.
+class CountingWidget : public QWidget {
+public:
+    int presses = 0, moves = 0, releases = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+    void mouseMoveEvent(QMouseEvent *) override { ++moves; }
+    void mouseReleaseEvent(QMouseEvent *) override { ++releases; }
+};
+
 bool reddish(QColor c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; }
 bool bluish(QColor c) { return c.blue() > 150 && c.red() < 90; }
 
@@ -618,6 +629,37 @@ private Q_SLOTS:
         view.setModel(m);
         QVERIFY(view.tooltipLines().isEmpty());
         QCOMPARE(view.pick(0, 120), std::nullopt);
+    }
+
+    void panDragRecognizer()
+    {
+        CountingWidget target;
+        target.resize(300, 100);
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        chart::PanDragRecognizer drag(&target);
+        QStringList phases;
+        connect(&drag, &chart::PanDragRecognizer::started, this, [&](QPointF p) { phases << QStringLiteral("start %1").arg(p.x()); });
+        connect(&drag, &chart::PanDragRecognizer::updated, this, [&](QPointF p) { phases << QStringLiteral("update %1").arg(p.x()); });
+        connect(&drag, &chart::PanDragRecognizer::ended, this, [&](QPointF p) { phases << QStringLiteral("end %1").arg(p.x()); });
+        connect(&drag, &chart::PanDragRecognizer::cancelled, this, [&] { phases << QStringLiteral("cancel"); });
+
+        QTest::mouseClick(&target, Qt::LeftButton, {}, QPoint(10, 50)); // a click is no drag
+        QTest::mousePress(&target, Qt::LeftButton, {}, QPoint(20, 50));
+        QTest::mouseMove(&target, QPoint(60, 50));
+        QTest::mouseMove(&target, QPoint(90, 50));
+        QTest::mouseRelease(&target, Qt::LeftButton, {}, QPoint(90, 50));
+        QCOMPARE(phases, (QStringList{"start 20", "update 60", "update 90", "end 90"}));
+        // The widget itself still got every event.
+        QCOMPARE(target.presses, 2);
+        QVERIFY(target.moves >= 2);
+        QCOMPARE(target.releases, 2);
+
+        phases.clear();
+        QTest::mousePress(&target, Qt::LeftButton, {}, QPoint(20, 50));
+        QTest::mouseMove(&target, QPoint(40, 50));
+        target.hide();
+        QCOMPARE(phases, (QStringList{"start 20", "update 40", "cancel"}));
     }
 
     // ---- the card ----

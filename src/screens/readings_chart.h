@@ -9,7 +9,8 @@
 //   auto *card = new ReadingsCard;
 //   card->setTag(tag);
 //   connect(card, &ReadingsCard::rangeChosen, screen, [=] { _loadReadings(); });
-//   // in _loadReadings, with limit = card->rangeLimit():
+//   // in _loadReadings, with limit = card->rangeLimit(); only the newest
+//   // load's answer is applied (a LoadGuard ticket):
 //   card->setLoading(true);
 //   ... on success: card->setReadings(list);            // sorts, clears the zoom
 //   ... on failure: card->setReadings({}, ReadingsCard::KeepZoom);
