@@ -935,7 +935,7 @@ ThresholdInput *_threshInput(const QString &objectName, const std::optional<QStr
 
 // ---- ReadingsCard ----
 
-ReadingsCard::ReadingsCard(QWidget *parent) : VisionCard(nullptr, QMargins(22, 22, 22, 22), false, {}, parent)
+ReadingsCard::ReadingsCard(QWidget *parent) : ui::VisionCard(nullptr, QMargins(22, 22, 22, 22), false, {}, parent)
 {
     setObjectName(QStringLiteral("readingsCard"));
     QVBoxLayout *column = contentLayout();
@@ -1026,7 +1026,7 @@ ReadingsCard::ReadingsCard(QWidget *parent) : VisionCard(nullptr, QMargins(22, 2
     _chartArea->setFixedHeight(280);
     _areaStack = new QStackedLayout(_chartArea);
     _areaStack->setContentsMargins(0, 0, 0, 0);
-    _spinnerPage = new StateView(StateView::State{.loading = true});
+    _spinnerPage = new ui::StateView(ui::StateView::State{.loading = true});
     _spinnerPage->setObjectName(QStringLiteral("chartSpinner"));
     _areaStack->addWidget(_spinnerPage);
     _emptyText = new ui::TextLabel(QStringLiteral("Not enough readings to chart"), type::bodyMedium(), Role::textMuted);
@@ -1185,7 +1185,7 @@ bool ReadingsCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _chart && event->type() == QEvent::Resize)
         _band->setGeometry(_chart->rect());
-    return VisionCard::eventFilter(watched, event);
+    return ui::VisionCard::eventFilter(watched, event);
 }
 
 void ReadingsCard::_refresh()

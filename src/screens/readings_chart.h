@@ -238,8 +238,8 @@ private:
 ThresholdInput *_threshInput(const QString &objectName, const std::optional<QString> &hint,
                              const QString &label, std::function<void(OptDouble)> onChange);
 
-// The whole readings card (a VisionCard, inner spacing 22).
-class ReadingsCard : public VisionCard {
+// The whole readings card (a ui::VisionCard, inner spacing 22).
+class ReadingsCard : public ui::VisionCard {
     Q_OBJECT
 public:
     enum ZoomRule { ResetZoom, KeepZoom };
