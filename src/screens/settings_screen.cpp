@@ -15,24 +15,6 @@ namespace {
 
 const QString kNone = QStringLiteral("\u2014");
 
-// The heading of a card, in the strong text colour.
-ui::TextLabel *sectionTitle(const QString &title)
-{
-    auto *label = new ui::TextLabel(title, type::titleMedium(), Role::textStrong);
-    label->setObjectName(QStringLiteral("sectionTitle"));
-    return label;
-}
-
-ui::VisionCard *titledCard(const QString &title, const QString &name)
-{
-    auto *card = new ui::VisionCard(nullptr, QMargins(22, 22, 22, 22));
-    card->setObjectName(name);
-    card->contentLayout()->setSpacing(10);
-    card->contentLayout()->addWidget(sectionTitle(title));
-    card->contentLayout()->addSpacing(4);
-    return card;
-}
-
 } // namespace
 
 SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : ui::Screen(parent), _state(state)
@@ -41,14 +23,14 @@ SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : ui::Screen(pa
     auto *page = new ui::CardPage(this);
     page->setObjectName(QStringLiteral("settingsScroll"));
 
-    auto *account = titledCard(QStringLiteral("Account"), QStringLiteral("accountCard"));
+    auto *account = ui::titledCard(QStringLiteral("Account"), QStringLiteral("accountCard"));
     _name = _row(account, QStringLiteral("Name"), QStringLiteral("nameValue"));
     _email = _row(account, QStringLiteral("Email"), QStringLiteral("emailValue"));
     _role = _row(account, QStringLiteral("Role"), QStringLiteral("roleValue"));
     _status = _row(account, QStringLiteral("Status"), QStringLiteral("statusValue"));
     page->addCard(account);
 
-    auto *connection = titledCard(QStringLiteral("Connection"), QStringLiteral("connectionCard"));
+    auto *connection = ui::titledCard(QStringLiteral("Connection"), QStringLiteral("connectionCard"));
     _server = _row(connection, QStringLiteral("API server"), QStringLiteral("serverValue"));
     _organisation = _row(connection, QStringLiteral("Organisation"), QStringLiteral("organisationValue"));
     _organisationCount =

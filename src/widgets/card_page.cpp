@@ -1,9 +1,28 @@
 #include "widgets/card_page.h"
 
+#include "widgets/vision_widgets.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace ruvo::ui {
+
+TextLabel *sectionTitle(const QString &title)
+{
+    auto *label = new TextLabel(title, type::titleMedium(), Role::textStrong);
+    label->setObjectName(QStringLiteral("sectionTitle"));
+    return label;
+}
+
+VisionCard *titledCard(const QString &title, const QString &objectName)
+{
+    auto *card = new VisionCard(nullptr, QMargins(22, 22, 22, 22));
+    card->setObjectName(objectName);
+    card->contentLayout()->setSpacing(10);
+    card->contentLayout()->addWidget(sectionTitle(title));
+    card->contentLayout()->addSpacing(4);
+    return card;
+}
 
 CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
 {
