@@ -409,7 +409,12 @@ private Q_SLOTS:
         f->signIn();
         std::optional<Tag> tag;
         if (attached)
-            tag = Tag{.id = "t1", .name = "From the list", .epcid = "E1"};
+        {
+            tag.emplace();
+            tag->id = "t1";
+            tag->name = "From the list";
+            tag->epcid = "E1";
+        }
         f->show(new TagView("t1", tag, refetch));
         QCOMPARE(f->text("tagName"), first);
         QTRY_COMPARE(f->text("tagName"), last);
