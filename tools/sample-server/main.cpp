@@ -53,6 +53,22 @@ void printAccounts(SampleState &state, const QString &self)
                                         : QStringLiteral("  the public demo is off"));
 }
 
+// What each organisation holds, so the demo knows where to look.
+void printOrganisations(SampleState &state)
+{
+    out(QStringLiteral("Organisations:"));
+    for (const auto &org : state.collection("organisations")) {
+        const QString id = jsonString(org["id"]);
+        const auto count = [&](const char *collection) { return ofOrganisation(state, collection, id).size(); };
+        out(QStringLiteral("  %1  %2 tags, %3 readers, %4 events")
+                .arg(jsonString(org["name"]), -28)
+                .arg(count("tags"))
+                .arg(count("readers"))
+                .arg(count("events")));
+    }
+    out(QStringLiteral("  %1 readings in all").arg(state.readingTotal()));
+}
+
 int printCodes(SampleState &state)
 {
     const qint64 now = state.now().toSecsSinceEpoch();
@@ -127,11 +143,7 @@ int main(int argc, char *argv[])
             };
         }
         printAccounts(server.state(), QCoreApplication::arguments().value(0));
-        out(QStringLiteral("%1 organisations, %2 tags, %3 readings, %4 readers")
-                .arg(server.state().collection("organisations").size())
-                .arg(server.state().collection("tags").size())
-                .arg(server.state().readingTotal())
-                .arg(server.state().collection("readers").size()));
+        printOrganisations(server.state());
         out(QStringLiteral("listening on %1").arg(server.baseUrl()));
         return app.exec();
     } catch (const std::exception &e) {
