@@ -761,7 +761,8 @@ private Q_SLOTS:
     void seedReadsIntoTheModels()
     {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        SampleState state = SampleState::fromFixture(SampleState::builtInFixture(), now);
+        const QByteArray fixture = SampleState::builtInFixture();
+        SampleState state = SampleState::fromFixture(fixture, now);
         const Json &orgs = state.collection("organisations");
         QCOMPARE(orgs.size(), size_t(3));
         QMap<QString, int> tagsOf;
@@ -852,23 +853,16 @@ private Q_SLOTS:
         }
         // No relative time is left unresolved.
         QVERIFY(!QString::fromStdString(state.collection("users").dump()).contains(QStringLiteral("_ago_min")));
-    }
 
-    // The thousands of tags are made at start, not stored: the same records
-    // on every start, with times relative to it.
-    void bigSetsAreTheSameOnEveryStart()
-    {
-        const QByteArray fixture = SampleState::builtInFixture();
+        // The thousands of tags are made at start, not stored: the same
+        // records on every start, with times relative to it.
         QVERIFY(parseJson(fixture)["tags"].size() < 100);
-        const QDateTime start = QDateTime::fromString(QStringLiteral("2026-03-07T12:00:00Z"), Qt::ISODate);
-        SampleState a = SampleState::fromFixture(fixture, start);
-        SampleState later = SampleState::fromFixture(fixture, start.addDays(1));
-        const Json &tags = a.collection("tags"), &shifted = later.collection("tags");
+        SampleState later = SampleState::fromFixture(fixture, now.addDays(1));
+        const Json &tags = state.collection("tags"), &shifted = later.collection("tags");
         QCOMPARE(shifted.size(), tags.size());
-        QCOMPARE(later.collection("events").size(), a.collection("events").size());
+        QCOMPARE(later.collection("events").size(), state.collection("events").size());
         int compared = 0;
         for (size_t i = 0; i < tags.size(); i += 97) {
-            // The same record, seen one day later.
             const auto seenAt = [](const Json &tag) {
                 return QDateTime::fromString(jsonString(tag["last_seen_at"]), Qt::ISODate);
             };
@@ -879,7 +873,7 @@ private Q_SLOTS:
             QCOMPARE(same.dump(), tags[i].dump());
             if (!seen.isValid())
                 continue;
-            const QList<Reading> &x = a.readings(jsonString(tags[i]["id"]));
+            const QList<Reading> &x = state.readings(jsonString(tags[i]["id"]));
             const QList<Reading> &y = later.readings(jsonString(tags[i]["id"]));
             QCOMPARE(y.size(), x.size());
             for (qsizetype k = 0; k < x.size(); ++k) {
@@ -904,15 +898,15 @@ private Q_SLOTS:
         const QString big = orgs[0].id;
         QList<Paginated<Tag>> pages;
         QSet<QString> ids;
-        for (const int skip : {0, 1000, 4000}) {
+        for (const int skip : {0, 1000, 4400}) {
             pages.append(runSync(admin.tags(big, 1000, skip)));
             QCOMPARE(pages.last().total, 4500);
             for (const Tag &t : pages.last().items)
                 ids.insert(t.id);
         }
         QCOMPARE(pages[1].items.size(), 1000);
-        QCOMPARE(pages[2].items.size(), 500); // the short page that ends a load
-        QCOMPARE(ids.size(), 2500);
+        QCOMPARE(pages[2].items.size(), 100); // the short page that ends a load
+        QCOMPARE(ids.size(), 2100);
         const QList<Tag> seam = runSync(admin.tags(big, 2, 999)).items;
         QCOMPARE(seam.size(), 2);
         QCOMPARE(seam[0].id, pages[0].items.last().id);
@@ -1005,12 +999,12 @@ private Q_SLOTS:
     // with their readings, alerts and events.
     void bulkDeleteTakesTheNamedTags()
     {
-        QVERIFY(withGeneratedTags());
         const ApiClient admin = adminApi();
         const QList<Organisation> orgs = runSync(admin.organisations());
         const QString big = orgs[0].id, small = orgs[1].id;
-        QStringList ids;
-        for (const Tag &t : runSync(admin.tags(big, 1000)).items)
+        const Paginated<Tag> before = runSync(admin.tags(big, 1000));
+        QStringList ids; // all but two
+        for (const Tag &t : before.items.mid(0, before.items.size() - 2))
             ids.append(t.id);
         // A tag of the other organisation, with events that must stay.
         const auto eventsOf = [&](const QString &tagId) {
@@ -1036,13 +1030,13 @@ private Q_SLOTS:
                      adminToken())
                      .status,
                  422);
-        QCOMPARE(runSync(admin.tags(big, 1)).total, 4500);
+        QCOMPARE(runSync(admin.tags(big, 1)).total, before.total);
 
         runSync(admin.bulkDeleteTags(big, named));
         const Paginated<Tag> left = runSync(admin.tags(big, 1000));
-        QCOMPARE(left.total, 3500);
-        for (const Tag &t : left.items)
-            QVERIFY(!ids.contains(t.id));
+        QCOMPARE(left.total, 2);
+        QCOMPARE(left.items[0].id, before.items[before.items.size() - 2].id);
+        QCOMPARE(left.items[1].id, before.items.last().id);
         QCOMPARE(runSync(admin.tag(small, elsewhere.id)).id, elsewhere.id);
         QCOMPARE(eventsOf(elsewhere.id), elsewhereEvents);
         QCOMPARE(statusOf(admin.tag(big, fridge)).code, 404);
@@ -1095,7 +1089,6 @@ private Q_SLOTS:
     // Reboot, status, config and inventory report and change the reader.
     void readerCommandsFollowTheReader()
     {
-        QVERIFY(withGeneratedTags());
         const ApiClient admin = adminApi();
         const QString org = runSync(admin.organisations()).first().id;
         QMap<QString, Reader> byName;
@@ -1127,9 +1120,19 @@ private Q_SLOTS:
         // The reader whose clock is ahead answers; its inventory lists the
         // tags it saw, which count as seen now; the config follows an edit.
         const Reader yard = byName.value(QStringLiteral("Yard gate"));
+        QSet<QString> inField;
+        for (const auto &t : _server->state().collection("tags")) {
+            const QDateTime at = QDateTime::fromString(jsonString(t["last_seen_at"]), Qt::ISODate);
+            if (jsonString(t["last_seen_by_reader_id"]) == yard.id && at.secsTo(QDateTime::currentDateTime()) < 6 * 3600)
+                inField.insert(jsonString(t["epcid"]));
+        }
+        QVERIFY(!inField.isEmpty());
         const Json inventory = runSync(admin.readerInventory(org, yard.id, true));
-        QVERIFY(inventory["tags"].size() > 50);
-        QCOMPARE(inventory["count"], Json(inventory["tags"].size()));
+        QCOMPARE(inventory["count"], Json(inField.size()));
+        QSet<QString> listed;
+        for (const Json &row : inventory["tags"])
+            listed.insert(jsonString(row["epc"]));
+        QCOMPARE(listed, inField);
         QVERIFY(inventory["tags"][0]["epc"].is_string() && inventory["tags"][0].contains("temperature"));
         const Tag seen = runSync(admin.tag(org, jsonString(tagWithEpc(jsonString(inventory["tags"][0]["epc"]))["id"])));
         QVERIFY(seen.lastSeenAt->secsTo(QDateTime::currentDateTime()) < 60);

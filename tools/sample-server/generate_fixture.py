@@ -388,6 +388,16 @@ for _ in range(320):
         "lat": tag["last_lat"] if placed else 0.0, "lon": tag["last_lon"] if placed else 0.0,
         "timestamp_ago_min": rng.randint(1, 3 * 24 * 60), "data": None if keys == "no_data" else data,
     })
+# The fridge's silence in its readings, as its reader saw it.
+fridge_reader = next(r for r in readers if r["id"] == showcase["last_seen_by_reader_id"])
+for name, ago in [("power_lost", 60 * 26), ("power_restored", 60 * 20)]:
+    events.append({
+        "id": new_id(), "tag_id": showcase["id"], "organisation_id": showcase["organisation_id"],
+        "tag_name": showcase["name"], "epcid": showcase["epcid"], "event": name,
+        "lat": showcase["last_lat"] or 0.0, "lon": showcase["last_lon"] or 0.0, "timestamp_ago_min": ago,
+        "data": {"tag_name": showcase["name"], "reader_id": fridge_reader["id"],
+                 "reader_name": fridge_reader["name"]},
+    })
 events.sort(key=lambda e: e["timestamp_ago_min"])
 
 # The organisation with thousands of tags: the server adds them at start,

@@ -175,6 +175,10 @@ bool SampleState::remove(std::string_view name, const QString &id)
 void SampleState::removeOrganisationData(const QString &organisationId)
 {
     const std::string key = organisationId.toStdString();
+    for (const auto &tag : collection("tags")) {
+        if (member(tag, "organisation_id") == key)
+            forgetReadings(jsonString(member(tag, "id")));
+    }
     for (auto &[name, value] : _data.items()) {
         if (!value.is_array() || name == "organisations")
             continue;
