@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <stdexcept>
 
 using namespace ruvo;
 using namespace ruvo::sample;
@@ -69,11 +70,18 @@ void printOrganisations(SampleState &state)
     out(QStringLiteral("  %1 readings in all").arg(state.readingTotal()));
 }
 
-int printCodes(SampleState &state)
+// From the fixture's users alone: the rest of the world is not needed.
+int printCodes(const QByteArray &fixture)
 {
-    const qint64 now = state.now().toSecsSinceEpoch();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 left = totp::kPeriodSeconds - now % totp::kPeriodSeconds;
-    for (const auto &user : state.collection("users")) {
+    Json parsed;
+    try {
+        parsed = parseJson(fixture);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("the fixture is not JSON: ") + e.what());
+    }
+    for (const auto &user : member(parsed, "users")) {
         const auto key = totp::base32Decode(jsonString(member(user, "_totp_secret")));
         if (!member(user, "_totp_secret").is_string() || !key)
             continue;
@@ -128,9 +136,9 @@ int main(int argc, char *argv[])
         } else {
             fixture = SampleState::builtInFixture();
         }
-        SampleState state = SampleState::fromFixture(fixture);
         if (parser.isSet(codeOption))
-            return printCodes(state);
+            return printCodes(fixture);
+        SampleState state = SampleState::fromFixture(fixture);
 
         SampleServer server(std::move(state));
         if (!server.listenOnLoopback(quint16(port))) {
