@@ -239,10 +239,10 @@ QList<Reading> makeReadings(const ReadingPlan &plan)
     return out;
 }
 
-void generateTags(Json &data, const Json &spec, const QDateTime &now)
+void generateTags(Json &data, const Json &entry, const QDateTime &now)
 {
     const auto fault = [](const std::string &what) { return std::runtime_error("generated_tags: " + what); };
-    const Json &orgId = member(spec, "organisation_id");
+    const Json &orgId = member(entry, "organisation_id");
     if (!orgId.is_string())
         throw fault("\"organisation_id\" must be a text");
     const auto ofOrg = [&](const char *collection) {
@@ -280,18 +280,18 @@ void generateTags(Json &data, const Json &spec, const QDateTime &now)
         if (member(tag, "chip_type").is_string())
             chips[jsonString(member(tag, "tag_type"))].push_back(member(tag, "chip_type"));
     }
-    const int total = int(number(member(spec, "total"), 0));
+    const int total = int(number(member(entry, "total"), 0));
     const int count = total - int(ofOrg("tags").size());
     if (count <= 0)
         return;
 
-    Dice dice(quint64(number(member(spec, "seed"), 1)));
+    Dice dice(quint64(number(member(entry, "seed"), 1)));
 
     // Exact numbers in the cluster, unplaced and at 0, 0; the rest by the
     // sites' weights; then shuffled.
-    const Json &sites = member(spec, "sites");
-    const Json &transit = member(spec, "in_transit");
-    const Json &cluster = member(spec, "cluster");
+    const Json &sites = member(entry, "sites");
+    const Json &transit = member(entry, "in_transit");
+    const Json &cluster = member(entry, "cluster");
     std::vector<double> weights;
     for (const Json &site : sites)
         weights.push_back(number(member(site, "weight"), 1));
@@ -302,8 +302,8 @@ void generateTags(Json &data, const Json &spec, const QDateTime &now)
             spots.push_back({place});
     };
     fixed(Place::Cluster, member(cluster, "count"));
-    fixed(Place::Unplaced, member(spec, "unplaced"));
-    fixed(Place::Zero, member(spec, "at_zero"));
+    fixed(Place::Unplaced, member(entry, "unplaced"));
+    fixed(Place::Zero, member(entry, "at_zero"));
     while (int(spots.size()) < count) {
         const int k = weighted(dice, weights);
         spots.push_back(k < int(sites.size()) ? Spot{Place::Site, k} : Spot{Place::Transit});
@@ -312,10 +312,10 @@ void generateTags(Json &data, const Json &spec, const QDateTime &now)
         std::swap(spots[i], spots[size_t(dice.below(int(i + 1)))]);
 
     std::vector<Json> assignees;
-    for (const Json &a : member(spec, "assignees"))
+    for (const Json &a : member(entry, "assignees"))
         assignees.push_back(a);
     const std::vector<const char *> zones = {"A", "B", "C", "D", "Dock"};
-    const double eventsPerTag = number(member(spec, "events_per_tag"), 0);
+    const double eventsPerTag = number(member(entry, "events_per_tag"), 0);
     const double metresPerDegree = 111320.0;
 
     Json &tags = data["tags"];

@@ -65,6 +65,6 @@ QList<Reading> makeReadings(const ReadingPlan &plan);
 // Adds the tags that one "generated_tags" entry of the fixture describes,
 // with their alerts and events, to the collections of `data`. Throws
 // std::runtime_error naming a fault of the description.
-void generateTags(Json &data, const Json &spec, const QDateTime &now);
+void generateTags(Json &data, const Json &entry, const QDateTime &now);
 
 } // namespace ruvo::sample

@@ -108,8 +108,8 @@ SampleState SampleState::fromFixture(const QByteArray &json, const QDateTime &no
     }
     if (!generated.is_null() && !generated.is_array())
         throw std::runtime_error("fixture member \"generated_tags\" must be a list");
-    for (const Json &spec : generated)
-        generateTags(state._data, spec, now);
+    for (const Json &entry : generated)
+        generateTags(state._data, entry, now);
     for (auto &tag : state.collection("tags")) {
         if (const auto plan = readingPlan(tag)) {
             tag["reading_count"] = plan->count;
