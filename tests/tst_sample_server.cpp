@@ -1,6 +1,7 @@
 // The sample platform server's own rules, through real HTTP: one-time codes,
 // sign-in, the read-only demo visitor, 401/404/405/422, state that follows
-// creates, updates and deletes, and seed data the program's models can read.
+// creates, updates and deletes, seed data the program's models can read,
+// the generated organisation of thousands of tags, and the map tiles.
 
 #include "support/transport_access.h"
 #include "api/api_client.h"
@@ -9,11 +10,15 @@
 #include "support/test_util.h"
 #include "totp.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 using namespace ruvo;
 using namespace ruvo::sample;
@@ -105,6 +110,39 @@ class SampleServerTest : public QObject {
         return runSync(http::send(std::move(request), 5000));
     }
 
+    // The fixture without its generated tags: making thousands of tags at
+    // every start would cost most of this test's time, so only the tests of
+    // those tags ask for them (withGeneratedTags).
+    static QByteArray handMadeFixture()
+    {
+        static const QByteArray text = [] {
+            Json fixture = parseJson(SampleState::builtInFixture());
+            fixture.erase("generated_tags");
+            return toJsonBytes(fixture);
+        }();
+        return text;
+    }
+    bool withGeneratedTags()
+    {
+        _server = std::make_unique<SampleServer>(SampleState::fromFixture(SampleState::builtInFixture()));
+        return _server->listenOnLoopback();
+    }
+
+    QString adminToken() const { return tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin")); }
+    ApiClient adminApi() const { return api(adminToken()); }
+
+    // A tag of the server by a member's value (the first; it must exist).
+    const Json &tagWhere(const char *key, const QString &value) const
+    {
+        for (const auto &t : _server->state().collection("tags")) {
+            if (jsonString(member(t, key)) == value)
+                return t;
+        }
+        qFatal("no tag with %s %s", key, qPrintable(value));
+    }
+    const Json &tagNamed(const QString &name) const { return tagWhere("name", name); }
+    const Json &tagWithEpc(const QString &epc) const { return tagWhere("epcid", epc); }
+
     static QString currentCode(const QString &base32)
     {
         return totp::codeAt(*totp::base32Decode(base32), QDateTime::currentSecsSinceEpoch());
@@ -124,7 +162,7 @@ class SampleServerTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _server = std::make_unique<SampleServer>(SampleState::fromFixture(SampleState::builtInFixture()));
+        _server = std::make_unique<SampleServer>(SampleState::fromFixture(handMadeFixture()));
         QVERIFY(_server->listenOnLoopback());
     }
     void cleanup() { _server.reset(); }
@@ -274,7 +312,7 @@ private Q_SLOTS:
             QCOMPARE(s.code, 403);
             QCOMPARE(s.message, QStringLiteral("Demo visitors have read-only access"));
         }
-        QCOMPARE(_server->state().collection("organisations").size(), size_t(2));
+        QCOMPARE(_server->state().collection("organisations").size(), size_t(3));
     }
 
     void demoBannerAndClosedDemo()
@@ -401,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(detail[0]["loc"].dump(), loc.toStdString());
         QCOMPARE(jsonString(detail[0]["type"]), type);
         QVERIFY(!jsonString(detail[0]["msg"]).isEmpty());
-        QCOMPARE(_server->state().collection("organisations").size(), size_t(2)); // nothing created
+        QCOMPARE(_server->state().collection("organisations").size(), size_t(3)); // nothing created
     }
 
     void signInFormProblems()
@@ -434,7 +472,7 @@ private Q_SLOTS:
         const Organisation org = Organisation::fromJson(created);
         QVERIFY(!org.id.isEmpty());
         QCOMPARE(org.description, std::optional<QString>(QStringLiteral("Created in a test")));
-        QCOMPARE(names().size(), 3);
+        QCOMPARE(names().size(), 4);
         QCOMPARE(names().last(), QStringLiteral("Harbour Test Lab"));
 
         const Status duplicate =
@@ -447,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(names().last(), QStringLiteral("Harbour Lab"));
 
         runSync(TransportAccess::_delete(admin, QStringLiteral("/organisations/") + org.id));
-        QCOMPARE(names().size(), 2);
+        QCOMPARE(names().size(), 3);
         QCOMPARE(statusOf(TransportAccess::_delete(admin, QStringLiteral("/organisations/") + org.id)).code, 404);
     }
 
@@ -559,7 +597,7 @@ private Q_SLOTS:
         const ApiClient admin = api(tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin")));
         const QString org = runSync(admin.organisations()).first().id;
         const Paginated<Reader> readers = runSync(admin.readers(org, 100));
-        QCOMPARE(runSync(admin.allReaders()).total, 6);
+        QCOMPARE(runSync(admin.allReaders()).total, 9);
         QList<Reader> online, offline;
         for (const Reader &r : readers.items)
             (r.isOnline() ? online : offline).append(r);
@@ -723,46 +761,433 @@ private Q_SLOTS:
     void seedReadsIntoTheModels()
     {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        SampleState state = SampleState::fromFixture(SampleState::builtInFixture(), now);
-        QCOMPARE(state.collection("organisations").size(), size_t(2));
-        QVERIFY(state.collection("tags").size() >= 50);
-        QStringList states;
+        const QByteArray fixture = SampleState::builtInFixture();
+        SampleState state = SampleState::fromFixture(fixture, now);
+        const Json &orgs = state.collection("organisations");
+        QCOMPARE(orgs.size(), size_t(3));
+        QMap<QString, int> tagsOf;
+        QSet<QString> states;
+        int withoutBattery = 0, neverSeen = 0, sensorWithLimits = 0, sensorWithoutLimits = 0;
         for (const auto &t : state.collection("tags")) {
             const Tag tag = Tag::fromJson(publicView(t)); // throws on a member of the wrong kind
-            states.append(tag.state.value_or(QString()));
+            ++tagsOf[jsonString(t["organisation_id"])];
+            states.insert(tag.state.value_or(QStringLiteral("(none)")));
+            withoutBattery += tag.batteryStatus ? 0 : 1;
+            neverSeen += tag.lastSeenAt ? 0 : 1;
+            if (tag.readingCount > 0)
+                ++(tag.minThreshold && tag.maxThreshold ? sensorWithLimits : sensorWithoutLimits);
         }
-        states.removeDuplicates();
-        QVERIFY(states.size() >= 8);
+        // One organisation with thousands of tags, one with a few, one with none.
+        QCOMPARE(tagsOf.value(jsonString(orgs[0]["id"])), 4500);
+        QVERIFY(tagsOf.value(jsonString(orgs[1]["id"])) > 20 && tagsOf.value(jsonString(orgs[1]["id"])) < 100);
+        QCOMPARE(tagsOf.value(jsonString(orgs[2]["id"])), 0);
+        // Every lifecycle state of the tag form, one outside them and a tag without any.
+        for (const char *s : {"NEW", "SLEEP", "STANDBY", "READY", "ARMED", "BAP_MODE", "LOGGING", "FINISHED",
+                              "INVALID", "ALERT", "RETIRED", "(none)"})
+            QVERIFY2(states.contains(QLatin1String(s)), s);
+        QVERIFY(withoutBattery > 0 && neverSeen > 0 && sensorWithLimits > 0 && sensorWithoutLimits > 0);
+
+        // Readers online and offline; one of a model the reader form does not
+        // offer, whose clock is ahead (a contact in the future counts as online).
         int online = 0;
-        for (const auto &r : state.collection("readers"))
-            online += Reader::fromJson(r).isOnline() ? 1 : 0;
-        QCOMPARE(state.collection("readers").size(), size_t(6));
-        QVERIFY(online > 0 && online < 6);
+        bool unknownModelAhead = false;
+        for (const auto &r : state.collection("readers")) {
+            const Reader reader = Reader::fromJson(publicView(r));
+            online += reader.isOnline() ? 1 : 0;
+            unknownModelAhead = unknownModelAhead
+                                || (!QStringList{"FX7500", "FX9600", "AR"}.contains(reader.deviceModel)
+                                    && reader.mqttLastSeen && *reader.mqttLastSeen > now && reader.isOnline());
+        }
+        QCOMPARE(state.collection("readers").size(), size_t(9));
+        QVERIFY(online > 0 && online < 9);
+        QVERIFY(unknownModelAhead);
+
+        // Alerts to acknowledge, some without a trigger time.
+        int open = 0, untimed = 0;
+        for (const auto &a : state.collection("alerts")) {
+            const TagAlert alert = TagAlert::fromJson(a);
+            open += alert.acknowledgedAt ? 0 : 1;
+            untimed += alert.triggeredAt ? 0 : 1;
+        }
+        QVERIFY(open > 10 && untimed > 3);
+
+        // Events for many pages, whose subtitle (the first of these keys in
+        // the data that is not null) comes from each key, from none, or is empty.
+        QMap<QString, int> subtitleFrom;
+        int ofFirst = 0;
+        for (const auto &e : state.collection("events")) {
+            const TagEvent event = TagEvent::fromJson(e);
+            ofFirst += e["organisation_id"] == orgs[0]["id"] ? 1 : 0;
+            QString from = QStringLiteral("tag id");
+            for (const char *key : {"tag_name", "name", "epcid"}) {
+                if (event.data && !member(*event.data, key).is_null()) {
+                    from = member(*event.data, key) == "" ? QStringLiteral("empty") : QLatin1String(key);
+                    break;
+                }
+            }
+            ++subtitleFrom[from];
+        }
+        QVERIFY(ofFirst > 10 * 50);
+        QCOMPARE(subtitleFrom.keys(), (QStringList{"empty", "epcid", "name", "tag id", "tag_name"}));
+
         for (const auto &u : state.collection("users"))
             UserPublic::fromJson(publicView(u));
         for (const auto &t : state.collection("tag_templates"))
             TagTemplate::fromJson(t);
-        for (const auto &a : state.collection("alerts"))
-            TagAlert::fromJson(a);
-        for (const auto &e : state.collection("events"))
-            TagEvent::fromJson(e);
         for (const auto &p : state.collection("passport_templates"))
             PassportTemplate::fromJson(p);
         for (const auto &d : state.collection("dpp_records"))
             DppRecord::fromJson(d);
 
-        // Readings are made at start, so they always lie in the last days.
-        QVERIFY(state.readingTotal() >= 2000);
+        // Readings end when the tag was last seen, so they always lie in the
+        // last days (the small organisation's tags, made here, checked whole).
+        QVERIFY(state.readingTotal() >= 100000);
         for (const auto &t : state.collection("tags")) {
-            const Json &series = state.readings(jsonString(t["id"]));
-            QCOMPARE(t["reading_count"].get<size_t>(), series.size());
-            for (const auto &r : series) {
-                const QDateTime at = QDateTime::fromString(jsonString(r["timestamp"]), Qt::ISODate);
-                QVERIFY(at <= now && at > now.addDays(-7));
-            }
+            if (t["organisation_id"] != orgs[1]["id"])
+                continue;
+            const QList<Reading> &series = state.readings(jsonString(t["id"]));
+            QCOMPARE(t["reading_count"].get<qsizetype>(), series.size());
+            const QDateTime last = QDateTime::fromString(jsonString(t["last_seen_at"]), Qt::ISODate);
+            for (const Reading &r : series)
+                QVERIFY(r.msecs <= last.toMSecsSinceEpoch() && r.msecs > last.addDays(-4).toMSecsSinceEpoch());
         }
         // No relative time is left unresolved.
         QVERIFY(!QString::fromStdString(state.collection("users").dump()).contains(QStringLiteral("_ago_min")));
+
+        // The thousands of tags are made at start, not stored: the same
+        // records on every start, with times relative to it.
+        QVERIFY(parseJson(fixture)["tags"].size() < 100);
+        SampleState later = SampleState::fromFixture(fixture, now.addDays(1));
+        const Json &tags = state.collection("tags"), &shifted = later.collection("tags");
+        QCOMPARE(shifted.size(), tags.size());
+        QCOMPARE(later.collection("events").size(), state.collection("events").size());
+        int compared = 0;
+        for (size_t i = 0; i < tags.size(); i += 97) {
+            const auto seenAt = [](const Json &tag) {
+                return QDateTime::fromString(jsonString(tag["last_seen_at"]), Qt::ISODate);
+            };
+            const QDateTime seen = seenAt(tags[i]);
+            Json same = shifted[i];
+            if (seen.isValid())
+                same["last_seen_at"] = SampleState::isoTime(seenAt(same).addDays(-1)).toStdString();
+            QCOMPARE(same.dump(), tags[i].dump());
+            if (!seen.isValid())
+                continue;
+            const QList<Reading> &x = state.readings(jsonString(tags[i]["id"]));
+            const QList<Reading> &y = later.readings(jsonString(tags[i]["id"]));
+            QCOMPARE(y.size(), x.size());
+            for (qsizetype k = 0; k < x.size(); ++k) {
+                QCOMPARE(y[k].msecs, x[k].msecs + 86'400'000);
+                QCOMPARE(y[k].value, x[k].value);
+            }
+            ++compared;
+        }
+        QVERIFY(compared > 20);
+    }
+
+    // ---- the tags and readers screens ----
+
+    // The tag list's "All" asks for 1000 at skip 0, then 1000 at skip 1000;
+    // the pages are windows of one order over every tag.
+    void bigOrganisationPagesWhole()
+    {
+        QVERIFY(withGeneratedTags());
+        const ApiClient admin = adminApi();
+        const QList<Organisation> orgs = runSync(admin.organisations());
+        QCOMPARE(orgs.size(), 3);
+        const QString big = orgs[0].id;
+        QList<Paginated<Tag>> pages;
+        QSet<QString> ids;
+        for (const int skip : {0, 1000, 4400}) {
+            pages.append(runSync(admin.tags(big, 1000, skip)));
+            QCOMPARE(pages.last().total, 4500);
+            for (const Tag &t : pages.last().items)
+                ids.insert(t.id);
+        }
+        QCOMPARE(pages[1].items.size(), 1000);
+        QCOMPARE(pages[2].items.size(), 100); // the short page that ends a load
+        QCOMPARE(ids.size(), 2100);
+        const QList<Tag> seam = runSync(admin.tags(big, 2, 999)).items;
+        QCOMPARE(seam.size(), 2);
+        QCOMPARE(seam[0].id, pages[0].items.last().id);
+        QCOMPARE(seam[1].id, pages[1].items.first().id);
+        const Paginated<Tag> past = runSync(admin.tags(big, 100, 4500));
+        QVERIFY(past.items.isEmpty());
+        QCOMPARE(past.total, 4500);
+        QSet<QString> all;
+        for (const auto &t : _server->state().collection("tags"))
+            all.insert(jsonString(t["id"]));
+        QCOMPARE(all.size(), qsizetype(_server->state().collection("tags").size())); // no id twice
+
+        // The map: every located tag but those at exactly 0, 0, which the
+        // client drops; spread over a region, with a dense cluster.
+        int located = 0, atZero = 0;
+        for (const auto &t : _server->state().collection("tags")) {
+            if (t["organisation_id"] != big.toStdString() || t["last_lat"].is_null())
+                continue;
+            ++located;
+            atZero += t["last_lat"] == 0.0 && t["last_lon"] == 0.0 ? 1 : 0;
+        }
+        QVERIFY(atZero > 0 && located < 4500);
+        const QList<MapTag> pins = runSync(admin.tagsMap(big));
+        QCOMPARE(pins.size(), located - atZero);
+        double west = 180, east = -180;
+        int dense = 0;
+        for (const MapTag &p : pins) {
+            west = std::min(west, p.lon);
+            east = std::max(east, p.lon);
+            const double north = (p.lat - 53.5290) * 111320;
+            const double eastward = (p.lon - 9.9280) * 111320 * std::cos(53.529 * std::numbers::pi / 180);
+            dense += std::hypot(north, eastward) < 300 ? 1 : 0; // the cold store
+        }
+        QVERIFY(east - west > 10);
+        QVERIFY(dense > 600); // of the 700 placed there, less those never seen
+
+        // The organisation with nothing in it yet.
+        const QString empty = orgs[2].id;
+        const Paginated<Tag> none = runSync(admin.tags(empty, 100));
+        QVERIFY(none.items.isEmpty());
+        QCOMPARE(none.total, 0);
+        QVERIFY(runSync(admin.tagsMap(empty)).isEmpty());
+        QCOMPARE(runSync(admin.readers(empty, 200)).total, 0);
+        QCOMPARE(runSync(admin.events(empty, QString(), 0)).total, 0);
+        QVERIFY(runSync(admin.recentActivity(empty)).isEmpty());
+        QVERIFY(runSync(admin.tagTemplates(empty, 200)).isEmpty());
+    }
+
+    // Enough readings for every range chip, newest first, with a silence.
+    void readingsForEveryRange()
+    {
+        const ApiClient admin = adminApi();
+        const Json &fridge = tagNamed(QStringLiteral("Vaccine fridge 3"));
+        const QString id = jsonString(fridge["id"]);
+        const Tag tag = runSync(admin.tag(jsonString(fridge["organisation_id"]), id));
+        QVERIFY(tag.readingCount > 4096);
+        const QList<TagReading> all = runSync(admin.tagReadings(id, 4096));
+        QCOMPARE(all.size(), 4096);
+        for (const int limit : {100, 500, 1000}) {
+            const QList<TagReading> some = runSync(admin.tagReadings(id, limit));
+            QCOMPARE(some.size(), limit);
+            QCOMPARE(some.last().timestamp, all[limit - 1].timestamp);
+        }
+        QList<qint64> gaps;
+        int above = 0, below = 0;
+        for (qsizetype i = 1; i < all.size(); ++i)
+            gaps.append(all[i].timestamp.secsTo(all[i - 1].timestamp));
+        for (const TagReading &r : all) {
+            above += r.value > *tag.maxThreshold ? 1 : 0;
+            below += r.value < *tag.minThreshold ? 1 : 0;
+        }
+        QVERIFY(std::all_of(gaps.begin(), gaps.end(), [](qint64 g) { return g > 0; })); // newest first
+        std::sort(gaps.begin(), gaps.end());
+        QCOMPARE(gaps[gaps.size() / 2], 120); // every two minutes...
+        QVERIFY(gaps.last() >= 5 * 3600);     // ...but for hours of silence
+        QVERIFY(all.first().timestamp.secsTo(QDateTime::currentDateTimeUtc()) < 5 * 60);
+        QVERIFY(above > 5 && below > 5);
+        QVERIFY(all.first().value > *tag.maxThreshold); // in alert now
+
+        // A tag with readings and no thresholds; the dashboard's detections.
+        const Json &probe = tagNamed(QStringLiteral("Office ambient probe"));
+        QVERIFY(probe["min_threshold"].is_null() && probe["max_threshold"].is_null());
+        QVERIFY(runSync(admin.tagReadings(jsonString(probe["id"]), 100)).size() == 100);
+        const QList<RecentActivity> recent = runSync(admin.recentActivity(jsonString(fridge["organisation_id"])));
+        QCOMPARE(recent.size(), 10);
+        QVERIFY(recent.first().timestamp >= recent.last().timestamp);
+    }
+
+    // One request for the whole selection; only that organisation's tags go,
+    // with their readings, alerts and events.
+    void bulkDeleteTakesTheNamedTags()
+    {
+        const ApiClient admin = adminApi();
+        const QList<Organisation> orgs = runSync(admin.organisations());
+        const QString big = orgs[0].id, small = orgs[1].id;
+        const Paginated<Tag> before = runSync(admin.tags(big, 1000));
+        QStringList ids; // all but two
+        for (const Tag &t : before.items.mid(0, before.items.size() - 2))
+            ids.append(t.id);
+        // A tag of the other organisation, with events that must stay.
+        const auto eventsOf = [&](const QString &tagId) {
+            const Json &events = _server->state().collection("events");
+            return std::count_if(events.begin(), events.end(), [&](const Json &e) { return jsonString(e["tag_id"]) == tagId; });
+        };
+        Tag elsewhere = runSync(admin.tags(small, 1)).items.first();
+        for (const Tag &t : runSync(admin.tags(small, 100)).items) {
+            if (eventsOf(t.id) > 0)
+                elsewhere = t;
+        }
+        const auto elsewhereEvents = eventsOf(elsewhere.id);
+        QVERIFY(elsewhereEvents > 0);
+        const QString fridge = jsonString(tagNamed(QStringLiteral("Vaccine fridge 3"))["id"]);
+        QVERIFY(ids.contains(fridge));
+        QStringList named = ids;
+        named << elsewhere.id << QStringLiteral("no-such-tag");
+
+        // A viewer may not; a body that is no list of ids is refused.
+        const ApiClient viewer = api(tokenFor(QStringLiteral("viewer@ruvo.example"), QStringLiteral("ruvo-viewer")));
+        QCOMPARE(statusOf(viewer.bulkDeleteTags(small, {elsewhere.id})).code, 403);
+        QCOMPARE(raw("POST", "/api/v1/organizations/" + big + "/tags/bulk-delete", QByteArray(R"({"ids":[]})"),
+                     adminToken())
+                     .status,
+                 422);
+        QCOMPARE(runSync(admin.tags(big, 1)).total, before.total);
+
+        runSync(admin.bulkDeleteTags(big, named));
+        const Paginated<Tag> left = runSync(admin.tags(big, 1000));
+        QCOMPARE(left.total, 2);
+        QCOMPARE(left.items[0].id, before.items[before.items.size() - 2].id);
+        QCOMPARE(left.items[1].id, before.items.last().id);
+        QCOMPARE(runSync(admin.tag(small, elsewhere.id)).id, elsewhere.id);
+        QCOMPARE(eventsOf(elsewhere.id), elsewhereEvents);
+        QCOMPARE(statusOf(admin.tag(big, fridge)).code, 404);
+        QCOMPARE(statusOf(admin.tagReadings(fridge, 10)).code, 404);
+        for (const char *collection : {"alerts", "events"}) {
+            for (const auto &r : _server->state().collection(collection))
+                QVERIFY(!ids.contains(jsonString(r["tag_id"])));
+        }
+        QVERIFY(runSync(admin.events(big, QString(), 0)).total > 0);
+    }
+
+    // Acknowledging names the tag: every open alert of it is acknowledged.
+    void acknowledgeMarksTheTagsAlerts()
+    {
+        const ApiClient admin = adminApi();
+        const QString fridge = jsonString(tagNamed(QStringLiteral("Vaccine fridge 3"))["id"]);
+        const QList<TagAlert> before = runSync(admin.tagAlerts(fridge));
+        const auto open = [](const QList<TagAlert> &alerts) {
+            return std::count_if(alerts.begin(), alerts.end(), [](const TagAlert &a) { return !a.acknowledgedAt; });
+        };
+        QVERIFY(open(before) >= 3);
+        QVERIFY(!before.last().triggeredAt); // those without a trigger time come last
+        // Another tag's open alerts stay open.
+        QString other;
+        for (const auto &a : _server->state().collection("alerts")) {
+            if (jsonString(a["tag_id"]) != fridge && a["acknowledged_at"].is_null())
+                other = jsonString(a["tag_id"]);
+        }
+        const qsizetype otherOpen = open(runSync(admin.tagAlerts(other)));
+        QVERIFY(otherOpen > 0);
+
+        QCOMPARE(statusOf(api(visitorToken()).acknowledgeAlert(fridge)).code, 403);
+        QCOMPARE(open(runSync(admin.tagAlerts(fridge))), open(before));
+
+        runSync(admin.acknowledgeAlert(fridge));
+        const QList<TagAlert> after = runSync(admin.tagAlerts(fridge));
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(open(after), 0);
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            QCOMPARE(after[i].id, before[i].id);
+            if (before[i].acknowledgedAt)
+                QCOMPARE(after[i].acknowledgedAt, before[i].acknowledgedAt); // kept
+            else
+                QVERIFY(after[i].acknowledgedAt->secsTo(QDateTime::currentDateTime()) < 60);
+            QCOMPARE(after[i].resolvedAt, before[i].resolvedAt);
+        }
+        QCOMPARE(open(runSync(admin.tagAlerts(other))), otherOpen);
+    }
+
+    // Reboot, status, config and inventory report and change the reader.
+    void readerCommandsFollowTheReader()
+    {
+        const ApiClient admin = adminApi();
+        const QString org = runSync(admin.organisations()).first().id;
+        QMap<QString, Reader> byName;
+        for (const Reader &r : runSync(admin.readers(org, 200)).items)
+            byName.insert(r.name, r);
+        const Reader room = byName.value(QStringLiteral("Cold room A"));
+        QVERIFY(room.isOnline());
+        QVERIFY(room.observedState != room.desiredState);
+        QVERIFY(runSync(admin.readerStatus(org, room.id))["uptime_seconds"].get<qint64>() > 86400);
+
+        const Json accepted = runSync(admin.readerRestart(org, room.id));
+        QCOMPARE(jsonString(accepted["status"]), QStringLiteral("accepted"));
+        const Json status = runSync(admin.readerStatus(org, room.id));
+        QVERIFY(status["uptime_seconds"].get<qint64>() < 60);
+        QCOMPARE(jsonString(status["observed_state"]), room.desiredState);
+        QCOMPARE(runSync(admin.getReader(org, room.id)).observedState, room.desiredState);
+        QStringList log;
+        for (const Json &c : runSync(admin.readerCommands(org, room.id, 0)))
+            log.append(jsonString(c["command_type"]) + QLatin1Char(' ') + jsonString(c["status"]));
+        QCOMPARE(log.mid(0, 3), (QStringList{"status completed", "reboot completed", "status completed"}));
+
+        // An offline reader does not answer, and nothing about it changes.
+        const Reader hall = byName.value(QStringLiteral("Freezer hall"));
+        QVERIFY(!hall.isOnline());
+        QCOMPARE(statusOf(admin.readerRestart(org, hall.id)).code, 504);
+        QCOMPARE(jsonString(runSync(admin.readerCommands(org, hall.id, 0)).first()["status"]), QStringLiteral("timeout"));
+        QCOMPARE(runSync(admin.getReader(org, hall.id)).observedState, hall.observedState);
+
+        // The reader whose clock is ahead answers; its inventory lists the
+        // tags it saw, which count as seen now; the config follows an edit.
+        const Reader yard = byName.value(QStringLiteral("Yard gate"));
+        QSet<QString> inField;
+        for (const auto &t : _server->state().collection("tags")) {
+            const QDateTime at = QDateTime::fromString(jsonString(t["last_seen_at"]), Qt::ISODate);
+            if (jsonString(t["last_seen_by_reader_id"]) == yard.id && at.secsTo(QDateTime::currentDateTime()) < 6 * 3600)
+                inField.insert(jsonString(t["epcid"]));
+        }
+        QVERIFY(!inField.isEmpty());
+        const Json inventory = runSync(admin.readerInventory(org, yard.id, true));
+        QCOMPARE(inventory["count"], Json(inField.size()));
+        QSet<QString> listed;
+        for (const Json &row : inventory["tags"])
+            listed.insert(jsonString(row["epc"]));
+        QCOMPARE(listed, inField);
+        QVERIFY(inventory["tags"][0]["epc"].is_string() && inventory["tags"][0].contains("temperature"));
+        const Tag seen = runSync(admin.tag(org, jsonString(tagWithEpc(jsonString(inventory["tags"][0]["epc"]))["id"])));
+        QVERIFY(seen.lastSeenAt->secsTo(QDateTime::currentDateTime()) < 60);
+        QVERIFY(!runSync(admin.readerInventory(org, yard.id, false))["tags"][0].contains("temperature"));
+        runSync(admin.updateReader(yard.id, Json{{"name", "Yard gate"}, {"device_model", "Impinj R700"},
+                                                 {"role", "MONITOR"}, {"desired_state", "STANDBY"},
+                                                 {"mac_address", nullptr}, {"lat", 53.5}, {"lon", 9.9}}));
+        const Json config = runSync(admin.readerConfig(org, yard.id));
+        QCOMPARE(jsonString(config["role"]), QStringLiteral("MONITOR"));
+        QCOMPARE(jsonString(config["desired_state"]), QStringLiteral("STANDBY"));
+    }
+
+    void tiles_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("the world") << QByteArray("GET") << "/tiles/0/0/0.png" << 200;
+        QTest::newRow("deepest corner") << QByteArray("GET") << "/tiles/19/524287/524287.png" << 200;
+        QTest::newRow("x beyond the zoom") << QByteArray("GET") << "/tiles/2/4/0.png" << 404;
+        QTest::newRow("zoom too deep") << QByteArray("GET") << "/tiles/20/0/0.png" << 404;
+        QTest::newRow("not a number") << QByteArray("GET") << "/tiles/3/a/1.png" << 404;
+        QTest::newRow("signed") << QByteArray("GET") << "/tiles/3/+1/1.png" << 404;
+        QTest::newRow("no extension") << QByteArray("GET") << "/tiles/3/1/1" << 404;
+        QTest::newRow("one level more") << QByteArray("GET") << "/tiles/3/1/1/1.png" << 404;
+        QTest::newRow("written to") << QByteArray("POST") << "/tiles/3/1/1.png" << 405;
+    }
+    // Plain tiles for the map, without a token, cached by their headers.
+    void tiles()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        const auto fetch = [&](const http::Headers &headers) {
+            http::Request request;
+            request.method = method;
+            request.url = QUrl(_server->baseUrl() + path);
+            request.headers = headers;
+            request.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("ruvo-test")));
+            return runSync(http::send(std::move(request), 5000));
+        };
+        const HttpResponse r = fetch({});
+        QCOMPARE(r.status, status);
+        if (status != 200)
+            return;
+        QCOMPARE(r.header("content-type"), std::optional<QByteArray>("image/png"));
+        QVERIFY(r.header("cache-control").value_or(QByteArray()).contains("max-age=604800"));
+        const QImage tile = QImage::fromData(r.body, "PNG");
+        QCOMPARE(tile.size(), QSize(256, 256));
+        QVERIFY(qGray(tile.pixel(100, 100)) > 220);                       // a light fill...
+        QVERIFY(qGray(tile.pixel(0, 100)) < qGray(tile.pixel(100, 100))); // ...with a faint grid
+        // The tag of a cached copy is answered with 304 and no body.
+        const HttpResponse again = fetch({{"If-None-Match", *r.header("etag")}});
+        QCOMPARE(again.status, 304);
+        QVERIFY(again.body.isEmpty());
     }
 
     void executableStartsAndAnswers()

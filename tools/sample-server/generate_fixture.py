@@ -8,6 +8,11 @@ now - N minutes when the server loads the file, so the data always looks
 recent. Members whose name starts with "_" are the server's own (passwords,
 one-time-code secrets, reading profiles) and never leave the server.
 
+The big sets are not in the file: the server makes them at start from the
+descriptions written here, the same on every start. "generated_tags" fills
+one organisation up to thousands of tags (with their alerts and events), and
+each sensor tag's "_reading_profile" gives its readings.
+
 Run:  tools/sample-server/generate_fixture.py  (rewrites fixture.json beside it)
 """
 
@@ -49,6 +54,16 @@ ORGS = [
         "dpp_host": None,
         "_city": (47.5596, 7.5886),
         "_prefix": "AP",
+    },
+    {
+        # Just signed up: no readers, tags, catalog or events yet.
+        "id": new_id(),
+        "name": "Lakeside Depot",
+        "description": "Onboarded this week; nothing is set up yet.",
+        "logo_url": None,
+        "dpp_host": None,
+        "_city": (47.6603, 9.1758),
+        "_prefix": "LD",
     },
 ]
 
@@ -93,6 +108,7 @@ def grant(email, org, role):
 
 grant("operator@ruvo.example", ORGS[0], "operator")
 grant("operator@ruvo.example", ORGS[1], "operator")
+grant("operator@ruvo.example", ORGS[2], "admin")
 grant("viewer@ruvo.example", ORGS[1], "viewer")
 grant("lena.kraus@nordhafen.example", ORGS[0], "admin")
 grant("marco.bianchi@alpinepharma.example", ORGS[1], "admin")
@@ -112,7 +128,7 @@ TEMPLATE_KINDS = [
     ("Shelf label NFC", "NFC", None, None, None, "NFC"),
 ]
 tag_templates, categories, skus = [], [], []
-for org in ORGS:
+for org in ORGS[:2]:
     for i, (name, ttype, lo, hi, unit, prefix) in enumerate(TEMPLATE_KINDS):
         if org is ORGS[1] and ttype == "NFC":
             continue
@@ -138,14 +154,20 @@ for org in ORGS:
         skus.append({"id": new_id(), "organisation_id": org["id"], "value": gtin.zfill(14),
                      "label": label, "is_default": i == 0})
 
-# Readers: six, some online (seen within minutes), some not.
+# Readers. The reader form offers the models FX7500, FX9600 and AR; "Yard
+# gate" has another one, and its clock runs seven minutes ahead.
 READER_SPECS = [
-    (0, "Dock gate 1", "Impinj R700", "INVENTORY", "INVENTORY", "COLLECTOR", 0.5),
-    (0, "Cold room A", "Zebra FX9600", "INVENTORY", "INVENTORY", "MONITOR", 2),
-    (0, "Freezer hall", "Impinj R700", "STANDBY", "STANDBY", "MONITOR", 95),
-    (0, "Van 07 (mobile)", "Kathrein ARU 8500", "INVENTORY", "ERROR", "COLLECTOR", 60 * 26),
-    (1, "Receiving bay", "Zebra FX7500", "INVENTORY", "INVENTORY", "INITIALIZER", 1),
-    (1, "Quarantine store", "Impinj Speedway R420", "MAINTENANCE", "MAINTENANCE", "INVENTORY", None),
+    # organisation, name, model, desired state, observed state, role,
+    # last MQTT contact in minutes ago (None: never; negative: in the future)
+    (0, "Dock gate 1", "FX9600", "INVENTORY", "INVENTORY", "COLLECTOR", 0.5),
+    (0, "Cold room A", "FX7500", "INVENTORY", "CONFIGURATION", "MONITOR", 2),
+    (0, "Freezer hall", "FX7500", "STANDBY", "STANDBY", "MONITOR", 95),
+    (0, "Van 07 (mobile)", "AR", "INVENTORY", "ERROR", "COLLECTOR", 60 * 26),
+    (0, "Yard gate", "Impinj R700", "INVENTORY", "INVENTORY", "INITIALIZER", -7),
+    (0, "Cross-dock north", "FX9600", "DATADUMP", "DATADUMP", "INVENTORY", 3),
+    (0, "Returns desk", "AR", "STANDBY", "", "", None),
+    (1, "Receiving bay", "FX7500", "INVENTORY", "INVENTORY", "INITIALIZER", 1),
+    (1, "Quarantine store", "FX9600", "MAINTENANCE", "MAINTENANCE", "INVENTORY", None),
 ]
 readers = []
 for n, (oi, name, model, desired, observed, role, ago) in enumerate(READER_SPECS):
@@ -154,146 +176,271 @@ for n, (oi, name, model, desired, observed, role, ago) in enumerate(READER_SPECS
     readers.append({
         "id": new_id(), "organisation_id": org["id"], "name": name, "device_model": model,
         "desired_state": desired, "observed_state": observed, "role": role,
-        "mac_address": "00:16:25:%02X:%02X:%02X" % (0x10 + n, rng.randrange(256), rng.randrange(256))
-        if n != 3 else None,
+        "mac_address": None if name in ("Van 07 (mobile)", "Returns desk")
+        else "00:16:25:%02X:%02X:%02X" % (0x10 + n, rng.randrange(256), rng.randrange(256)),
         "lat": round(lat + rng.uniform(-0.01, 0.01), 6), "lon": round(lon + rng.uniform(-0.015, 0.015), 6),
         "firmware_version": pick(["7.6.0.240", "8.1.1", "3.10.22"]),
         "ip_address": f"10.{20 + oi}.4.{30 + n}",
         "mqtt_last_seen_ago_min": ago,
         # Online readers keep reporting while the server runs.
         "_heartbeat_s": int(ago * 60) if ago is not None and ago < 5 else None,
+        # The status command reports the uptime since then; a reboot resets it.
+        "_booted_at_ago_min": None if ago is None else max(ago, 0) + rng.randint(2, 40) * 24 * 60,
     })
 readers_of = {o["id"]: [r for r in readers if r["organisation_id"] == o["id"]] for o in ORGS}
 
-# Tags: about sixty, of every type and lifecycle state.
+
+def minutes_ago(reader):
+    return reader["mqtt_last_seen_ago_min"]
+
+
+def seen_readers(org, online_only):
+    return [r for r in readers_of[org["id"]]
+            if minutes_ago(r) is not None and (not online_only or minutes_ago(r) < 5)]
+
+
+# Tags: about sixty of every type and lifecycle state, and a few made for
+# the screens: a tag with more readings than the chart's "All" loads and a
+# long silence among them, sensor tags without thresholds or with only a
+# high one, a tag never seen, a state outside the ten and a tag without any.
+# The organisation with thousands of tags gets the rest at start (see
+# "generated_tags" below).
 STATES_SENSOR = ["LOGGING"] * 9 + ["ARMED"] * 2 + ["READY"] * 2 + ["ALERT"] * 3 + ["FINISHED", "SLEEP",
                                                                                      "BAP_MODE", "INVALID"]
 STATES_PLAIN = ["READY", "STANDBY", "NEW", "SLEEP", "STANDBY", "READY", "INVALID"]
+ACTIVE = ("LOGGING", "ALERT", "ARMED")
 CHIPS = {"TEMPERATURE": ["EM4325", "SL900A"], "TEMPERATURE_DATALOGGER": ["SL900A", "RF430FRL152H"],
          "SENSOR_TAG": ["RF430FRL152H", "EM4325"], "HUMIDITY": ["SL900A"],
          "GENERIC": ["Impinj Monza R6", "NXP UCODE 8"], "NFC": ["NTAG 213", "NTAG 216"]}
 BUILDINGS = {0: ["Warehouse North", "Warehouse South", "Cross-dock"],
              1: ["GDP Store 1", "GDP Store 2"]}
 PEOPLE = [None, None, "Lena Kraus", "Marco Bianchi", "Shift B", "Fleet team"]
+# Battery of the semi-passive sensor tags in millivolts; below 2800 is low.
+BATTERY_MV = [3300, 3240, 3180, 3100, 3020, 2960, 2880, 2810, 2800, 2790, 2650, 2480]
 COUNTS = {0: [("TEMPERATURE", 9), ("TEMPERATURE_DATALOGGER", 5), ("SENSOR_TAG", 4), ("HUMIDITY", 4),
               ("GENERIC", 7), ("NFC", 5)],
           1: [("TEMPERATURE", 9), ("TEMPERATURE_DATALOGGER", 5), ("SENSOR_TAG", 4), ("HUMIDITY", 4),
               ("GENERIC", 4)]}
 tags = []
-for oi, org in enumerate(ORGS):
-    lat0, lon0 = org["_city"]
-    for ttype, count in COUNTS[oi]:
-        tpl = next(t for t in tag_templates if t["organisation_id"] == org["id"] and t["tag_type"] == ttype)
-        for k in range(count):
-            sensor = tpl["unit"] is not None
-            state = pick(STATES_SENSOR if sensor else STATES_PLAIN)
-            seq = len(tags) + 1
-            epc = "E2801170%016X" % rng.getrandbits(64)
-            ago = pick([1, 2, 3, 5, 8, 12, 20, 35, 50, 90]) if state in ("LOGGING", "ALERT", "ARMED") \
-                else pick([45, 180, 600, 1500, 4000])
-            reader = pick(readers_of[org["id"]])
-            placed = rng.random() > 0.12
-            tag = {
-                "id": new_id(), "organisation_id": org["id"],
-                "name": f"{tpl['auto_discovery_name_prefix']}{seq:03d}",
-                "epcid": epc, "tag_type": ttype, "state": state, "unit": tpl["unit"],
-                "battery_status": pick([96, 88, 81, 74, 67, 59, 43, 31, 18, 9]),
-                "min_threshold": tpl["min_threshold"], "max_threshold": tpl["max_threshold"],
-                "alert_active": state == "ALERT", "reading_count": 0,
-                "last_seen_at_ago_min": ago, "last_seen_by_reader_name": reader["name"],
-                "last_seen_by_reader_id": reader["id"],
-                "chip_type": pick(CHIPS[ttype]),
-                "sku": pick([s["value"] for s in skus if s["organisation_id"] == org["id"]]) if k % 3 else None,
-                "category": pick([c["name"] for c in categories if c["organisation_id"] == org["id"]]),
-                "enabled": not (state == "INVALID" and k % 2 == 0),
-                "description": f"{tpl['name']} tag" if k % 2 == 0 else None,
-                "serial_number": f"SN-{org['_prefix']}-{rng.randint(100000, 999999)}",
-                "location_building": pick(BUILDINGS[oi]), "location_floor": str(rng.randint(0, 2)),
-                "location_zone": pick(["A", "B", "C", "Dock"]), "location_room": None if k % 4 else f"R{rng.randint(1, 40)}",
-                "assigned_to": pick(PEOPLE),
-                "acquisition_date": f"202{rng.randint(3, 6)}-{rng.randint(1, 12):02d}-{rng.randint(1, 28):02d}",
-                "asset_value": rnd(12, 480, 2), "asset_status": pick(["in_service"] * 4 + ["maintenance", "retired"]),
-                "notes": None if k % 5 else "Checked at the last audit.",
-                "last_lat": round(lat0 + rng.uniform(-0.02, 0.02), 6) if placed else None,
-                "last_lon": round(lon0 + rng.uniform(-0.03, 0.03), 6) if placed else None,
-                "passport_template_id": None, "passport_locked": False,
-            }
-            if sensor:
-                lo, hi = tpl["min_threshold"], tpl["max_threshold"]
-                mid, span = (lo + hi) / 2, (hi - lo)
-                tag["_reading_profile"] = {
-                    "base": round(mid + rng.uniform(-0.15, 0.15) * span, 2),
-                    "swing": round(span * rng.uniform(0.1, 0.3), 2),
-                    "noise": round(span * 0.03, 2),
-                    "interval_min": pick([20, 30, 45, 60]),
-                    "days": 3,
-                    # Readings past a threshold, for tags that show an alert.
-                    "excursions": 3 if state == "ALERT" else pick([0, 0, 0, 1]),
-                }
-            tags.append(tag)
 
-# Alerts on sensor tags: open ones for tags in ALERT, resolved ones elsewhere.
+
+def template_of(org, ttype):
+    return next(t for t in tag_templates if t["organisation_id"] == org["id"] and t["tag_type"] == ttype)
+
+
+def make_tag(oi, ttype, state, k, **given):
+    org = ORGS[oi]
+    tpl = template_of(org, ttype)
+    lat0, lon0 = org["_city"]
+    sensor = tpl["unit"] is not None
+    # A tag is seen through a reader that was itself heard from then.
+    reader = pick(seen_readers(org, state in ACTIVE))
+    ago = pick([1, 2, 3, 5, 8, 12, 20, 35, 50, 90]) if state in ACTIVE else pick([45, 180, 600, 1500, 4000])
+    ago = max(ago, minutes_ago(reader) + 1)
+    placed = rng.random() > 0.12
+    tag = {
+        "id": new_id(), "organisation_id": org["id"],
+        "name": f"{tpl['auto_discovery_name_prefix']}{len(tags) + 1:03d}",
+        "epcid": "E2801170%016X" % rng.getrandbits(64), "tag_type": ttype, "state": state, "unit": tpl["unit"],
+        "battery_status": pick(BATTERY_MV) if sensor else None,
+        "min_threshold": tpl["min_threshold"], "max_threshold": tpl["max_threshold"],
+        "alert_active": state == "ALERT", "reading_count": 0,
+        "last_seen_at_ago_min": ago, "last_seen_by_reader_name": reader["name"],
+        "last_seen_by_reader_id": reader["id"],
+        "chip_type": pick(CHIPS[ttype]),
+        "sku": pick([s["value"] for s in skus if s["organisation_id"] == org["id"]]) if k % 3 else None,
+        "category": pick([c["name"] for c in categories if c["organisation_id"] == org["id"]]),
+        "enabled": not (state == "INVALID" and k % 2 == 0),
+        "description": f"{tpl['name']} tag" if k % 2 == 0 else None,
+        "serial_number": f"SN-{org['_prefix']}-{rng.randint(100000, 999999)}",
+        "location_building": pick(BUILDINGS[oi]), "location_floor": str(rng.randint(0, 2)),
+        "location_zone": pick(["A", "B", "C", "Dock"]), "location_room": None if k % 4 else f"R{rng.randint(1, 40)}",
+        "assigned_to": pick(PEOPLE),
+        "acquisition_date": f"202{rng.randint(3, 6)}-{rng.randint(1, 12):02d}-{rng.randint(1, 28):02d}",
+        "asset_value": rnd(12, 480, 2), "asset_status": pick(["in_service"] * 4 + ["maintenance", "retired"]),
+        "notes": None if k % 5 else "Checked at the last audit.",
+        "last_lat": round(lat0 + rng.uniform(-0.02, 0.02), 6) if placed else None,
+        "last_lon": round(lon0 + rng.uniform(-0.03, 0.03), 6) if placed else None,
+        "passport_template_id": None, "passport_locked": False,
+    }
+    if sensor:
+        lo, hi = tpl["min_threshold"], tpl["max_threshold"]
+        mid, span = (lo + hi) / 2, (hi - lo)
+        # The server makes the readings from this at start: a daily wave with
+        # noise, ending when the tag was last seen.
+        tag["_reading_profile"] = {
+            "base": round(mid + rng.uniform(-0.15, 0.15) * span, 2),
+            "swing": round(span * rng.uniform(0.1, 0.3), 2),
+            "noise": round(span * 0.03, 2),
+            "interval_min": pick([20, 30, 45, 60]),
+            "days": 3,
+            # Readings past a threshold, for tags that show an alert.
+            "excursions": 3 if state == "ALERT" else pick([0, 0, 0, 1]),
+        }
+    for key, value in given.items():
+        if key in tag or key.endswith("_ago_min") or key == "_reading_profile":
+            tag[key] = value
+        else:
+            raise KeyError(key)
+    tags.append(tag)
+    return tag
+
+
+for oi in (0, 1):
+    for ttype, count in COUNTS[oi]:
+        sensor = template_of(ORGS[oi], ttype)["unit"] is not None
+        for k in range(count):
+            make_tag(oi, ttype, pick(STATES_SENSOR if sensor else STATES_PLAIN), k)
+
+# Logs every two minutes for a week and a half: more readings than the
+# chart's "All" (4096) asks for, with six silent hours (a power cut) a day ago.
+showcase = make_tag(0, "TEMPERATURE", "ALERT", 0, name="Vaccine fridge 3", battery_status=3020,
+                    last_seen_at_ago_min=1, description="Pharmacy fridge, dock level",
+                    _reading_profile={"base": 5.0, "swing": 1.3, "noise": 0.12, "interval_min": 2,
+                                      "days": 7.5, "excursions": 9, "excursion_length": 7,
+                                      "gap": {"ago_h": 20, "hours": 6}})
+make_tag(0, "SENSOR_TAG", "LOGGING", 1, name="Office ambient probe", min_threshold=None, max_threshold=None,
+         _reading_profile={"base": 21.5, "swing": 1.8, "noise": 0.15, "interval_min": 15, "days": 4,
+                           "excursions": 0})
+make_tag(0, "TEMPERATURE_DATALOGGER", "LOGGING", 2, name="Blast freezer door", min_threshold=None,
+         _reading_profile={"base": -19.0, "swing": 2.0, "noise": 0.3, "interval_min": 10, "days": 3,
+                           "excursions": 2})
+make_tag(0, "GENERIC", "NEW", 3, name="Pallet tag (unregistered)", last_seen_at_ago_min=None,
+         last_seen_by_reader_name=None, last_seen_by_reader_id=None, last_lat=None, last_lon=None,
+         description=None, assigned_to=None, notes=None, asset_value=None)
+make_tag(1, "TEMPERATURE", "RETIRED", 4, name="Legacy logger (state RETIRED)", last_seen_at_ago_min=60 * 24 * 40,
+         enabled=False, _reading_profile={"base": 5.5, "swing": 1.0, "noise": 0.1, "interval_min": 60,
+                                          "days": 3, "excursions": 0})
+make_tag(1, "GENERIC", None, 5, name="Unlabelled crate")
+
+# Alerts: open ones for tags in ALERT (some imported without a trigger
+# time), resolved ones elsewhere, low batteries.
 alerts = []
-for tag in tags:
-    if "_reading_profile" not in tag:
+
+
+def add_alert(tag, alert_type, triggered, resolved=None, acknowledged=None, value=None, threshold=None,
+              severity="warning"):
+    alerts.append({
+        "id": new_id(), "tag_id": tag["id"], "organisation_id": tag["organisation_id"],
+        "alert_type": alert_type, "triggered_at_ago_min": triggered, "resolved_at_ago_min": resolved,
+        "acknowledged_at_ago_min": acknowledged, "trigger_value": value, "threshold_value": threshold,
+        "severity": severity,
+    })
+
+
+add_alert(showcase, "high_temperature", 40, value=9.6, threshold=8.0, severity="critical")
+add_alert(showcase, "low_temperature", None, value=1.2, threshold=2.0)
+add_alert(showcase, "power_loss", 60 * 26, resolved=60 * 20, value=None, threshold=None, severity="critical")
+add_alert(showcase, "high_temperature", 60 * 50, resolved=60 * 49, acknowledged=60 * 49 + 30, value=8.9,
+          threshold=8.0)
+add_alert(showcase, "door_open", None, resolved=60 * 72, severity=None)
+for k, tag in enumerate(tags):
+    if "_reading_profile" not in tag or tag is showcase or tag["max_threshold"] is None:
         continue
     n = 2 if tag["state"] == "ALERT" else pick([0, 0, 1])
     for j in range(n):
-        high = rng.random() < 0.7
+        high = rng.random() < 0.7 or tag["min_threshold"] is None
         threshold = tag["max_threshold"] if high else tag["min_threshold"]
         trig_ago = rng.randint(30, 60 * 70)
         open_alert = tag["state"] == "ALERT" and j == 0
-        alerts.append({
-            "id": new_id(), "tag_id": tag["id"], "organisation_id": tag["organisation_id"],
-            "alert_type": ("high_temperature" if high else "low_temperature") if tag["unit"] == "°C"
-            else ("high_humidity" if high else "low_humidity"),
-            "triggered_at_ago_min": trig_ago,
-            "resolved_at_ago_min": None if open_alert else max(trig_ago - rng.randint(10, 240), 1),
-            "acknowledged_at_ago_min": None if open_alert or j % 2 else max(trig_ago - 5, 1),
-            "trigger_value": round(threshold + (1.3 if high else -1.1), 1),
-            "threshold_value": threshold,
-            "severity": pick(["critical", "warning"]) if open_alert else "warning",
-        })
+        add_alert(tag, ("high_temperature" if high else "low_temperature") if tag["unit"] == "°C"
+                  else ("high_humidity" if high else "low_humidity"),
+                  trig_ago, resolved=None if open_alert else max(trig_ago - rng.randint(10, 240), 1),
+                  acknowledged=None if open_alert or j % 2 else max(trig_ago - 5, 1),
+                  value=round(threshold + (1.3 if high else -1.1), 1), threshold=threshold,
+                  severity=pick(["critical", "warning"]) if open_alert else "warning")
+    if tag["state"] == "ALERT" and k % 2 == 0:
+        add_alert(tag, "probe_disconnected", None, severity="critical")
 for tag in tags:
-    if tag["battery_status"] < 20:
-        alerts.append({
-            "id": new_id(), "tag_id": tag["id"], "organisation_id": tag["organisation_id"],
-            "alert_type": "low_battery", "triggered_at_ago_min": rng.randint(60, 2000),
-            "resolved_at_ago_min": None, "acknowledged_at_ago_min": None,
-            "trigger_value": tag["battery_status"], "threshold_value": 20, "severity": "info",
-        })
+    if tag["battery_status"] is not None and tag["battery_status"] < 2800:
+        add_alert(tag, "low_battery", rng.randint(60, 2000), value=tag["battery_status"], threshold=2800,
+                  severity="info")
 
-# Events: what readers saw happen to tags over the last three days.
+# Events: what readers saw happen to tags over the last three days. The event
+# log shows the first of "tag_name", "name" and "epcid" in the data that is
+# not null, or the tag id; the data varies so every case shows up.
 EVENT_NAMES = ["detected", "detected", "detected", "reading_uploaded", "state_changed", "moved",
                "battery_low", "alert_triggered", "alert_resolved", "configured"]
+SUBTITLE_KEYS = ["tag_name"] * 9 + ["name"] * 3 + ["epcid"] * 3 + ["none"] * 2 + ["no_data", "empty"]
 events = []
 for _ in range(320):
-    tag = pick(tags)
-    reader = pick(readers_of[tag["organisation_id"]])
+    tag = pick([t for t in tags if t["last_seen_by_reader_id"] is not None])
+    reader = pick(seen_readers(next(o for o in ORGS if o["id"] == tag["organisation_id"]), False))
     name = pick(EVENT_NAMES)
     data = {"reader_id": reader["id"], "reader_name": reader["name"], "rssi": rng.randint(-72, -38)}
+    keys = pick(SUBTITLE_KEYS)
+    if keys == "tag_name":
+        data = {"tag_name": tag["name"], **data}
+    elif keys == "name":
+        data = {"tag_name": None, "name": tag["name"], **data}
+    elif keys == "epcid":
+        data = {"epcid": tag["epcid"], **data}
+    elif keys == "empty":
+        data = {"tag_name": "", **data}
     if name == "state_changed":
         data.update({"from": pick(["READY", "ARMED", "STANDBY"]), "to": tag["state"]})
     elif name == "battery_low":
         data.update({"battery": tag["battery_status"]})
+    placed = tag["last_lat"] is not None and rng.random() > 0.1
     events.append({
         "id": new_id(), "tag_id": tag["id"], "organisation_id": tag["organisation_id"],
         "tag_name": tag["name"], "epcid": tag["epcid"], "event": name,
-        "lat": tag["last_lat"] if tag["last_lat"] is not None else reader["lat"],
-        "lon": tag["last_lon"] if tag["last_lon"] is not None else reader["lon"],
-        "timestamp_ago_min": rng.randint(1, 3 * 24 * 60), "data": data,
+        "lat": tag["last_lat"] if placed else 0.0, "lon": tag["last_lon"] if placed else 0.0,
+        "timestamp_ago_min": rng.randint(1, 3 * 24 * 60), "data": None if keys == "no_data" else data,
+    })
+# The fridge's silence in its readings, as its reader saw it.
+fridge_reader = next(r for r in readers if r["id"] == showcase["last_seen_by_reader_id"])
+for name, ago in [("power_lost", 60 * 26), ("power_restored", 60 * 20)]:
+    events.append({
+        "id": new_id(), "tag_id": showcase["id"], "organisation_id": showcase["organisation_id"],
+        "tag_name": showcase["name"], "epcid": showcase["epcid"], "event": name,
+        "lat": showcase["last_lat"] or 0.0, "lon": showcase["last_lon"] or 0.0, "timestamp_ago_min": ago,
+        "data": {"tag_name": showcase["name"], "reader_id": fridge_reader["id"],
+                 "reader_name": fridge_reader["name"]},
     })
 events.sort(key=lambda e: e["timestamp_ago_min"])
+
+# The organisation with thousands of tags: the server adds them at start,
+# with their alerts, events and readings, up to "total" (the tags above
+# included). Deterministic from "seed"; times relative to the start.
+# Positions: depots across northern Europe weighted by "weight" and spread
+# over "radius_km", tags on the road anywhere in "in_transit", a dense
+# cluster in one cold store, tags without a position and tags at exactly
+# 0, 0 (a reader that sends no fix).
+generated_tags = [{
+    "organisation_id": ORGS[0]["id"],
+    "total": 4500,
+    "seed": 4500,
+    "events_per_tag": 0.25,
+    "sites": [
+        {"name": "Warehouse North", "lat": 53.5413, "lon": 9.9666, "radius_km": 3.0, "weight": 26},
+        {"name": "Cross-dock", "lat": 53.5370, "lon": 10.0800, "radius_km": 1.5, "weight": 10},
+        {"name": "Depot Bremen", "lat": 53.0793, "lon": 8.8017, "radius_km": 4.0, "weight": 9},
+        {"name": "Depot Hannover", "lat": 52.3759, "lon": 9.7320, "radius_km": 4.0, "weight": 8},
+        {"name": "Depot Berlin", "lat": 52.5200, "lon": 13.4050, "radius_km": 6.0, "weight": 9},
+        {"name": "Depot Kiel", "lat": 54.3233, "lon": 10.1228, "radius_km": 3.0, "weight": 4},
+        {"name": "Depot Copenhagen", "lat": 55.6761, "lon": 12.5683, "radius_km": 5.0, "weight": 6},
+        {"name": "Depot Gdańsk", "lat": 54.3520, "lon": 18.6466, "radius_km": 4.0, "weight": 5},
+        {"name": "Depot Rotterdam", "lat": 51.9244, "lon": 4.4777, "radius_km": 5.0, "weight": 6},
+    ],
+    "in_transit": {"south": 51.5, "north": 55.5, "west": 4.5, "east": 18.5, "weight": 8},
+    "cluster": {"name": "Cold store Waltershof", "lat": 53.5290, "lon": 9.9280, "radius_m": 250, "count": 700},
+    "unplaced": 160,
+    "at_zero": 12,
+    "assignees": ["Lena Kraus", "Shift A", "Shift B", "Fleet team"],
+}]
 
 reader_commands = []
 for _ in range(40):
     reader = pick(readers)
     kind = pick(["inventory", "inventory", "status", "config", "reboot"])
-    ok = rng.random() > 0.15
+    # A reader never heard from answers nothing.
+    ok = rng.random() > 0.15 and minutes_ago(reader) is not None
     reader_commands.append({
         "id": new_id(), "reader_id": reader["id"], "organisation_id": reader["organisation_id"],
         "reader_name": reader["name"], "command_type": kind,
-        "status": "completed" if ok else pick(["failed", "timeout"]),
+        "status": "completed" if ok else pick(["failed", "timeout"]) if minutes_ago(reader) is not None
+        else "timeout",
         "requested_by": pick(["admin@ruvo.example", "operator@ruvo.example"]),
         "created_at_ago_min": rng.randint(5, 6 * 24 * 60),
         "result": {"tags_seen": rng.randint(0, 40)} if ok and kind == "inventory" else None,
@@ -302,7 +449,7 @@ reader_commands.sort(key=lambda c: c["created_at_ago_min"])
 
 # Product passports.
 manufacturers, representatives, dpp_records, passport_templates = [], [], [], []
-for oi, org in enumerate(ORGS):
+for oi, org in enumerate(ORGS[:2]):
     for i, (name, city, site) in enumerate([("ThermoPack Industries", "Bremen", "thermopack.example"),
                                             ("Polarbox Sp. z o.o.", "Gdańsk", "polarbox.example")]):
         manufacturers.append({"id": new_id(), "organisation_id": org["id"], "name": name,
@@ -441,6 +588,7 @@ fixture = {
     "tag_categories": categories,
     "tag_skus": skus,
     "tags": tags,
+    "generated_tags": generated_tags,
     "alerts": alerts,
     "events": events,
     "readers": readers,
@@ -465,4 +613,4 @@ out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixture.json")
 with open(out, "w", encoding="utf-8") as f:
     json.dump(fixture, f, ensure_ascii=False, indent=1)
     f.write("\n")
-print(f"wrote {out}: {len(tags)} tags, {len(readers)} readers, {len(events)} events, {len(alerts)} alerts")
+print(f"wrote {out}: {len(tags)} tags (the server adds {generated_tags[0]['total'] - sum(t['organisation_id'] == generated_tags[0]['organisation_id'] for t in tags)}), {len(readers)} readers, {len(events)} events, {len(alerts)} alerts")

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <stdexcept>
 
 using namespace ruvo;
 using namespace ruvo::sample;
@@ -53,11 +54,34 @@ void printAccounts(SampleState &state, const QString &self)
                                         : QStringLiteral("  the public demo is off"));
 }
 
-int printCodes(SampleState &state)
+// What each organisation holds, so the demo knows where to look.
+void printOrganisations(SampleState &state)
 {
-    const qint64 now = state.now().toSecsSinceEpoch();
+    out(QStringLiteral("Organisations:"));
+    for (const auto &org : state.collection("organisations")) {
+        const QString id = jsonString(org["id"]);
+        const auto count = [&](const char *collection) { return ofOrganisation(state, collection, id).size(); };
+        out(QStringLiteral("  %1  %2 tags, %3 readers, %4 events")
+                .arg(jsonString(org["name"]), -28)
+                .arg(count("tags"))
+                .arg(count("readers"))
+                .arg(count("events")));
+    }
+    out(QStringLiteral("  %1 readings in all").arg(state.readingTotal()));
+}
+
+// From the fixture's users alone: the rest of the world is not needed.
+int printCodes(const QByteArray &fixture)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 left = totp::kPeriodSeconds - now % totp::kPeriodSeconds;
-    for (const auto &user : state.collection("users")) {
+    Json parsed;
+    try {
+        parsed = parseJson(fixture);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("the fixture is not JSON: ") + e.what());
+    }
+    for (const auto &user : member(parsed, "users")) {
         const auto key = totp::base32Decode(jsonString(member(user, "_totp_secret")));
         if (!member(user, "_totp_secret").is_string() || !key)
             continue;
@@ -112,9 +136,9 @@ int main(int argc, char *argv[])
         } else {
             fixture = SampleState::builtInFixture();
         }
-        SampleState state = SampleState::fromFixture(fixture);
         if (parser.isSet(codeOption))
-            return printCodes(state);
+            return printCodes(fixture);
+        SampleState state = SampleState::fromFixture(fixture);
 
         SampleServer server(std::move(state));
         if (!server.listenOnLoopback(quint16(port))) {
@@ -127,11 +151,7 @@ int main(int argc, char *argv[])
             };
         }
         printAccounts(server.state(), QCoreApplication::arguments().value(0));
-        out(QStringLiteral("%1 organisations, %2 tags, %3 readings, %4 readers")
-                .arg(server.state().collection("organisations").size())
-                .arg(server.state().collection("tags").size())
-                .arg(server.state().readingTotal())
-                .arg(server.state().collection("readers").size()));
+        printOrganisations(server.state());
         out(QStringLiteral("listening on %1").arg(server.baseUrl()));
         return app.exec();
     } catch (const std::exception &e) {

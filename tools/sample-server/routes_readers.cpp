@@ -12,6 +12,7 @@ namespace ruvo::sample {
 namespace {
 
 constexpr qint64 kOnlineSeconds = 5 * 60;
+constexpr qint64 kInventoryWindowSeconds = 6 * 3600;
 
 const std::vector<Field> &readerFields()
 {
@@ -118,38 +119,68 @@ Reply remove(Call &call)
     return Reply::message(QStringLiteral("Reader deleted successfully"));
 }
 
+// What the reader sees: the organisation's tags it saw within the last
+// hours. The round counts as a sighting of each.
 Reply inventory(Call &call)
 {
     const Json &reader = scopedReader(call);
     requireWriter(call, member(reader, "organisation_id"));
     const bool details = call.queryValue(QStringLiteral("details")) == QStringLiteral("true");
+    const std::string since = SampleState::isoTime(call.state.now().addSecs(-kInventoryWindowSeconds)).toStdString();
+    QList<Json *> inField;
+    for (auto &tag : call.state.collection("tags")) {
+        if (member(tag, "organisation_id") == reader["organisation_id"]
+            && member(tag, "last_seen_by_reader_id") == reader["id"]
+            && jsonString(member(tag, "last_seen_at")).toStdString() >= since) {
+            inField.append(&tag);
+        }
+    }
     Json seen = Json::array();
-    for (const auto &tag : ofOrganisation(call.state, "tags", call.params.value(0))) {
-        if (member(tag, "last_seen_by_reader_id") != reader["id"])
-            continue;
-        Json row = {{"epcid", tag["epcid"]}, {"rssi", -40 - int(QRandomGenerator::global()->bounded(30))},
+    for (Json *tag : inField) {
+        Json row = {{"epc", (*tag)["epcid"]},
+                    {"rssi", -40 - int(QRandomGenerator::global()->bounded(30))},
                     {"antenna", 1 + int(QRandomGenerator::global()->bounded(4))}};
         if (details) {
-            const Json &series = call.state.readings(jsonString(tag["id"]));
-            row["temperature"] = series.empty() ? Json() : series.back()["value"];
-            row["state"] = tag["state"];
-            row["battery"] = tag["battery_status"];
+            const QList<Reading> &series = call.state.readings(jsonString((*tag)["id"]));
+            row["temperature"] = series.isEmpty() ? Json() : Json(series.last().value);
+            row["state"] = (*tag)["state"];
+            row["battery"] = (*tag)["battery_status"];
         }
         seen.push_back(std::move(row));
     }
-    const Json result = {{"reader_id", reader["id"]}, {"count", seen.size()}, {"tags", seen}};
     sendCommand(call, reader, "inventory", {{"tags_seen", seen.size()}});
-    return Reply::json(result);
+    const std::string now = SampleState::isoTime(call.state.now()).toStdString();
+    for (Json *tag : inField) {
+        (*tag)["last_seen_at"] = now;
+        (*tag)["last_seen_by_reader_name"] = reader["name"];
+    }
+    return Reply::json({{"reader_id", reader["id"]},
+                        {"count", seen.size()},
+                        {"duration_ms", 1200 + int(QRandomGenerator::global()->bounded(1800))},
+                        {"tags", std::move(seen)}});
 }
 
 Reply status(Call &call)
 {
     const Json &reader = scopedReader(call);
-    const Json result = {{"reader_id", reader["id"]},          {"online", true},
-                         {"observed_state", reader["observed_state"]}, {"desired_state", reader["desired_state"]},
-                         {"firmware_version", member(reader, "firmware_version")},
-                         {"ip_address", member(reader, "ip_address")}, {"uptime_seconds", 86400 * 3 + 4211},
-                         {"cpu_temperature_c", 47.5}};
+    const QDateTime booted = QDateTime::fromString(jsonString(member(reader, "_booted_at")), Qt::ISODate);
+    const Json result = {
+        {"reader_id", reader["id"]},
+        {"name", reader["name"]},
+        {"device_model", reader["device_model"]},
+        {"online", true},
+        {"observed_state", reader["observed_state"]},
+        {"desired_state", reader["desired_state"]},
+        {"firmware_version", member(reader, "firmware_version")},
+        {"uptime_seconds", booted.isValid() ? Json(std::max<qint64>(0, booted.secsTo(call.state.now()))) : Json()},
+        {"last_boot_at", member(reader, "_booted_at")},
+        {"cpu_temperature_c", 47.5},
+        {"network", {{"ip_address", member(reader, "ip_address")}, {"mac_address", member(reader, "mac_address")},
+                     {"link", "ethernet"}, {"mqtt_connected", true}}},
+        {"antennas", Json::array({{{"port", 1}, {"connected", true}}, {{"port", 2}, {"connected", true}},
+                                  {{"port", 3}, {"connected", false}}, {{"port", 4}, {"connected", false}}})},
+        {"alarms", Json::array()},
+    };
     sendCommand(call, reader, "status", result);
     return Reply::json(result);
 }
@@ -164,16 +195,21 @@ Reply config(Call &call)
                          {"session", 1},
                          {"antennas", Json::array({{{"port", 1}, {"enabled", true}}, {{"port", 2}, {"enabled", true}},
                                                    {{"port", 3}, {"enabled", false}}, {{"port", 4}, {"enabled", false}}})},
-                         {"report_interval_s", 60}};
+                         {"report_interval_s", 60},
+                         {"mqtt", {{"topic", "ruvo/readers/" + jsonString(reader["id"]).toStdString()}, {"qos", 1}}},
+                         {"filters", Json::object()}};
     sendCommand(call, reader, "config", result);
     return Reply::json(result);
 }
 
+// The reader restarts and comes back in the state it is told to be in.
 Reply reboot(Call &call)
 {
-    const Json &reader = scopedReader(call);
+    Json &reader = scopedReader(call);
     requireWriter(call, member(reader, "organisation_id"));
     sendCommand(call, reader, "reboot", {{"accepted", true}});
+    reader["_booted_at"] = SampleState::isoTime(call.state.now()).toStdString();
+    reader["observed_state"] = reader["desired_state"];
     return Reply::json({{"status", "accepted"}, {"message", "Reboot requested"}});
 }
 

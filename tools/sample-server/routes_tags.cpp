@@ -4,7 +4,9 @@
 
 #include "sample_server.h"
 
+#include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace ruvo::sample {
 
@@ -45,32 +47,63 @@ Json &anyTag(Call &call)
     return *tag;
 }
 
-void forgetTag(SampleState &state, const QString &id)
+// Drops those of the ids that name tags of the organisation, with
+// everything that hangs on them, in one pass over each collection (a bulk
+// delete may name thousands). The number of tags dropped.
+int forgetTags(SampleState &state, const Json &organisationId, const QSet<QString> &ids)
 {
-    const std::string key = id.toStdString();
-    for (const char *name : {"alerts", "events"}) {
+    QSet<QString> gone;
+    for (const auto &tag : state.collection("tags")) {
+        const QString id = jsonString(member(tag, "id"));
+        if (member(tag, "organisation_id") == organisationId && ids.contains(id))
+            gone.insert(id);
+    }
+    for (const char *name : {"tags", "alerts", "events"}) {
+        const char *key = std::string_view(name) == "tags" ? "id" : "tag_id";
         Json &c = state.collection(name);
-        c.erase(std::remove_if(c.begin(), c.end(), [&](const Json &r) { return member(r, "tag_id") == key; }),
+        c.erase(std::remove_if(c.begin(), c.end(), [&](const Json &r) { return gone.contains(jsonString(member(r, key))); }),
                 c.end());
     }
-    state.forgetReadings(id);
-    state.remove("tags", id);
+    for (const QString &id : gone)
+        state.forgetReadings(id);
+    return int(gone.size());
+}
+
+// The records of a collection that belong to the organisation in the path,
+// without copying them.
+std::vector<const Json *> ofPathOrganisation(Call &call, std::string_view collection)
+{
+    const Json &org = organisationOf(call, call.params.value(0));
+    std::vector<const Json *> out;
+    for (const auto &record : call.state.collection(collection)) {
+        if (member(record, "organisation_id") == member(org, "id"))
+            out.push_back(&record);
+    }
+    return out;
+}
+
+// The window [skip, skip + limit) as a list reply with the total.
+Json pageOfRecords(const Call &call, const std::vector<const Json *> &records, qint64 fallbackLimit)
+{
+    const qint64 skip = queryInt(call, QStringLiteral("skip"), 0);
+    const qint64 limit = queryInt(call, QStringLiteral("limit"), fallbackLimit);
+    Json items = Json::array();
+    for (qint64 i = skip; i < qint64(records.size()) && i - skip < limit; ++i)
+        items.push_back(publicView(*records[size_t(i)]));
+    return listReply(std::move(items), records.size());
 }
 
 // Newest first by a time member (ISO texts in UTC sort as times).
-Json newestFirst(Json items, const char *key)
+void newestFirst(std::vector<const Json *> &records, const char *key)
 {
-    std::stable_sort(items.begin(), items.end(), [key](const Json &a, const Json &b) {
-        return jsonString(member(a, key)) > jsonString(member(b, key));
+    std::stable_sort(records.begin(), records.end(), [key](const Json *a, const Json *b) {
+        return jsonString(member(*a, key)) > jsonString(member(*b, key));
     });
-    return items;
 }
 
 Reply page(Call &call)
 {
-    organisationOf(call, call.params.value(0));
-    return Reply::json(pageOf(ofOrganisation(call.state, "tags", call.params.value(0)),
-                              queryInt(call, QStringLiteral("skip"), 0), queryInt(call, QStringLiteral("limit"), 100)));
+    return Reply::json(pageOfRecords(call, ofPathOrganisation(call, "tags"), 100));
 }
 
 Reply one(Call &call)
@@ -80,17 +113,18 @@ Reply one(Call &call)
 
 Reply map(Call &call)
 {
-    organisationOf(call, call.params.value(0));
     const qint64 limit = queryInt(call, QStringLiteral("limit"), 1000);
     Json out = Json::array();
-    for (const auto &tag : ofOrganisation(call.state, "tags", call.params.value(0))) {
+    for (const Json *tag : ofPathOrganisation(call, "tags")) {
         if (qint64(out.size()) >= limit)
             break;
-        if (member(tag, "last_lat").is_null() || member(tag, "last_lon").is_null())
+        // Tags never located are left out; a position of 0, 0 is sent as the
+        // server has it (a reader without a fix).
+        if (member(*tag, "last_lat").is_null() || member(*tag, "last_lon").is_null())
             continue;
         Json pin = Json::object();
         for (const char *key : {"id", "name", "epcid", "state", "last_lat", "last_lon", "last_seen_at"})
-            pin[key] = member(tag, key);
+            pin[key] = member(*tag, key);
         out.push_back(std::move(pin));
     }
     return Reply::json(listReply(std::move(out)));
@@ -111,8 +145,8 @@ Reply create(Call &call)
                                                {"msg", "Field required"}, {"input", nullptr}}})};
         }
     }
-    for (const auto &tag : ofOrganisation(call.state, "tags", call.params.value(0))) {
-        if (jsonString(member(tag, "epcid")).compare(jsonString(given["epcid"]), Qt::CaseInsensitive) == 0)
+    for (const Json *tag : ofPathOrganisation(call, "tags")) {
+        if (jsonString(member(*tag, "epcid")).compare(jsonString(given["epcid"]), Qt::CaseInsensitive) == 0)
             fail(400, QStringLiteral("A tag with this EPC already exists in the organisation"));
     }
     Json tag = Json::object();
@@ -146,9 +180,9 @@ Reply update(Call &call)
 
 Reply remove(Call &call)
 {
-    const Json &tag = scopedTag(call);
-    requireWriter(call, member(tag, "organisation_id"));
-    forgetTag(call.state, call.params.value(1));
+    const Json organisationId = member(scopedTag(call), "organisation_id");
+    requireWriter(call, organisationId);
+    forgetTags(call.state, organisationId, {call.params.value(1)});
     return Reply::message(QStringLiteral("Tag deleted successfully"));
 }
 
@@ -162,37 +196,42 @@ Reply bulkDelete(Call &call)
                                            {"msg", "Input should be a valid list of texts"},
                                            {"input", body.is_discarded() ? Json() : body}}})};
     }
-    int deleted = 0;
-    for (const auto &id : body) {
-        const Json *tag = call.state.find("tags", jsonString(id));
-        if (tag && member(*tag, "organisation_id") == member(org, "id")) {
-            forgetTag(call.state, jsonString(id));
-            ++deleted;
-        }
-    }
-    return Reply::json({{"deleted", deleted}});
+    // Ids of other organisations' tags, or of none, are passed over.
+    QSet<QString> ids;
+    for (const auto &id : body)
+        ids.insert(jsonString(id));
+    return Reply::json({{"deleted", forgetTags(call.state, member(org, "id"), ids)}});
 }
 
 Reply readings(Call &call)
 {
     const Json &tag = anyTag(call);
-    const Json &series = call.state.readings(jsonString(tag["id"]));
-    Json newest = Json::array();
-    for (auto it = series.rbegin(); it != series.rend(); ++it)
-        newest.push_back(*it);
-    return Reply::json(pageOf(newest, queryInt(call, QStringLiteral("skip"), 0),
-                              queryInt(call, QStringLiteral("limit"), 100)));
+    const QList<Reading> &series = call.state.readings(jsonString(tag["id"]));
+    const qint64 skip = queryInt(call, QStringLiteral("skip"), 0);
+    const qint64 limit = queryInt(call, QStringLiteral("limit"), 100);
+    const qint64 n = series.size();
+    Json out = Json::array();
+    for (qint64 k = skip; k < n && k - skip < limit; ++k) { // newest first
+        const Reading &r = series[n - 1 - k];
+        out.push_back({{"value", r.value},
+                       {"timestamp", SampleState::isoTime(QDateTime::fromMSecsSinceEpoch(r.msecs, Qt::UTC)).toStdString()}});
+    }
+    return Reply::json(listReply(std::move(out), size_t(n)));
 }
 
 Reply alerts(Call &call)
 {
     const Json &tag = anyTag(call);
-    Json out = Json::array();
+    std::vector<const Json *> found;
     for (const auto &alert : call.state.collection("alerts")) {
         if (member(alert, "tag_id") == tag["id"])
-            out.push_back(publicView(alert));
+            found.push_back(&alert);
     }
-    return Reply::json(listReply(newestFirst(std::move(out), "triggered_at")));
+    newestFirst(found, "triggered_at");
+    Json out = Json::array();
+    for (const Json *alert : found)
+        out.push_back(publicView(*alert));
+    return Reply::json(listReply(std::move(out)));
 }
 
 Reply acknowledge(Call &call)
@@ -212,50 +251,63 @@ Reply acknowledge(Call &call)
 Reply tagEvents(Call &call)
 {
     const Json &tag = scopedTag(call);
-    Json out = Json::array();
+    std::vector<const Json *> found;
     for (const auto &event : call.state.collection("events")) {
         if (member(event, "tag_id") == tag["id"])
-            out.push_back(event);
+            found.push_back(&event);
     }
-    return Reply::json(pageOf(newestFirst(std::move(out), "timestamp"), queryInt(call, QStringLiteral("skip"), 0),
-                              queryInt(call, QStringLiteral("limit"), 50)));
+    newestFirst(found, "timestamp");
+    return Reply::json(pageOfRecords(call, found, 50));
 }
 
 Reply events(Call &call)
 {
-    organisationOf(call, call.params.value(0));
     const QString search = call.queryValue(QStringLiteral("search")).value_or(QString()).trimmed();
-    Json out = Json::array();
-    for (const auto &event : ofOrganisation(call.state, "events", call.params.value(0))) {
+    std::vector<const Json *> found;
+    for (const Json *event : ofPathOrganisation(call, "events")) {
         const bool hit = search.isEmpty()
-                         || jsonString(member(event, "tag_name")).contains(search, Qt::CaseInsensitive)
-                         || jsonString(member(event, "epcid")).contains(search, Qt::CaseInsensitive)
-                         || jsonString(member(event, "event")).contains(search, Qt::CaseInsensitive);
+                         || jsonString(member(*event, "tag_name")).contains(search, Qt::CaseInsensitive)
+                         || jsonString(member(*event, "epcid")).contains(search, Qt::CaseInsensitive)
+                         || jsonString(member(*event, "event")).contains(search, Qt::CaseInsensitive);
         if (hit)
-            out.push_back(event);
+            found.push_back(event);
     }
-    return Reply::json(pageOf(newestFirst(std::move(out), "timestamp"), queryInt(call, QStringLiteral("skip"), 0),
-                              queryInt(call, QStringLiteral("limit"), 50)));
+    newestFirst(found, "timestamp");
+    return Reply::json(pageOfRecords(call, found, 50));
 }
 
+// The newest readings of the last minutes across the organisation's tags.
 Reply recentActivity(Call &call)
 {
-    organisationOf(call, call.params.value(0));
     const qint64 minutes = queryInt(call, QStringLiteral("minutes"), 60);
     const qint64 limit = queryInt(call, QStringLiteral("limit"), 10);
-    const std::string since = SampleState::isoTime(call.state.now().addSecs(-minutes * 60)).toStdString();
-    Json rows = Json::array();
-    for (const auto &tag : ofOrganisation(call.state, "tags", call.params.value(0))) {
-        const Json &series = call.state.readings(jsonString(tag["id"]));
-        for (auto it = series.rbegin(); it != series.rend() && (*it)["timestamp"].get<std::string>() >= since; ++it) {
-            rows.push_back({{"tag_id", tag["id"]}, {"tag_name", tag["name"]}, {"epcid", tag["epcid"]},
-                            {"timestamp", (*it)["timestamp"]}, {"value", (*it)["value"]}});
-        }
+    const QDateTime since = call.state.now().addSecs(-minutes * 60);
+    const std::string sinceText = SampleState::isoTime(since).toStdString();
+    struct Row {
+        const Json *tag;
+        Reading reading;
+    };
+    std::vector<Row> rows;
+    for (const Json *tag : ofPathOrganisation(call, "tags")) {
+        // A tag's readings end when it was last seen.
+        if (jsonString(member(*tag, "last_seen_at")).toStdString() < sinceText)
+            continue;
+        const QList<Reading> &series = call.state.readings(jsonString(member(*tag, "id")));
+        for (auto it = series.rbegin(); it != series.rend() && it->msecs >= since.toMSecsSinceEpoch(); ++it)
+            rows.push_back({tag, *it});
     }
-    rows = newestFirst(std::move(rows), "timestamp");
-    if (qint64(rows.size()) > limit)
-        rows.erase(rows.begin() + limit, rows.end());
-    return Reply::json(listReply(std::move(rows)));
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.reading.msecs > b.reading.msecs; });
+    Json out = Json::array();
+    for (const Row &row : rows) {
+        if (qint64(out.size()) >= limit)
+            break;
+        out.push_back({{"tag_id", member(*row.tag, "id")},
+                       {"tag_name", member(*row.tag, "name")},
+                       {"epcid", member(*row.tag, "epcid")},
+                       {"timestamp", SampleState::isoTime(QDateTime::fromMSecsSinceEpoch(row.reading.msecs, Qt::UTC)).toStdString()},
+                       {"value", row.reading.value}});
+    }
+    return Reply::json(listReply(std::move(out)));
 }
 
 Reply passportBinding(Call &call)

@@ -1,6 +1,7 @@
 #include "sample_server.h"
 
 #include "support/fake_server.h"
+#include "tiles.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
@@ -278,6 +279,17 @@ Reply SampleServer::dispatch(const QHttpServerRequest &request, QTcpSocket *sock
 
 bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // Map tiles are not logged: a map view asks for dozens at a time.
+    const QString path = request.url().path(QUrl::FullyEncoded);
+    if (isTilePath(path)) {
+        QByteArray ifNoneMatch;
+        for (const auto &[name, value] : request.headers()) {
+            if (name.compare("if-none-match", Qt::CaseInsensitive) == 0)
+                ifNoneMatch = value;
+        }
+        test::writeAnswer(socket, tileAnswer(test::methodName(request), path, ifNoneMatch));
+        return true;
+    }
     const Reply reply = dispatch(request, socket);
     test::Scripted answer = test::Scripted::json(reply.status, reply.body);
     if (reply.status == 401)

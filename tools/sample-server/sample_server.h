@@ -1,6 +1,7 @@
 #pragma once
 // The sample platform server: the platform's REST interface under "/api/v1"
-// on 127.0.0.1, answered from a route table of handlers over SampleState.
+// on 127.0.0.1, answered from a route table of handlers over SampleState,
+// and plain map tiles under "/tiles/" (tiles.h).
 //
 // Answers as the real server does: 404 {"detail": "Not Found"} for unknown
 // paths, 405 for a known path with another method, 401 {"detail": "Not

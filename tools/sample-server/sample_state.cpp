@@ -4,8 +4,6 @@
 #include <QRandomGenerator>
 #include <QUuid>
 #include <cmath>
-#include <numbers>
-#include <random>
 #include <stdexcept>
 
 // The fixture is compiled into the static library; naming its resource
@@ -53,63 +51,6 @@ Json resolveTimes(const Json &value, const QDateTime &now)
     return out;
 }
 
-quint32 stableSeed(const std::string &text)
-{
-    quint32 h = 2166136261u; // FNV-1a: the same readings for a tag on every start
-    for (const unsigned char c : text)
-        h = (h ^ c) * 16777619u;
-    return h;
-}
-
-double number(const Json &value, double fallback)
-{
-    return value.is_number() ? value.get<double>() : fallback;
-}
-
-// Readings of one sensor tag from its profile: a daily wave with noise over
-// the last days up to when the tag was last seen, with a few readings past
-// a threshold. Oldest first.
-Json generateReadings(const Json &tag, const QDateTime &now)
-{
-    const Json &profile = tag["_reading_profile"];
-    const QDateTime last = QDateTime::fromString(jsonString(member(tag, "last_seen_at")), Qt::ISODate);
-    const QDateTime end = last.isValid() ? last : now;
-    const qint64 interval = qint64(number(member(profile, "interval_min"), 60)) * 60;
-    const qint64 span = qint64(number(member(profile, "days"), 3) * 86400);
-    if (interval <= 0 || span <= 0)
-        return Json::array();
-    const double base = number(member(profile, "base"), 0);
-    const double swing = number(member(profile, "swing"), 1);
-    const double noise = number(member(profile, "noise"), 0.1);
-    const int excursions = int(number(member(profile, "excursions"), 0));
-    const double lo = number(member(tag, "min_threshold"), base - 3 * swing);
-    const double hi = number(member(tag, "max_threshold"), base + 3 * swing);
-
-    std::mt19937 rng(stableSeed(member(tag, "id").dump()));
-    std::normal_distribution<double> jitter(0.0, noise > 0 ? noise : 0.01);
-    const qint64 count = span / interval;
-    Json out = Json::array();
-    QList<double> values;
-    for (qint64 i = count; i >= 0; --i) {
-        const QDateTime at = end.addSecs(-i * interval);
-        const double hour = at.time().hour() + at.time().minute() / 60.0;
-        values.append(base + swing * std::sin((hour - 9.0) / 24.0 * 2 * std::numbers::pi) + jitter(rng));
-        out.push_back({{"value", 0.0}, {"timestamp", SampleState::isoTime(at).toStdString()}});
-    }
-    // Excursions: short runs past a threshold; the newest reading is one of
-    // them when the tag is in alert now.
-    std::uniform_int_distribution<qsizetype> where(0, values.size() - 1);
-    for (int e = 0; e < excursions && !values.isEmpty(); ++e) {
-        const qsizetype at = (e == 0 && member(tag, "alert_active") == true) ? values.size() - 1 : where(rng);
-        const bool high = (rng() % 3) != 0;
-        for (qsizetype k = std::max<qsizetype>(0, at - 2); k <= at; ++k)
-            values[k] = high ? hi + 0.4 + (rng() % 15) / 10.0 : lo - 0.4 - (rng() % 15) / 10.0;
-    }
-    for (qsizetype i = 0; i < values.size(); ++i)
-        out[size_t(i)]["value"] = std::round(values[i] * 100.0) / 100.0;
-    return out;
-}
-
 } // namespace
 
 QString SampleState::isoTime(const QDateTime &time)
@@ -152,6 +93,9 @@ SampleState SampleState::fromFixture(const QByteArray &json, const QDateTime &no
         throw std::runtime_error("the fixture must be a JSON object");
     SampleState state;
     state._data = resolveTimes(parsed, now);
+    // Descriptions of records to make, not records.
+    const Json generated = member(state._data, "generated_tags");
+    state._data.erase("generated_tags");
     for (const auto &[name, value] : state._data.items()) {
         if (name != "server" && !value.is_array() && !value.is_object())
             throw std::runtime_error("fixture member \"" + name + "\" must be a list or an object");
@@ -162,12 +106,15 @@ SampleState SampleState::fromFixture(const QByteArray &json, const QDateTime &no
             }
         }
     }
+    if (!generated.is_null() && !generated.is_array())
+        throw std::runtime_error("fixture member \"generated_tags\" must be a list");
+    for (const Json &entry : generated)
+        generateTags(state._data, entry, now);
     for (auto &tag : state.collection("tags")) {
-        if (!tag.contains("_reading_profile"))
-            continue;
-        Json series = generateReadings(tag, now);
-        tag["reading_count"] = series.size();
-        state._readings.insert(jsonString(tag["id"]), std::move(series));
+        if (const auto plan = readingPlan(tag)) {
+            tag["reading_count"] = plan->count;
+            state._plans.insert(jsonString(tag["id"]), *plan);
+        }
     }
     return state;
 }
@@ -228,6 +175,10 @@ bool SampleState::remove(std::string_view name, const QString &id)
 void SampleState::removeOrganisationData(const QString &organisationId)
 {
     const std::string key = organisationId.toStdString();
+    for (const auto &tag : collection("tags")) {
+        if (member(tag, "organisation_id") == key)
+            forgetReadings(jsonString(member(tag, "id")));
+    }
     for (auto &[name, value] : _data.items()) {
         if (!value.is_array() || name == "organisations")
             continue;
@@ -340,11 +291,22 @@ void SampleState::recordAuthEvent(const QString &type, const QString &email, con
     });
 }
 
-const Json &SampleState::readings(const QString &tagId) const
+const QList<Reading> &SampleState::readings(const QString &tagId)
 {
-    static const Json none = Json::array();
-    auto it = _readings.find(tagId);
-    return it == _readings.end() ? none : *it;
+    static const QList<Reading> none;
+    auto made = _readings.find(tagId);
+    if (made != _readings.end())
+        return *made;
+    const auto plan = _plans.constFind(tagId);
+    if (plan == _plans.constEnd())
+        return none;
+    return *_readings.insert(tagId, makeReadings(*plan));
+}
+
+void SampleState::forgetReadings(const QString &tagId)
+{
+    _plans.remove(tagId);
+    _readings.remove(tagId);
 }
 
 void SampleState::refreshReaders()
@@ -356,11 +318,11 @@ void SampleState::refreshReaders()
     }
 }
 
-int SampleState::readingTotal() const
+qint64 SampleState::readingTotal() const
 {
-    int n = 0;
-    for (const auto &series : _readings)
-        n += int(series.size());
+    qint64 n = 0;
+    for (const auto &plan : _plans)
+        n += plan.count;
     return n;
 }
 

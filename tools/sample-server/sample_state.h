@@ -4,6 +4,7 @@
 // challenges. Changed by the route handlers, never written back to disk.
 
 #include "core/json.h"
+#include "generated.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -31,8 +32,9 @@ struct Challenge {
 class SampleState {
 public:
     // Builds the world from fixture text. Members "<name>_ago_min" become
-    // "<name>" = `now` minus that many minutes; readings are generated from
-    // each sensor tag's profile. Throws std::runtime_error naming the fault.
+    // "<name>" = `now` minus that many minutes; the "generated_tags" are
+    // added, and each sensor tag's readings are planned from its profile
+    // (made when first asked for). Throws std::runtime_error naming the fault.
     static SampleState fromFixture(const QByteArray &json,
                                    const QDateTime &now = QDateTime::currentDateTimeUtc());
     // The fixture compiled into the server.
@@ -75,19 +77,20 @@ public:
     // Enrolments started by /2sv/setup, by user id: the raw secret.
     QHash<QString, QByteArray> pendingSecrets;
 
-    // Readings of each sensor tag, oldest first: [{"value", "timestamp"}].
-    const Json &readings(const QString &tagId) const;
-    void forgetReadings(const QString &tagId) { _readings.remove(tagId); }
+    // Readings of a sensor tag, oldest first (none for other tags).
+    const QList<Reading> &readings(const QString &tagId);
+    void forgetReadings(const QString &tagId);
     // Online readers report over MQTT all the time: their last contact
     // stays as far back as it was at start.
     void refreshReaders();
-    int readingTotal() const;
+    qint64 readingTotal() const;
 
 private:
     Json _data = Json::object();
     QHash<QString, Session> _sessions;
     QHash<QString, Challenge> _challenges;
-    QHash<QString, Json> _readings;
+    QHash<QString, ReadingPlan> _plans;
+    QHash<QString, QList<Reading>> _readings; // the plans made so far
 };
 
 // A record as clients see it: members whose name starts with "_" (the
