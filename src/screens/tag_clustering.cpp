@@ -1,5 +1,6 @@
 #include "screens/tag_clustering.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -9,11 +10,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kKmPerDegree = 111;
 
-// floor(q) as an integer. Absurd positions (finite but far outside the
-// globe) are held at a large bound instead of overflowing the conversion.
+// floor(q) as an integer. Rows and columns of real positions stay far
+// inside 32 bits even at 5 m; absurd ones (finite but far outside the
+// globe) are held at the bound instead of overflowing the conversion.
 std::int64_t floorToIndex(double q)
 {
-    constexpr double bound = 4.0e18;
+    constexpr double bound = 2147483647.0;
     if (std::isnan(q))
         return 0;
     if (q >= bound)
@@ -28,17 +30,43 @@ double usableRadius(double radiusKm)
     return radiusKm > 0 && std::isfinite(radiusKm) ? radiusKm : kMinClusterRadiusKm;
 }
 
-ClusterCell cellOf(double lat, double lon, double cellLat, double r)
+// The width in degrees of longitude of the cells of one row.
+double rowCellLon(std::int64_t row, double cellLat, double r)
 {
-    ClusterCell c;
-    c.row = floorToIndex(lat / cellLat);
-    double k = std::cos((double(c.row) + 0.5) * cellLat * kPi / 180);
+    double k = std::cos((double(row) + 0.5) * cellLat * kPi / 180);
     if (!(k >= 0.01)) // also a cosine of an absurd row
         k = 0.01;
-    const double cellLon = r / (k * kKmPerDegree);
-    c.col = floorToIndex(lon / cellLon);
-    return c;
+    return r / (k * kKmPerDegree);
 }
+
+// The cell of a position. The row widths are remembered: neighbouring tags
+// mostly share rows, and the cosine costs more than all the rest.
+class CellFinder {
+public:
+    CellFinder(double cellLat, double r) : _cellLat(cellLat), _r(r) {}
+
+    ClusterCell operator()(double lat, double lon)
+    {
+        ClusterCell c;
+        c.row = floorToIndex(lat / _cellLat);
+        Row &slot = _rows[size_t(c.row) & (kRows - 1)];
+        if (!slot.known || slot.row != c.row)
+            slot = {c.row, rowCellLon(c.row, _cellLat, _r), true};
+        c.col = floorToIndex(lon / slot.cellLon);
+        return c;
+    }
+
+private:
+    static constexpr size_t kRows = 1024;
+    struct Row {
+        std::int64_t row = 0;
+        double cellLon = 0;
+        bool known = false;
+    };
+    double _cellLat;
+    double _r;
+    std::array<Row, kRows> _rows{};
+};
 
 // Open addressing from cell to cluster number; grows at half load.
 class CellTable {
@@ -56,34 +84,42 @@ public:
     {
         if (size_t(_used + 1) * 2 > _slots.size())
             grow();
-        size_t i = hash(cell) & (_slots.size() - 1);
+        const std::uint64_t key = keyOf(cell);
+        const size_t mask = _slots.size() - 1;
+        size_t i = hash(key) & mask;
         while (true) {
             Slot &s = _slots[i];
             if (s.cluster < 0) {
-                s = {cell.row, cell.col, fresh};
+                s = {key, fresh};
                 ++_used;
                 return fresh;
             }
-            if (s.row == cell.row && s.col == cell.col)
+            if (s.key == key)
                 return s.cluster;
-            i = (i + 1) & (_slots.size() - 1);
+            i = (i + 1) & mask;
         }
     }
 
 private:
     struct Slot {
-        std::int64_t row = 0;
-        std::int64_t col = 0;
+        std::uint64_t key = 0;
         int cluster = -1;
     };
 
-    static size_t hash(const ClusterCell &c)
+    // Both indexes fit in 32 bits (see floorToIndex).
+    static std::uint64_t keyOf(const ClusterCell &c)
     {
-        std::uint64_t h = std::uint64_t(c.row) * 0x9E3779B97F4A7C15ull;
-        h ^= std::uint64_t(c.col) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 29;
+        return std::uint64_t(std::uint32_t(std::int32_t(c.row))) << 32 |
+               std::uint32_t(std::int32_t(c.col));
+    }
+
+    static size_t hash(std::uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
         return size_t(h);
     }
 
@@ -95,7 +131,7 @@ private:
         for (const Slot &s : old) {
             if (s.cluster < 0)
                 continue;
-            size_t i = hash({s.row, s.col}) & mask;
+            size_t i = hash(s.key) & mask;
             while (_slots[i].cluster >= 0)
                 i = (i + 1) & mask;
             _slots[i] = s;
@@ -132,7 +168,7 @@ QString ClusterCell::key() const
 ClusterCell clusterCell(double lat, double lon, double radiusKm)
 {
     const double r = usableRadius(radiusKm);
-    return cellOf(lat, lon, r / kKmPerDegree, r);
+    return CellFinder(r / kKmPerDegree, r)(lat, lon);
 }
 
 QList<MapTag> ClusterMembers::toList() const
@@ -160,9 +196,10 @@ QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm)
     std::vector<Acc> acc;
     std::vector<int> clusterOf(static_cast<size_t>(n));
     CellTable table(std::min<qsizetype>(n, 4096));
+    auto cellOf = std::make_unique<CellFinder>(cellLat, r);
     for (qsizetype i = 0; i < n; ++i) {
         const MapTag &t = tags[i];
-        const int c = table.find(cellOf(t.lat, t.lon, cellLat, r), int(acc.size()));
+        const int c = table.find((*cellOf)(t.lat, t.lon), int(acc.size()));
         if (size_t(c) == acc.size())
             acc.push_back({});
         Acc &a = acc[size_t(c)];
