@@ -13,7 +13,10 @@
 #include "theme/app_theme.h"
 
 #include <QNetworkDiskCache>
+#include <QProcess>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -114,6 +117,8 @@ private Q_SLOTS:
     void otherLevelsKeptUntilCovered();
     void secondView_data();
     void secondView();
+    void tilesOverVerifiedTls_data();
+    void tilesOverVerifiedTls();
     void markersWithoutTiles_data();
     void markersWithoutTiles();
     void grabs_data();
@@ -650,6 +655,60 @@ void TileMapTest::secondView()
     QVERIFY(settle(*second));
     QTest::qWait(50);
     QCOMPARE(server.hits().size(), 9 + secondRequests);
+}
+
+void TileMapTest::tilesOverVerifiedTls_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("certificate trusted: tiles shown") << true;
+    QTest::newRow("certificate not trusted: refused") << false;
+}
+
+void TileMapTest::tilesOverVerifiedTls()
+{
+    QFETCH(bool, trusted);
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        QSKIP("openssl is needed to make a test certificate");
+    QTemporaryDir dir;
+    QProcess make;
+    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                         QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                         QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                         QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                         QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+    QVERIFY(make.waitForFinished(30'000) && make.exitCode() == 0);
+    QFile certFile(dir.filePath(QStringLiteral("cert.pem"))), keyFile(dir.filePath(QStringLiteral("key.pem")));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(&certFile, QSsl::Pem);
+    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+    QVERIFY(!cert.isNull() && !key.isNull());
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration config = original;
+        config.addCaCertificate(cert);
+        QSslConfiguration::setDefaultConfiguration(config);
+    }
+    TileServer server(cert, key);
+    tilemap::setTileSourceForTesting(server.urlTemplate(), kAgent.toByteArray());
+    const TileId middle{5, 9, 11};
+    auto map = showMap({768, 768}, tileCenter(middle), 5);
+    QVERIFY(settle(*map, 10'000));
+    QSslConfiguration::setDefaultConfiguration(original);
+
+    const QPoint probe = map->latLngToPoint(
+        mercator::unproject(QPointF((middle.x + 0.25) * 256, (middle.y + 0.25) * 256), 5)).toPoint();
+    const QColor seen = map->grab().toImage().pixelColor(probe);
+    if (trusted) {
+        QCOMPARE(server.hits().size(), 9);
+        QVERIFY2(near(seen, TileServer::colorOf(middle), 2), qPrintable(hex(seen)));
+    } else {
+        // The handshake fails: no request is ever made, the map stays plain.
+        QCOMPARE(server.hits().size(), 0);
+        QVERIFY2(near(seen, vc().fill, 1), qPrintable(hex(seen)));
+    }
 }
 
 void TileMapTest::markersWithoutTiles_data()

@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpSocket>
 #include <QTest>
 #include <functional>
@@ -46,18 +48,22 @@ public:
     // The body of a tile; none answers 404. Default: picture().
     std::function<std::optional<QByteArray>(const TileId &)> bodyFor;
 
-    TileServer()
+    TileServer() { start(); }
+    // Over TLS with this certificate.
+    TileServer(const QSslCertificate &certificate, const QSslKey &key) : _tls(true)
     {
-        _port = listen(QHostAddress::LocalHost, 0);
-        if (_port == 0)
-            qFatal("TileServer: cannot listen on 127.0.0.1");
+        sslSetup(certificate, key); // before listening
+        start();
     }
 
     quint16 port() const { return _port; }
     QString urlTemplate() const
     {
-        return QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(_port);
+        return QStringLiteral("%1://127.0.0.1:%2/tiles/{z}/{x}/{y}.png")
+            .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(_port);
     }
+
 
     const QList<Hit> &hits() const { return _hits; }
     QList<TileId> hitTiles() const
@@ -164,6 +170,13 @@ protected:
     }
 
 private:
+    void start()
+    {
+        _port = listen(QHostAddress::LocalHost, 0);
+        if (_port == 0)
+            qFatal("TileServer: cannot listen on 127.0.0.1");
+    }
+
     struct Held {
         TileId tile;
         QPointer<QTcpSocket> socket;
@@ -198,6 +211,7 @@ private:
     }
 
     quint16 _port = 0;
+    bool _tls = false;
     QList<Hit> _hits;
     QList<Held> _held;
     QList<TileId> _cancelled;
