@@ -372,7 +372,10 @@ void TileMapView::requestTiles()
 void TileMapView::tileFinished(const TileId &tile, const QImage &image)
 {
     if (image.isNull()) {
-        _failedAt.insert(tile, failureClockMs());
+        const qint64 now = failureClockMs();
+        if (_failedAt.size() > 1024)
+            _failedAt.removeIf([now](const auto &it) { return now - it.value() >= kRetryAfterMs; });
+        _failedAt.insert(tile, now);
         return;
     }
     _failedAt.remove(tile);
