@@ -50,7 +50,7 @@ QString plainTooltip(const QString &text)
 // Room around a marker's circle for its glow or shadow.
 int markerPad(const MapMarker &m)
 {
-    return m.kind == MapMarker::Kind::pin ? int(std::ceil(m.size * 0.3)) : 6;
+    return m.kind == MapMarker::Kind::pin ? int(std::ceil(m.size * 0.2)) : 5;
 }
 
 void drawPin(QPainter &p, const MapMarker &m, const QPointF &c)
