@@ -150,8 +150,8 @@ MapMarker MapMarker::bubble(const GeoPoint &at, int count, double diameter)
 
 MapDragOverlay::MapDragOverlay(QWidget *parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("mapDragOverlay"));
     setCursor(Qt::CrossCursor);
-    setMouseTracking(false);
 }
 
 void MapDragOverlay::setPainter(std::function<void(QPainter &)> paint)
