@@ -1,0 +1,200 @@
+// Tag clustering: the radius for a camera, its text, the grid cell of a
+// position, and the clusters of a tag list (cells, order, means, members).
+
+#include "screens/tag_clustering.h"
+
+#include <QtTest>
+
+using namespace ruvo;
+
+namespace {
+
+MapTag tag(const QString &id, double lat, double lon)
+{
+    MapTag t;
+    t.id = id;
+    t.name = QStringLiteral("Tag ") + id;
+    t.epcid = QStringLiteral("E2") + id;
+    t.lat = lat;
+    t.lon = lon;
+    return t;
+}
+
+// "id,id|id" : the clusters' member ids, cluster by cluster.
+QString layout(const QList<Cluster> &clusters)
+{
+    QStringList groups;
+    for (const Cluster &c : clusters) {
+        QStringList ids;
+        for (const MapTag &t : c.members)
+            ids << t.id;
+        groups << ids.join(u',');
+    }
+    return groups.join(u'|');
+}
+
+} // namespace
+
+class TagClusteringTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void radius_data();
+    void radius();
+    void radiusText_data();
+    void radiusText();
+    void cellKey_data();
+    void cellKey();
+    void clusters_data();
+    void clusters();
+    void clusterMeanAndMembers();
+    void absurdInputDoesNotBreak();
+};
+
+void TagClusteringTest::radius_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("km");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zoom 4 over Montreal") << 4.0 << 45.5017 << 438.88 << "439 km";
+    QTest::newRow("zoom 13 over Montreal") << 13.0 << 45.5017 << 0.857 << "857 m";
+    QTest::newRow("zoom 19 on the equator") << 19.0 << 0.0 << 0.0191 << "19 m";
+    QTest::newRow("zoom 19 near the pole: 5 m at least") << 19.0 << 89.9 << 0.005 << "5 m";
+    QTest::newRow("fractional zoom") << 4.5 << 45.5017 << 310.34 << "310 km";
+    QTest::newRow("broken camera: not a number") << qQNaN() << 0.0 << 0.005 << "5 m";
+}
+
+void TagClusteringTest::radius()
+{
+    QFETCH(double, zoom);
+    QFETCH(double, lat);
+    QFETCH(double, km);
+    QFETCH(QString, text);
+    const double r = clusterRadiusKm(zoom, lat);
+    // The figures are given to their last shown digit.
+    QVERIFY2(qAbs(r - km) <= km * 0.0005, qPrintable(QString::number(r, 'g', 10)));
+    QCOMPARE(fmtRadius(r), text);
+}
+
+void TagClusteringTest::radiusText_data()
+{
+    QTest::addColumn<double>("km");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rounds up to 1000 m") << 0.9996 << "1000 m";
+    QTest::newRow("metres: half away from zero") << 0.0125 << "13 m";
+    QTest::newRow("5 m") << 0.005 << "5 m";
+    QTest::newRow("1 km: one decimal") << 1.0 << "1.0 km";
+    QTest::newRow("2.4 km") << 2.4 << "2.4 km";
+    QTest::newRow("9.96 rounds to 10.0 km") << 9.96 << "10.0 km";
+    QTest::newRow("10 km: whole") << 10.0 << "10 km";
+    QTest::newRow("whole km: half away from zero") << 12.5 << "13 km";
+}
+
+void TagClusteringTest::radiusText()
+{
+    QFETCH(double, km);
+    QFETCH(QString, text);
+    QCOMPARE(fmtRadius(km), text);
+}
+
+void TagClusteringTest::cellKey_data()
+{
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Montreal, r = 10") << 45.5017 << -73.5673 << 10.0 << "505:-572";
+    QTest::newRow("floor, not truncation, below zero") << -0.1 << -0.1 << 10.0 << "-2:-2";
+    QTest::newRow("origin") << 0.0 << 0.0 << 10.0 << "0:0";
+    // Row 99 (middle 89.64 degrees) gets k = 0.01: cells 90.09 degrees wide.
+    QTest::newRow("polar row, lon 10") << 89.9 << 10.0 << 100.0 << "99:0";
+    QTest::newRow("polar row, lon 80") << 89.9 << 80.0 << 100.0 << "99:0";
+    QTest::newRow("polar row, lon 100") << 89.9 << 100.0 << 100.0 << "99:1";
+    QTest::newRow("polar row, lon -10") << 89.9 << -10.0 << 100.0 << "99:-1";
+}
+
+void TagClusteringTest::cellKey()
+{
+    QFETCH(double, lat);
+    QFETCH(double, lon);
+    QFETCH(double, radius);
+    QFETCH(QString, key);
+    QCOMPARE(clusterCell(lat, lon, radius).key(), key);
+}
+
+void TagClusteringTest::clusters_data()
+{
+    QTest::addColumn<QList<MapTag>>("tags");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no tags") << QList<MapTag>{} << 10.0 << "";
+    QTest::newRow("one tag") << QList<MapTag>{tag("a", 45.5, -73.5)} << 10.0 << "a";
+    const QList<MapTag> same{tag("a", 45.5017, -73.5673), tag("b", 45.5017, -73.5673),
+                             tag("c", 45.5017, -73.5673)};
+    QTest::newRow("one position, 5 m") << same << 0.005 << "a,b,c";
+    QTest::newRow("one position, 400 km") << same << 400.0 << "a,b,c";
+    // cellLat = 0.09009...: the row border at 0.09009 lies between them,
+    // though they are 20 m apart.
+    QTest::newRow("either side of a cell border")
+        << QList<MapTag>{tag("a", 0.0900, 0.01), tag("b", 0.0902, 0.01)} << 10.0 << "a|b";
+    // Clusters in the order their cells were first met, members in input
+    // order, with no neighbour merging.
+    QTest::newRow("first-met order")
+        << QList<MapTag>{tag("a", 10.01, 10.01), tag("b", 20.01, 20.01), tag("c", 10.02, 10.02),
+                         tag("d", -10.01, -10.01), tag("e", 20.02, 20.02), tag("f", 10.03, 10.03)}
+        << 10.0 << "a,c,f|b,e|d";
+}
+
+void TagClusteringTest::clusters()
+{
+    QFETCH(QList<MapTag>, tags);
+    QFETCH(double, radius);
+    QFETCH(QString, expected);
+    const QList<MapTag> before = tags;
+    const QList<Cluster> out = clusterByRadius(tags, radius);
+    QCOMPARE(layout(out), expected);
+    QCOMPARE(tags.size(), before.size());
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        QCOMPARE(tags[i].id, before[i].id);
+}
+
+void TagClusteringTest::clusterMeanAndMembers()
+{
+    QList<Cluster> out;
+    {
+        // The list goes away before the clusters are read.
+        const QList<MapTag> tags{tag("a", 45.50, -73.56), tag("b", 45.51, -73.57),
+                                 tag("c", 45.52, -73.58)};
+        out = clusterByRadius(tags, 50);
+    }
+    QCOMPARE(out.size(), 1);
+    const Cluster &c = out.first();
+    QCOMPARE(c.lat, (45.50 + 45.51 + 45.52) / 3);
+    QCOMPARE(c.lon, (-73.56 + -73.57 + -73.58) / 3);
+    QCOMPARE(c.center(), (GeoPoint{c.lat, c.lon}));
+    QCOMPARE(c.members.size(), 3);
+    QCOMPARE(c.members[1].name, QStringLiteral("Tag b"));
+    QCOMPARE(c.members.toList().last().epcid, QStringLiteral("E2c"));
+
+    const QList<Cluster> one = clusterByRadius({tag("x", -33.8688, 151.2093)}, 0.005);
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one[0].lat, -33.8688);
+    QCOMPARE(one[0].lon, 151.2093);
+}
+
+void TagClusteringTest::absurdInputDoesNotBreak()
+{
+    // Positions far outside the globe and radii that are no distance at all
+    // still give one cluster per cell, without overflow.
+    const QList<MapTag> tags{tag("a", 1e300, -1e300), tag("b", 1e300, -1e300), tag("c", 91, 200)};
+    for (double r : {0.0, -5.0, qQNaN(), qInf(), 1e-300, 1e300}) {
+        const QList<Cluster> out = clusterByRadius(tags, r);
+        QVERIFY(!out.isEmpty());
+        QCOMPARE(layout(out).split(u',').size() + layout(out).count(u'|'), 3);
+        QCOMPARE(layout(out).left(3), QStringLiteral("a,b"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TagClusteringTest)
+#include "tst_tag_clustering.moc"
