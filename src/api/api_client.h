@@ -46,6 +46,7 @@ public:
     {
         ApiClient copy(*this);
         copy._caller = caller;
+        copy._tied = caller != nullptr;
         return copy;
     }
 
@@ -228,6 +229,7 @@ private:
     QString _baseUrl;
     std::optional<QString> _token;
     QPointer<const QObject> _caller;
+    bool _tied = false; // a caller was given: once it is gone, nothing is sent
 };
 
 } // namespace ruvo
