@@ -363,11 +363,11 @@ private Q_SLOTS:
         http::timeouts().standardMs = 300;
         FakeServer server;
         // Slower than the time-out: fails at once, and the late answer is dropped.
-        server.enqueue(Scripted::json(Json::object()).after(1500));
+        server.enqueue(Scripted::json(Json::object()).after(800));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/slow"))), QStringLiteral("timeout"));
-        QVERIFY2(clock.elapsed() < 1400, "the time-out must not wait for the answer");
+        QVERIFY2(clock.elapsed() < 750, "the time-out must not wait for the answer");
         // The connection closed without an answer: a failure, never a
         // second try.
         server.clear();
@@ -386,7 +386,7 @@ private Q_SLOTS:
         server.clear();
         server.enqueue(Scripted::raw(200, "{\"a\":", "application/json").withHeader("Content-Length", "100"));
         QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x"))), QStringLiteral("transport"));
-        QTest::qWait(1300); // let the late answer arrive: nothing may crash
+        QTest::qWait(500); // let the late answer come due: nothing may crash
     }
 
     void timeoutCoversTheBody()
@@ -440,7 +440,7 @@ private Q_SLOTS:
         const QString brokeOff = QStringLiteral("transport: The connection to the server broke off: ");
         const QString late = QStringLiteral("timeout: The server did not answer in time");
         for (const QByteArray &verb : {QByteArray("GET"), QByteArray("POST")}) {
-            const auto row = [&](const char *name) { return QTest::newRow((verb + ", " + name).constData()) << verb; };
+            const auto row = [&](const char *name) -> QTestData & { return QTest::newRow((verb + ", " + name).constData()) << verb; };
             row("stall") << Scripted::stall() << late;
             row("dropped before the answer") << Scripted::dropBeforeBody() << brokeOff;
             row("dropped after the body was read") << Scripted::closeConnection() << brokeOff;
@@ -546,7 +546,7 @@ private Q_SLOTS:
     // when their time runs out, their connections are closed at once.
     void stalledRequestsDoNotBlockOthers()
     {
-        http::timeouts().standardMs = 1500;
+        http::timeouts().standardMs = 1000;
         FakeServer server;
         server.on("GET", "/stall", Scripted::stall());
         server.on("GET", "/fast", Scripted::json({{"fast", true}}));
