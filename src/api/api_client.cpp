@@ -42,7 +42,7 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, Query query,
         request.body = toJsonBytes(*body);
     const int timeoutMs = http::timeouts().standardMs;
     HttpResponse response = co_await http::send(std::move(request), timeoutMs);
-    co_return co_await http::decode(std::move(response));
+    co_return co_await _decode(std::move(response));
 }
 
 QCoro::Task<Json> ApiClient::_get(QString path, Query query) const

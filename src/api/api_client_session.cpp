@@ -40,7 +40,7 @@ QCoro::Task<LoginResult> ApiClient::login(QString username, QString password) co
         + formField("grant_type", QStringLiteral("password"));
     const int timeoutMs = http::timeouts().standardMs;
     HttpResponse response = co_await http::send(std::move(request), timeoutMs);
-    const Json value = co_await http::decode(std::move(response));
+    const Json value = co_await _decode(std::move(response));
     const Json &object = reply::object(value);
     const Json &mfaToken = member(object, "mfa_token");
     if (member(object, "mfa_required") == Json(true) && !mfaToken.is_null())
@@ -64,7 +64,7 @@ QCoro::Task<QString> ApiClient::visitorSession() const
     request.headers = _headers();
     const int timeoutMs = http::timeouts().standardMs;
     HttpResponse response = co_await http::send(std::move(request), timeoutMs);
-    const Json value = co_await http::decode(std::move(response));
+    const Json value = co_await _decode(std::move(response));
     co_return accessToken(value);
 }
 

@@ -178,7 +178,7 @@ QCoro::Task<Json> ApiClient::restoreBackup(QString filePath) const
 
     const int timeoutMs = http::timeouts().longMs;
     HttpResponse response = co_await http::send(std::move(request), timeoutMs, http::TimeoutScope::UntilHeaders);
-    co_return co_await http::decode(std::move(response));
+    co_return co_await _decode(std::move(response));
 }
 
 // ---- licences ----

@@ -317,6 +317,8 @@ size_t Exchange::header(const char *data, size_t n)
                 _tooLarge = true;
                 return 0; // stop receiving
             }
+            if (ok && length > 0)
+                _body.reserve(qsizetype(length)); // one buffer for a big reply, not a chain of copies
         }
         return n;
     }

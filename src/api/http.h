@@ -87,7 +87,7 @@ bool isUsableToken(const QString &token);
 // HTTP reply arrives (refused, broken off, reset, TLS failure, a body that
 // cannot be decompressed), FormatError for a reply past the size ceiling,
 // and Cancelled when the tied caller is gone. The connection is closed in
-// every one of these cases.
+// every one of these cases. UI thread only.
 QCoro::Task<HttpResponse> send(Request request, int timeoutMs,
                                TimeoutScope scope = TimeoutScope::WholeExchange);
 

@@ -335,18 +335,18 @@ void FakeServer::watchHead(QTcpSocket *socket)
         rec.body = seen.mid(end + 4);
         // Only standing answers and the queue's head are looked at: a
         // handler runs once, when the whole request is in.
-        std::optional<Scripted> answer;
+        const Scripted *answer = nullptr;
         bool fromQueue = false;
         bool routed = false;
         for (const auto &route : std::as_const(_routes)) {
             if (route.method == rec.method && route.path == rec.path) {
-                answer = route.fixed;
+                answer = route.fixed ? &*route.fixed : nullptr;
                 routed = true;
                 break;
             }
         }
         if (!routed && !_queue.isEmpty()) {
-            answer = _queue.first();
+            answer = &std::as_const(_queue).first();
             fromQueue = true;
         }
         if (!answer || answer->fault != Scripted::Fault::dropBeforeBody)
