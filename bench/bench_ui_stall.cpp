@@ -1,10 +1,9 @@
 // How long the UI thread stands still while the map's reply (120,000
 // records, about 25 MB) is fetched over real HTTP and read into MapTag:
-// the longest gap between the ticks of a 1 ms timer on that thread, with
-// large bodies decoded on a worker thread and, for comparison, with every
-// body decoded on the UI thread.
-//
-// The model reading (MapTag::fromJson) still runs on the UI thread in both.
+// the longest gap between the ticks of a 1 ms timer on that thread.
+// ApiClient::tagsMap decodes the body and reads the records on a worker
+// thread; for comparison the same exchange is decoded and read on the UI
+// thread. The fake server runs on the UI thread too and adds its share.
 
 #include "api/api_client.h"
 #include "support/fake_server.h"
@@ -48,7 +47,23 @@ struct Run {
     qsizetype tags = 0;
 };
 
-Run measure(const ApiClient &api)
+QCoro::Task<QList<MapTag>> allOnTheUiThread(ApiClient api)
+{
+    http::Request request;
+    request.method = "GET";
+    request.url = QUrl(api.baseUrl() + QStringLiteral("/api/v1/organizations/o1/tags/map?limit=120000"));
+    request.headers = {{"Accept", "application/json"}};
+    const HttpResponse response = co_await http::send(std::move(request), 30'000);
+    const Json value = reply::decode(response);
+    QList<MapTag> out;
+    for (const Json &item : reply::list(value)) {
+        if (auto tag = MapTag::fromJson(item))
+            out.append(std::move(*tag));
+    }
+    co_return out;
+}
+
+template <typename F> Run measure(F call)
 {
     Run run;
     QElapsedTimer clock;
@@ -61,7 +76,7 @@ Run measure(const ApiClient &api)
     clock.start();
     sinceTick.start();
     ticker.start();
-    run.tags = test::runSync(api.tagsMap(QStringLiteral("o1"))).size();
+    run.tags = test::runSync(call()).size();
     run.longestGapMs = std::max(run.longestGapMs, sinceTick.elapsed());
     ticker.stop();
     run.totalMs = clock.elapsed();
@@ -77,18 +92,17 @@ int main(int argc, char **argv)
     const QByteArray body = mapReply(120'000);
     server.on("GET", "/organizations/o1/tags/map", test::Scripted::raw(200, body, "application/json"));
     const ApiClient api(server.baseUrl(), QStringLiteral("bench"));
-    measure(api); // warm-up
+    const auto viaClient = [&] { return api.tagsMap(QStringLiteral("o1")); };
+    const auto inline_ = [&] { return allOnTheUiThread(api); };
+    measure(viaClient); // warm-up
 
-    const qint64 standard = http::limits().workerDecodeBytes;
-    const Run worker = measure(api);
-    http::limits().workerDecodeBytes = std::numeric_limits<qint64>::max();
-    const Run uiThread = measure(api);
-    http::limits().workerDecodeBytes = standard;
+    const Run worker = measure(viaClient);
+    const Run uiThread = measure(inline_);
 
     std::printf("map reply of %.1f MB, %lld tags\n", double(body.size()) / 1e6, static_cast<long long>(worker.tags));
-    std::printf("  decoded on a worker thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
+    std::printf("  tagsMap, read on a worker thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(worker.longestGapMs), static_cast<long long>(worker.totalMs));
-    std::printf("  decoded on the UI thread:   UI thread blocked at most %lld ms (whole call %lld ms)\n",
+    std::printf("  the same, read on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(uiThread.longestGapMs), static_cast<long long>(uiThread.totalMs));
     return worker.tags == 120'000 && uiThread.tags == 120'000 ? 0 : 1;
 }

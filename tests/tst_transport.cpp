@@ -542,6 +542,42 @@ private Q_SLOTS:
         QVERIFY(server.waitForAllClosed(1000));
     }
 
+    // A whole fleet for the map is read into models on a worker thread:
+    // the same records, the same failures.
+    void bigMapReply_data()
+    {
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("records") << false << "ok 4500";
+        QTest::newRow("one element not an object") << true << "type";
+    }
+
+    void bigMapReply()
+    {
+        QFETCH(bool, broken);
+        QFETCH(QString, expected);
+        Json list = Json::array();
+        for (int i = 0; i < 5000; ++i) {
+            // Every tenth record has no position and is left out.
+            const bool placed = i % 10 != 0;
+            list.push_back({{"id", std::to_string(i)}, {"last_lat", placed ? 52.0 : 0.0}, {"last_lon", placed ? 4.0 : 0.0}});
+        }
+        if (broken)
+            list[4321] = 7;
+        FakeServer server;
+        server.on("GET", "/organizations/o1/tags/map", Scripted::json(list));
+        QString result;
+        try {
+            const QList<MapTag> tags = runSync(ApiClient(server.baseUrl()).tagsMap(QStringLiteral("o1")));
+            result = QStringLiteral("ok %1").arg(tags.size());
+            QCOMPARE(tags.value(0).id, QStringLiteral("1"));
+            QCOMPARE(tags.value(4499).id, QStringLiteral("4999"));
+        } catch (...) {
+            result = kindOf(std::current_exception());
+        }
+        QCOMPARE(result, expected);
+    }
+
     // Seven requests the server never answers do not hold up an eighth;
     // when their time runs out, their connections are closed at once.
     void stalledRequestsDoNotBlockOthers()

@@ -47,11 +47,9 @@ QCoro::Task<ParsedBody> parseBodyAsync(HttpResponse response)
 {
     if (response.body.size() <= http::limits().workerDecodeBytes)
         co_return parseBody(response);
-    auto out = std::make_shared<ParsedBody>();
-    std::function<void()> job = [response = std::move(response), out] { *out = parseBody(response); };
-    QCoro::Task<void> work = http::onWorker(std::move(job));
-    co_await std::move(work);
-    co_return std::move(*out);
+    std::function<ParsedBody()> work = [response = std::move(response)] { return parseBody(response); };
+    QCoro::Task<ParsedBody> task = http::computeOnWorker(std::move(work));
+    co_return co_await std::move(task);
 }
 
 } // namespace

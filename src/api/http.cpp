@@ -307,20 +307,9 @@ QCoro::Task<Json> decode(HttpResponse response)
 {
     if (response.body.size() <= limits().workerDecodeBytes)
         co_return reply::decode(response);
-    auto value = std::make_shared<Json>();
-    auto failure = std::make_shared<std::exception_ptr>();
-    std::function<void()> job = [response = std::move(response), value, failure] {
-        try {
-            *value = reply::decode(response);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    };
-    QCoro::Task<void> work = onWorker(std::move(job));
-    co_await std::move(work);
-    if (*failure)
-        std::rethrow_exception(*failure);
-    co_return std::move(*value);
+    std::function<Json()> work = [response = std::move(response)] { return reply::decode(response); };
+    QCoro::Task<Json> task = computeOnWorker(std::move(work));
+    co_return co_await std::move(task);
 }
 
 } // namespace ruvo::http

@@ -18,7 +18,9 @@
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -94,6 +96,26 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs,
 // Runs job on a worker thread; completes on the UI thread once it ended.
 // The job must only touch what it owns.
 QCoro::Task<void> onWorker(std::function<void()> job);
+
+// Runs work on a worker thread and completes on the UI thread with its
+// result, or rethrows its failure there.
+template <typename T> QCoro::Task<T> computeOnWorker(std::function<T()> work)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    auto failure = std::make_shared<std::exception_ptr>();
+    std::function<void()> job = [work = std::move(work), result, failure] {
+        try {
+            result->emplace(work());
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    };
+    QCoro::Task<void> task = onWorker(std::move(job));
+    co_await std::move(task);
+    if (*failure)
+        std::rethrow_exception(*failure);
+    co_return std::move(**result);
+}
 
 // reply::decode, on a worker thread when the body is large, so the window
 // keeps drawing; completes on the UI thread with the same value or the
