@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <cstring>
 #include <curl/curl.h>
 
 namespace ruvo::http::detail {
@@ -353,7 +354,7 @@ size_t Exchange::read(char *data, size_t n)
         qint64 got = 0;
         if (_sent < s.prefix.size()) {
             got = std::min(room, s.prefix.size() - _sent);
-            memcpy(data + out, s.prefix.constData() + _sent, size_t(got));
+            std::memcpy(data + out, s.prefix.constData() + _sent, size_t(got));
         } else if (_sent < fileEnd) {
             got = _file.read(data + out, std::min(room, fileEnd - _sent));
             if (got <= 0) {
@@ -363,7 +364,7 @@ size_t Exchange::read(char *data, size_t n)
             }
         } else {
             got = std::min(room, total - _sent);
-            memcpy(data + out, s.suffix.constData() + (_sent - fileEnd), size_t(got));
+            std::memcpy(data + out, s.suffix.constData() + (_sent - fileEnd), size_t(got));
         }
         out += size_t(got);
         _sent += got;
