@@ -170,8 +170,10 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         FakeServer server;
         server.enqueue(reply);
-        server.enqueue(reply); // the network stack retries a GET whose connection dropped
+        server.enqueue(Scripted::json({{"sent", "twice"}})); // a second send would get this
         QCOMPARE(run(ApiClient(server.baseUrl()).rawRequest("GET", "/x")), expected);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.connections(), 1);
     }
 
     void rawRequestBadBase()
@@ -296,6 +298,30 @@ private Q_SLOTS:
         FakeServer server;
         server.enqueue(Scripted::json(400, {{"detail", "Not a backup"}}));
         QCOMPARE(run(ApiClient(server.baseUrl()).restoreBackup(path)), QStringLiteral("api 400 Not a backup"));
+    }
+
+    // A restore must never run twice: whatever happens to the connection,
+    // the upload goes out once, and the failure is a transport failure.
+    void restoreIsSentOnce_data()
+    {
+        QTest::addColumn<Scripted>("reply");
+        QTest::newRow("dropped before the body was read") << Scripted::dropBeforeBody();
+        QTest::newRow("dropped after the body was read") << Scripted::closeConnection();
+        QTest::newRow("reset") << Scripted::reset();
+    }
+
+    void restoreIsSentOnce()
+    {
+        QFETCH(Scripted, reply);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("b.zip"), QByteArray(4 * 1024 * 1024, 'z'));
+        FakeServer server;
+        server.enqueue(reply);
+        server.enqueue(Scripted::json({{"restored", "twice"}}));
+        QCOMPARE(run(ApiClient(server.baseUrl(), QStringLiteral("t")).restoreBackup(path)),
+                 QStringLiteral("error transport"));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.connections(), 1);
     }
 
     void restoreHeaderTimeout()

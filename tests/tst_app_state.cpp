@@ -301,10 +301,9 @@ private Q_SLOTS:
         QCOMPARE(_state->status(), AuthStatus::signedOut);
         QCOMPARE(_state->token(), std::nullopt);
         QCOMPARE(bool(_state->user()), userKept);
-        // What was asked, each path once however often the transport tried.
-        QList<QByteArray> lines = _server->lines();
-        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-        QCOMPARE(lines, asked);
+        // What was asked, each request exactly once: nothing is sent again
+        // when a connection drops.
+        QCOMPARE(_server->lines(), asked);
         QCOMPARE(_state->themeMode(), ThemeMode::light);
         QCOMPARE(fileBytes(), file);
         QVERIFY(!_state->currentOrg());
@@ -451,6 +450,80 @@ private Q_SLOTS:
         QCOMPARE(_state->token(), std::nullopt);
         QCOMPARE(storedToken(), std::nullopt);
         QCOMPARE(fileBytes(), q("{'theme_mode':'dark'}"));
+    }
+
+    // A sign-in reply whose token could not go into a header as it is (a
+    // line break would add headers to every later request; an object would
+    // go out as its JSON text) fails as a format failure: nothing stored,
+    // nothing more sent, nothing notified.
+    void unusableTokenFailsTheSignIn_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<Json>("token");
+        QTest::newRow("password, line break") << "login" << Json("tok\r\nX-Evil: 1");
+        QTest::newRow("password, object") << "login" << Json{{"t", 1}};
+        QTest::newRow("password, flag") << "login" << Json(true);
+        QTest::newRow("code, empty") << "verify" << Json("");
+        QTest::newRow("code, blank inside") << "verify" << Json("a b");
+        QTest::newRow("visitor, non-ASCII") << "visitor" << Json("t\u00f6k");
+        QTest::newRow("visitor, tab") << "visitor" << Json("tok\t");
+    }
+
+    void unusableTokenFailsTheSignIn()
+    {
+        QFETCH(QString, operation);
+        QFETCH(Json, token);
+        signedOutStart();
+        serveAccount();
+        const Scripted reply = Scripted::json({{"access_token", token}});
+        _server->on("POST", "/login/access-token",
+                    operation == "verify" ? Scripted::json({{"mfa_required", true}, {"mfa_token", "m"}}) : reply);
+        _server->on("POST", "/login/2sv-verify", reply);
+        _server->on("POST", "/demo/visitor-session", reply);
+        if (operation == "verify")
+            QVERIFY(runSync(_state->login(QStringLiteral("a@b.c"), QStringLiteral("x"), _server->baseUrl())));
+        const int sent = _server->requests().size();
+
+        QSignalSpy changed(_state.get(), &AppState::changed);
+        std::exception_ptr failure;
+        if (operation == "login")
+            failure = failureOf(_state->login(QStringLiteral("a@b.c"), QStringLiteral("x"), _server->baseUrl()));
+        else if (operation == "verify")
+            failure = failureOf(_state->verifyTwoSv(QStringLiteral("m"), QStringLiteral("123456")));
+        else
+            failure = failureOf(_state->loginAsVisitor(_server->baseUrl()));
+        QCOMPARE(kindOf(failure), QStringLiteral("format"));
+        QCOMPARE(_server->requests().size(), sent + 1);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(_state->status(), AuthStatus::signedOut);
+        QCOMPARE(_state->token(), std::nullopt);
+        QCOMPARE(storedToken(), std::nullopt);
+        QVERIFY(!fileBytes().contains("tok"));
+    }
+
+    // A stored token that fails the same check is no token: signed out,
+    // nothing sent with it.
+    void unusableStoredTokenIsNoToken_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("line break") << "tok\r\nX-Evil: 1";
+        QTest::newRow("blank") << " ";
+        QTest::newRow("empty") << "";
+        QTest::newRow("control character") << QStringLiteral("tok\u0000");
+    }
+
+    void unusableStoredTokenIsNoToken()
+    {
+        QFETCH(QString, token);
+        writeFile("{\"base_url\":\"" + _server->baseUrl().toUtf8() + "\"}");
+        storeToken(token);
+        serveAccount();
+        QSignalSpy changed(_state.get(), &AppState::changed);
+        runSync(_state->bootstrap());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(_state->status(), AuthStatus::signedOut);
+        QCOMPARE(_state->token(), std::nullopt);
+        QVERIFY(_server->requests().isEmpty());
     }
 
     // A failure after the token was stored reaches the caller; the address

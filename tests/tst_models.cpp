@@ -47,6 +47,9 @@ template <typename F> QString reading(F f)
 class ModelsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A zone with an offset and summer time: a reading that keeps a "Z"
+    // time as local wall-clock time, or takes a local one as UTC, fails here.
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
     void cleanup() { clock::setNowForTesting(std::nullopt); }
 
     void numbers_data()
@@ -96,12 +99,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("utc"); // the instant in UTC, or "none"
         QTest::addColumn<bool>("local");  // read as local wall-clock time
         QTest::newRow("zulu") << "2026-03-01T10:15:30Z" << "2026-03-01T10:15:30.000Z" << false;
+        QTest::newRow("zulu in summer") << "2026-07-01T10:15:30Z" << "2026-07-01T10:15:30.000Z" << false;
+        QTest::newRow("zulu in the changeover hour") << "2026-03-29T01:30:00Z" << "2026-03-29T01:30:00.000Z" << false;
         QTest::newRow("offset") << "2026-03-01T10:15:30+02:00" << "2026-03-01T08:15:30.000Z" << false;
         QTest::newRow("compact offset") << "2026-03-01T10:15:30-0130" << "2026-03-01T11:45:30.000Z" << false;
         QTest::newRow("fraction") << "2026-03-01T10:15:30.123456Z" << "2026-03-01T10:15:30.123Z" << false;
         QTest::newRow("space separator") << "2026-03-01 10:15:30Z" << "2026-03-01T10:15:30.000Z" << false;
         QTest::newRow("no seconds") << "2026-03-01T10:15Z" << "2026-03-01T10:15:00.000Z" << false;
         QTest::newRow("no zone is local") << "2026-03-01T10:15:30" << "2026-03-01T10:15:30.000" << true;
+        QTest::newRow("no zone is local in summer") << "2026-07-01T10:15:30" << "2026-07-01T10:15:30.000" << true;
         QTest::newRow("date alone is local midnight") << "2026-03-01" << "2026-03-01T00:00:00.000" << true;
         QTest::newRow("compact date") << "20260301" << "2026-03-01T00:00:00.000" << true;
         QTest::newRow("not a date") << "yesterday" << "none" << false;

@@ -9,6 +9,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace ruvo;
 using ruvo::test::runSync;
@@ -222,6 +230,49 @@ private Q_SLOTS:
         set(*_store, "base_url", QStringLiteral("kept"));
         QCOMPARE(get(*_store, "base_url"), QStringLiteral("kept"));
         QVERIFY(QFileInfo(configPath()).isDir());
+    }
+
+    // A FIFO in the file's place is never opened (that would wait for a
+    // writer forever, with no window shown): it reads as an unreadable file,
+    // and the next change puts a proper file in its place.
+    void fifoReadsAsUnreadable()
+    {
+#ifdef Q_OS_UNIX
+        QDir().mkpath(QFileInfo(configPath()).path());
+        const QByteArray path = QFile::encodeName(configPath());
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        // Should the store open it after all, this writer answers, so the
+        // test fails on the value read instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            while (!done) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    const char text[] = "{\"base_url\":\"read from the fifo\"}";
+                    [[maybe_unused]] const auto n = ::write(fd, text, sizeof text - 1);
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const std::optional<QString> read = get(*_store, "base_url");
+        done = true;
+        writer.join();
+        QCOMPARE(read, std::nullopt);
+        set(*_store, "base_url", QStringLiteral("b"));
+        QVERIFY(QFileInfo(configPath()).isFile());
+        QCOMPARE(readBytes(configPath()), q("{'base_url':'b'}"));
+#else
+        QSKIP("No FIFOs on this platform");
+#endif
+    }
+
+    // A file far larger than any settings file is not read whole.
+    void hugeFileReadsAsUnreadable()
+    {
+        writeBytes(configPath(), "{\"base_url\":\"b\",\"pad\":\"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}");
+        QCOMPARE(get(*_store, "base_url"), std::nullopt);
     }
 
     // A folder that cannot be created (a file where it should be): an empty

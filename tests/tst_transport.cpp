@@ -6,8 +6,13 @@
 #include "support/fake_server.h"
 #include "support/test_util.h"
 
+#include "widgets/error_texts.h"
+
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(ruvo::test::Scripted)
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -23,9 +28,42 @@ QString outcome(QCoro::Task<Json> task)
         return QStringLiteral("ok ") + toJsonText(v);
     } catch (const ApiException &e) {
         return QStringLiteral("api %1 %2").arg(e.statusCode).arg(e.message);
+    } catch (const Cancelled &) {
+        return QStringLiteral("cancelled");
     } catch (...) {
         return kindOf(std::current_exception());
     }
+}
+
+// What a caller gets, as a screen would show it: "ok" and the value (a long
+// array by its length), or the failure's kind and its shown text.
+QString shown(QCoro::Task<Json> task)
+{
+    try {
+        const Json v = runSync(std::move(task));
+        if (v.is_array() && v.size() > 20)
+            return QStringLiteral("ok array of %1").arg(v.size());
+        return QStringLiteral("ok ") + toJsonText(v);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        return kindOf(failure) + QStringLiteral(": ") + ui::actionErrorText(failure);
+    }
+}
+
+// Compares a shown outcome: exactly, or only its start when the expected
+// text ends in ": " (curl's own detail follows).
+bool matches(const QString &actual, const QString &expected)
+{
+    return expected.endsWith(QLatin1String(": ")) ? actual.startsWith(expected) : actual == expected;
+}
+
+// A JSON list of n small objects.
+QByteArray bigList(int n)
+{
+    QByteArray out = "[";
+    for (int i = 0; i < n; ++i)
+        out += (i ? "," : "") + QByteArray(R"({"id":")") + QByteArray::number(i) + R"(","name":"Tag"})";
+    return out + ']';
 }
 
 template <typename T> QString failure(QCoro::Task<T> task)
@@ -39,6 +77,11 @@ class TransportTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { http::timeouts() = {}; }
+    void cleanup()
+    {
+        http::timeouts() = {};
+        http::limits() = {};
+    }
 
     void urls_data()
     {
@@ -180,6 +223,12 @@ private Q_SLOTS:
         QVERIFY(!server.last().hasHeader("authorization"));
         runSync(TransportAccess::_get(ApiClient(server.baseUrl(), QString()), QStringLiteral("/x")));
         QVERIFY(server.last().header("authorization").value_or("").startsWith("Bearer"));
+        // A token that would end its header line is never sent.
+        const int sent = server.requests().size();
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl(), QStringLiteral("t\r\nX-Evil: 1")),
+                                               QStringLiteral("/x"))),
+                 QStringLiteral("argument"));
+        QCOMPARE(server.requests().size(), sent);
     }
 
     void decoding_data()
@@ -314,16 +363,18 @@ private Q_SLOTS:
         http::timeouts().standardMs = 300;
         FakeServer server;
         // Slower than the time-out: fails at once, and the late answer is dropped.
-        server.enqueue(Scripted::json(Json::object()).after(1500));
+        server.enqueue(Scripted::json(Json::object()).after(800));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/slow"))), QStringLiteral("timeout"));
-        QVERIFY2(clock.elapsed() < 1400, "the time-out must not wait for the answer");
-        // The connection closed without an answer (the network stack may
-        // try once more on a fresh connection).
+        QVERIFY2(clock.elapsed() < 750, "the time-out must not wait for the answer");
+        // The connection closed without an answer: a failure, never a
+        // second try.
+        server.clear();
         server.enqueue(Scripted::closeConnection());
-        server.enqueue(Scripted::closeConnection());
+        server.enqueue(Scripted::json({{"sent", "twice"}}));
         QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x"))), QStringLiteral("transport"));
+        QCOMPARE(server.requests().size(), 1);
         // Nobody listening.
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
@@ -335,7 +386,7 @@ private Q_SLOTS:
         server.clear();
         server.enqueue(Scripted::raw(200, "{\"a\":", "application/json").withHeader("Content-Length", "100"));
         QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x"))), QStringLiteral("transport"));
-        QTest::qWait(1300); // let the late answer arrive: nothing may crash
+        QTest::qWait(500); // let the late answer come due: nothing may crash
     }
 
     void timeoutCoversTheBody()
@@ -347,20 +398,241 @@ private Q_SLOTS:
         QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/x"))), QStringLiteral("timeout"));
     }
 
+    // Same-origin redirects are followed, with the token; another origin is
+    // never asked: the API explorer gets the 3xx as it came, every other
+    // operation the status failure.
     void redirects()
     {
         FakeServer target;
         target.on("GET", "/y", Scripted::json({{"at", "other"}}));
         FakeServer server;
-        server.on("GET", "/same", Scripted::empty(307).withHeader("Location", "/api/v1/y"));
+        server.on("GET", "/same", Scripted::redirect(307, "/api/v1/y"));
         server.on("GET", "/y", Scripted::json({{"at", "same"}}));
-        server.on("GET", "/cross", Scripted::empty(307).withHeader("Location", (target.baseUrl() + "/api/v1/y").toUtf8()));
-        ApiClient api(server.baseUrl(), QStringLiteral("secret"));
+        const QByteArray elsewhere = (target.baseUrl() + "/api/v1/y").toUtf8();
+        server.on("GET", "/cross", Scripted::redirect(307, elsewhere));
+        server.on("GET", "/cross-detail",
+                  Scripted::json(302, {{"detail", "Moved"}}).withHeader("Location", elsewhere));
+        // Another port of the same host is another origin too.
+        const QByteArray otherPort = (QStringLiteral("http://127.0.0.1:%1/api/v1/y").arg(target.port())).toUtf8();
+        server.on("GET", "/port", Scripted::redirect(308, otherPort));
+        const ApiClient api(server.baseUrl(), QStringLiteral("secret"));
+
         QCOMPARE(outcome(TransportAccess::_get(api, QStringLiteral("/same"))), QStringLiteral(R"(ok {"at":"same"})"));
-        // Another origin is not followed: the token never reaches it.
-        const QString cross = outcome(TransportAccess::_get(api, QStringLiteral("/cross")));
-        QVERIFY2(!cross.contains(QStringLiteral("other")), qPrintable(cross));
+        QCOMPARE(server.last().header("authorization").value_or(""), QByteArray("Bearer secret"));
+        QCOMPARE(outcome(TransportAccess::_get(api, QStringLiteral("/cross"))), QStringLiteral("api 307 Request failed (307)"));
+        QCOMPARE(outcome(TransportAccess::_get(api, QStringLiteral("/cross-detail"))), QStringLiteral("api 302 Moved"));
+        QCOMPARE(outcome(TransportAccess::_get(api, QStringLiteral("/port"))), QStringLiteral("api 308 Request failed (308)"));
+        const RawResponse raw = runSync(api.rawRequest(QStringLiteral("GET"), QStringLiteral("/cross-detail")));
+        QCOMPARE(raw.statusCode, 302);
+        QCOMPARE(raw.json() ? toJsonText(*raw.json()) : QString(), QStringLiteral(R"({"detail":"Moved"})"));
         QCOMPARE(target.requests().size(), 0);
+        QCOMPARE(target.connections(), 0);
+    }
+
+    // The fake server's faults: each request is seen exactly once, whatever
+    // the connection does, and its connection is closed when the caller
+    // gets the failure.
+    void serverFaults_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<Scripted>("fault");
+        QTest::addColumn<QString>("expected");
+        const QString brokeOff = QStringLiteral("transport: The connection to the server broke off: ");
+        const QString late = QStringLiteral("timeout: The server did not answer in time");
+        for (const QByteArray &verb : {QByteArray("GET"), QByteArray("POST")}) {
+            const auto row = [&](const char *name) -> QTestData & { return QTest::newRow((verb + ", " + name).constData()) << verb; };
+            row("stall") << Scripted::stall() << late;
+            row("dropped before the answer") << Scripted::dropBeforeBody() << brokeOff;
+            row("dropped after the body was read") << Scripted::closeConnection() << brokeOff;
+            row("reset") << Scripted::reset() << brokeOff;
+        }
+    }
+
+    void serverFaults()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(Scripted, fault);
+        QFETCH(QString, expected);
+        http::timeouts().standardMs = 400;
+        FakeServer server;
+        server.enqueue(fault);
+        server.enqueue(Scripted::json({{"sent", "twice"}})); // a second send would get this
+        const ApiClient api(server.baseUrl());
+        // A create with a body big enough to be in flight when the server drops.
+        const Json body = {{"name", std::string(1024 * 1024, 'n')}};
+        const QString result = shown(verb == "GET" ? TransportAccess::_get(api, QStringLiteral("/x"))
+                                                   : TransportAccess::_post(api, QStringLiteral("/x"), body));
+        QVERIFY2(matches(result, expected), qPrintable(result.left(200)));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.connections(), 1);
+        QVERIFY(server.waitForAllClosed(1000));
+        if (verb == "POST" && fault.fault == Scripted::Fault::dropBeforeBody)
+            QVERIFY(server.last().body.size() < toJsonBytes(body).size());
+    }
+
+    // What a hostile server can send, and what the caller gets: a readable
+    // text, a format or transport failure of its own, never a hang, a freeze
+    // or a crash. Large bodies are decoded on a worker thread with the same
+    // results, and the caller resumes on its own thread.
+    void hostileReplies_data()
+    {
+        QTest::addColumn<Scripted>("reply");
+        QTest::addColumn<qint64>("ceiling"); // 0: the standard one
+        QTest::addColumn<QString>("expected");
+        const QByteArray pad(2 * 1024 * 1024, ' ');
+        QTest::newRow("long detail is cut")
+            << Scripted::json(404, {{"detail", std::string(2 * 1024 * 1024, 'd')}}) << qint64(0)
+            << QStringLiteral("api: ") + QString(kReadableTextLength - 1, u'd') + u'\u2026';
+        QTest::newRow("long detail list is cut")
+            << Scripted::json(422, {{"detail", Json::array({std::string(100000, 'a'), 2})}}) << qint64(0)
+            << QStringLiteral("api: [\"") + QString(kReadableTextLength - 3, u'a') + u'\u2026';
+        QTest::newRow("big list") << Scripted::raw(200, bigList(60000), "application/json") << qint64(0)
+                                  << "ok array of 60000";
+        QTest::newRow("big error reply") << Scripted::raw(410, R"({"detail":"Gone"})" + pad, "application/json")
+                                         << qint64(0) << "api: Gone";
+        QTest::newRow("big reply, bad UTF-8") << Scripted::raw(200, "[\"" + pad + "\xC3\x28\"]", "application/json")
+                                              << qint64(0) << "format: The server's reply is not valid UTF-8";
+        QTest::newRow("big reply, not JSON") << Scripted::raw(200, "[" + pad + "x]", "application/json")
+                                             << qint64(0) << "format: The server's reply is not valid JSON";
+        QTest::newRow("just under the ceiling") << Scripted::flood(1000 * 1000) << qint64(1024 * 1024)
+                                                << "ok array of 500001";
+        QTest::newRow("endless body") << Scripted::flood(64 * 1024 * 1024) << qint64(1024 * 1024)
+                                      << "format: The server's reply is too large";
+        QTest::newRow("declared length past the ceiling")
+            << Scripted::raw(200, "[", "application/json").withHeader("Content-Length", "99999999999").stalled()
+            << qint64(1024 * 1024) << "format: The server's reply is too large";
+        QTest::newRow("corrupt gzip") << Scripted::corruptGzip() << qint64(0)
+                                      << "transport: The server's reply could not be decompressed";
+        QTest::newRow("accepted, then closed") << Scripted::closeConnection() << qint64(0)
+                                               << "transport: The connection to the server broke off: ";
+        QTest::newRow("not HTTP") << Scripted::rawBytes("SSH-2.0-OpenSSH_9.2\r\n") << qint64(0)
+                                  << "transport: The server's reply is not valid HTTP";
+        QTest::newRow("body cut short") << Scripted::raw(200, "[1,", "application/json").withHeader("Content-Length", "50")
+                                        << qint64(0) << "transport: The connection to the server broke off: ";
+    }
+
+    void hostileReplies()
+    {
+        QFETCH(Scripted, reply);
+        QFETCH(qint64, ceiling);
+        QFETCH(QString, expected);
+        const http::Limits standard = http::limits();
+        if (ceiling)
+            http::limits().maxBodyBytes = ceiling;
+        FakeServer server;
+        server.enqueue(reply);
+        const ApiClient api(server.baseUrl());
+        QThread *resumedOn = nullptr;
+        auto call = [&]() -> QCoro::Task<Json> {
+            try {
+                Json value = co_await TransportAccess::_get(api, QStringLiteral("/x"));
+                resumedOn = QThread::currentThread();
+                co_return value;
+            } catch (...) {
+                resumedOn = QThread::currentThread();
+                throw;
+            }
+        };
+        const QString result = shown(call());
+        http::limits() = standard;
+        QVERIFY2(matches(result, expected), qPrintable(result.left(400)));
+        QCOMPARE(resumedOn, QThread::currentThread());
+        QCOMPARE(server.requests().size(), 1);
+        // Receiving stopped: the connection is closed, not drained.
+        QVERIFY(server.waitForAllClosed(1000));
+    }
+
+    // A whole fleet for the map is read into models on a worker thread:
+    // the same records, the same failures.
+    void bigMapReply_data()
+    {
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("records") << false << "ok 4500";
+        QTest::newRow("one element not an object") << true << "type";
+    }
+
+    void bigMapReply()
+    {
+        QFETCH(bool, broken);
+        QFETCH(QString, expected);
+        Json list = Json::array();
+        for (int i = 0; i < 5000; ++i) {
+            // Every tenth record has no position and is left out.
+            const bool placed = i % 10 != 0;
+            list.push_back({{"id", std::to_string(i)}, {"last_lat", placed ? 52.0 : 0.0}, {"last_lon", placed ? 4.0 : 0.0}});
+        }
+        if (broken)
+            list[4321] = 7;
+        FakeServer server;
+        server.on("GET", "/organizations/o1/tags/map", Scripted::json(list));
+        QString result;
+        try {
+            const QList<MapTag> tags = runSync(ApiClient(server.baseUrl()).tagsMap(QStringLiteral("o1")));
+            result = QStringLiteral("ok %1").arg(tags.size());
+            QCOMPARE(tags.value(0).id, QStringLiteral("1"));
+            QCOMPARE(tags.value(4499).id, QStringLiteral("4999"));
+        } catch (...) {
+            result = kindOf(std::current_exception());
+        }
+        QCOMPARE(result, expected);
+    }
+
+    // Seven requests the server never answers do not hold up an eighth;
+    // when their time runs out, their connections are closed at once.
+    void stalledRequestsDoNotBlockOthers()
+    {
+        http::timeouts().standardMs = 1000;
+        FakeServer server;
+        server.on("GET", "/stall", Scripted::stall());
+        server.on("GET", "/fast", Scripted::json({{"fast", true}}));
+        const ApiClient api(server.baseUrl());
+        QStringList stalled;
+        auto one = [&]() -> QCoro::Task<void> {
+            try {
+                co_await TransportAccess::_get(api, QStringLiteral("/stall"));
+                stalled << QStringLiteral("ok");
+            } catch (...) {
+                stalled << kindOf(std::current_exception());
+            }
+        };
+        std::vector<QCoro::Task<void>> running;
+        for (int i = 0; i < 7; ++i)
+            running.push_back(one());
+        QVERIFY(server.waitForRequests(7));
+        QCOMPARE(outcome(TransportAccess::_get(api, QStringLiteral("/fast"))), QStringLiteral(R"(ok {"fast":true})"));
+        QVERIFY(stalled.isEmpty()); // still waiting meanwhile
+        QCOMPARE(server.openConnections(), 7);
+        QTRY_COMPARE_WITH_TIMEOUT(stalled.size(), 7, 5000);
+        QCOMPARE(stalled, QStringList(7, QStringLiteral("timeout")));
+        QVERIFY(server.waitForAllClosed(500));
+        QCOMPARE(server.requests().size(), 8);
+    }
+
+    // A request tied to a caller ends with it: the connection closes at
+    // once and the awaiting code sees Cancelled; a caller already gone
+    // sends nothing.
+    void callerTie()
+    {
+        http::timeouts().standardMs = 10000;
+        FakeServer server;
+        server.on("GET", "/stall", Scripted::stall());
+        auto caller = std::make_unique<QObject>();
+        const ApiClient api = ApiClient(server.baseUrl()).withCaller(caller.get());
+        QCoro::Task<Json> pending = TransportAccess::_get(api, QStringLiteral("/stall"));
+        QVERIFY(server.waitForRequests(1));
+        QCOMPARE(server.openConnections(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        caller.reset();
+        QCOMPARE(outcome(std::move(pending)), QStringLiteral("cancelled"));
+        QVERIFY2(clock.elapsed() < 2000, "cancelled at once, not at the time-out");
+        QVERIFY(server.waitForAllClosed(1000));
+
+        // Already gone: nothing goes out.
+        QCOMPARE(outcome(TransportAccess::_get(api, QStringLiteral("/stall"))), QStringLiteral("cancelled"));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.connections(), 1);
     }
 
     void parallelRequestsCompleteIndependently()

@@ -26,6 +26,7 @@ http::Request ApiClient::_newRequest() const
 {
     http::Request request;
     request.caller = _caller;
+    request.tied = _tied;
     return request;
 }
 
@@ -39,8 +40,9 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, Query query,
     request.headers = body || request.method == "DELETE" ? _jsonHeaders() : _headers();
     if (body)
         request.body = toJsonBytes(*body);
-    const HttpResponse response = co_await http::send(std::move(request), http::timeouts().standardMs);
-    co_return _decode(response);
+    const int timeoutMs = http::timeouts().standardMs;
+    HttpResponse response = co_await http::send(std::move(request), timeoutMs);
+    co_return co_await _decode(std::move(response));
 }
 
 QCoro::Task<Json> ApiClient::_get(QString path, Query query) const

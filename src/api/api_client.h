@@ -5,7 +5,9 @@
 // A plain value, built for an operation and dropped after it. Every
 // operation is a coroutine on the UI thread that completes with its result
 // or throws: ApiException (a status outside 200..299), TimeoutError,
-// TransportError, FormatError, TypeError or ArgumentError (core/errors.h).
+// TransportError, FormatError, TypeError or ArgumentError (core/errors.h),
+// and Cancelled when the client is tied to a caller that is gone. Each
+// request is sent exactly once (api/http.h).
 //
 // Safe to call on a temporary (AppState::api().me()): an operation copies
 // what it needs before its first suspension, and its arguments are taken by
@@ -46,6 +48,7 @@ public:
     {
         ApiClient copy(*this);
         copy._caller = caller;
+        copy._tied = caller != nullptr;
         return copy;
     }
 
@@ -214,7 +217,8 @@ private:
     QCoro::Task<Json> _put(QString path, Json body) const;
     QCoro::Task<Json> _patch(QString path, Json body) const;
     QCoro::Task<Json> _delete(QString path) const;
-    static Json _decode(const HttpResponse &response) { return reply::decode(response); }
+    // reply::decode, off the UI thread for a large body (http::decode).
+    static QCoro::Task<Json> _decode(HttpResponse response) { return http::decode(std::move(response)); }
     static Paginated<Reader> _paginatedReaders(const Json &value)
     {
         return reply::pageEither<Reader>(value);
@@ -228,6 +232,7 @@ private:
     QString _baseUrl;
     std::optional<QString> _token;
     QPointer<const QObject> _caller;
+    bool _tied = false; // a caller was given: once it is gone, nothing is sent
 };
 
 } // namespace ruvo

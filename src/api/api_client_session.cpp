@@ -7,13 +7,18 @@ namespace ruvo {
 namespace {
 
 // The access token of a sign-in reply. A missing or null token would read
-// as the text "null" and be stored as a session, so it is refused.
+// as the text "null" and be stored as a session, so it is refused; so is
+// one that could not travel in a header as it is (a line break in it would
+// add headers to every later request, an object would go out as its JSON).
 QString accessToken(const Json &reply)
 {
     const Json &token = member(reply::object(reply), "access_token");
     if (token.is_null())
         throw TypeError(QStringLiteral("The server's sign-in reply carries no access token"));
-    return read::textForm(token);
+    const QString text = token.is_string() || token.is_number() ? read::textForm(token) : QString();
+    if (!http::isUsableToken(text))
+        throw FormatError(QStringLiteral("The server's sign-in reply carries an unusable access token"));
+    return text;
 }
 
 QByteArray formField(const char *key, const QString &value)
@@ -33,8 +38,9 @@ QCoro::Task<LoginResult> ApiClient::login(QString username, QString password) co
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     request.body = formField("username", username) + '&' + formField("password", password) + '&'
         + formField("grant_type", QStringLiteral("password"));
-    const HttpResponse response = co_await http::send(std::move(request), http::timeouts().standardMs);
-    const Json value = _decode(response);
+    const int timeoutMs = http::timeouts().standardMs;
+    HttpResponse response = co_await http::send(std::move(request), timeoutMs);
+    const Json value = co_await _decode(std::move(response));
     const Json &object = reply::object(value);
     const Json &mfaToken = member(object, "mfa_token");
     if (member(object, "mfa_required") == Json(true) && !mfaToken.is_null())
@@ -56,8 +62,10 @@ QCoro::Task<QString> ApiClient::visitorSession() const
     request.method = "POST";
     request.url = _uri(QStringLiteral("/demo/visitor-session"));
     request.headers = _headers();
-    const HttpResponse response = co_await http::send(std::move(request), http::timeouts().standardMs);
-    co_return accessToken(_decode(response));
+    const int timeoutMs = http::timeouts().standardMs;
+    HttpResponse response = co_await http::send(std::move(request), timeoutMs);
+    const Json value = co_await _decode(std::move(response));
+    co_return accessToken(value);
 }
 
 QCoro::Task<DemoBanner> ApiClient::demoBanner() const

@@ -5,8 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
-#include <QNetworkRequest>
+#include <functional>
 #include <memory>
 
 namespace ruvo {
@@ -17,22 +16,40 @@ QString under(const char *prefix, const QString &id, const char *rest = "")
     return QLatin1String(prefix) + url::segment(id) + QLatin1String(rest);
 }
 
-// The reply body as text by its Content-Type charset; throws FormatError
-// when it does not decode.
-QByteArray bodyText(const HttpResponse &response)
+// A reply body read as the API explorer and the backup download read it:
+// by its Content-Type charset, then as JSON, else as plain text.
+struct ParsedBody {
+    std::optional<Json> json;      // the body was JSON
+    std::optional<QString> text;   // the body was text but not JSON
+    std::exception_ptr failure;    // the body did not decode in its charset
+};
+
+ParsedBody parseBody(const HttpResponse &response)
 {
-    return reply::toUtf8(response.body, reply::charsetOf(response.header("Content-Type")));
+    ParsedBody out;
+    try {
+        const QByteArray utf8 = reply::toUtf8(response.body, reply::charsetOf(response.header("Content-Type")));
+        if (utf8.isEmpty())
+            return out;
+        try {
+            out.json = parseJson(utf8);
+        } catch (const FormatError &) {
+            out.text = QString::fromUtf8(utf8);
+        }
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    return out;
 }
 
-// A file name inside a quoted Content-Disposition parameter, escaped as
-// browsers do so that no name can end the parameter or the header.
-QByteArray dispositionFileName(const QString &name)
+// parseBody, on a worker thread when the body is large.
+QCoro::Task<ParsedBody> parseBodyAsync(HttpResponse response)
 {
-    QByteArray out = name.toUtf8();
-    out.replace('"', "%22");
-    out.replace('\r', "%0D");
-    out.replace('\n', "%0A");
-    return out;
+    if (response.body.size() <= http::limits().workerDecodeBytes)
+        co_return parseBody(response);
+    std::function<ParsedBody()> work = [response = std::move(response)] { return parseBody(response); };
+    QCoro::Task<ParsedBody> task = http::computeOnWorker(std::move(work));
+    co_return co_await std::move(task);
 }
 
 } // namespace
@@ -107,18 +124,18 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
         request.method = "GET";
         request.headers = _headers();
     }
-    const HttpResponse response = co_await http::send(std::move(request), http::timeouts().standardMs);
+    const int timeoutMs = http::timeouts().standardMs;
+    HttpResponse response = co_await http::send(std::move(request), timeoutMs);
 
     RawResponse result;
     result.statusCode = response.status;
-    const QByteArray utf8 = bodyText(response);
-    if (!utf8.isEmpty()) {
-        try {
-            result.body = parseJson(utf8);
-        } catch (const FormatError &) {
-            result.body = QString::fromUtf8(utf8);
-        }
-    }
+    ParsedBody parsed = co_await parseBodyAsync(std::move(response));
+    if (parsed.failure)
+        std::rethrow_exception(parsed.failure);
+    if (parsed.json)
+        result.body = std::move(*parsed.json);
+    else if (parsed.text)
+        result.body = std::move(*parsed.text);
     co_return result;
 }
 
@@ -129,19 +146,17 @@ QCoro::Task<QByteArray> ApiClient::exportBackup(bool includeReadings) const
     Query query{{"include_readings", includeReadings}};
     request.url = _uri(QStringLiteral("/admin/backup/export"), query);
     request.headers = _headers();
-    const HttpResponse response = co_await http::send(std::move(request), http::timeouts().longMs);
+    const int timeoutMs = http::timeouts().longMs;
+    HttpResponse response = co_await http::send(std::move(request), timeoutMs);
     // The status first: a ZIP is never read as text.
     if (response.status >= 200 && response.status <= 299)
         co_return response.body;
-    Json value;
-    try {
-        const QByteArray utf8 = bodyText(response);
-        if (!utf8.isEmpty())
-            value = parseJson(utf8);
-    } catch (const std::exception &) {
-        // An error page that is no JSON keeps the plain message.
-    }
-    throw ApiException(response.status, reply::failureMessage(value, response.status));
+    const int status = response.status;
+    // An error page that is no JSON, or does not decode, keeps the plain
+    // message.
+    ParsedBody parsed = co_await parseBodyAsync(std::move(response));
+    const Json value = parsed.json ? std::move(*parsed.json) : Json();
+    throw ApiException(status, reply::failureMessage(value, status));
 }
 
 QCoro::Task<Json> ApiClient::restoreBackup(QString filePath) const
@@ -151,25 +166,17 @@ QCoro::Task<Json> ApiClient::restoreBackup(QString filePath) const
     request.url = _uri(QStringLiteral("/admin/backup/restore"));
     request.headers = _headers();
 
-    // The file goes out from disk as it is read, never whole in memory.
     const QFileInfo info(filePath);
-    auto file = std::make_unique<QFile>(filePath);
-    if (!info.isFile() || !file->open(QIODevice::ReadOnly))
+    QFile file(filePath);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         throw ArgumentError(QStringLiteral("The backup file \"%1\" cannot be read").arg(filePath));
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QByteArray("form-data; name=\"file\"; filename=\"") + dispositionFileName(info.fileName())
-                       + '"');
-    part.setBodyDevice(file.get());
-    file.release()->setParent(multipart.get());
-    multipart->append(part);
-    request.multipart = multipart.release(); // the reply owns it from here
+    file.close();
+    // The file goes out from disk as it is read, never whole in memory.
+    request.upload = http::FileUpload{"file", info.fileName(), "application/octet-stream", filePath};
 
-    const HttpResponse response = co_await http::send(std::move(request), http::timeouts().longMs,
-                                                      http::TimeoutScope::UntilHeaders);
-    co_return _decode(response);
+    const int timeoutMs = http::timeouts().longMs;
+    HttpResponse response = co_await http::send(std::move(request), timeoutMs, http::TimeoutScope::UntilHeaders);
+    co_return co_await _decode(std::move(response));
 }
 
 // ---- licences ----

@@ -52,15 +52,29 @@ QCoro::Task<Tag> ApiClient::tag(QString orgId, QString tagId) const
 QCoro::Task<QList<MapTag>> ApiClient::tagsMap(QString orgId) const
 {
     Query query{{"limit", 120000}};
-    const Json value = co_await _get(orgPath(orgId, QStringLiteral("/tags/map")), std::move(query));
-    QList<MapTag> out;
-    for (const Json &item : reply::list(value)) {
-        if (!item.is_object())
-            throw TypeError(QStringLiteral("The server sent a list element that is not an object"));
-        if (auto tag = MapTag::fromJson(item))
-            out.append(std::move(*tag));
-    }
-    co_return out;
+    Json value = co_await _get(orgPath(orgId, QStringLiteral("/tags/map")), std::move(query));
+    const auto read = [](const Json &reply) {
+        QList<MapTag> out;
+        for (const Json &item : reply::list(reply)) {
+            if (!item.is_object())
+                throw TypeError(QStringLiteral("The server sent a list element that is not an object"));
+            if (auto tag = MapTag::fromJson(item))
+                out.append(std::move(*tag));
+        }
+        return out;
+    };
+    // A whole fleet is read (and its JSON freed) on a worker thread, like
+    // its body was decoded: 120,000 records would stall the window.
+    if (reply::list(value).size() < 2000)
+        co_return read(value);
+    auto shared = std::make_shared<Json>(std::move(value));
+    std::function<QList<MapTag>()> work = [shared, read] {
+        QList<MapTag> out = read(*shared);
+        *shared = Json();
+        return out;
+    };
+    QCoro::Task<QList<MapTag>> task = http::computeOnWorker(std::move(work));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Tag> ApiClient::createTag(QString orgId, Json fields) const

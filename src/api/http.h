@@ -1,33 +1,55 @@
 #pragma once
-// The HTTP exchange under ApiClient: one process-wide network manager, one
-// connection per request, a time-out on the whole exchange (or until the
-// headers arrive), redirects to the same origin only.
+// The HTTP exchange under ApiClient.
+//
+// Every request goes out exactly once, on a connection of its own that is
+// closed as soon as the request ends: answered, failed, timed out or
+// cancelled. A connection that drops before the answer is a failure, never
+// a second try (a create or a restore must not run twice). TLS is always
+// verified, HTTP/2 is not used, and redirects are followed only within the
+// request's origin, so a bearer token never reaches another host.
 
 #include "api/reply.h"
+#include "core/json.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
-class QHttpMultiPart;
 class QNetworkAccessManager;
 
 namespace ruvo::http {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+// A multipart/form-data body of one file part, read from the file while it
+// is sent (never whole in memory). The request's Content-Type, with its
+// boundary, is set by send.
+struct FileUpload {
+    QByteArray fieldName;   // the part's form field, e.g. "file"
+    QString fileName;       // the part's file name as the server sees it
+    QByteArray contentType; // the part's Content-Type
+    QString path;           // the local file
+};
+
 struct Request {
     QByteArray method;
     QUrl url;
     Headers headers;
-    std::optional<QByteArray> body;        // sent as is when present
-    QHttpMultiPart *multipart = nullptr;   // a streamed upload; the reply takes it
-    // When set, the request is aborted as soon as this object is destroyed.
+    std::optional<QByteArray> body;  // sent as is when present
+    std::optional<FileUpload> upload; // a streamed upload, in place of body
+    // A tied request belongs to `caller`: when that object is destroyed the
+    // request is aborted at once (when it is already gone, nothing is sent)
+    // and send throws Cancelled.
     QPointer<const QObject> caller;
+    bool tied = false;
 };
 
 enum class TimeoutScope {
@@ -42,15 +64,62 @@ struct Timeouts {
 };
 Timeouts &timeouts();
 
-// The one manager of the process (created on first use, owned by the
-// application object).
+struct Limits {
+    // A reply body past this (after decompression) is a FormatError, and
+    // receiving stops there.
+    qint64 maxBodyBytes = 512LL * 1024 * 1024;
+    // Bodies larger than this are decoded on a worker thread.
+    qint64 workerDecodeBytes = 1024 * 1024;
+    int maxRedirects = 10;
+};
+Limits &limits();
+
+// The process-wide network manager for what is not a REST request (map
+// tiles, images). Created on first use, owned by the application object.
 QNetworkAccessManager *manager();
 
-// Sends the request and completes with the response, whatever its status.
-// Throws TimeoutError when the time runs out (the request is left to finish
-// on its own and its answer dropped) and TransportError when no HTTP reply
-// arrives (refused, reset, name not found, TLS failure).
+// A bearer token that can travel in a header: non-empty, visible ASCII
+// only (no blank, no control character).
+bool isUsableToken(const QString &token);
+
+// Sends the request and completes with the response, whatever its status
+// (a redirect to another origin comes back as the 3xx it is). Throws
+// ArgumentError when the request cannot be sent as asked (nothing goes
+// out), TimeoutError when the time runs out, TransportError when no whole
+// HTTP reply arrives (refused, broken off, reset, TLS failure, a body that
+// cannot be decompressed), FormatError for a reply past the size ceiling,
+// and Cancelled when the tied caller is gone. The connection is closed in
+// every one of these cases. UI thread only.
 QCoro::Task<HttpResponse> send(Request request, int timeoutMs,
                                TimeoutScope scope = TimeoutScope::WholeExchange);
+
+// Runs job on a worker thread; completes on the UI thread once it ended.
+// The job must only touch what it owns.
+QCoro::Task<void> onWorker(std::function<void()> job);
+
+// Runs work on a worker thread and completes on the UI thread with its
+// result, or rethrows its failure there.
+template <typename T> QCoro::Task<T> computeOnWorker(std::function<T()> work)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    auto failure = std::make_shared<std::exception_ptr>();
+    std::function<void()> job = [work = std::move(work), result, failure] {
+        try {
+            result->emplace(work());
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    };
+    QCoro::Task<void> task = onWorker(std::move(job));
+    co_await std::move(task);
+    if (*failure)
+        std::rethrow_exception(*failure);
+    co_return std::move(**result);
+}
+
+// reply::decode, on a worker thread when the body is large, so the window
+// keeps drawing; completes on the UI thread with the same value or the
+// same failure.
+QCoro::Task<Json> decode(HttpResponse response);
 
 } // namespace ruvo::http

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace ruvo {
@@ -9,6 +10,8 @@ namespace ruvo {
 namespace {
 
 const QString kAccessToken = QStringLiteral("access_token");
+// The settings are a handful of short texts; a file far larger is not ours.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
 } // namespace
 
@@ -41,10 +44,17 @@ QCoro::Task<void> AppStorage::_ensureLoaded()
     _loaded = true;
     try {
         QFile file(_file());
-        if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
+        const QFileInfo info(file.fileName());
+        if (info.exists() || info.isSymLink()) {
+            // Only a regular file of a sensible size is read: opening a FIFO
+            // waits for a writer forever, and a device or a huge file never
+            // ends. Anything else reads as an unreadable file.
+            if (!info.isFile() || info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly))
                 throw std::runtime_error("unreadable");
-            Json value = parseJson(file.readAll());
+            const QByteArray bytes = file.read(kMaxFileBytes + 1);
+            if (bytes.size() > kMaxFileBytes)
+                throw std::runtime_error("too large");
+            Json value = parseJson(bytes);
             if (value.is_object())
                 _data = std::move(value);
         }

@@ -9,9 +9,18 @@
 
 namespace ruvo {
 
+// The longest failure text shown to a person, in characters.
+inline constexpr qsizetype kReadableTextLength = 300;
+
+// A failure text cut to a readable length: a longer one keeps its start
+// and ends in "…". A server's error detail can be megabytes long, and a
+// word-wrapped label holding it freezes the window; nobody reads past the
+// first lines anyway.
+QString readableText(QString text);
+
 class RuvoError : public std::exception {
 public:
-    explicit RuvoError(QString text) : _text(std::move(text)), _what(_text.toStdString()) {}
+    explicit RuvoError(QString text) : _text(readableText(std::move(text))), _what(_text.toStdString()) {}
     // The text shown to the user for this failure.
     const QString &text() const noexcept { return _text; }
     const char *what() const noexcept override { return _what.c_str(); }
@@ -24,9 +33,9 @@ private:
 class ApiException : public RuvoError {
 public:
     ApiException(int statusCode, QString message)
-        : RuvoError(message), statusCode(statusCode), message(std::move(message)) {}
+        : RuvoError(message), statusCode(statusCode), message(text()) {}
     int statusCode;
-    QString message;
+    QString message; // cut to a readable length, like every failure text
 };
 
 // No complete reply within the time allowed.
@@ -70,7 +79,7 @@ public:
 };
 
 // The text of any failure caught as std::exception: our own text when it is
-// one of ours, else the exception's what().
+// one of ours, else the exception's what(); readable in either case.
 QString errorText(const std::exception &e);
 
 } // namespace ruvo

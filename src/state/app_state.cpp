@@ -63,7 +63,12 @@ QCoro::Task<void> AppState::bootstrap()
     const std::optional<QString> storedToken = co_await _storage.getString(kAccessToken);
     if (!self)
         co_return;
-    _token = storedToken;
+    // A stored token that could not go into a header as it is (a line
+    // break would add headers to every request) counts as no token.
+    if (storedToken && http::isUsableToken(*storedToken))
+        _token = storedToken;
+    else
+        _token.reset();
 
     if (!_token) {
         _status = AuthStatus::signedOut;

@@ -27,9 +27,11 @@ const ApiException *asApi(const std::exception &e) { return dynamic_cast<const A
 
 QString failureText(const std::exception &e)
 {
+    // Every rule ends here or in a fixed text: the one place that keeps a
+    // shown text readable, whatever length the server sent.
     if (auto *api = asApi(e))
-        return api->message;
-    return errorText(e);
+        return readableText(api->message);
+    return readableText(errorText(e));
 }
 
 QString failureText(std::exception_ptr f)

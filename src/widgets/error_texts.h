@@ -19,7 +19,8 @@ inline const QString kNoOrganisationText = QStringLiteral("No organisation selec
 // or as an exception object.
 
 // The failure's own text: an ApiException's message, any other failure's
-// text. A null pointer gives an empty text.
+// text, cut to a readable length (ruvo::readableText). A null pointer gives
+// an empty text.
 QString failureText(std::exception_ptr failure);
 QString failureText(const std::exception &failure);
 // The load error rule (dashboard, tags, readers, catalog lists, users...).

@@ -3,9 +3,17 @@
 #include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace ruvo::test {
 
@@ -57,6 +65,46 @@ Scripted Scripted::closeConnection()
     return s;
 }
 
+static Scripted withFault(Scripted::Fault fault)
+{
+    Scripted s;
+    s.fault = fault;
+    return s;
+}
+
+Scripted Scripted::stall() { return withFault(Fault::stall); }
+Scripted Scripted::dropBeforeBody() { return withFault(Fault::dropBeforeBody); }
+Scripted Scripted::reset() { return withFault(Fault::reset); }
+
+Scripted Scripted::rawBytes(QByteArray bytes)
+{
+    Scripted s = withFault(Fault::rawBytes);
+    s.body = std::move(bytes);
+    return s;
+}
+
+Scripted Scripted::corruptGzip()
+{
+    // The gzip magic, then bytes that inflate to nothing sensible.
+    Scripted s = raw(200, QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + QByteArray(64, '\xA5'),
+                     "application/json");
+    s.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    return s;
+}
+
+Scripted Scripted::flood(qint64 bytes)
+{
+    Scripted s = withFault(Fault::flood);
+    s.headers = {{"Content-Type", "application/json"}};
+    s.floodBytes = bytes;
+    return s;
+}
+
+Scripted Scripted::redirect(int status, QByteArray location)
+{
+    return empty(status).withHeader("Location", std::move(location));
+}
+
 QByteArray methodName(const QHttpServerRequest &request)
 {
     using M = QHttpServerRequest::Method;
@@ -74,32 +122,117 @@ QByteArray methodName(const QHttpServerRequest &request)
     }
 }
 
-void writeAnswer(QTcpSocket *socket, const Scripted &answer)
+namespace {
+
+// Closes with a reset (RST) instead of an orderly close: no lingering.
+void resetConnection(QTcpSocket *socket)
 {
-    if (answer.drop) {
-        socket->abort();
-        return;
-    }
+    linger option{};
+    option.l_onoff = 1;
+    option.l_linger = 0;
+#ifdef Q_OS_WIN
+    ::setsockopt(SOCKET(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                 reinterpret_cast<const char *>(&option), sizeof option);
+#else
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &option, sizeof option);
+#endif
+    socket->abort();
+}
+
+QByteArray statusAndHeaders(const Scripted &answer, bool withLength)
+{
     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : answer.headers) {
         hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
         out += name + ": " + value + "\r\n";
     }
-    if (!hasLength)
+    if (withLength && !hasLength)
         out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
-    out += answer.body;
-    socket->write(out);
+    return out + "Connection: close\r\n\r\n";
+}
+
+// "[0,0,...,0]" of about answer.floodBytes, written as the client reads it:
+// never more than a few chunks held, and it stops when the client closes.
+void flood(QTcpSocket *socket, const Scripted &answer)
+{
+    socket->write(statusAndHeaders(answer, false) + '[');
+    auto left = std::make_shared<qint64>(answer.floodBytes);
+    auto pump = [socket, left] {
+        static const QByteArray chunk = QByteArray("0,").repeated(32 * 1024);
+        while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
+            const qint64 n = std::min<qint64>(*left, chunk.size());
+            socket->write(chunk.constData(), n & ~qint64(1));
+            *left -= n;
+            if (*left <= 0) {
+                socket->write("0]");
+                socket->disconnectFromHost();
+            }
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
+}
+
+} // namespace
+
+void writeAnswer(QTcpSocket *socket, const Scripted &answer)
+{
+    using Fault = Scripted::Fault;
+    if (answer.drop || answer.fault == Fault::dropBeforeBody) {
+        socket->abort();
+        return;
+    }
+    switch (answer.fault) {
+    case Fault::stall:
+        return;
+    case Fault::reset:
+        resetConnection(socket);
+        return;
+    case Fault::rawBytes:
+        socket->write(answer.body);
+        socket->disconnectFromHost();
+        return;
+    case Fault::flood:
+        flood(socket, answer);
+        return;
+    default:
+        break;
+    }
+    socket->write(statusAndHeaders(answer, true) + answer.body);
     if (!answer.keepOpen)
         socket->disconnectFromHost();
 }
 
+// Hands every connection to the HTTP server, after FakeServer had a chance
+// to watch it: a request can then be dropped as soon as its head is in.
+class FakeServer::Listener : public QTcpServer {
+public:
+    explicit Listener(FakeServer *owner) : QTcpServer(owner), _owner(owner) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        _owner->watchHead(socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    FakeServer *_owner;
+};
+
 FakeServer::FakeServer(QObject *parent) : QAbstractHttpServer(parent)
 {
-    _port = listen(QHostAddress::LocalHost, 0);
-    if (_port == 0)
+    auto *listener = new Listener(this);
+    if (!listener->listen(QHostAddress::LocalHost, 0))
         qFatal("FakeServer: cannot listen on 127.0.0.1");
+    _port = listener->serverPort();
+    bind(listener);
 }
 
 QString FakeServer::baseUrl() const
@@ -114,7 +247,8 @@ static QByteArray fullPath(QByteArray path)
 
 void FakeServer::on(QByteArray method, QByteArray path, Scripted answer)
 {
-    on(std::move(method), std::move(path), [answer](const RecordedRequest &) { return answer; });
+    on(method, path, [answer](const RecordedRequest &) { return answer; });
+    _routes.last().fixed = std::move(answer);
 }
 
 void FakeServer::on(QByteArray method, QByteArray path, Handler handler)
@@ -122,7 +256,7 @@ void FakeServer::on(QByteArray method, QByteArray path, Handler handler)
     // A later route for the same place replaces the earlier one.
     path = fullPath(path);
     _routes.removeIf([&](const Route &r) { return r.method == method && r.path == path; });
-    _routes.append({std::move(method), std::move(path), std::move(handler)});
+    _routes.append({std::move(method), std::move(path), std::move(handler), std::nullopt});
 }
 
 void FakeServer::enqueue(Scripted answer)
@@ -151,6 +285,78 @@ bool FakeServer::waitForRequests(int n, int timeoutMs)
     while (_requests.size() < n && !deadline.hasExpired())
         QTest::qWait(5);
     return _requests.size() >= n;
+}
+
+int FakeServer::openConnections() const
+{
+    int open = 0;
+    for (const auto &socket : _sockets) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            ++open;
+    }
+    return open;
+}
+
+bool FakeServer::waitForAllClosed(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (openConnections() > 0 && !deadline.hasExpired())
+        QTest::qWait(5);
+    return openConnections() == 0;
+}
+
+void FakeServer::watchHead(QTcpSocket *socket)
+{
+    _sockets.append(socket);
+    // Looks at what arrived without taking it; the HTTP server reads it
+    // afterwards (this slot was connected first).
+    auto judged = std::make_shared<bool>(false);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, judged] {
+        if (*judged)
+            return;
+        const QByteArray seen = socket->peek(socket->bytesAvailable());
+        const qsizetype end = seen.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        *judged = true;
+        const QList<QByteArray> lines = seen.left(end).split('\n');
+        const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+        RecordedRequest rec;
+        rec.method = start.value(0);
+        const QByteArray target = start.value(1);
+        const qsizetype question = target.indexOf('?');
+        rec.path = question < 0 ? target : target.left(question);
+        rec.query = question < 0 ? QByteArray() : target.mid(question + 1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                rec.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        }
+        rec.body = seen.mid(end + 4);
+        // Only standing answers and the queue's head are looked at: a
+        // handler runs once, when the whole request is in.
+        const Scripted *answer = nullptr;
+        bool fromQueue = false;
+        bool routed = false;
+        for (const auto &route : std::as_const(_routes)) {
+            if (route.method == rec.method && route.path == rec.path) {
+                answer = route.fixed ? &*route.fixed : nullptr;
+                routed = true;
+                break;
+            }
+        }
+        if (!routed && !_queue.isEmpty()) {
+            answer = &std::as_const(_queue).first();
+            fromQueue = true;
+        }
+        if (!answer || answer->fault != Scripted::Fault::dropBeforeBody)
+            return;
+        if (fromQueue)
+            _queue.removeFirst();
+        _requests.append(rec);
+        Q_EMIT requestReceived();
+        socket->abort();
+    });
 }
 
 bool FakeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

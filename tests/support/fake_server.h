@@ -10,6 +10,10 @@
 //
 // Answers: a route given with on() wins; else the next enqueued answer;
 // else 404 {"detail": "Not Found"}.
+//
+// Hostile answers for the transport tests: stall(), dropBeforeBody(),
+// closeConnection(), reset(), rawBytes(), corruptGzip(), flood() and
+// redirect() to another server.
 
 #include "core/json.h"
 
@@ -17,6 +21,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPointer>
+#include <QTcpSocket>
 #include <functional>
 #include <optional>
 
@@ -39,18 +45,38 @@ struct RecordedRequest {
 };
 
 struct Scripted {
+    enum class Fault {
+        none,
+        stall,          // no answer; the connection stays open until the client closes it
+        dropBeforeBody, // closed as soon as the request's head is in, its body unread
+        reset,          // reset (RST) once the request was read, no answer
+        rawBytes,       // `body` written as it is in place of an HTTP answer, then closed
+        flood,          // `status` and headers, then `floodBytes` of a JSON array written
+                        // as fast as the client reads, without a Content-Length
+    };
+
     int status = 200;
     RawHeaders headers;
     QByteArray body;
     int delayMs = 0;     // answer only after this long
-    bool drop = false;   // close the connection without an answer
+    bool drop = false;   // close the connection without an answer, once the request was read
     bool keepOpen = false; // leave the connection open after writing (a stalled body)
+    Fault fault = Fault::none;
+    qint64 floodBytes = 0;
 
     static Scripted json(int status, const Json &body);
     static Scripted json(const Json &body) { return json(200, body); }
     static Scripted raw(int status, QByteArray body, QByteArray contentType = {});
     static Scripted empty(int status = 200) { return raw(status, {}); }
     static Scripted closeConnection();
+    static Scripted stall();
+    static Scripted dropBeforeBody();
+    static Scripted reset();
+    static Scripted rawBytes(QByteArray bytes);
+    // A 200 labelled gzip whose body is not gzip.
+    static Scripted corruptGzip();
+    static Scripted flood(qint64 bytes);
+    static Scripted redirect(int status, QByteArray location);
     Scripted &&after(int ms) && { delayMs = ms; return std::move(*this); }
     Scripted &&stalled() && { keepOpen = true; return std::move(*this); }
     Scripted &&withHeader(QByteArray name, QByteArray value) &&
@@ -84,6 +110,13 @@ public:
     // Spins the event loop until n requests have arrived (true) or the time
     // runs out (false).
     bool waitForRequests(int n, int timeoutMs = 5000);
+    // Connections accepted so far, and those of them still open (the
+    // client has not closed them yet).
+    int connections() const { return int(_sockets.size()); }
+    int openConnections() const;
+    // Spins the event loop until every connection is closed (true) or the
+    // time runs out (false).
+    bool waitForAllClosed(int timeoutMs = 5000);
 
 Q_SIGNALS:
     void requestReceived();
@@ -93,15 +126,19 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    class Listener;
+    void watchHead(QTcpSocket *socket);
     struct Route {
         QByteArray method;
         QByteArray path;
         Handler handler;
+        std::optional<Scripted> fixed; // a standing answer given as such
     };
     quint16 _port = 0;
     QList<Route> _routes;
     QList<Scripted> _queue;
     QList<RecordedRequest> _requests;
+    QList<QPointer<QTcpSocket>> _sockets;
 };
 
 // Writes a whole HTTP/1.1 answer on the socket and closes it. Shared with

@@ -1,0 +1,108 @@
+// How long the UI thread stands still while the map's reply (120,000
+// records, about 25 MB) is fetched over real HTTP and read into MapTag:
+// the longest gap between the ticks of a 1 ms timer on that thread.
+// ApiClient::tagsMap decodes the body and reads the records on a worker
+// thread; for comparison the same exchange is decoded and read on the UI
+// thread. The fake server runs on the UI thread too and adds its share.
+
+#include "api/api_client.h"
+#include "support/fake_server.h"
+#include "support/test_util.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+
+using namespace ruvo;
+
+namespace {
+
+QByteArray mapReply(int n)
+{
+    QByteArray out;
+    out.reserve(qsizetype(n) * 220);
+    out += '[';
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            out += ',';
+        out += QStringLiteral(
+                   R"({"id":"3f2c1d9e-8a7b-4c6d-9e8f-%1","name":"Cold chain tag %2","epcid":"E28011606000020%3",)"
+                   R"("state":"active","last_lat":%4,"last_lon":%5,"last_seen_at":"2026-12-14T10:%6:30.123Z"})")
+                   .arg(i, 12, 10, QLatin1Char('0'))
+                   .arg(i, 5, 10, QLatin1Char('0'))
+                   .arg(i, 9, 10, QLatin1Char('0'))
+                   .arg(52.0 + (i % 1000) * 0.00137, 0, 'f', 6)
+                   .arg(4.0 + (i % 997) * 0.00171, 0, 'f', 6)
+                   .arg(i % 60, 2, 10, QLatin1Char('0'))
+                   .toUtf8();
+    }
+    out += ']';
+    return out;
+}
+
+struct Run {
+    qint64 longestGapMs = 0;
+    qint64 totalMs = 0;
+    qsizetype tags = 0;
+};
+
+QCoro::Task<QList<MapTag>> allOnTheUiThread(ApiClient api)
+{
+    http::Request request;
+    request.method = "GET";
+    request.url = QUrl(api.baseUrl() + QStringLiteral("/api/v1/organizations/o1/tags/map?limit=120000"));
+    request.headers = {{"Accept", "application/json"}};
+    const HttpResponse response = co_await http::send(std::move(request), 30'000);
+    const Json value = reply::decode(response);
+    QList<MapTag> out;
+    for (const Json &item : reply::list(value)) {
+        if (auto tag = MapTag::fromJson(item))
+            out.append(std::move(*tag));
+    }
+    co_return out;
+}
+
+template <typename F> Run measure(F call)
+{
+    Run run;
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        run.longestGapMs = std::max(run.longestGapMs, sinceTick.restart());
+    });
+    clock.start();
+    sinceTick.start();
+    ticker.start();
+    run.tags = test::runSync(call()).size();
+    run.longestGapMs = std::max(run.longestGapMs, sinceTick.elapsed());
+    ticker.stop();
+    run.totalMs = clock.elapsed();
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    test::FakeServer server;
+    const QByteArray body = mapReply(120'000);
+    server.on("GET", "/organizations/o1/tags/map", test::Scripted::raw(200, body, "application/json"));
+    const ApiClient api(server.baseUrl(), QStringLiteral("bench"));
+    const auto viaClient = [&] { return api.tagsMap(QStringLiteral("o1")); };
+    const auto inline_ = [&] { return allOnTheUiThread(api); };
+    measure(viaClient); // warm-up
+
+    const Run worker = measure(viaClient);
+    const Run uiThread = measure(inline_);
+
+    std::printf("map reply of %.1f MB, %lld tags\n", double(body.size()) / 1e6, static_cast<long long>(worker.tags));
+    std::printf("  tagsMap, read on a worker thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
+                static_cast<long long>(worker.longestGapMs), static_cast<long long>(worker.totalMs));
+    std::printf("  the same, read on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
+                static_cast<long long>(uiThread.longestGapMs), static_cast<long long>(uiThread.totalMs));
+    return worker.tags == 120'000 && uiThread.tags == 120'000 ? 0 : 1;
+}
