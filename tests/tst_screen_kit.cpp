@@ -376,14 +376,25 @@ private Q_SLOTS:
         QCOMPARE(activated.size(), 2);
     }
 
-    void closedScreenDropsItsLoad()
+    void closedScreenAbortsItsRequests()
     {
-        f->server.on("GET", kSkusA, Scripted::json(skus({"A-1"})).after(300));
+        // The list load and a delete, both left hanging by the server.
+        f->server.on("GET", kSkusA, [n = 0](const RecordedRequest &) mutable {
+            return ++n == 1 ? Scripted::json(skus({"A-1"})) : Scripted::stall();
+        });
+        f->server.on("DELETE", kSkusA + "a-1", Scripted::stall());
         f->signIn();
-        open();
-        QVERIFY(f->server.waitForRequests(f->server.requests().size() + 1));
+        SkuList *screen = open();
+        QTRY_COMPARE(screen->shown().size(), 1);
+        clickAction(0, 1);
+        QVERIFY(f->answerConfirmation(true));
+        QTRY_COMPARE(count(f->screenRequests(), "DELETE"), 1);
+        QCOMPARE(f->server.openConnections(), 1);
         f->close();
-        QTest::qWait(500); // the late answer finds no screen
+        // The caller is gone: its connection closes at once, nothing follows.
+        QVERIFY(f->server.waitForAllClosed(1000));
+        QTest::qWait(50);
+        QCOMPARE(count(f->screenRequests(), "GET"), 1);
     }
 
     void detailShowsTheAttachedRecordFirst_data()
