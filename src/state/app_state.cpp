@@ -50,17 +50,20 @@ QCoro::Task<void> AppState::bootstrap()
     QPointer<AppState> self(this);
     // An empty stored address is taken as it is; only a missing one falls
     // back to the default.
-    const std::optional<QString> storedBaseUrl = co_await _storage.getString(kBaseUrl);
+    auto readBaseUrl = _storage.getString(kBaseUrl);
+    const std::optional<QString> storedBaseUrl = co_await std::move(readBaseUrl);
     if (!self)
         co_return;
     _baseUrl = storedBaseUrl.value_or(defaultBaseUrl());
 
-    const std::optional<QString> storedTheme = co_await _storage.getString(kThemeMode);
+    auto readTheme = _storage.getString(kThemeMode);
+    const std::optional<QString> storedTheme = co_await std::move(readTheme);
     if (!self)
         co_return;
     _themeMode = _parseThemeMode(storedTheme);
 
-    const std::optional<QString> storedToken = co_await _storage.getString(kAccessToken);
+    auto readToken = _storage.getString(kAccessToken);
+    const std::optional<QString> storedToken = co_await std::move(readToken);
     if (!self)
         co_return;
     // A stored token that could not go into a header as it is (a line
@@ -75,18 +78,23 @@ QCoro::Task<void> AppState::bootstrap()
     } else {
         bool failed = false;
         try {
-            UserPublic user = co_await api().me();
+            const ApiClient client = api();
+            auto fetchUser = client.me();
+            UserPublic user = co_await std::move(fetchUser);
             if (!self)
                 co_return;
             _user = std::move(user);
-            std::optional<QString> version = co_await api().serverVersion();
+            auto fetchVersion = client.serverVersion();
+            std::optional<QString> version = co_await std::move(fetchVersion);
             if (!self)
                 co_return;
             _serverVersion = std::move(version);
-            std::optional<QString> preferredId = co_await _storage.getString(kCurrentOrgId);
+            auto readOrgId = _storage.getString(kCurrentOrgId);
+            std::optional<QString> preferredId = co_await std::move(readOrgId);
             if (!self)
                 co_return;
-            co_await _loadOrganisations(std::move(preferredId));
+            auto fetchOrganisations = _loadOrganisations(std::move(preferredId));
+            co_await std::move(fetchOrganisations);
             if (!self)
                 co_return;
             _status = AuthStatus::signedIn;
@@ -99,7 +107,8 @@ QCoro::Task<void> AppState::bootstrap()
             co_return;
         if (failed) {
             _token.reset();
-            co_await _storage.setString(kAccessToken, std::nullopt);
+            auto forgetToken = _storage.setString(kAccessToken, std::nullopt);
+            co_await std::move(forgetToken);
             if (!self)
                 co_return;
             _status = AuthStatus::signedOut;
@@ -113,7 +122,9 @@ QCoro::Task<std::optional<LoginMfaRequired>> AppState::login(QString email, QStr
 {
     QPointer<AppState> self(this);
     const QString trimmed = baseUrl.trimmed();
-    LoginResult result = co_await ApiClient(trimmed).login(std::move(email), std::move(password));
+    const ApiClient client(trimmed);
+    auto signIn = client.login(std::move(email), std::move(password));
+    LoginResult result = co_await std::move(signIn);
     if (!self)
         co_return std::nullopt;
     if (auto *challenge = std::get_if<LoginMfaRequired>(&result)) {
@@ -121,7 +132,8 @@ QCoro::Task<std::optional<LoginMfaRequired>> AppState::login(QString email, QStr
         _baseUrl = trimmed;
         co_return *challenge;
     }
-    co_await _completeSignIn(trimmed, std::get<LoginSuccess>(result).token);
+    auto complete = _completeSignIn(trimmed, std::get<LoginSuccess>(result).token);
+    co_await std::move(complete);
     co_return std::nullopt;
 }
 
@@ -129,27 +141,33 @@ QCoro::Task<void> AppState::verifyTwoSv(QString mfaToken, QString code)
 {
     QPointer<AppState> self(this);
     const QString baseUrl = _baseUrl.trimmed();
-    QString token = co_await ApiClient(baseUrl).verify2sv(std::move(mfaToken), std::move(code));
+    const ApiClient client(baseUrl);
+    auto verify = client.verify2sv(std::move(mfaToken), std::move(code));
+    QString token = co_await std::move(verify);
     if (!self)
         co_return;
-    co_await _completeSignIn(baseUrl, std::move(token));
+    auto complete = _completeSignIn(baseUrl, std::move(token));
+    co_await std::move(complete);
 }
 
 QCoro::Task<void> AppState::loginAsVisitor(QString baseUrl)
 {
     QPointer<AppState> self(this);
     const QString trimmed = baseUrl.trimmed();
-    QString token = co_await ApiClient(trimmed).visitorSession();
+    const ApiClient client(trimmed);
+    auto enter = client.visitorSession();
+    QString token = co_await std::move(enter);
     if (!self)
         co_return;
-    co_await _completeSignIn(trimmed, std::move(token));
+    auto complete = _completeSignIn(trimmed, std::move(token));
+    co_await std::move(complete);
 }
 
 QCoro::Task<DemoBanner> AppState::demoBanner(QString baseUrl) const
 {
-    // The client copies what it needs before suspending, so a temporary
-    // is safe here.
-    return ApiClient(baseUrl.trimmed()).demoBanner();
+    const ApiClient client(baseUrl.trimmed());
+    auto banner = client.demoBanner();
+    co_return co_await std::move(banner);
 }
 
 QCoro::Task<void> AppState::_completeSignIn(QString baseUrl, QString token)
@@ -157,24 +175,30 @@ QCoro::Task<void> AppState::_completeSignIn(QString baseUrl, QString token)
     QPointer<AppState> self(this);
     _baseUrl = baseUrl;
     _token = token;
-    co_await _storage.setString(kBaseUrl, baseUrl);
+    auto storeBaseUrl = _storage.setString(kBaseUrl, baseUrl);
+    co_await std::move(storeBaseUrl);
     if (!self)
         co_return;
-    co_await _storage.setString(kAccessToken, token);
+    auto storeToken = _storage.setString(kAccessToken, token);
+    co_await std::move(storeToken);
     if (!self)
         co_return;
     // From here a failure reaches the caller; the address and token stay
     // stored so the next start tries them again.
-    UserPublic user = co_await api().me();
+    const ApiClient client = api();
+    auto fetchUser = client.me();
+    UserPublic user = co_await std::move(fetchUser);
     if (!self)
         co_return;
     _user = std::move(user);
-    std::optional<QString> version = co_await api().serverVersion();
+    auto fetchVersion = client.serverVersion();
+    std::optional<QString> version = co_await std::move(fetchVersion);
     if (!self)
         co_return;
     _serverVersion = std::move(version);
     // A fresh sign-in always starts on the first organisation.
-    co_await _loadOrganisations(std::nullopt);
+    auto fetchOrganisations = _loadOrganisations(std::nullopt);
+    co_await std::move(fetchOrganisations);
     if (!self)
         co_return;
     _status = AuthStatus::signedIn;
@@ -184,7 +208,9 @@ QCoro::Task<void> AppState::_completeSignIn(QString baseUrl, QString token)
 QCoro::Task<void> AppState::_loadOrganisations(std::optional<QString> preferredId)
 {
     QPointer<AppState> self(this);
-    QList<Organisation> organisations = co_await api().organisations();
+    const ApiClient client = api();
+    auto fetch = client.organisations();
+    QList<Organisation> organisations = co_await std::move(fetch);
     if (!self)
         co_return;
     _organisations = std::move(organisations);
@@ -207,7 +233,8 @@ QCoro::Task<void> AppState::logout()
     _user.reset();
     _organisations = {};
     _currentOrg.reset();
-    co_await _storage.setString(kAccessToken, std::nullopt);
+    auto forgetToken = _storage.setString(kAccessToken, std::nullopt);
+    co_await std::move(forgetToken);
     if (!self)
         co_return;
     _status = AuthStatus::signedOut;
@@ -219,7 +246,8 @@ QCoro::Task<void> AppState::selectOrganisation(Organisation organisation)
     QPointer<AppState> self(this);
     const QString id = organisation.id;
     _currentOrg = std::move(organisation);
-    co_await _storage.setString(kCurrentOrgId, id);
+    auto storeOrgId = _storage.setString(kCurrentOrgId, id);
+    co_await std::move(storeOrgId);
     if (!self)
         co_return;
     Q_EMIT changed();
@@ -229,9 +257,9 @@ QCoro::Task<void> AppState::toggleTheme()
 {
     QPointer<AppState> self(this);
     _themeMode = _themeMode == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark;
-    co_await _storage.setString(kThemeMode, _themeMode == ThemeMode::dark
-                                                ? QStringLiteral("dark")
-                                                : QStringLiteral("light"));
+    auto store = _storage.setString(kThemeMode, _themeMode == ThemeMode::dark ? QStringLiteral("dark")
+                                                                             : QStringLiteral("light"));
+    co_await std::move(store);
     if (!self)
         co_return;
     Q_EMIT changed();
