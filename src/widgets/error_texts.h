@@ -29,7 +29,7 @@ QString loadErrorText(const std::exception &failure);
 // The permission load rule: 403 gives the permission text.
 QString permissionLoadErrorText(std::exception_ptr failure);
 QString permissionLoadErrorText(const std::exception &failure);
-// The availability load rule (_loadFailed): 403 the permission text, 404
+// The availability load rule (a Loader with LoadRule::availability): 403 the permission text, 404
 // the not-available text.
 QString availabilityLoadErrorText(std::exception_ptr failure);
 QString availabilityLoadErrorText(const std::exception &failure);
