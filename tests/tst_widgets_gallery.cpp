@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -311,6 +312,146 @@ private Q_SLOTS:
         form.show();
         QTest::mouseClick(form.submitButton(), Qt::LeftButton); // shows the field error
         grabToPng(&form, "form" + suffix);
+    }
+
+    void confirmOverTheWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        for (bool dark : {false, true}) {
+            QTest::addRow("%s wide", dark ? "dark" : "light") << dark << QSize(1440, 900);
+            QTest::addRow("%s narrow", dark ? "dark" : "light") << dark << QSize(960, 600);
+        }
+    }
+    // The confirmation over its window: a scrim dims the window; the
+    // dialog is opaque and its corners show the dimmed window (never black
+    // or square); a click on the dialog keeps it; a click outside answers
+    // no and reaches nothing behind.
+    void confirmOverTheWindow()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(32, 32, 32, 32);
+        auto *page = new VisionCard;
+        page->contentLayout()->addWidget(new ui::TextLabel("Dock door 3", type::titleMedium(), Role::textStrong));
+        auto *behind = new ui::Button("Behind", ui::Button::Kind::filled);
+        int behindClicks = 0;
+        connect(behind, &QAbstractButton::clicked, [&] { ++behindClicks; });
+        page->contentLayout()->addWidget(behind, 0, Qt::AlignLeft);
+        column->addWidget(page);
+        column->addStretch(1);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage before = window.grab().toImage();
+
+        auto question = ui::confirm(page, "Delete reader", "Delete \"Dock door 3\"? This cannot be undone.", "Delete");
+        ui::ConfirmDialog *d = nullptr;
+        QTRY_VERIFY((d = page->findChild<ui::ConfirmDialog *>()) && d->isVisible());
+        QVERIFY(d->scrim() && d->scrim()->isVisible());
+        QVERIFY(!d->testAttribute(Qt::WA_TranslucentBackground));
+        const QRect place(window.mapFromGlobal(d->mapToGlobal(QPoint(0, 0))), d->size());
+        QVERIFY(qAbs(place.center().x() - window.rect().center().x()) <= 1);
+        QVERIFY(qAbs(place.center().y() - window.rect().center().y()) <= 1);
+
+        const QImage dimmed = window.grab().toImage();
+        const QColor scrim(0, 0, 0, dark ? ui::AppDialog::scrimAlphaDark : ui::AppDialog::scrimAlphaLight);
+        for (QPoint at : {QPoint(8, 8), behind->mapTo(&window, QPoint(4, behind->height() / 2))})
+            QCOMPARE_COLOR(dimmed.pixelColor(at), over(scrim, before.pixelColor(at)), 3);
+        const QImage face = d->grab().toImage();
+        for (QPoint corner : {QPoint(0, 0), QPoint(d->width() - 1, 0), QPoint(0, d->height() - 1),
+                              QPoint(d->width() - 1, d->height() - 1)})
+            QCOMPARE_COLOR(face.pixelColor(corner), dimmed.pixelColor(place.topLeft() + corner), 3);
+        QCOMPARE_COLOR(face.pixelColor(d->width() / 2, 10), vc().surface, 1);
+        QImage composed = dimmed;
+        QPainter(&composed).drawImage(place.topLeft(), face);
+        composed.save(outputDir() + QStringLiteral("/confirm-over-window-%1-%2.png")
+                                        .arg(dark ? "dark" : "light", size.width() > 1000 ? "wide" : "narrow"));
+
+        QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(d->width() / 2, 10));
+        QVERIFY(d->isVisible());
+        QTest::mouseClick(d->scrim(), Qt::LeftButton, {}, behind->mapTo(&window, QPoint(10, 10)));
+        QCOMPARE(runSync(std::move(question)), false);
+        QCOMPARE(behindClicks, 0);
+        QTRY_VERIFY(!page->findChild<ui::ConfirmDialog *>());
+        QTRY_VERIFY(!window.findChild<QWidget *>("dialogScrim"));
+        QTest::mouseClick(behind, Qt::LeftButton);
+        QCOMPARE(behindClicks, 1);
+    }
+
+    // Tab moves between the dialog's buttons with the focus ring and stays
+    // in the dialog; Escape answers no; the action button answers yes.
+    void confirmByKeyboard()
+    {
+        setMode(ThemeMode::light);
+        QWidget window;
+        window.resize(900, 600);
+        auto *opener = new ui::Button("Delete", ui::Button::Kind::outlined, ui::Tint::rgba(brand::red), &window);
+        opener->move(40, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (bool escape : {true, false}) {
+            auto question = ui::confirm(opener, "Delete reader", "Delete \"Dock door 3\"?", "Delete");
+            ui::ConfirmDialog *d = nullptr;
+            QTRY_VERIFY((d = opener->findChild<ui::ConfirmDialog *>()) && d->isVisible());
+            QApplication::setActiveWindow(d);
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QWidget *first = QApplication::focusWidget();
+            QVERIFY(first == d->noButton() || first == d->yesButton());
+            QTest::keyClick(first, Qt::Key_Tab);
+            QWidget *second = QApplication::focusWidget();
+            QVERIFY(second != first && d->isAncestorOf(second));
+            QCOMPARE(FocusRing::target(), second);
+            const QImage face = d->grab().toImage();
+            QVERIFY(accentPixels(face, QRect(second->mapTo(d, QPoint(-5, second->height() / 2 - 1)), QSize(5, 3))) >= 3);
+            if (!escape)
+                grabToPng(d, "confirm-keyboard-light");
+            QTest::keyClick(second, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), first); // round again, not out
+            if (escape) {
+                QTest::keyClick(first, Qt::Key_Escape);
+                QCOMPARE(runSync(std::move(question)), false);
+            } else {
+                if (QApplication::focusWidget() != d->yesButton())
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), d->yesButton());
+                QTest::keyClick(d->yesButton(), Qt::Key_Space);
+                QCOMPARE(runSync(std::move(question)), true);
+            }
+            QTRY_VERIFY(!opener->findChild<ui::ConfirmDialog *>());
+        }
+    }
+
+    // A form dialog keeps what was typed: a click outside does not close
+    // it, and the window behind does not get the click either.
+    void formIgnoresClicksOutside()
+    {
+        setMode(ThemeMode::dark);
+        QWidget window;
+        window.resize(960, 600);
+        auto *behind = new ui::Button("Behind", ui::Button::Kind::filled, QColor::fromRgba(brand::accent), &window);
+        behind->move(20, 20);
+        int behindClicks = 0;
+        connect(behind, &QAbstractButton::clicked, [&] { ++behindClicks; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *form = new ui::FormDialog(&window, "organisation", false);
+        QLineEdit *name = form->addTextField("Name", "Acme Ltd");
+        auto result = ui::execDialog(form);
+        QTRY_VERIFY(form->isVisible());
+        name->setText("Half typed");
+        QTest::mouseClick(form->scrim(), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(form->isVisible());
+        QCOMPARE(behindClicks, 0);
+        QCOMPARE(name->text(), "Half typed");
+        QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
+        QTRY_VERIFY(!window.findChild<QWidget *>("dialogScrim"));
     }
 
     void cardFillAndBorder_data()
