@@ -14,10 +14,12 @@
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "app/app_shell.h"
+#include "widgets/confirm_dialog.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -496,6 +498,46 @@ private Q_SLOTS:
         for (QPoint corner : {QPoint(1, 1), QPoint(b->width() - 2, 1), QPoint(1, b->height() - 2),
                               QPoint(b->width() - 2, b->height() - 2)})
             QVERIFY2(near(hovered.pixelColor(corner), rest, 2), qPrintable(hovered.pixelColor(corner).name()));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        for (bool dark : {true, false}) {
+            QTest::addRow("%s wide", dark ? "dark" : "light") << dark << QSize(1440, 900);
+            QTest::addRow("%s narrow", dark ? "dark" : "light") << dark << QSize(960, 600);
+        }
+    }
+    // The shell, a confirmation over it and the sign-in page, for a look.
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", size.width() > 1000 ? "wide" : "narrow");
+        {
+            Program p(QStringLiteral("good"));
+            p.start();
+            p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+            p.app->resize(size);
+            QTest::qWait(30);
+            grabToPng(p.app.get(), "shell-" + tag);
+            QWidget *page = p.router()->currentPage();
+            auto question = ui::confirm(page, "Delete reader", "Delete \"Dock door 3\"? This cannot be undone.", "Delete");
+            ui::ConfirmDialog *d = nullptr;
+            QTRY_VERIFY((d = page->findChild<ui::ConfirmDialog *>()) && d->isVisible());
+            QImage shot = p.app->grab().toImage();
+            QPainter(&shot).drawImage(p.app->mapFromGlobal(d->mapToGlobal(QPoint(0, 0))), d->grab().toImage());
+            shot.save(outputDir() + "/shell-confirm-" + tag + ".png");
+            d->_confirmNo();
+            QCOMPARE(runSync(std::move(question)), false);
+        }
+        Program p;
+        p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        p.app->resize(size);
+        QTest::qWait(30);
+        grabToPng(p.app.get(), "signin-" + tag);
     }
 
     void signInAndOutMoveThroughTheRedirect()
