@@ -443,6 +443,17 @@ private Q_SLOTS:
                 QVERIFY2(near(boxShot.pixelColor(x, y), fill, 2),
                          qPrintable(QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(boxShot.pixelColor(x, y).name())));
 
+        // Its focus ring hugs the rounded box.
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        combo->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusRing::target(), combo);
+        const QRect inApp(box->mapTo(p.app.get(), QPoint(0, 0)), box->size());
+        const QImage ringed = p.app->grab().toImage();
+        QVERIFY(accentPixels(ringed, QRect(inApp.left() - 5, inApp.center().y() - 1, 5, 3)) >= 3);
+        QVERIFY(accentPixels(ringed, QRect(inApp.center().x(), inApp.bottom() + 1, 1, 5)) >= 1);
+        combo->clearFocus();
+
         combo->showPopup();
         QAbstractItemView *view = combo->view();
         QTRY_VERIFY(view->isVisible());

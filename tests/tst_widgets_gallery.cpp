@@ -442,9 +442,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *form = new ui::FormDialog(&window, "organisation", false);
         QLineEdit *name = form->addTextField("Name", "Acme Ltd");
+        for (const char *caption : {"Description", "Logo URL"})
+            form->addTextField(caption, "");
+        form->addField("Kind", ui::_dropdown("a", {{"a", "TEMPERATURE"}, {"b", "HUMIDITY"}}, {}));
+        form->addRow(ui::_switch("Default", true, {}));
         auto result = ui::execDialog(form);
         QTRY_VERIFY(form->isVisible());
         name->setText("Half typed");
+        form->setError(QStringLiteral("Request failed (500)"));
+        QImage shot = window.grab().toImage();
+        QPainter(&shot).drawImage(window.mapFromGlobal(form->mapToGlobal(QPoint(0, 0))), form->grab().toImage());
+        shot.save(outputDir() + "/form-over-window-dark.png");
+        QVERIFY(form->height() <= window.height());
         QTest::mouseClick(form->scrim(), Qt::LeftButton, {}, QPoint(30, 30));
         QVERIFY(form->isVisible());
         QCOMPARE(behindClicks, 0);

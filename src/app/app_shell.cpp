@@ -416,6 +416,7 @@ public:
         auto *l = new QHBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         combo = new OrgCombo(this);
+        combo->setFixedHeight(42); // the whole box: its focus ring is the box's
         l->addWidget(combo);
         setFixedSize(kWidth, 42);
     }

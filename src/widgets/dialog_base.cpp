@@ -164,8 +164,9 @@ void AppDialog::placeOverHost()
 {
     if (!_host)
         return;
-    // Never taller than the window it belongs to (forms scroll inside).
-    setMaximumHeight(std::max(160, _host->height() - 48));
+    // Never taller than the window it belongs to where its content can
+    // scroll (forms); never below what its content needs.
+    setMaximumHeight(std::max(minimumSizeHint().height(), _host->height() - 48));
     const QPoint centre = _host->mapToGlobal(_host->rect().center());
     move(centre - QPoint(width() / 2, height() / 2));
 }
