@@ -8,8 +8,8 @@
 #include "widgets/icons.h"
 #include "widgets/vision_widgets.h"
 
-#include <QComboBox>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -211,7 +211,6 @@ public:
     }
 
     void add(SidebarTile *tile) { _tiles.append(tile); }
-    const QList<SidebarTile *> &tiles() const { return _tiles; }
 
     // Makes the tile the one Tab reaches.
     void setTabStop(SidebarTile *stop)
