@@ -12,10 +12,14 @@
 #include "support/fake_server.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "theme/focus_ring.h"
 #include "app/app_shell.h"
+#include "widgets/confirm_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -33,6 +37,27 @@ Json user()
 Json organisations()
 {
     return Json::array({{{"id", "o1"}, {"name", "Cold Chain BV"}}, {{"id", "o2"}, {"name", "Harbour Logistics"}}});
+}
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+int accentPixels(const QImage &img, const QRect &box)
+{
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            n += img.rect().contains(x, y) && near(img.pixelColor(x, y), QColor::fromRgba(brand::accent), 40);
+    return n;
+}
+
+// The colour of a widget's pixel as the window shows it.
+QColor pixelOf(QWidget *window, QWidget *w, QPoint at)
+{
+    return window->grab().toImage().pixelColor(w->mapTo(window, at));
 }
 
 // A whole program: a temporary HOME, an in-memory credential store, the
@@ -78,6 +103,14 @@ struct Program {
     void start()
     {
         runSync(state->bootstrap());
+    }
+    // Switches the session's theme (as the toggle does) and waits for the
+    // change to end.
+    void useTheme(ThemeMode mode)
+    {
+        if (state->themeMode() != mode)
+            runSync(state->toggleTheme());
+        QTRY_VERIFY(!ThemeController::instance().animating());
     }
     Router *router() const { return app->router(); }
     template <typename T> T *find(const QString &name) const { return app->findChild<T *>(name); }
@@ -294,6 +327,228 @@ private Q_SLOTS:
         QCOMPARE(p.find<QLabel>("serverVersion")->text(), QStringLiteral("Ruvo v2.2.13"));
         QCOMPARE(p.find<QLabel>("userName")->text(), QStringLiteral("bob@example.org"));
         QCOMPARE(p.find<QLabel>("userRole")->text(), QStringLiteral("Member"));
+    }
+
+    void sidebarByKeyboard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    // Tab reaches the sidebar at the selected entry; Up and Down move along
+    // the entries with the focus ring; Enter and Space open one. A click
+    // opens an entry without taking the focus or showing a ring.
+    void sidebarByKeyboard()
+    {
+        QFETCH(bool, dark);
+        Program p(QStringLiteral("good"));
+        p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        p.router()->go("/tags");
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        auto tile = [&](const QString &path) { return p.find<QWidget>("navTile:" + path); };
+
+        QWidget *reached = nullptr;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : p.app.get(), Qt::Key_Tab);
+            QWidget *f = QApplication::focusWidget();
+            if (f && f->objectName().startsWith("navTile:"))
+                reached = f;
+        }
+        QCOMPARE(reached, tile("/tags"));
+        QCOMPARE(FocusRing::target(), tile("/tags"));
+        // Only one entry is a tab stop: the next Tab leaves the sidebar.
+        QTest::keyClick(reached, Qt::Key_Tab);
+        QVERIFY(!QApplication::focusWidget()->objectName().startsWith("navTile:"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), tile("/tags"));
+
+        QTest::keyClick(tile("/tags"), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), tile("/catalog"));
+        QCOMPARE(FocusRing::target(), tile("/catalog"));
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/tags")); // moving does not open
+        QWidget *catalog = tile("/catalog");
+        QTest::qWait(20); // the first layouts of the window settle
+        const QRect box(catalog->mapTo(p.app.get(), QPoint(0, 0)), catalog->size());
+        const QImage shot = p.app->grab().toImage();
+        QVERIFY(accentPixels(shot, QRect(box.left() - 5, box.center().y() - 1, 5, 3)) >= 3);
+        QVERIFY(accentPixels(shot, QRect(box.center().x(), box.top() - 4 + 2, 1, 5)) >= 1);
+        grabToPng(p.app.get(), dark ? "shell-focus-dark" : "shell-focus-light");
+
+        QTest::keyClick(catalog, Qt::Key_Up);
+        QTest::keyClick(tile("/tags"), Qt::Key_Up);
+        QTest::keyClick(tile("/readers"), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), tile("/"));
+        QTest::keyClick(tile("/"), Qt::Key_Up); // stays at the first
+        QCOMPARE(QApplication::focusWidget(), tile("/"));
+        QTest::keyClick(tile("/"), Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), tile("/settings"));
+        QTest::keyClick(tile("/settings"), Qt::Key_Home);
+        QTest::keyClick(tile("/"), Qt::Key_Down);
+        QTest::keyClick(tile("/readers"), Qt::Key_Return);
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/readers"));
+        QCOMPARE(p.title(), QStringLiteral("Readers"));
+        QCOMPARE(QApplication::focusWidget(), tile("/readers"));
+        QTest::keyClick(tile("/readers"), Qt::Key_Down);
+        QTest::keyClick(tile("/tags"), Qt::Key_Space);
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/tags"));
+
+        // A click opens the entry; the focus stays where it was, unringed.
+        QTest::mouseClick(tile("/events"), Qt::LeftButton);
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/events"));
+        QVERIFY(!tile("/events")->hasFocus());
+        QVERIFY(!FocusRing::target());
+    }
+
+    void organisationSwitcherLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    // A fixed width whatever the name (the theme toggle beside it stays
+    // put), no stock frame inside the rounded box, the menu on the surface
+    // colour, and the icon of the highlighted row still visible.
+    void organisationSwitcherLook()
+    {
+        QFETCH(bool, dark);
+        Program p(QStringLiteral("good"));
+        p.server.on("GET", "/organisations/",
+                    Scripted::json(Json::array(
+                        {{{"id", "o1"}, {"name", "Ace"}},
+                         {{"id", "o2"}, {"name", "Harbour Logistics and Cold Chain Warehousing International BV"}}})));
+        p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        QCoreApplication::processEvents();
+        auto *combo = p.find<QComboBox>("orgSwitcher");
+        auto *box = p.find<QWidget>("orgSwitcherBox");
+        auto *toggle = p.find<QToolButton>("themeToggle");
+        const QRect boxShort = box->geometry();
+        const QPoint toggleShort = toggle->mapTo(p.app.get(), QPoint(0, 0));
+        Q_EMIT combo->activated(1);
+        QTRY_COMPARE(p.state->currentOrg()->id, QStringLiteral("o2"));
+        QCoreApplication::processEvents();
+        QCOMPARE(box->geometry(), boxShort);
+        QCOMPARE(toggle->mapTo(p.app.get(), QPoint(0, 0)), toggleShort);
+        QVERIFY(box->width() < 300);
+        grabToPng(box, dark ? "org-switcher-dark" : "org-switcher-light");
+
+        // Inside the box only its fill: no frame of the drop-down's own
+        // (sampled between the name and the chevron, and along the middle).
+        const QImage boxShot = box->grab().toImage();
+        const QColor fill = vc().fill;
+        for (int x : {6, 40, box->width() - 50, box->width() - 6})
+            for (int y : {4, box->height() - 5})
+                QVERIFY2(near(boxShot.pixelColor(x, y), fill, 2),
+                         qPrintable(QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(boxShot.pixelColor(x, y).name())));
+
+        // Its focus ring hugs the rounded box.
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        combo->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusRing::target(), combo);
+        const QRect inApp(box->mapTo(p.app.get(), QPoint(0, 0)), box->size());
+        const QImage ringed = p.app->grab().toImage();
+        QVERIFY(accentPixels(ringed, QRect(inApp.left() - 5, inApp.center().y() - 1, 5, 3)) >= 3);
+        QVERIFY(accentPixels(ringed, QRect(inApp.center().x(), inApp.bottom() + 1, 1, 5)) >= 1);
+        combo->clearFocus();
+
+        combo->showPopup();
+        QAbstractItemView *view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QWidget *popup = view->window();
+        QCOMPARE(popup->width(), box->width());
+        QCoreApplication::processEvents();
+        const QImage menu = popup->grab().toImage();
+        grabToPng(popup, dark ? "org-menu-dark" : "org-menu-light");
+        const QRect first = view->visualRect(view->model()->index(0, 0)).translated(view->viewport()->mapTo(popup, QPoint(0, 0)));
+        const QRect second = view->visualRect(view->model()->index(1, 0)).translated(view->viewport()->mapTo(popup, QPoint(0, 0)));
+        // The menu on the surface (beside the rows' tint and outside it).
+        QVERIFY(near(menu.pixelColor(second.left() + 2, second.center().y()), vc().surface, 2));
+        // The highlighted first row: its tint, and the accent icon on it.
+        const QColor tint = menu.pixelColor(first.left() + 8, first.center().y());
+        QVERIFY(!near(tint, vc().surface, 2));
+        QVERIFY(accentPixels(menu, QRect(first.left() + 10, first.top(), 30, first.height())) > 10);
+        // And the second, plain row's icon too.
+        QVERIFY(accentPixels(menu, QRect(second.left() + 10, second.top(), 30, second.height())) > 10);
+        combo->hidePopup();
+    }
+
+    void flatShellButtons_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("button");
+        for (bool dark : {true, false})
+            for (const char *b : {"themeToggle", "signOutButton"})
+                QTest::addRow("%s %s", dark ? "dark" : "light", b) << dark << QString(b);
+    }
+    // Under the pointer the theme toggle and the sign-out button show a
+    // round tint, never a square frame.
+    void flatShellButtons()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, button);
+        Program p(QStringLiteral("good"));
+        p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        auto *b = p.find<QToolButton>(button);
+        QWidget *under = b->parentWidget();
+        const QColor rest = pixelOf(p.app.get(), b, QPoint(b->width() / 2, 3));
+        QTest::mouseMove(b, QPoint(b->width() / 2, b->height() / 2));
+        QEnterEvent enter(QPointF(b->width() / 2, b->height() / 2), QPointF(b->width() / 2, b->height() / 2),
+                          b->mapToGlobal(QPointF(b->width() / 2, b->height() / 2)));
+        QApplication::sendEvent(b, &enter);
+        QTRY_VERIFY(b->underMouse() || b->testAttribute(Qt::WA_UnderMouse));
+        b->repaint();
+        const QImage hovered = p.app->grab(QRect(b->mapTo(p.app.get(), QPoint(0, 0)), b->size())).toImage();
+        grabToPng(under, QStringLiteral("%1-hover-%2").arg(button, dark ? "dark" : "light"));
+        // The tint shows along the middle, the corners keep the background.
+        QVERIFY(!near(hovered.pixelColor(b->width() / 2, 3), rest, 2));
+        for (QPoint corner : {QPoint(1, 1), QPoint(b->width() - 2, 1), QPoint(1, b->height() - 2),
+                              QPoint(b->width() - 2, b->height() - 2)})
+            QVERIFY2(near(hovered.pixelColor(corner), rest, 2), qPrintable(hovered.pixelColor(corner).name()));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        for (bool dark : {true, false}) {
+            QTest::addRow("%s wide", dark ? "dark" : "light") << dark << QSize(1440, 900);
+            QTest::addRow("%s narrow", dark ? "dark" : "light") << dark << QSize(960, 600);
+        }
+    }
+    // The shell, a confirmation over it and the sign-in page, for a look.
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", size.width() > 1000 ? "wide" : "narrow");
+        {
+            Program p(QStringLiteral("good"));
+            p.start();
+            p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+            p.app->resize(size);
+            QTest::qWait(30);
+            grabToPng(p.app.get(), "shell-" + tag);
+            QWidget *page = p.router()->currentPage();
+            auto question = ui::confirm(page, "Delete reader", "Delete \"Dock door 3\"? This cannot be undone.", "Delete");
+            ui::ConfirmDialog *d = nullptr;
+            QTRY_VERIFY((d = page->findChild<ui::ConfirmDialog *>()) && d->isVisible());
+            QImage shot = p.app->grab().toImage();
+            QPainter(&shot).drawImage(p.app->mapFromGlobal(d->mapToGlobal(QPoint(0, 0))), d->grab().toImage());
+            shot.save(outputDir() + "/shell-confirm-" + tag + ".png");
+            d->_confirmNo();
+            QCOMPARE(runSync(std::move(question)), false);
+        }
+        Program p;
+        p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        p.app->resize(size);
+        QTest::qWait(30);
+        grabToPng(p.app.get(), "signin-" + tag);
     }
 
     void signInAndOutMoveThroughTheRedirect()

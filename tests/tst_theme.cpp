@@ -6,7 +6,9 @@
 #include "widgets/vision_widgets.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -14,6 +16,25 @@
 using namespace ruvo;
 
 namespace {
+// Counts its paints; paints the surface colour of the palette in force.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), vc().surface);
+    }
+};
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
 const QColor &field(const VisionColors &c, const QString &name)
 {
     static const QStringList names = {"background", "surface", "sidebar", "border", "divider",
@@ -220,6 +241,68 @@ private Q_SLOTS:
         QCOMPARE(label->palette().color(label->foregroundRole()), vc().textStrong);
         QCOMPARE(edit->palette().color(QPalette::Text), vc().text);
         ruvo::test::grabToPng(&window, "theme-after-change");
+    }
+
+    // The change cross-fades: the widgets get the new palette and are
+    // pictured in it once at the start, nothing paints during the frames
+    // (not even a spinner that turns), the window shows the two looks
+    // blended by the palette's position, and at the end it repaints once.
+    void changeCrossFadesWithoutRepainting()
+    {
+        auto &theme = ThemeController::instance();
+        theme.setMode(ThemeMode::dark, false);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&window);
+        auto *counter = new PaintCounter;
+        counter->setFixedSize(120, 60);
+        column->addWidget(counter);
+        auto *spinner = new ui::Spinner(36, 4);
+        column->addWidget(spinner);
+        column->addWidget(new ui::VisionCard(new ui::TextLabel("Readers", type::titleMedium(), Role::textStrong)));
+        window.resize(480, 320);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(40);
+        struct Paints : QObject {
+            int n = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                n += e->type() == QEvent::Paint;
+                return false;
+            }
+        } spinnerPaints;
+        spinner->installEventFilter(&spinnerPaints);
+        QTRY_VERIFY(spinnerPaints.n > 0); // it turns
+
+        const int before = counter->paints;
+        theme.setMode(ThemeMode::light);
+        QCOMPARE(theme.fadingWindows(), 1);
+        QCOMPARE(counter->paints, before + 1); // the picture in the new look
+        QCOMPARE(QApplication::palette().color(QPalette::Window), VisionColors::lightPalette().background);
+        const int started = counter->paints;
+        const int spinnerStarted = spinnerPaints.n;
+        QTRY_VERIFY(vc().background != VisionColors::darkPalette().background &&
+                    vc().background.red() > 0x40 && vc().background.red() < 0xB0);
+        window.repaint(); // even a repaint of the whole window paints only the cross-fade
+        QCOMPARE(counter->paints, started);
+        QCOMPARE(spinnerPaints.n, spinnerStarted);
+        QVERIFY(theme.animating());
+        // What the window shows: the old and the new look blended as far as
+        // the palette is.
+        QPaintDevice *store = window.backingStore()->paintDevice();
+        QCOMPARE(store->devType(), int(QInternal::Image));
+        const QImage shown = static_cast<QImage *>(store)->copy();
+        QVERIFY2(near(shown.pixelColor(3, 3), vc().background, 4),
+                     qPrintable(shown.pixelColor(3, 3).name() + " " + vc().background.name()));
+
+        QTRY_VERIFY(!theme.animating());
+        QCOMPARE(theme.fadingWindows(), 0);
+        QVERIFY(vc() == VisionColors::lightPalette());
+        QTRY_VERIFY(counter->paints > started);
+        const QImage after = window.grab().toImage();
+        QVERIFY(near(after.pixelColor(3, 3), VisionColors::lightPalette().background, 1));
+        QVERIFY(near(after.pixelColor(counter->x() + 10, counter->y() + 10), VisionColors::lightPalette().surface, 1));
     }
 
     void reversingMidwayStartsFromShownColours()

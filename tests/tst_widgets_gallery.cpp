@@ -2,12 +2,17 @@
 // and checked at sample pixels where the look is fixed exactly.
 
 #include "support/test_util.h"
+#include "theme/app_style.h"
+#include "theme/focus_ring.h"
 #include "widgets/screen_kit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace ruvo;
@@ -54,6 +59,72 @@ QImage renderOn(QWidget *w, QColor background)
 }
 
 void setMode(ThemeMode mode) { ThemeController::instance().setMode(mode, false); }
+
+// Pixels of the focus ring's colour in a small box of the window's picture.
+int accentPixels(const QImage &img, const QRect &box)
+{
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            n += img.rect().contains(x, y) && near(img.pixelColor(x, y), QColor::fromRgba(brand::accent), 40);
+    return n;
+}
+
+// The ring lies 2 to 4 px outside the control: look left of its middle,
+// and at its top-left corner (where a rounded ring leaves a gap).
+struct RingProbe {
+    int side = 0;
+    int corner = 0;
+};
+RingProbe probeRing(QWidget *window, QWidget *control)
+{
+    const QImage img = window->grab().toImage();
+    const QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
+    return {accentPixels(img, QRect(r.left() - 5, r.center().y() - 1, 5, 3)),
+            accentPixels(img, QRect(r.left() - 4, r.top() - 4, 2, 2))};
+}
+
+// Collects what a widget repaints.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget *w) { w->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+bool covers(const QRegion &region, const QRect &rect) { return (QRegion(rect) - region).isEmpty(); }
+
+QWidget *focusable(const QString &kind)
+{
+    if (kind == "filled")
+        return new ui::Button("Save changes", ui::Button::Kind::filled);
+    if (kind == "outlined")
+        return new ui::Button("Disable", ui::Button::Kind::outlined, ui::Tint::rgba(brand::red));
+    if (kind == "link")
+        return new ui::Button("Use another server", ui::Button::Kind::text);
+    if (kind == "iconAction")
+        return ui::_iconAction("edit", "Edit", {});
+    if (kind == "toolButton") {
+        auto *b = new QToolButton;
+        b->setAutoRaise(true);
+        b->setIcon(ui::themedIcon("light_mode"));
+        b->setIconSize(QSize(20, 20));
+        b->setFixedSize(36, 36);
+        return b;
+    }
+    if (kind == "switch")
+        return ui::_switch("Alert on high threshold", true, {})->findChild<QWidget *>("switch");
+    if (kind == "dropdown")
+        return ui::_dropdown("a", {{"a", "TEMPERATURE"}, {"b", "HUMIDITY"}}, {});
+    return ui::textField("Acme Ltd");
+}
 
 QWidget *section(const QString &title, QWidget *content)
 {
@@ -241,6 +312,155 @@ private Q_SLOTS:
         form.show();
         QTest::mouseClick(form.submitButton(), Qt::LeftButton); // shows the field error
         grabToPng(&form, "form" + suffix);
+    }
+
+    void confirmOverTheWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        for (bool dark : {false, true}) {
+            QTest::addRow("%s wide", dark ? "dark" : "light") << dark << QSize(1440, 900);
+            QTest::addRow("%s narrow", dark ? "dark" : "light") << dark << QSize(960, 600);
+        }
+    }
+    // The confirmation over its window: a scrim dims the window; the
+    // dialog is opaque and its corners show the dimmed window (never black
+    // or square); a click on the dialog keeps it; a click outside answers
+    // no and reaches nothing behind.
+    void confirmOverTheWindow()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(32, 32, 32, 32);
+        auto *page = new ui::VisionCard;
+        page->contentLayout()->addWidget(new ui::TextLabel("Dock door 3", type::titleMedium(), Role::textStrong));
+        auto *behind = new ui::Button("Behind", ui::Button::Kind::filled);
+        int behindClicks = 0;
+        connect(behind, &QAbstractButton::clicked, [&] { ++behindClicks; });
+        page->contentLayout()->addWidget(behind, 0, Qt::AlignLeft);
+        column->addWidget(page);
+        column->addStretch(1);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage before = window.grab().toImage();
+
+        auto question = ui::confirm(page, "Delete reader", "Delete \"Dock door 3\"? This cannot be undone.", "Delete");
+        ui::ConfirmDialog *d = nullptr;
+        QTRY_VERIFY((d = page->findChild<ui::ConfirmDialog *>()) && d->isVisible());
+        QVERIFY(d->scrim() && d->scrim()->isVisible());
+        QVERIFY(!d->testAttribute(Qt::WA_TranslucentBackground));
+        const QRect place(window.mapFromGlobal(d->mapToGlobal(QPoint(0, 0))), d->size());
+        QVERIFY(qAbs(place.center().x() - window.rect().center().x()) <= 1);
+        QVERIFY(qAbs(place.center().y() - window.rect().center().y()) <= 1);
+
+        const QImage dimmed = window.grab().toImage();
+        const QColor scrim(0, 0, 0, dark ? ui::AppDialog::scrimAlphaDark : ui::AppDialog::scrimAlphaLight);
+        for (QPoint at : {QPoint(8, 8), behind->mapTo(&window, QPoint(4, behind->height() / 2))})
+            QCOMPARE_COLOR(dimmed.pixelColor(at), over(scrim, before.pixelColor(at)), 3);
+        const QImage face = d->grab().toImage();
+        for (QPoint corner : {QPoint(0, 0), QPoint(d->width() - 1, 0), QPoint(0, d->height() - 1),
+                              QPoint(d->width() - 1, d->height() - 1)})
+            QCOMPARE_COLOR(face.pixelColor(corner), dimmed.pixelColor(place.topLeft() + corner), 3);
+        QCOMPARE_COLOR(face.pixelColor(d->width() / 2, 10), vc().surface, 1);
+        QImage composed = dimmed;
+        QPainter(&composed).drawImage(place.topLeft(), face);
+        composed.save(outputDir() + QStringLiteral("/confirm-over-window-%1-%2.png")
+                                        .arg(dark ? "dark" : "light", size.width() > 1000 ? "wide" : "narrow"));
+
+        QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(d->width() / 2, 10));
+        QVERIFY(d->isVisible());
+        QTest::mouseClick(d->scrim(), Qt::LeftButton, {}, behind->mapTo(&window, QPoint(10, 10)));
+        QCOMPARE(runSync(std::move(question)), false);
+        QCOMPARE(behindClicks, 0);
+        QTRY_VERIFY(!page->findChild<ui::ConfirmDialog *>());
+        QTRY_VERIFY(!window.findChild<QWidget *>("dialogScrim"));
+        QTest::mouseClick(behind, Qt::LeftButton);
+        QCOMPARE(behindClicks, 1);
+    }
+
+    // Tab moves between the dialog's buttons with the focus ring and stays
+    // in the dialog; Escape answers no; the action button answers yes.
+    void confirmByKeyboard()
+    {
+        setMode(ThemeMode::light);
+        QWidget window;
+        window.resize(900, 600);
+        auto *opener = new ui::Button("Delete", ui::Button::Kind::outlined, ui::Tint::rgba(brand::red), &window);
+        opener->move(40, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (bool escape : {true, false}) {
+            auto question = ui::confirm(opener, "Delete reader", "Delete \"Dock door 3\"?", "Delete");
+            ui::ConfirmDialog *d = nullptr;
+            QTRY_VERIFY((d = opener->findChild<ui::ConfirmDialog *>()) && d->isVisible());
+            QApplication::setActiveWindow(d);
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QWidget *first = QApplication::focusWidget();
+            QVERIFY(first == d->noButton() || first == d->yesButton());
+            QTest::keyClick(first, Qt::Key_Tab);
+            QWidget *second = QApplication::focusWidget();
+            QVERIFY(second != first && d->isAncestorOf(second));
+            QCOMPARE(FocusRing::target(), second);
+            const QImage face = d->grab().toImage();
+            QVERIFY(accentPixels(face, QRect(second->mapTo(d, QPoint(-5, second->height() / 2 - 1)), QSize(5, 3))) >= 3);
+            if (!escape)
+                grabToPng(d, "confirm-keyboard-light");
+            QTest::keyClick(second, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), first); // round again, not out
+            if (escape) {
+                QTest::keyClick(first, Qt::Key_Escape);
+                QCOMPARE(runSync(std::move(question)), false);
+            } else {
+                if (QApplication::focusWidget() != d->yesButton())
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), d->yesButton());
+                QTest::keyClick(d->yesButton(), Qt::Key_Space);
+                QCOMPARE(runSync(std::move(question)), true);
+            }
+            QTRY_VERIFY(!opener->findChild<ui::ConfirmDialog *>());
+        }
+    }
+
+    // A form dialog keeps what was typed: a click outside does not close
+    // it, and the window behind does not get the click either.
+    void formIgnoresClicksOutside()
+    {
+        setMode(ThemeMode::dark);
+        QWidget window;
+        window.resize(960, 600);
+        auto *behind = new ui::Button("Behind", ui::Button::Kind::filled, QColor::fromRgba(brand::accent), &window);
+        behind->move(20, 20);
+        int behindClicks = 0;
+        connect(behind, &QAbstractButton::clicked, [&] { ++behindClicks; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *form = new ui::FormDialog(&window, "organisation", false);
+        QLineEdit *name = form->addTextField("Name", "Acme Ltd");
+        for (const char *caption : {"Description", "Logo URL"})
+            form->addTextField(caption, "");
+        form->addField("Kind", ui::_dropdown("a", {{"a", "TEMPERATURE"}, {"b", "HUMIDITY"}}, {}));
+        form->addRow(ui::_switch("Default", true, {}));
+        auto result = ui::execDialog(form);
+        QTRY_VERIFY(form->isVisible());
+        name->setText("Half typed");
+        form->setError(QStringLiteral("Request failed (500)"));
+        QImage shot = window.grab().toImage();
+        QPainter(&shot).drawImage(window.mapFromGlobal(form->mapToGlobal(QPoint(0, 0))), form->grab().toImage());
+        shot.save(outputDir() + "/form-over-window-dark.png");
+        QVERIFY(form->height() <= window.height());
+        QTest::mouseClick(form->scrim(), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(form->isVisible());
+        QCOMPARE(behindClicks, 0);
+        QCOMPARE(name->text(), "Half typed");
+        QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
+        QTRY_VERIFY(!window.findChild<QWidget *>("dialogScrim"));
     }
 
     void cardFillAndBorder_data()
@@ -462,6 +682,185 @@ private Q_SLOTS:
         QTest::mouseClick(&tap, Qt::LeftButton, {}, QPoint(150, 80));
         QCOMPARE(taps, 1);
         QCOMPARE(tap.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void focusRing_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        for (bool dark : {false, true})
+            for (const char *kind :
+                 {"filled", "outlined", "link", "iconAction", "toolButton", "switch", "dropdown", "textField"})
+                QTest::addRow("%s %s", dark ? "dark" : "light", kind) << dark << QString(kind);
+    }
+    // Tab shows the ring around the control, rounded like it; a click
+    // never does, though the control takes the focus.
+    void focusRing()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(24, 24, 24, 24);
+        row->setSpacing(24);
+        QLineEdit *before = ui::textField("Before");
+        before->setFixedWidth(100);
+        row->addWidget(before);
+        QWidget *control = focusable(kind);
+        // A switch lives in its row; the row is what the window holds.
+        row->addWidget(control->parentWidget() ? control->parentWidget() : control);
+        row->addStretch(1);
+        window.resize(420, 110);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(before, Qt::LeftButton);
+        QTRY_VERIFY(before->hasFocus());
+        QVERIFY(!FocusRing::target());
+        QCOMPARE(probeRing(&window, control).side, 0);
+
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(control->hasFocus());
+        QCOMPARE(FocusRing::target(), control);
+        const RingProbe tabbed = probeRing(&window, control);
+        QVERIFY2(tabbed.side >= 3, qPrintable(QString::number(tabbed.side)));
+        QCOMPARE(tabbed.corner, 0);
+        if (kind == "filled" || kind == "textField" || kind == "switch")
+            grabToPng(&window, QStringLiteral("focus-%1-%2").arg(kind, dark ? "dark" : "light"));
+
+        control->clearFocus();
+        QVERIFY(!FocusRing::target());
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(control->width() / 2, control->height() / 2));
+        if (auto *combo = qobject_cast<QComboBox *>(control))
+            combo->hidePopup();
+        if (control->focusPolicy() & Qt::ClickFocus)
+            QTRY_VERIFY(control->hasFocus());
+        QVERIFY(!FocusRing::target());
+        QCOMPARE(probeRing(&window, control).side, 0);
+
+        // The keyboard again, both ways, then a click elsewhere: the ring goes.
+        QTest::mouseClick(before, Qt::LeftButton);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_COMPARE(FocusRing::target(), control);
+        QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(FocusRing::target(), before);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_COMPARE(FocusRing::target(), control);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 10, 10));
+        QVERIFY(!FocusRing::target());
+        QCOMPARE(probeRing(&window, control).side, 0);
+    }
+
+    void scrollBars_data() { gallery_data(); }
+    // Scroll bars in the app's look: no arrow buttons (the handle runs to
+    // both ends), a thin rounded handle that reads on the page, a little
+    // wider under the pointer.
+    void scrollBars()
+    {
+        QFETCH(bool, dark);
+        setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        area.setWidgetResizable(true);
+        auto *content = new QWidget;
+        content->setMinimumHeight(2400);
+        area.setWidget(content);
+        area.setGeometry(dark ? 700 : 100, 100, 320, 400); // away from the pointer the other row left
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QScrollBar *bar = area.verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(!bar->testAttribute(Qt::WA_UnderMouse));
+        QCOMPARE(bar->width(), AppStyle::scrollBarExtent);
+        QColor page = vc().background;
+        auto shot = [&] { return area.grab(QRect(bar->mapTo(&area, QPoint(0, 0)), bar->size())).toImage(); };
+        // The handle's extent along and across the bar, from what differs
+        // from the page.
+        auto handle = [&](const QImage &img) {
+            int top = -1, bottom = -1, across = 0;
+            page = img.pixelColor(0, img.height() / 2); // what lies under the bar
+            for (int y = 0; y < img.height(); ++y) {
+                int n = 0;
+                for (int x = 0; x < img.width(); ++x)
+                    n += !near(img.pixelColor(x, y), page, 6);
+                if (n >= 3) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    across = std::max(across, n);
+                }
+            }
+            return std::tuple{top, bottom, across};
+        };
+        bar->setValue(0);
+        const auto [top0, bottom0, thin] = handle(shot());
+        QVERIFY2(top0 >= 0 && top0 <= 3, qPrintable(QString::number(top0)));
+        QVERIFY2(thin >= 4 && thin <= AppStyle::scrollHandleThin + 1, qPrintable(QString::number(thin)));
+        bar->setValue(bar->maximum());
+        const auto [top1, bottom1, thinToo] = handle(shot());
+        QVERIFY2(bottom1 >= bar->height() - 4, qPrintable(QString::number(bottom1)));
+        Q_UNUSED(top1);
+        Q_UNUSED(bottom0);
+        Q_UNUSED(thinToo);
+        // Readable: the handle's middle stands out from the page.
+        const QImage img = shot();
+        const QColor mid = img.pixelColor(bar->width() / 2, bottom1 - 20);
+        QVERIFY2(std::abs(qGray(mid.rgb()) - qGray(page.rgb())) >= 40, qPrintable(mid.name()));
+        grabToPng(&area, dark ? "scrollbar-dark" : "scrollbar-light");
+
+        QTest::mouseMove(bar, QPoint(bar->width() / 2, bar->height() / 2));
+        QTRY_VERIFY(bar->testAttribute(Qt::WA_UnderMouse));
+        bar->repaint();
+        const auto [top2, bottom2, wide] = handle(shot());
+        Q_UNUSED(top2);
+        Q_UNUSED(bottom2);
+        QVERIFY2(wide > thin && wide <= AppStyle::scrollHandleWide + 1, qPrintable(QString::number(wide)));
+        QTest::mouseMove(&area, QPoint(20, 20));
+    }
+
+    void cardShadowFollowsTheCard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("change");
+        for (bool dark : {false, true})
+            for (const char *change : {"move", "grow", "shrink", "hide"})
+                QTest::addRow("%s %s", dark ? "dark" : "light", change) << dark << QString(change);
+    }
+    // The shadow falls outside the card: when the card moves, resizes or
+    // hides, its parent repaints the shadow's area at the old place (no
+    // ghost stays) and at the new one (no shadow is cut off).
+    void cardShadowFollowsTheCard()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, change);
+        setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        host.resize(700, 500);
+        auto *card = new ui::VisionCard(new QWidget, QMargins(22, 22, 22, 22), false, {}, &host);
+        card->setGeometry(80, 60, 220, 140);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+        PaintRecorder recorder(&host);
+        const QRect before = card->geometry();
+        if (change == "move")
+            card->move(320, 240);
+        else if (change == "grow")
+            card->resize(300, 200);
+        else if (change == "shrink")
+            card->resize(160, 90);
+        else
+            card->hide();
+        QTRY_VERIFY(!recorder.painted.isEmpty());
+        QCoreApplication::processEvents();
+        const QMargins shadow = glassCardDecoration(false).shadowExtent().toMargins();
+        QVERIFY(!shadow.isNull());
+        QVERIFY(covers(recorder.painted, before.marginsAdded(shadow)));
+        if (card->isVisible())
+            QVERIFY(covers(recorder.painted, card->geometry().marginsAdded(shadow)));
     }
 
     void spinnerInAccent()

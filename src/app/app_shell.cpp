@@ -3,13 +3,16 @@
 #include "app/router.h"
 #include "state/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/focus_ring.h"
 #include "widgets/brand_mark.h"
 #include "widgets/icons.h"
 #include "widgets/vision_widgets.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,7 +67,8 @@ private:
 };
 
 // One sidebar entry: icon tile and label, hover and selection backgrounds
-// blended over 150 ms.
+// blended over 150 ms. Enter or Space opens it like a click; a click does
+// not take the keyboard focus.
 class SidebarTile : public QWidget {
 public:
     SidebarTile(NavItem item, std::function<void()> onClick, QWidget *parent = nullptr)
@@ -74,6 +78,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(48);
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus); // the entry list makes one of them the tab stop
+        setAccessibleName(_item.label);
+        FocusRing::setShape(this, 12, QMargins(0, 2, 0, 2)); // the entry's box
         _fade = new QVariantAnimation(this);
         _fade->setDuration(150);
         _fade->setStartValue(0.0);
@@ -109,8 +116,22 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onClick)
-            _onClick(); // also when already selected
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            activate(); // also when already selected
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!e->isAutoRepeat())
+                activate();
+            e->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(e); // arrows go up to the entry list
+        }
     }
 
     void paintEvent(QPaintEvent *) override
@@ -145,6 +166,14 @@ protected:
     }
 
 private:
+    void activate()
+    {
+        if (_onClick) {
+            auto run = _onClick; // the location change may redraw the shell
+            run();
+        }
+    }
+
     QColor backgroundFor(bool selected, bool hovered) const
     {
         const VisionColors &c = vc();
@@ -170,6 +199,74 @@ private:
     bool _fromSelected = false;
     bool _fromHovered = false;
     QVariantAnimation *_fade;
+};
+
+// The column of sidebar entries: one tab stop (the selected entry, or the
+// one last moved to), Up and Down (Home and End) move between entries.
+class SidebarEntries : public QWidget {
+public:
+    SidebarEntries(QScrollArea *scroll, QWidget *parent = nullptr) : QWidget(parent), _scroll(scroll)
+    {
+        setObjectName(QStringLiteral("sidebarList"));
+    }
+
+    void add(SidebarTile *tile) { _tiles.append(tile); }
+
+    // Makes the tile the one Tab reaches.
+    void setTabStop(SidebarTile *stop)
+    {
+        if (stop)
+            stop->setFocusPolicy(Qt::TabFocus);
+        for (SidebarTile *t : _tiles) {
+            if (t != stop)
+                t->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+
+    SidebarTile *focused() const
+    {
+        for (SidebarTile *t : _tiles) {
+            if (t->hasFocus())
+                return t;
+        }
+        return nullptr;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        SidebarTile *from = focused();
+        const int at = int(_tiles.indexOf(from));
+        int to = -1;
+        switch (e->key()) {
+        case Qt::Key_Up:
+            to = at - 1;
+            break;
+        case Qt::Key_Down:
+            to = at + 1;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = int(_tiles.size()) - 1;
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        e->accept();
+        if (!from || to < 0 || to >= _tiles.size() || to == at)
+            return;
+        SidebarTile *next = _tiles[to];
+        setTabStop(next);
+        next->setFocus(Qt::OtherFocusReason);
+        _scroll->ensureWidgetVisible(next, 0, 8);
+    }
+
+private:
+    QScrollArea *_scroll;
+    QList<SidebarTile *> _tiles;
 };
 
 // The round avatar with the first letter of the display name.
@@ -216,24 +313,111 @@ QToolButton *iconButton(const QString &objectName, QWidget *parent)
     return b;
 }
 
-// The organisation switch: a bordered box filled with fill around a
-// drop-down without underline.
+// The rows of the organisation menu: the business icon in the accent and
+// the name cut with an ellipsis; the row under the pointer or the arrow
+// keys on an accent tint, so the icon stays visible on it.
+class OrgRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(120, 40); }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const VisionColors &c = vc();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF row = QRectF(option.rect).adjusted(4, 2, -4, -2);
+        const bool hot = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        if (hot) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor::fromRgba(0x2434A1DD)); // the accent at 14 %
+            p->drawRoundedRect(row, 8, 8);
+        }
+        const QRectF icon(row.left() + 10, row.center().y() - 9, 18, 18);
+        ui::paintIcon(*p, icon, QStringLiteral("business"), QColor::fromRgba(brand::accent), 18);
+        const auto *combo = qobject_cast<const QComboBox *>(parent());
+        const bool current = combo && combo->currentIndex() == index.row();
+        QFont f = appFont(14, current ? 600 : 400);
+        p->setFont(f);
+        p->setPen(hot || current ? c.textStrong : c.text);
+        const QRectF text(icon.right() + 10, row.top(), row.right() - icon.right() - 20, row.height());
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                    QFontMetrics(f).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                               int(text.width())));
+        p->restore();
+    }
+};
+
+// The organisation drop-down: the business icon, the selected name cut
+// with an ellipsis and a chevron, without the stock drop-down frame (the
+// box around it draws the border). Its width is the box's, whatever the
+// names.
+class OrgCombo : public QComboBox {
+public:
+    explicit OrgCombo(QWidget *parent = nullptr) : QComboBox(parent)
+    {
+        setObjectName(QStringLiteral("orgSwitcher"));
+        setFrame(false);
+        setFont(appFont(14, 500));
+        setCursor(Qt::PointingHandCursor);
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(8);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setItemDelegate(new OrgRowDelegate(this));
+        view()->setTextElideMode(Qt::ElideRight);
+        view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FocusRing::setShape(this, 12);
+    }
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        // The list opens on the surface colour, as wide as the box (long
+        // names are cut, not widening it).
+        if (QWidget *popup = view()->window(); popup != window()) {
+            popup->setBackgroundRole(QPalette::Base);
+            view()->setBackgroundRole(QPalette::Base);
+            view()->viewport()->setBackgroundRole(QPalette::Base);
+            popup->setGeometry(QRect(mapToGlobal(QPoint(0, 0)).x(), popup->y(), width(), popup->height()));
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VisionColors &c = vc();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        const QRectF icon(12, r.center().y() - 9, 18, 18);
+        ui::paintIcon(p, icon, QStringLiteral("business"), QColor::fromRgba(brand::accent), 18);
+        const QRectF chevron(r.right() - 12 - 20, r.center().y() - 10, 20, 20);
+        ui::paintIcon(p, chevron, QStringLiteral("expand_more"), c.textSecondary, 20);
+        const QRectF text(icon.right() + 10, 0, chevron.left() - icon.right() - 16, r.height());
+        p.setPen(isEnabled() ? c.textStrong : c.textMuted);
+        p.setFont(font());
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   fontMetrics().elidedText(currentText(), Qt::ElideRight, int(text.width())));
+    }
+};
+
+// The organisation switch: a bordered box filled with fill around the
+// drop-down, of a fixed width, so the theme toggle beside it stays put
+// whatever the organisation's name.
 class OrgBox : public QWidget {
 public:
+    static constexpr int kWidth = 240;
+
     explicit OrgBox(QWidget *parent = nullptr) : QWidget(parent)
     {
         setObjectName(QStringLiteral("orgSwitcherBox"));
         auto *l = new QHBoxLayout(this);
-        l->setContentsMargins(6, 2, 6, 2);
-        combo = new QComboBox(this);
-        combo->setObjectName(QStringLiteral("orgSwitcher"));
-        combo->setFrame(false);
-        combo->setMinimumWidth(200);
-        combo->setIconSize(QSize(18, 18));
-        combo->setCursor(Qt::PointingHandCursor);
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        l->setContentsMargins(0, 0, 0, 0);
+        combo = new OrgCombo(this);
+        combo->setFixedHeight(42); // the whole box: its focus ring is the box's
         l->addWidget(combo);
-        setFixedHeight(42);
+        setFixedSize(kWidth, 42);
     }
     QComboBox *combo;
 
@@ -256,6 +440,7 @@ protected:
 class AppShell::Parts {
 public:
     QList<SidebarTile *> tiles;
+    SidebarEntries *entries = nullptr;
     ui::TextLabel *title = nullptr;
     QToolButton *themeToggle = nullptr;
     OrgBox *orgBox = nullptr;
@@ -314,28 +499,35 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(kSidebarWidth);
     auto *side = new QVBoxLayout(sidebar);
-    side->setContentsMargins(16, 20, 17, 16);
+    side->setContentsMargins(12, 20, 13, 16);
     side->setSpacing(0);
     auto *brand = new ui::BrandMark(36, sidebar);
     brand->setObjectName(QStringLiteral("brandMark"));
-    side->addWidget(brand);
+    auto *brandRow = new QHBoxLayout;
+    brandRow->setContentsMargins(4, 0, 4, 0);
+    brandRow->addWidget(brand);
+    brandRow->addStretch(1);
+    side->addLayout(brandRow);
     side->addSpacing(24);
 
     auto *scroll = new QScrollArea(sidebar);
     scroll->setObjectName(QStringLiteral("sidebarEntries"));
+    scroll->setFocusPolicy(Qt::NoFocus); // the entries take the focus, not their list
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto *entries = new QWidget(scroll);
+    auto *entries = _parts->entries = new SidebarEntries(scroll, scroll);
     entries->setAutoFillBackground(false);
     auto *entryColumn = new QVBoxLayout(entries);
-    entryColumn->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring around an entry inside the scrolling list.
+    entryColumn->setContentsMargins(4, 2, 4, 2);
     entryColumn->setSpacing(2);
     for (const NavItem &item : navItems()) {
         const QString path = item.path;
         auto *tile = new SidebarTile(item, [router, path] { router->go(path); }, entries);
         entryColumn->addWidget(tile);
+        entries->add(tile);
         _parts->tiles.append(tile);
     }
     entryColumn->addStretch();
@@ -346,14 +538,17 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
 
     auto *divider = new Panel(Role::border, {}, sidebar);
     divider->setFixedHeight(1);
-    side->addWidget(divider);
+    auto *dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(4, 0, 4, 0);
+    dividerRow->addWidget(divider);
+    side->addLayout(dividerRow);
     side->addSpacing(12);
 
     // User footer.
     auto *footer = new QWidget(sidebar);
     footer->setObjectName(QStringLiteral("userFooter"));
     auto *foot = new QVBoxLayout(footer);
-    foot->setContentsMargins(4, 0, 0, 0);
+    foot->setContentsMargins(8, 0, 4, 0);
     foot->setSpacing(2);
     _parts->serverVersion = new ui::TextLabel({}, type::labelSmall(), Role::textMuted, footer);
     _parts->serverVersion->setObjectName(QStringLiteral("serverVersion"));
@@ -431,8 +626,15 @@ AppShell::~AppShell() = default;
 void AppShell::_refresh()
 {
     const QString path = _router->currentPath();
-    for (SidebarTile *tile : _parts->tiles)
+    SidebarTile *selected = nullptr;
+    for (SidebarTile *tile : _parts->tiles) {
         tile->setSelected(selects(tile->item().path, path));
+        if (tile->selected() && !selected)
+            selected = tile;
+    }
+    // Tab reaches the selected entry, unless the keyboard is on another one.
+    if (!_parts->entries->focused())
+        _parts->entries->setTabStop(selected ? selected : _parts->tiles.first());
     _parts->title->setText(_titleForPath(path));
 
     const bool dark = _state->themeMode() == ThemeMode::dark;

@@ -1,7 +1,9 @@
 #pragma once
-// The app's widget style: Fusion, with the text fields and tooltips drawn
-// in the app's look from the palette in force (vc()) at paint time, so they
-// follow a theme change frame by frame without a style sheet.
+// The app's widget style: Fusion, with text fields, tooltips, scroll bars,
+// flat tool buttons and drop-down menus drawn in the app's look from the
+// palette in force (vc()) at paint time, so they follow a theme change
+// without a style sheet. Keyboard focus shows as a ring (theme/focus_ring.h),
+// never as the stock dotted rectangle.
 
 #include <QProxyStyle>
 
@@ -22,6 +24,19 @@ public:
                   QStyleHintReturn *returnData = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                         const QWidget *widget = nullptr) const override;
+    void polish(QWidget *widget) override;
+    using QProxyStyle::polish;
+
+    // Scroll bars: the space they take across, and the handle's thickness
+    // at rest and under the pointer (or while dragged).
+    static constexpr int scrollBarExtent = 12;
+    static constexpr int scrollHandleThin = 6;
+    static constexpr int scrollHandleWide = 9;
+    static constexpr int scrollHandleMinLength = 32;
 };
 
 // Sets AppStyle as the application style once a QApplication exists (the

@@ -3,10 +3,12 @@
 #include "theme/app_style.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCache>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QToolTip>
@@ -117,6 +119,91 @@ QPixmap shadowPixmap(QSize box, qreal radius, qreal blur, QColor color)
     const QPixmap copy = *pm;
     cache.insert(key, pm, 1);
     return copy;
+}
+
+// The picture of a window as it is shown now: a copy of its backing store
+// where the platform keeps one as an image (no repaint needed), else a
+// fresh rendering.
+QPixmap shownPicture(QWidget *window)
+{
+    const qreal dpr = window->devicePixelRatioF();
+    const QSize size = (QSizeF(window->size()) * dpr).toSize();
+    if (QBackingStore *store = window->backingStore()) {
+        QPaintDevice *device = store->paintDevice();
+        if (device && device->devType() == QInternal::Image) {
+            const QImage &shown = *static_cast<QImage *>(device);
+            if (shown.width() >= size.width() && shown.height() >= size.height() && !shown.isNull()) {
+                QPixmap picture = QPixmap::fromImage(shown.copy(QRect(QPoint(0, 0), size)));
+                picture.setDevicePixelRatio(dpr);
+                return picture;
+            }
+        }
+    }
+    return window->grab();
+}
+
+// Over one window during a theme change: the window in the new look, and
+// over it the window as it was, fading out. Opaque, so nothing under it is
+// painted while it is up.
+class CrossFade : public QWidget {
+public:
+    CrossFade(QWidget *window, QPixmap before, QPixmap after)
+        : QWidget(window), _before(std::move(before)), _after(std::move(after))
+    {
+        setObjectName(QStringLiteral("themeCrossFade"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        show();
+        raise();
+    }
+
+    void setProgress(double t)
+    {
+        if (t == _t)
+            return;
+        _t = t;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawPixmap(0, 0, _after);
+        p.setOpacity(1.0 - _t);
+        p.drawPixmap(0, 0, _before);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The pictures fit the window only at its size: a resize ends the
+        // fade of that window (it shows its live content from then on).
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            hide();
+            deleteLater();
+        } else if (watched == parent() && event->type() == QEvent::ChildAdded && isVisible()) {
+            raise();
+        }
+        return false;
+    }
+
+private:
+    QPixmap _before;
+    QPixmap _after;
+    double _t = 0;
+};
+
+// The windows a theme change fades: shown, not minimised, and neither a
+// tooltip nor a popup (those are short-lived and simply repaint).
+bool fades(QWidget *w)
+{
+    if (!w->isWindow() || !w->isVisible() || w->isMinimized() || w->size().isEmpty())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen &&
+           !w->testAttribute(Qt::WA_DontShowOnScreen);
 }
 
 } // namespace
@@ -461,36 +548,114 @@ void ThemeController::setMode(ThemeMode mode, bool animated)
         _animation->setDuration(durationMs);
         connect(_animation, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant &v) { applyFrame(_from, _to, v.toDouble()); });
+        connect(_animation, &QVariantAnimation::finished, this, [this] { finishChange(); });
     }
     _animation->stop();
     if (!animated) {
+        endCrossFade();
         apply(target);
         return;
     }
-    // A change that reverses a running one starts from the colours now shown.
+    // A change that reverses a running one starts from the colours (and
+    // the picture) now shown.
     _from = _colors;
     _to = target;
+    beginCrossFade(target);
     _animation->start();
 }
 
 void ThemeController::applyFrame(const VisionColors &from, const VisionColors &to, double t)
 {
-    apply(from.lerp(to, std::clamp(t, 0.0, 1.0)));
+    t = std::clamp(t, 0.0, 1.0);
+    if (_fades.isEmpty()) {
+        apply(from.lerp(to, t));
+        return;
+    }
+    _colors = from.lerp(to, t);
+    for (const QPointer<QWidget> &fade : std::as_const(_fades)) {
+        if (fade)
+            static_cast<CrossFade *>(fade.data())->setProgress(t);
+    }
+    Q_EMIT frame();
+}
+
+void ThemeController::finishChange()
+{
+    if (_animation)
+        _animation->stop();
+    endCrossFade();
+    const VisionColors &target =
+        _mode == ThemeMode::dark ? VisionColors::darkPalette() : VisionColors::lightPalette();
+    if (_colors != target || !_pushed)
+        apply(target);
+}
+
+int ThemeController::fadingWindows() const
+{
+    int n = 0;
+    for (const QPointer<QWidget> &fade : _fades)
+        n += fade ? 1 : 0;
+    return n;
+}
+
+void ThemeController::beginCrossFade(const VisionColors &to)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    // What every window shows now (an earlier fade included)...
+    QList<QPair<QPointer<QWidget>, QPixmap>> shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (fades(w))
+            shown.append({w, shownPicture(w)});
+    }
+    endCrossFade();
+    // ...and once more in the new look: the palette goes to every widget
+    // once, and the custom-painted ones read the target colours meanwhile.
+    const VisionColors along = _colors;
+    _colors = to;
+    pushPalette(to);
+    for (const auto &[window, before] : shown) {
+        if (!window || !fades(window))
+            continue;
+        QPixmap after = window->grab();
+        _fades.append(new CrossFade(window, before, std::move(after)));
+    }
+    _colors = along;
+}
+
+void ThemeController::endCrossFade()
+{
+    const bool had = !_fades.isEmpty();
+    for (const QPointer<QWidget> &fade : std::as_const(_fades))
+        delete fade.data();
+    _fades.clear();
+    if (!had)
+        return;
+    // Windows that opened during the change painted in between colours.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            w->update();
+    }
 }
 
 void ThemeController::apply(const VisionColors &colors)
 {
     _colors = colors;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        const QPalette p = AppTheme::palette(_colors);
-        QToolTip::setPalette(p);
-        QApplication::setPalette(p);
-        // Qt posts the change to the widgets; deliver it now so that every
-        // widget holds the new palette when this returns (and repaints).
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
-        _pushed = true;
-    }
+    pushPalette(_colors);
     Q_EMIT frame();
+}
+
+void ThemeController::pushPalette(const VisionColors &colors)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    const QPalette p = AppTheme::palette(colors);
+    QToolTip::setPalette(p);
+    QApplication::setPalette(p);
+    // Qt posts the change to the widgets; deliver it now so that every
+    // widget holds the new palette when this returns (and repaints).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+    _pushed = true;
 }
 
 } // namespace ruvo

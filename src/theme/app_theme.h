@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <functional>
 #include <optional>
@@ -169,6 +170,14 @@ struct AppTheme {
 
 // The theme in force for the whole process, and its 200 ms change.
 // The root window calls setMode(); everything else reads vc().
+//
+// The change is a cross-fade, so that no widget repaints during it: at its
+// start every window is pictured as shown (old look) and once more with
+// the new palette in force; each frame then only fades the first picture
+// out over the second, and at the end the windows repaint once for real.
+// Along the way vc() still walks the blended palette and isDark flips
+// half-way, so whatever does paint during the change (and the frame()
+// listeners) sees the colours in between.
 class ThemeController : public QObject {
     Q_OBJECT
 public:
@@ -183,9 +192,14 @@ public:
     // does nothing (a running change to it just goes on).
     void setMode(ThemeMode mode, bool animated = true);
     // One frame of the change at position t (0..1) between two palettes:
-    // sets the blended palette, pushes it to QApplication and repaints.
-    // Public so the benchmark can drive exactly one frame.
+    // sets the blended palette and moves the cross-fade of a running change
+    // on; without one, pushes the blended palette to every widget. Public
+    // so the benchmark can drive exactly one frame.
     void applyFrame(const VisionColors &from, const VisionColors &to, double t);
+    // Ends a running change at once, in its target look.
+    void finishChange();
+    // The number of windows cross-fading now (for tests).
+    int fadingWindows() const;
 
     static constexpr int durationMs = 200;
 
@@ -198,12 +212,16 @@ Q_SIGNALS:
 private:
     ThemeController();
     void apply(const VisionColors &colors);
+    void pushPalette(const VisionColors &colors);
+    void beginCrossFade(const VisionColors &to);
+    void endCrossFade();
 
     ThemeMode _mode = ThemeMode::dark;
     VisionColors _colors;
     VisionColors _from, _to;
     QVariantAnimation *_animation = nullptr;
     bool _pushed = false; // the palette has reached QApplication
+    QList<QPointer<QWidget>> _fades; // the cross-fade over each window
 };
 
 } // namespace ruvo

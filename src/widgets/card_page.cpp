@@ -14,9 +14,9 @@ TextLabel *sectionTitle(const QString &title)
     return label;
 }
 
-VisionCard *titledCard(const QString &title, const QString &objectName)
+ui::VisionCard *titledCard(const QString &title, const QString &objectName)
 {
-    auto *card = new VisionCard(nullptr, QMargins(22, 22, 22, 22));
+    auto *card = new ui::VisionCard(nullptr, QMargins(22, 22, 22, 22));
     card->setObjectName(objectName);
     card->contentLayout()->setSpacing(10);
     card->contentLayout()->addWidget(sectionTitle(title));

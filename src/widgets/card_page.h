@@ -20,7 +20,7 @@ class VisionCard;
 // The heading of a card (objectName "sectionTitle").
 TextLabel *sectionTitle(const QString &title);
 // A card with inner spacing 22 that starts with its heading.
-VisionCard *titledCard(const QString &title, const QString &objectName);
+ui::VisionCard *titledCard(const QString &title, const QString &objectName);
 
 class CardPage : public QScrollArea {
     Q_OBJECT

@@ -23,6 +23,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     : AppDialog(parent, 20)
 {
     setObjectName(QStringLiteral("confirmDialog"));
+    setClosesOnOutsideClick(true); // a click outside answers no
     auto *titleLabel = new TextLabel(title, appFont(20, 700), Role::textStrong);
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
     auto *text = new TextLabel(message, appFont(14), Role::textSecondary);

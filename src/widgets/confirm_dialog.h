@@ -1,10 +1,13 @@
 #pragma once
 // The confirmation of a destructive or disruptive action: a title, one
 // sentence, "Cancel" (no) and the action (yes). The screen acts only on yes;
-// Escape, or the dialog going away with its screen, count as no.
+// Escape, a click outside the dialog, or the dialog going away with its
+// screen, count as no.
 //
 //   QPointer<ReaderDetailScreen> self(this);
-//   if (!co_await ui::confirm(this, "Reboot reader", "Reboot \"" + name + "\"?", "Reboot") || !self)
+//   auto question = ui::confirm(this, "Reboot reader", "Reboot \"" + name + "\"?", "Reboot");
+//   const bool yes = co_await std::move(question); // a named task, never a temporary
+//   if (!yes || !self)
 //       co_return;
 
 #include "widgets/dialog_base.h"

@@ -2,8 +2,11 @@
 
 #include "theme/app_theme.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
+#include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 #include <memory>
@@ -37,19 +40,217 @@ private:
     bool _reported = false;
 };
 
+QColor scrimColor()
+{
+    return QColor(0, 0, 0, vc().isDark ? AppDialog::scrimAlphaDark : AppDialog::scrimAlphaLight);
+}
+
 } // namespace
+
+// Dims the window behind an open dialog and takes its clicks.
+class DialogScrim : public QWidget {
+public:
+    DialogScrim(QWidget *window, AppDialog *dialog) : QWidget(window), _dialog(dialog)
+    {
+        setObjectName(QStringLiteral("dialogScrim"));
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(window->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), scrimColor());
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        _pressed = true;
+    }
+    // A click is a press and a release on the scrim, as on a button.
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        const bool click = _pressed && rect().contains(event->position().toPoint());
+        _pressed = false;
+        if (click && _dialog)
+            _dialog->scrimClicked();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+
+private:
+    QPointer<AppDialog> _dialog;
+    bool _pressed = false;
+};
 
 AppDialog::AppDialog(QWidget *parent, int radius)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _content(new QVBoxLayout(this)), _radius(radius)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A parentless dialog has nothing behind it to match: its corners are
+    // left transparent. With a parent the window is opaque (see paintEvent).
+    setAttribute(Qt::WA_TranslucentBackground, parent == nullptr);
     _content->setContentsMargins(24, 24, 24, 24);
     _content->setSpacing(0);
+    // A theme change repaints the scrim: the corners follow it.
+    connect(&ThemeController::instance(), &ThemeController::frame, this, [this] {
+        if (isVisible() && _scrim)
+            captureBackdrop();
+    });
+}
+
+AppDialog::~AppDialog() { removeScrim(); }
+
+void AppDialog::open()
+{
+    setResult(0);
+    show();
+}
+
+void AppDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        showScrim();
+    QDialog::setVisible(visible);
+    if (visible) {
+        placeOverHost();
+        captureBackdrop();
+    } else {
+        removeScrim();
+    }
+}
+
+void AppDialog::showScrim()
+{
+    QWidget *owner = parentWidget();
+    _host = owner ? owner->window() : nullptr;
+    if (!_host || _host == this)
+        return;
+    if (!_scrim)
+        _scrim = new DialogScrim(_host, this);
+    _scrim->setGeometry(_host->rect());
+    _scrim->show();
+    _scrim->raise();
+    _host->installEventFilter(this);
+}
+
+void AppDialog::removeScrim()
+{
+    if (_host)
+        _host->removeEventFilter(this);
+    if (_scrim) {
+        // It may be the very widget whose click closed the dialog.
+        _scrim->hide();
+        _scrim->deleteLater();
+        _scrim = nullptr;
+    }
+    _host = nullptr;
+}
+
+void AppDialog::scrimClicked()
+{
+    if (_closesOnOutsideClick) {
+        reject();
+        return;
+    }
+    // The click may have brought the window behind forward: keep the
+    // dialog in front, with the keyboard.
+    raise();
+    activateWindow();
+}
+
+void AppDialog::placeOverHost()
+{
+    if (!_host)
+        return;
+    // Never taller than the window it belongs to where its content can
+    // scroll (forms); never below what its content needs.
+    setMaximumHeight(std::max(minimumSizeHint().height(), _host->height() - 48));
+    const QPoint centre = _host->mapToGlobal(_host->rect().center());
+    move(centre - QPoint(width() / 2, height() / 2));
+}
+
+void AppDialog::captureBackdrop()
+{
+    if (!_host || !_scrim) {
+        _backdrop = QImage();
+        return;
+    }
+    // Only the corners show what lies behind; render just those squares of
+    // the window (the scrim included) at the dialog's place.
+    const qreal dpr = devicePixelRatioF();
+    const QRect place(_host->mapFromGlobal(mapToGlobal(QPoint(0, 0))), size());
+    QImage img((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    // Outside the window (a dialog larger than it) the dimmed page colour.
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.fillRect(QRect(QPoint(0, 0), size()), vc().background);
+        p.fillRect(QRect(QPoint(0, 0), size()), scrimColor());
+    }
+    const int c = _radius + 2;
+    QRegion corners;
+    for (const QPoint &at : {place.topLeft(), QPoint(place.right() - c + 1, place.top()),
+                             QPoint(place.left(), place.bottom() - c + 1),
+                             QPoint(place.right() - c + 1, place.bottom() - c + 1)})
+        corners += QRect(at, QSize(c, c));
+    corners &= _host->rect();
+    for (const QRect &r : corners)
+        _host->render(&img, r.topLeft() - place.topLeft(), QRegion(r), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    _backdrop = img;
+    update();
+}
+
+void AppDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (isVisible() && _host) {
+        placeOverHost();
+        captureBackdrop();
+    }
+}
+
+bool AppDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _host) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (_scrim)
+                _scrim->setGeometry(_host->rect());
+            placeOverHost();
+            captureBackdrop();
+            break;
+        case QEvent::Move:
+            placeOverHost();
+            break;
+        case QEvent::WindowActivate:
+            // The window behind is not for use while the dialog is open.
+            if (isVisible())
+                QTimer::singleShot(0, this, [this] {
+                    if (isVisible()) {
+                        raise();
+                        activateWindow();
+                    }
+                });
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AppDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (!testAttribute(Qt::WA_TranslucentBackground)) {
+        if (!_backdrop.isNull())
+            p.drawImage(0, 0, _backdrop);
+        else
+            p.fillRect(rect(), vc().background);
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(vc().surface);
     p.setPen(QPen(vc().border, 1));

@@ -4,11 +4,20 @@
 //   auto *dialog = new TagFormDialog(this, tag);   // parented to the screen
 //   const bool saved = co_await ui::execDialog(dialog) == QDialog::Accepted;
 //
-// execDialog opens the dialog modally without a nested event loop, deletes
-// it when it closes and gives its result; a dialog destroyed while open
-// (its screen went away) gives Rejected.
+// execDialog opens the dialog without a nested event loop, deletes it when
+// it closes and gives its result; a dialog destroyed while open (its screen
+// went away) gives Rejected.
+//
+// While a dialog with a parent is open, a translucent scrim dims the
+// parent's window and takes every click on it: the window behind cannot be
+// used, and a click outside the dialog closes it answering no where the
+// dialog asks for that (confirmations do). The dialog is an opaque window
+// that paints its rounded corners over a picture of what lies behind them,
+// so the corners look right with or without a compositing window manager.
 
 #include <QDialog>
+#include <QImage>
+#include <QPointer>
 #include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
@@ -16,19 +25,52 @@ class QVBoxLayout;
 namespace ruvo::ui {
 
 // A dialog on the palette's surface colour with rounded corners, without a
-// window frame. Content goes into contentLayout() (inset 24).
+// window frame, centred on its parent's window. Content goes into
+// contentLayout() (inset 24).
 class AppDialog : public QDialog {
     Q_OBJECT
 public:
     explicit AppDialog(QWidget *parent = nullptr, int radius = 20);
+    ~AppDialog() override;
     QVBoxLayout *contentLayout() const { return _content; }
+    int radius() const { return _radius; }
+
+    // Whether a click on the scrim, outside the dialog, rejects it (off by
+    // default: a form keeps what was typed).
+    void setClosesOnOutsideClick(bool closes) { _closesOnOutsideClick = closes; }
+    bool closesOnOutsideClick() const { return _closesOnOutsideClick; }
+    // The scrim over the parent's window while the dialog is open, or null.
+    QWidget *scrim() const { return _scrim; }
+
+    // Opens the dialog in front of its parent's window, behind which the
+    // scrim stops every input (not Qt's window modality, which would hide
+    // clicks on the scrim).
+    void open() override;
+    void setVisible(bool visible) override;
+
+    // The scrim's opacity over the window in each look.
+    static constexpr int scrimAlphaLight = 0x59;
+    static constexpr int scrimAlphaDark = 0x8C;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class DialogScrim;
+    void scrimClicked();
+    void showScrim();
+    void removeScrim();
+    void placeOverHost();
+    void captureBackdrop();
+
     QVBoxLayout *_content;
     int _radius;
+    bool _closesOnOutsideClick = false;
+    QPointer<QWidget> _host;    // the parent's window while open
+    QPointer<QWidget> _scrim;
+    QImage _backdrop;           // what lies behind the dialog, scrim included
 };
 
 QCoro::Task<int> execDialog(QDialog *dialog);

@@ -25,7 +25,7 @@ void FactsGrid::setFacts(const std::vector<Fact> &facts)
         _tiles.pop_back();
     }
     while (_tiles.size() < facts.size()) {
-        auto *card = new VisionCard(nullptr, QMargins(16, 16, 16, 16), false, {}, this);
+        auto *card = new ui::VisionCard(nullptr, QMargins(16, 16, 16, 16), false, {}, this);
         card->setObjectName(QStringLiteral("factTile"));
         auto *label = new TextLabel({}, appFont(11, 600, 0.8), Role::textSecondary);
         label->setObjectName(QStringLiteral("factLabel"));

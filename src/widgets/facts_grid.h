@@ -38,7 +38,7 @@ protected:
 
 private:
     struct Tile {
-        VisionCard *card;
+        ui::VisionCard *card;
         TextLabel *label;
         TextLabel *value;
     };

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 // The icon resources live in the static library; pull them in explicitly,
 // since nothing else references their initialiser.
@@ -29,20 +31,19 @@ QString pathOf(const QString &name) { return QStringLiteral(":/icons/") + name +
 QSvgRenderer *renderer(const QString &name)
 {
     ensureResources();
-    static QHash<QString, QSvgRenderer *> renderers; // one per icon, for the process
+    // One per icon for the process, owned here so that they go at exit (an
+    // unknown name keeps a null entry).
+    static std::unordered_map<QString, std::unique_ptr<QSvgRenderer>> renderers;
     auto it = renderers.find(name);
     if (it != renderers.end())
-        return it.value();
-    QSvgRenderer *r = nullptr;
+        return it->second.get();
+    std::unique_ptr<QSvgRenderer> r;
     if (QFile::exists(pathOf(name))) {
-        r = new QSvgRenderer(pathOf(name));
-        if (!r->isValid()) {
-            delete r;
-            r = nullptr;
-        }
+        r = std::make_unique<QSvgRenderer>(pathOf(name));
+        if (!r->isValid())
+            r.reset();
     }
-    renderers.insert(name, r);
-    return r;
+    return renderers.emplace(name, std::move(r)).first->second.get();
 }
 
 class TintedIconEngine : public QIconEngine {

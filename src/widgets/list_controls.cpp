@@ -1,5 +1,7 @@
 #include "widgets/list_controls.h"
 
+#include "theme/focus_ring.h"
+
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -13,6 +15,7 @@ IconAction::IconAction(const QString &icon, const QString &tooltip, Tint tint, S
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(_side, _side);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setShape(this, FocusRing::pill, QMargins(1, 1, 1, 1)); // the hover circle
 }
 
 QSize IconAction::sizeHint() const { return QSize(_side, _side); }

@@ -1,7 +1,11 @@
 #include "widgets/vision_widgets.h"
 
+#include "theme/focus_ring.h"
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -180,6 +184,7 @@ Button::Button(const QString &text, Kind kind, Tint tint, QWidget *parent)
     setFont(appFont(14, 500));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setShape(this, FocusRing::pill);
     if (kind == Kind::text)
         _padX = 12, _padY = 10;
 }
@@ -371,8 +376,7 @@ void VisionCard::setHighlight(bool highlight)
 {
     _highlight = highlight;
     update();
-    if (parentWidget())
-        parentWidget()->update(geometry().marginsAdded(glassCardDecoration(highlight).shadowExtent().toMargins()));
+    repaintShadowArea(geometry());
 }
 
 void VisionCard::setOnTap(std::function<void()> onTap)
@@ -415,9 +419,56 @@ void VisionCard::mouseReleaseEvent(QMouseEvent *event)
 
 bool VisionCard::event(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange)
+    // The shadow lies on the parent, outside the card: Qt repaints only the
+    // card's own rectangle when it moves or resizes, so the parent is told
+    // about the shadow's area at the old and the new place, else the old
+    // shadow stays behind and the new one shows cut off.
+    switch (event->type()) {
+    case QEvent::ParentChange:
         castShadowOnParent();
+        break;
+    case QEvent::Move: {
+        const auto *move = static_cast<QMoveEvent *>(event);
+        repaintShadowArea(QRect(move->oldPos(), size()));
+        repaintShadowArea(geometry());
+        break;
+    }
+    case QEvent::Resize: {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        repaintShadowArea(QRect(pos(), resize->oldSize()));
+        repaintShadowArea(geometry());
+        break;
+    }
+    case QEvent::Show:
+    case QEvent::Hide:
+        repaintShadowArea(geometry());
+        break;
+    default:
+        break;
+    }
     return QWidget::event(event);
+}
+
+QMargins VisionCard::shadowMargins()
+{
+    static const QMargins margins = [] {
+        const QMarginsF light = glassCardDecoration(VisionColors::lightPalette(), false).shadowExtent();
+        const QMarginsF dark = glassCardDecoration(VisionColors::darkPalette(), false).shadowExtent();
+        // One more pixel all round for the antialiased edge.
+        return QMargins(int(std::ceil(std::max(light.left(), dark.left()))) + 1,
+                        int(std::ceil(std::max(light.top(), dark.top()))) + 1,
+                        int(std::ceil(std::max(light.right(), dark.right()))) + 1,
+                        int(std::ceil(std::max(light.bottom(), dark.bottom()))) + 1);
+    }();
+    return margins;
+}
+
+void VisionCard::repaintShadowArea(const QRect &geometry)
+{
+    QWidget *host = parentWidget();
+    if (!host || !host->isVisible() || geometry.isEmpty())
+        return;
+    host->update(geometry.marginsAdded(shadowMargins()));
 }
 
 void VisionCard::castShadowOnParent()

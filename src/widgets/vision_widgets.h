@@ -147,6 +147,11 @@ public:
     void setOnTap(std::function<void()> onTap);
     bool tappable() const { return bool(_onTap); }
 
+    // How far the card's shadow reaches beyond it, in either look (the
+    // parent repaints this much around the card when it moves, resizes,
+    // shows or hides).
+    static QMargins shadowMargins();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
@@ -155,6 +160,7 @@ protected:
 
 private:
     void castShadowOnParent();
+    void repaintShadowArea(const QRect &geometry);
 
     QVBoxLayout *_layout;
     bool _highlight;

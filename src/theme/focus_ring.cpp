@@ -1,0 +1,237 @@
+#include "theme/focus_ring.h"
+
+#include "theme/app_theme.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QWidget>
+
+namespace ruvo {
+
+namespace {
+
+const char *const kRadiusProperty = "_ruvo_focusRingRadius";
+const char *const kInsetProperty = "_ruvo_focusRingInset";
+constexpr qreal kDefaultRadius = 12;
+
+// The ring itself: a child of the focused control's window, above its
+// other children, letting the mouse through.
+class RingOverlay : public QWidget {
+public:
+    explicit RingOverlay(QWidget *window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // ring: the stroke's centre line, in this widget's coordinates; clip:
+    // what of it may show (scroll areas hide what they scroll away).
+    void set(const QRectF &ring, qreal radius, const QRegion &clip)
+    {
+        _ring = ring;
+        _radius = radius;
+        _clip = clip;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setClipRegion(_clip);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgba(brand::accent), FocusRing::width));
+        p.drawRoundedRect(_ring, _radius, _radius);
+    }
+
+private:
+    QRectF _ring;
+    qreal _radius = 0;
+    QRegion _clip;
+};
+
+bool isViewport(const QWidget *w)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+class RingManager : public QObject {
+public:
+    using QObject::QObject;
+
+    QWidget *target() const { return _target; }
+    bool keyboard() const { return _keyboard; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            _keyboard = false;
+            clear();
+            break;
+        case QEvent::KeyPress:
+            _keyboard = true;
+            break;
+        case QEvent::FocusIn: {
+            auto *w = qobject_cast<QWidget *>(watched);
+            // QDialog announces focus with a made-up event to a widget that
+            // does not have it; only real focus counts.
+            if (!w || !w->hasFocus())
+                break;
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            if (tab)
+                _keyboard = true;
+            if (tab || (reason != Qt::MouseFocusReason && _keyboard))
+                show(w);
+            else
+                clear();
+            break;
+        }
+        case QEvent::FocusOut:
+            if (watched == _target)
+                clear();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::EnabledChange:
+            if (_target && watched->isWidgetType()) {
+                auto *w = static_cast<QWidget *>(watched);
+                if (w != _overlay && (w == _target || w->isAncestorOf(_target)))
+                    schedule();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void show(QWidget *w)
+    {
+        _target = w;
+        place();
+    }
+
+    void clear()
+    {
+        _target = nullptr;
+        if (_overlay)
+            _overlay->hide();
+    }
+
+    // Layouts move many widgets at once: place the ring once afterwards.
+    void schedule()
+    {
+        if (_pending)
+            return;
+        _pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _pending = false;
+                place();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void place()
+    {
+        QWidget *t = _target;
+        if (!t || !t->isVisible() || !t->hasFocus() || !t->isEnabled()) {
+            clear();
+            return;
+        }
+        QWidget *window = t->window();
+        if (!_overlay || _overlay->parentWidget() != window) {
+            delete _overlay;
+            _overlay = new RingOverlay(window);
+        }
+        const QRectF shape = FocusRing::shapeRect(t);
+        const qreal radius = FocusRing::shapeRadius(t);
+        const qreal reach = FocusRing::gap + FocusRing::width;
+        const QPoint origin = t->mapTo(window, QPoint(0, 0));
+        const QRect bounds =
+            shape.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1).toAlignedRect().translated(origin);
+        // What scroll areas around the control hide, the ring does not show.
+        QRegion clip(window->rect());
+        for (QWidget *a = t->parentWidget(); a && a != window; a = a->parentWidget()) {
+            if (isViewport(a))
+                clip &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+        }
+        const qreal half = FocusRing::gap + FocusRing::width / 2;
+        const QRectF ring = shape.adjusted(-half, -half, half, half).translated(origin - bounds.topLeft());
+        _overlay->setGeometry(bounds);
+        _overlay->set(ring, radius > 0 ? radius + half : 0, clip.translated(-bounds.topLeft()));
+        _overlay->show();
+        _overlay->raise();
+    }
+
+    QPointer<QWidget> _target;
+    QPointer<RingOverlay> _overlay;
+    bool _keyboard = false;
+    bool _pending = false;
+};
+
+RingManager *gManager = nullptr;
+
+} // namespace
+
+void FocusRing::install()
+{
+    if (gManager || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    gManager = new RingManager(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(gManager);
+}
+
+void FocusRing::setShape(QWidget *control, qreal radius, QMargins inset)
+{
+    control->setProperty(kRadiusProperty, radius);
+    control->setProperty(kInsetProperty, QVariant::fromValue(inset));
+}
+
+QRectF FocusRing::shapeRect(const QWidget *control)
+{
+    const QVariant inset = control->property(kInsetProperty);
+    QMargins m;
+    if (inset.isValid())
+        m = inset.value<QMargins>();
+    else if (qobject_cast<const QAbstractScrollArea *>(control))
+        m = QMargins(4, 4, 4, 4); // a scrolling page: the ring inside its edges
+    return QRectF(control->rect().marginsRemoved(m));
+}
+
+qreal FocusRing::shapeRadius(const QWidget *control)
+{
+    const QRectF shape = shapeRect(control);
+    const qreal half = std::min(shape.width(), shape.height()) / 2;
+    const QVariant set = control->property(kRadiusProperty);
+    qreal radius = kDefaultRadius;
+    if (set.isValid())
+        radius = set.toReal();
+    else if (qobject_cast<const QToolButton *>(control) || control->inherits("ruvo::ui::Switch"))
+        radius = pill;
+    return radius < 0 ? half : std::min(radius, half);
+}
+
+QWidget *FocusRing::target() { return gManager ? gManager->target() : nullptr; }
+
+bool FocusRing::keyboardInUse() { return gManager && gManager->keyboard(); }
+
+} // namespace ruvo

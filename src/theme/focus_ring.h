@@ -1,0 +1,51 @@
+#pragma once
+// Keyboard focus, made visible: a 2 px accent ring with a 2 px gap around
+// the focused control, rounded like the control. It shows only when the
+// focus came from the keyboard (Tab, Backtab, or any move made while the
+// keyboard is in use, such as the sidebar's arrow keys), never after a
+// mouse click; a mouse press anywhere hides it, as :focus-visible does in
+// a browser.
+//
+// One ring for the whole application, drawn by an overlay in the focused
+// control's window, so every control gets it without painting it itself:
+// stock ones (text fields, drop-downs, tool buttons) and the app's own.
+// A control tells its shape once:
+//
+//   FocusRing::setShape(this, FocusRing::pill);          // fully rounded ends
+//   FocusRing::setShape(tile, 12, QMargins(0, 2, 0, 2));  // a box inside the widget
+//
+// Without a shape a control gets radius 12 (text fields, drop-downs,
+// cards), or a circle for a tool button.
+
+#include <QMargins>
+#include <QPointer>
+#include <QRectF>
+
+class QWidget;
+
+namespace ruvo {
+
+class FocusRing {
+public:
+    static constexpr qreal width = 2;
+    static constexpr qreal gap = 2;
+    // A radius meaning "half the shorter side" (pills and circles).
+    static constexpr qreal pill = -1;
+
+    // Installs the ring once a QApplication exists (the app style does it;
+    // harmless to call again).
+    static void install();
+    // The shape of a control for its ring: its rect less `inset`, rounded
+    // by `radius` (or `pill`).
+    static void setShape(QWidget *control, qreal radius, QMargins inset = {});
+    // The control's shape in its own coordinates.
+    static QRectF shapeRect(const QWidget *control);
+    static qreal shapeRadius(const QWidget *control);
+
+    // The control showing the ring now, or null.
+    static QWidget *target();
+    // Whether the last input was the keyboard (rather than the mouse).
+    static bool keyboardInUse();
+};
+
+} // namespace ruvo
