@@ -460,6 +460,8 @@ private Q_SLOTS:
         openPasswordForm();
         auto *password = w<QLineEdit>("passwordField");
         QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(password, QStringLiteral("ab"));
+        QCOMPARE(password->displayText(), QStringLiteral("\u2022\u2022")); // the bullet of the hint
         QTest::mouseClick(eyeButton(), Qt::LeftButton);
         QCOMPARE(password->echoMode(), QLineEdit::Normal);
         QTest::mouseClick(eyeButton(), Qt::LeftButton);

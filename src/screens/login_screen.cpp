@@ -221,6 +221,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     // ---- the page: the card centred in a scrolling area over the glows ----
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("loginScroll"));
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);

@@ -54,6 +54,7 @@ SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : ui::Screen(pa
                                          QColor::fromRgba(brand::red));
     signOutButton->setObjectName(QStringLiteral("signOutButton"));
     signOutButton->setIconName(QStringLiteral("logout"));
+    signOutButton->setOutlineAlpha(0x80);
     signOutRow->addWidget(signOutButton, 0, Qt::AlignVCenter);
     signOut->contentLayout()->addLayout(signOutRow);
     page->addCard(signOut);

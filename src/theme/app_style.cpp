@@ -173,6 +173,8 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
             return 1;
         }
     }
+    if (hint == SH_LineEdit_PasswordCharacter)
+        return 0x2022; // "•", the bullet of the sign-in page's hint
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

@@ -30,6 +30,7 @@ CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus); // Tab goes to the controls on the cards, not the page
 
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);

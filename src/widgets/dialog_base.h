@@ -2,7 +2,9 @@
 // The frame of the app's modal dialogs and the way to wait for one.
 //
 //   auto *dialog = new TagFormDialog(this, tag);   // parented to the screen
-//   const bool saved = co_await ui::execDialog(dialog) == QDialog::Accepted;
+//   openDialog(dialog, [this] { _load(); });      // a screen, through the kit
+//   auto shown = ui::execDialog(dialog);           // or, inside the kit's own code,
+//   const int result = co_await std::move(shown);  // a named task
 //
 // execDialog opens the dialog without a nested event loop, deletes it when
 // it closes and gives its result; a dialog destroyed while open (its screen

@@ -291,7 +291,7 @@ void Button::paintEvent(QPaintEvent *)
         break;
     }
     case Kind::outlined: {
-        const QColor line = enabled ? withAlpha(tint, 0x80) : withAlpha(c.textMuted, 0x60);
+        const QColor line = enabled ? withAlpha(tint, _outlineAlpha) : withAlpha(c.textMuted, 0x60);
         p.setBrush(enabled && _hovered ? withAlpha(tint, 0x14) : QColor(Qt::transparent));
         p.setPen(QPen(line, 1));
         p.drawRoundedRect(r, radius, radius);

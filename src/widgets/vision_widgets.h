@@ -94,6 +94,12 @@ public:
     void setIconName(const QString &name); // empty: no icon
     void setTint(Tint tint);
     void setPadding(int horizontal, int vertical);
+    // An outlined button's outline opacity (0..255; 40 % by default).
+    void setOutlineAlpha(int alpha)
+    {
+        _outlineAlpha = alpha;
+        update();
+    }
     void setBusy(bool busy);
     bool isBusy() const { return _busy; }
     // The size of the busy spinner (16 by default; the form button uses 18).
@@ -114,6 +120,7 @@ private:
     Tint _tint;
     QString _iconName;
     int _padX = 18, _padY = 12;
+    int _outlineAlpha = 0x66;
     bool _busy = false;
     bool _hovered = false;
     Spinner *_spinner = nullptr;
