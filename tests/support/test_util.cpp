@@ -1,5 +1,7 @@
 #include "support/test_util.h"
 
+#include <QCoreApplication>
+
 #include "core/errors.h"
 
 #include <QDir>
@@ -68,6 +70,9 @@ QString outputDir()
 QString grabToPng(QWidget *widget, const QString &name)
 {
     const QString path = outputDir() + u'/' + name + QStringLiteral(".png");
+    // What the user would see: layouts and moves still queued are done first.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     widget->grab().save(path);
     return path;
 }
