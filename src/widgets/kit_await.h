@@ -78,36 +78,31 @@ template <typename Op> auto bind(const QObject *owner, Op op, std::optional<QStr
 template <typename Start, typename T = typename std::invoke_result_t<Start>::value_type>
 QCoro::Task<void> perform(QPointer<const QObject> owner, Start start, DoneFn<T> done, FailedFn failed)
 {
+    // The answer (a stand-in for void operations).
+    using Held = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Held> value;
     std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        try {
-            auto task = start();
+    try {
+        auto task = start();
+        if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!owner)
-            co_return;
-        if (!failure) {
-            if (done)
-                done();
-            co_return;
-        }
-    } else {
-        std::optional<T> value;
-        try {
-            auto task = start();
+            value.emplace(true);
+        } else {
             value.emplace(co_await std::move(task));
-        } catch (...) {
-            failure = std::current_exception();
         }
-        if (!owner)
-            co_return;
-        if (!failure) {
-            if (done)
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!owner)
+        co_return;
+    if (!failure) {
+        if (done) {
+            if constexpr (std::is_void_v<T>)
+                done();
+            else
                 done(std::move(*value));
-            co_return;
         }
+        co_return;
     }
     if (!isCancelled(failure) && failed)
         failed(failure);
