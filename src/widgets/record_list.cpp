@@ -1,6 +1,7 @@
 #include "widgets/record_list.h"
 
 #include "theme/app_theme.h"
+#include "widgets/vision_widgets.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -167,25 +168,10 @@ RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const 
 
 int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColor &color)
 {
-    QFont f = appFont(11, 600, 0.3);
-    const QFontMetrics fm(f);
-    const int w = std::min(rect.width(), fm.horizontalAdvance(label) + 20);
-    const int h = fm.height() + 8;
-    const QRectF pill(rect.left() + 0.5, rect.center().y() - h / 2.0 + 0.5, w - 1, h - 1);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = color;
-    fill.setAlpha(0x24);
-    QColor outline = color;
-    outline.setAlpha(0x59);
-    p.setBrush(fill);
-    p.setPen(QPen(outline, 1));
-    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    p.setPen(color);
-    p.setFont(f);
-    p.drawText(pill.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               fm.elidedText(label, Qt::ElideRight, w - 20));
-    p.restore();
+    const QSize want = StatusBadge::sizeFor(label);
+    const int w = std::min(rect.width(), want.width());
+    StatusBadge::paintPill(p, QRectF(rect.left(), rect.center().y() - want.height() / 2.0 + 0.5, w, want.height()),
+                           label, color);
     return w;
 }
 

@@ -559,7 +559,7 @@ void StatCard::setCaption(const QString &caption) { _caption->setText(caption); 
 StatusBadge::StatusBadge(const QString &label, ui::Tint color, QWidget *parent)
     : QWidget(parent), _label(label), _color(std::move(color))
 {
-    setFont(appFont(11, 600, 0.3));
+    setFont(badgeFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -576,10 +576,31 @@ void StatusBadge::setColor(ui::Tint color)
     update();
 }
 
-QSize StatusBadge::sizeHint() const
+QFont StatusBadge::badgeFont() { return appFont(11, 600, 0.3); }
+
+QSize StatusBadge::sizeFor(const QString &label)
 {
-    const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(_label) + 20 + 2, fm.height() + 8);
+    const QFontMetrics fm(badgeFont());
+    return QSize(fm.horizontalAdvance(label) + 20 + 2, fm.height() + 8);
+}
+
+QSize StatusBadge::sizeHint() const { return sizeFor(_label); }
+
+void StatusBadge::paintPill(QPainter &q, const QRectF &box, const QString &label, const QColor &c)
+{
+    q.save();
+    q.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    q.setBrush(withAlpha(c, fillAlpha));
+    q.setPen(QPen(withAlpha(c, outlineAlpha), 1));
+    q.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    q.setPen(c);
+    const QFont f = badgeFont();
+    q.setFont(f);
+    const QRectF text = box.adjusted(10, 0, -10, 0);
+    q.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
+               QFontMetrics(f).elidedText(label, Qt::ElideRight, int(text.width()) + 1));
+    q.restore();
 }
 
 void StatusBadge::paintEvent(QPaintEvent *)
@@ -587,16 +608,8 @@ void StatusBadge::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QColor c = _color.color();
     const QString key = QStringLiteral("badge/%1/%2").arg(c.rgba(), 0, 16).arg(_label);
-    paintCachedPicture(p, QPoint(0, 0), size(), key, [&](QPainter &q) {
-        q.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(QPointF(0, 0), QSizeF(size())).adjusted(0.5, 0.5, -0.5, -0.5);
-        q.setBrush(withAlpha(c, fillAlpha));
-        q.setPen(QPen(withAlpha(c, outlineAlpha), 1));
-        q.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        q.setPen(c);
-        q.setFont(font());
-        q.drawText(QRect(QPoint(0, 0), size()), Qt::AlignCenter | Qt::TextSingleLine, _label);
-    });
+    paintCachedPicture(p, QPoint(0, 0), size(), key,
+                       [&](QPainter &q) { paintPill(q, QRectF(QPointF(0, 0), QSizeF(size())), _label, c); });
 }
 
 // ---- StateView ----

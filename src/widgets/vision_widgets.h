@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QVBoxLayout;
 class QStackedLayout;
 class QVariantAnimation;
@@ -241,6 +242,12 @@ public:
 
     static constexpr int fillAlpha = 0x24;
     static constexpr int outlineAlpha = 0x59;
+
+    // The badge's look without a widget (item delegates): the pill fills
+    // `box`; sizeFor gives the size a badge of that label wants.
+    static void paintPill(QPainter &painter, const QRectF &box, const QString &label, const QColor &color);
+    static QSize sizeFor(const QString &label);
+    static QFont badgeFont();
 
 protected:
     void paintEvent(QPaintEvent *) override;
