@@ -353,6 +353,8 @@ void FormDialog::fitHeight()
     if (QScreen *screen = (parentWidget() ? parentWidget()->screen() : this->screen()))
         available = screen->availableGeometry().height() - 80;
     _form->layout()->activate();
+    // The form scrolls rather than squeezing its fields when it is taller.
+    _form->setMinimumHeight(_form->sizeHint().height());
     resize(width(), std::min(_form->sizeHint().height(), available));
 }
 
