@@ -412,6 +412,12 @@ void TagMapScreenTest::pinAndOpenDetailsReplaceTheLocation()
     // "Open details" on a row, not the row itself.
     page.map()->moveTo({48.14, 11.58}, 12);
     QCOMPARE(rowIds(page.screen), QStringList{"m1"});
+    // A sleeping tag's pin is in the palette's secondary text colour, which
+    // follows a theme change.
+    QVERIFY(VisionColors::darkPalette().textSecondary != VisionColors::lightPalette().textSecondary);
+    QCOMPARE(page.map()->markers()[0].color, VisionColors::darkPalette().textSecondary);
+    ThemeController::instance().setMode(ThemeMode::light, false);
+    QCOMPARE(page.map()->markers()[0].color, VisionColors::lightPalette().textSecondary);
     page.clickRow(0, 0);
     QCOMPARE(page.f.navigator.log, (QStringList{"go /tags/l1", "go /tags/m1"}));
     QCOMPARE(page.screen->list()->recordModel()->rowSpec(0).actions[0].tooltip, "Open details");

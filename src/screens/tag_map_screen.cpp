@@ -170,31 +170,6 @@ ui::RowSpec tagRow(const MapTag &t)
     return spec;
 }
 
-// The lower-cased names and EPCs of one loaded list, made once for the
-// searches over it.
-struct Lowered {
-    QList<MapTag> source;
-    QStringList names;
-    QStringList epcs;
-};
-
-const Lowered &loweredOf(const QList<MapTag> &tags)
-{
-    static Lowered cache;
-    if (!cache.source.isSharedWith(tags) || cache.names.size() != tags.size()) {
-        cache.source = tags;
-        cache.names.clear();
-        cache.epcs.clear();
-        cache.names.reserve(tags.size());
-        cache.epcs.reserve(tags.size());
-        for (const MapTag &t : tags) {
-            cache.names.append(t.name.toLower());
-            cache.epcs.append(t.epcid.toLower());
-        }
-    }
-    return cache;
-}
-
 } // namespace
 
 TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [this] { _refresh(); })
@@ -319,6 +294,7 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
             _refresh();
     });
     connect(_map, &TileMapView::markerClicked, this, &TagMapScreen::_onMarkerClicked);
+    connect(&ThemeController::instance(), &ThemeController::frame, this, &TagMapScreen::_recolourPins);
     MapDragOverlay *overlay = _map->dragOverlay();
     connect(overlay, &MapDragOverlay::dragStarted, this, &TagMapScreen::_onBoxPanStart);
     connect(overlay, &MapDragOverlay::dragMoved, this, &TagMapScreen::_onBoxPanUpdate);
@@ -403,6 +379,7 @@ QList<qsizetype> TagMapScreen::_tagsToDraw() const
         return out;
     }
     const GeoBounds view = _map->visibleBounds();
+    out.reserve(tags.size());
     for (qsizetype i = 0; i < tags.size(); ++i) {
         const MapTag &t = tags[i];
         if (view.contains({t.lat, t.lon}))
@@ -416,15 +393,7 @@ void TagMapScreen::_buildMapStack()
     const QList<MapTag> &tags = _tags.get();
     _drawn = _tagsToDraw();
     const double r = clusterRadiusKm(_zoom, _center.lat);
-    if (_drawn.size() == tags.size()) {
-        _clusters = clusterByRadius(tags, r); // all of them: no copy
-    } else {
-        QList<MapTag> inView;
-        inView.reserve(_drawn.size());
-        for (qsizetype i : std::as_const(_drawn))
-            inView.append(tags[i]);
-        _clusters = clusterByRadius(inView, r);
-    }
+    _clusters = _drawn.size() == tags.size() ? clusterByRadius(tags, r) : clusterByRadius(tags, _drawn, r);
     QList<MapMarker> markers;
     markers.reserve(_clusters.size());
     for (const Cluster &c : std::as_const(_clusters))
@@ -454,6 +423,17 @@ MapMarker TagMapScreen::_markerFor(const Cluster &cluster) const
     return MapMarker::bubble(cluster.center(), int(std::min<qsizetype>(n, INT_MAX)), diameter);
 }
 
+void TagMapScreen::_recolourPins()
+{
+    QList<MapMarker> markers = _map->markers();
+    if (markers.size() != _clusters.size())
+        return;
+    for (qsizetype i = 0; i < markers.size(); ++i)
+        if (markers[i].kind == MapMarker::Kind::pin)
+            markers[i].color = stateColor(_clusters[i].members.first().state);
+    _map->setMarkers(std::move(markers));
+}
+
 void TagMapScreen::_buildListPanel()
 {
     const QList<MapTag> &tags = _tags.get();
@@ -461,9 +441,7 @@ void TagMapScreen::_buildListPanel()
     QString scope;
     QColor scopeColor = QColor::fromRgba(brand::accent);
     if (_clusterFilter) {
-        for (qsizetype i = 0; i < tags.size(); ++i)
-            if (_clusterFilter->contains(tags[i].id))
-                rows.append(i);
+        rows = _selectionRows;
         scope = QStringLiteral("in selection");
         scopeColor = QColor::fromRgba(brand::purple);
     } else if (_cameraReady) {
@@ -476,7 +454,7 @@ void TagMapScreen::_buildListPanel()
     }
     const QString q = _query.trimmed().toLower();
     if (!q.isEmpty()) {
-        const Lowered &lowered = loweredOf(tags);
+        const SearchIndex &lowered = _searchIndex();
         rows.removeIf([&](qsizetype i) { return !lowered.names[i].contains(q) && !lowered.epcs[i].contains(q); });
     }
 
@@ -506,6 +484,21 @@ void TagMapScreen::_buildListPanel()
         _listEmpty = shown == 0;
         _listBody->set({.empty = *_listEmpty, .emptyMessage = QStringLiteral("No tags")});
     }
+}
+
+const TagMapScreen::SearchIndex &TagMapScreen::_searchIndex()
+{
+    const QList<MapTag> &tags = _tags.get();
+    if (!_lowered.source.isSharedWith(tags) || _lowered.names.size() != tags.size()) {
+        _lowered = {tags, {}, {}};
+        _lowered.names.reserve(tags.size());
+        _lowered.epcs.reserve(tags.size());
+        for (const MapTag &t : tags) {
+            _lowered.names.append(t.name.toLower());
+            _lowered.epcs.append(t.epcid.toLower());
+        }
+    }
+    return _lowered;
 }
 
 void TagMapScreen::resizeEvent(QResizeEvent *event)
@@ -556,6 +549,13 @@ void TagMapScreen::_onClusterTap(const Cluster &cluster)
     QSet<QString> ids;
     for (const MapTag &t : cluster.members)
         ids.insert(t.id);
+    // The tags of the selection, found once: neither the ids nor the loaded
+    // tags change until the next click or load.
+    _selectionRows.clear();
+    const QList<MapTag> &tags = _tags.get();
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        if (ids.contains(tags[i].id))
+            _selectionRows.append(i);
     _clusterFilter = std::move(ids);
     _buildListPanel();
 

@@ -74,6 +74,9 @@ private:
     // The side list: scope, search, counter and rows.
     void _buildListPanel();
     MapMarker _markerFor(const Cluster &cluster) const;
+    // Pins take the colours of the palette in force (during a theme change
+    // every frame of it).
+    void _recolourPins();
     // The indexes of the loaded tags the map draws: those in the camera's
     // visible bounds once it has reported, else all.
     QList<qsizetype> _tagsToDraw() const;
@@ -101,11 +104,22 @@ private:
     std::optional<QPointF> _boxEnd;
     QString _query;
     std::optional<QSet<QString>> _clusterFilter;
+    QList<qsizetype> _selectionRows; // the tags whose id is in the filter
 
     quint64 _loadSerial = 0;
     // What the content and the list body show now (set only on a change).
     std::optional<ui::LoadState> _shownLoad;
     std::optional<bool> _listEmpty;
+
+    // The lower-cased names and EPCs of the loaded tags, made on the first
+    // search over them.
+    struct SearchIndex {
+        QList<MapTag> source;
+        QStringList names;
+        QStringList epcs;
+    };
+    const SearchIndex &_searchIndex();
+    SearchIndex _lowered;
 
     // Derived on every redraw of the map.
     QList<qsizetype> _drawn; // indexes into the tags, in their order
