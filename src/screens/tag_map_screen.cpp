@@ -329,6 +329,7 @@ void TagMapScreen::_load()
                 [this, serial](QList<MapTag> &) {
                     _cameraReady = false;
                     _clusterFilter.reset();
+                    _lowered = {}; // the search texts of the tags shown before
                     // After the redraw that shows the map, once it is laid out.
                     QTimer::singleShot(0, this, [this, serial] {
                         if (serial == _loadSerial)
