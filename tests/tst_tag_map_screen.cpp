@@ -699,7 +699,7 @@ void TagMapScreenTest::looks()
     if (tiles)
         tilemap::setTileSourceForTesting(server.urlTemplate(), "com.ruvo.dashboard.test/1");
     // A dense cluster near Hamburg and tags spread over Germany.
-    Json list = sameSpot(0, 0, 0);
+    Json list = Json::array();
     for (int i = 0; i < 140; ++i)
         list.push_back(tagJson(QStringLiteral("d%1").arg(i), QStringLiteral("Reefer %1").arg(i),
                                53.55 + (i % 12) * 0.002, 9.99 + (i / 12) * 0.003,
@@ -715,7 +715,6 @@ void TagMapScreenTest::looks()
         ++i;
     }
     MapPage page(list, size);
-    page.f.server.on("GET", "/users/me", Scripted::json({{"id", "u1"}, {"email", "a@b.c"}}));
     ThemeController::instance().setMode(mode, false);
     QVERIFY(page.loaded(150));
     if (tiles)
