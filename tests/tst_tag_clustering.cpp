@@ -48,6 +48,7 @@ private Q_SLOTS:
     void clusters();
     void clusterMeanAndMembers();
     void absurdInputDoesNotBreak();
+    void pickedTagsClusterAsTheirCopy();
 };
 
 void TagClusteringTest::radius_data()
@@ -194,6 +195,28 @@ void TagClusteringTest::absurdInputDoesNotBreak()
         QCOMPARE(layout(out).split(u',').size() + layout(out).count(u'|'), 3);
         QCOMPARE(layout(out).left(3), QStringLiteral("a,b"));
     }
+}
+
+void TagClusteringTest::pickedTagsClusterAsTheirCopy()
+{
+    // Clustering some tags of a list by index gives what clustering a copy
+    // of just them gives: the same cells, order, means and members.
+    const QList<MapTag> tags{tag("a", 45.50, -73.56), tag("b", 10, 10),     tag("c", 45.51, -73.57),
+                             tag("d", 45.52, -73.58), tag("e", -10, -10),   tag("f", 10.001, 10.001)};
+    const QList<qsizetype> pick{5, 3, 0, 1, 7, -1, 2};
+    QList<MapTag> copy;
+    for (qsizetype i : pick)
+        if (i >= 0 && i < tags.size())
+            copy << tags[i];
+    const QList<Cluster> picked = clusterByRadius(tags, pick, 50);
+    const QList<Cluster> copied = clusterByRadius(copy, 50);
+    QCOMPARE(layout(picked), QStringLiteral("f,b|d,a,c"));
+    QCOMPARE(layout(picked), layout(copied));
+    for (qsizetype i = 0; i < picked.size(); ++i) {
+        QCOMPARE(picked[i].lat, copied[i].lat);
+        QCOMPARE(picked[i].lon, copied[i].lon);
+    }
+    QVERIFY(clusterByRadius(tags, {}, 50).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TagClusteringTest)

@@ -4,6 +4,7 @@
 #include "screens/placeholder_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/tag_map_screen.h"
 
 namespace ruvo {
 
@@ -72,7 +73,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/dpp/templates", "Passport templates"),
         placeholder("/admin/dpp/bindings", "Template bindings"),
         placeholder("/admin/users/:id/permissions", "User roles"),
-        placeholder("/tag-map", "Tag map"),
+        {QStringLiteral("/tag-map"), [](const RouteArgs &) { return new TagMapScreen; }},
         placeholder("/events", "Events"),
         {QStringLiteral("/settings"), [state](const RouteArgs &) { return new SettingsScreen(state); }},
     };

@@ -511,14 +511,19 @@ void TileMapView::paintMarkers(QPainter &p, const MapCamera &cam)
     }
 }
 
+QRect TileMapView::attributionRect() const
+{
+    const QFontMetrics fm(appFont(11));
+    const QSize box(fm.horizontalAdvance(tilemap::attribution()) + 12, fm.height() + 6);
+    return QRect(width() - box.width(), height() - box.height(), box.width(), box.height());
+}
+
 void TileMapView::paintAttribution(QPainter &p)
 {
     const VisionColors &c = vc();
     const QFont font = appFont(11);
     const QString text = tilemap::attribution();
-    const QFontMetrics fm(font);
-    const QSize box(fm.horizontalAdvance(text) + 12, fm.height() + 6);
-    const QRect r(width() - box.width(), height() - box.height(), box.width(), box.height());
+    const QRect r = attributionRect();
     QColor back = c.surface;
     back.setAlphaF(0.85);
     p.fillRect(r, back);

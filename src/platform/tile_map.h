@@ -124,6 +124,9 @@ public:
 
     // Hidden until the owner shows it.
     MapDragOverlay *dragOverlay() const { return _overlay; }
+    // Where the attribution is drawn (bottom-right corner), so controls
+    // laid over the map can keep clear of it.
+    QRect attributionRect() const;
 
     // Tiles on the wire and waiting (for tests).
     qsizetype pendingTileCount() const;

@@ -180,11 +180,15 @@ QList<MapTag> ClusterMembers::toList() const
     return out;
 }
 
-QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm)
+namespace {
+
+// Clusters tags[pick[0]], tags[pick[1]]... (every tag without a pick).
+QList<Cluster> clusterPicked(const QList<MapTag> &tags, const QList<qsizetype> *pick, double radiusKm)
 {
     const double r = usableRadius(radiusKm);
     const double cellLat = r / kKmPerDegree;
-    const qsizetype n = tags.size();
+    const qsizetype n = pick ? pick->size() : tags.size();
+    auto at = [&](qsizetype i) { return pick ? (*pick)[i] : i; };
 
     // One pass: the cluster of each tag, and per cluster the count and the
     // sums of latitudes and longitudes, in input order.
@@ -198,7 +202,7 @@ QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm)
     CellTable table(std::min<qsizetype>(n, 4096));
     auto cellOf = std::make_unique<CellFinder>(cellLat, r);
     for (qsizetype i = 0; i < n; ++i) {
-        const MapTag &t = tags[i];
+        const MapTag &t = tags[at(i)];
         const int c = table.find((*cellOf)(t.lat, t.lon), int(acc.size()));
         if (size_t(c) == acc.size())
             acc.push_back({});
@@ -220,7 +224,7 @@ QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm)
         offset += acc[c].count;
     }
     for (qsizetype i = 0; i < n; ++i)
-        store->order[size_t(next[size_t(clusterOf[size_t(i)])]++)] = i;
+        store->order[size_t(next[size_t(clusterOf[size_t(i)])]++)] = at(i);
 
     QList<Cluster> out;
     out.reserve(qsizetype(acc.size()));
@@ -232,6 +236,20 @@ QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm)
         offset += a.count;
     }
     return out;
+}
+
+} // namespace
+
+QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm)
+{
+    return clusterPicked(tags, nullptr, radiusKm);
+}
+
+QList<Cluster> clusterByRadius(const QList<MapTag> &tags, const QList<qsizetype> &pick, double radiusKm)
+{
+    QList<qsizetype> valid = pick;
+    valid.removeIf([n = tags.size()](qsizetype i) { return i < 0 || i >= n; });
+    return clusterPicked(tags, &valid, radiusKm);
 }
 
 } // namespace ruvo

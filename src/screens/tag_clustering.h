@@ -108,5 +108,9 @@ struct Cluster {
 // Groups the tags by grid cells of the radius (km). The input is not
 // changed. A radius that is not a positive finite number counts as 5 m.
 QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm);
+// The same for the tags at the given indexes of `tags`, in that order
+// (those in view, say), without copying them. Indexes outside the list are
+// skipped.
+QList<Cluster> clusterByRadius(const QList<MapTag> &tags, const QList<qsizetype> &pick, double radiusKm);
 
 } // namespace ruvo

@@ -115,10 +115,10 @@ int trailingWidth(int actions, bool chevron)
 }
 
 RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const std::vector<int> &fixed,
-                      bool selectMode, int trailing, int actionCount, bool chevron)
+                      bool selectMode, int trailing, int actionCount, bool chevron, int padX)
 {
     RowGeometry g;
-    QRect inner = rect.adjusted(kRowPadX, 0, -kRowPadX, 0);
+    QRect inner = rect.adjusted(padX, 0, -padX, 0);
     if (selectMode) {
         g.check = QRect(inner.left(), inner.top(), kCheckSlot, inner.height());
         inner.setLeft(inner.left() + kCheckSlot);
@@ -165,6 +165,8 @@ RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const 
     }
     return g;
 }
+
+int badgeWidth(const QString &label) { return StatusBadge::sizeFor(label).width(); }
 
 int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColor &color)
 {
@@ -220,16 +222,35 @@ public:
         const VisionColors &c = vc();
         const int row = index.row();
         const RowSpec spec = _view->recordModel()->rowSpec(row);
-        const QRect r = option.rect;
         const RecordList::Hit hover = _view->hovered();
         const bool hovered = hover.row == row;
-        if (hovered) {
-            QColor tint = c.fill;
-            tint.setAlphaF(0.4);
-            p->fillRect(r, tint);
+        const bool tiles = _view->_tileGap > 0;
+        const QRect r = tiles ? _view->tileRect(option.rect) : option.rect;
+        if (tiles) {
+            // The tile: the fill colour, a touch of the accent under the pointer.
+            QColor back = c.fill;
+            if (hovered) {
+                const QColor a = QColor::fromRgba(brand::accent);
+                const double t = 0.08;
+                back = QColor::fromRgbF(back.redF() + (a.redF() - back.redF()) * t,
+                                        back.greenF() + (a.greenF() - back.greenF()) * t,
+                                        back.blueF() + (a.blueF() - back.blueF()) * t);
+            }
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(Qt::NoPen);
+            p->setBrush(back);
+            p->drawRoundedRect(QRectF(r), 12, 12);
+            p->restore();
+        } else {
+            if (hovered) {
+                QColor tint = c.fill;
+                tint.setAlphaF(0.4);
+                p->fillRect(r, tint);
+            }
+            if (row < _view->model()->rowCount() - 1)
+                p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c.divider);
         }
-        if (row < _view->model()->rowCount() - 1)
-            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c.divider);
         if (_view->_keyboardFocus && _view->currentIndex().row() == row) {
             p->save();
             p->setRenderHint(QPainter::Antialiasing);
@@ -280,24 +301,35 @@ private:
             paintIcon(p, ir, cell.icon, cell.iconTint.color(), cell.iconSize);
             rect.setLeft(ir.right() + 1 + (cell.text.isEmpty() ? 0 : 10));
         }
-        if (cell.text.isEmpty() && cell.secondary.isEmpty())
+        if (cell.text.isEmpty() && cell.secondary.isEmpty() && cell.third.isEmpty())
             return;
         const QFont main = cell.font.value_or(appFont(14, 500));
         const QFontMetrics fm(main);
+        const QFont second = cell.secondaryFont.value_or(appFont(12));
+        const QFontMetrics sm(second);
         const QFont small = appFont(12);
-        const QFontMetrics sm(small);
+        const QFontMetrics tm(small);
         const bool two = !cell.secondary.isEmpty();
-        const int total = fm.height() + (two ? 2 + sm.height() : 0);
-        const int top = rect.center().y() - total / 2 + 1;
+        const bool three = !cell.third.isEmpty();
+        const int total = fm.height() + (two ? 2 + sm.height() : 0) + (three ? 2 + tm.height() : 0);
+        int top = rect.center().y() - total / 2 + 1;
         p.setFont(main);
         p.setPen(cell.tint.color());
         p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(cell.text, Qt::ElideRight, rect.width()));
+        top += fm.height() + 2;
         if (two) {
+            p.setFont(second);
+            p.setPen(c.textMuted);
+            p.drawText(QRect(rect.left(), top, rect.width(), sm.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
+            top += sm.height() + 2;
+        }
+        if (three) {
             p.setFont(small);
             p.setPen(c.textMuted);
-            p.drawText(QRect(rect.left(), top + fm.height() + 2, rect.width(), sm.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
+            p.drawText(QRect(rect.left(), top, rect.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       tm.elidedText(cell.third, Qt::ElideRight, rect.width()));
         }
     }
 
@@ -353,6 +385,22 @@ void RecordList::setTrailingWidth(int width)
     viewport()->update();
 }
 
+void RecordList::setTiles(int gap, int padX)
+{
+    _tileGap = std::max(0, gap);
+    _padX = _tileGap > 0 ? std::max(0, padX) : kRowPadX;
+    viewport()->update();
+}
+
+QRect RecordList::tileRect(const QRect &rowRect) const
+{
+    if (_tileGap <= 0)
+        return rowRect;
+    // Half the gap above and below each tile: gap between two tiles.
+    const int top = _tileGap / 2;
+    return rowRect.adjusted(0, top, 0, -(_tileGap - top));
+}
+
 int RecordList::trailing(const RowSpec &spec) const
 {
     if (_trailingWidth > 0)
@@ -362,14 +410,15 @@ int RecordList::trailing(const RowSpec &spec) const
 
 RowGeometry RecordList::rowGeometry(int row) const
 {
-    const QRect r = visualRect(_model->index(row));
+    const QRect r = tileRect(visualRect(_model->index(row)));
     const RowSpec spec = _model->rowSpec(row);
     std::vector<int> weights, fixed;
     for (const Cell &cell : spec.cells) {
         weights.push_back(cell.weight);
         fixed.push_back(cell.fixed);
     }
-    return layoutRow(r, weights, fixed, _selectMode, trailing(spec), int(spec.actions.size()), spec.chevron);
+    return layoutRow(r, weights, fixed, _selectMode, trailing(spec), int(spec.actions.size()), spec.chevron,
+                     _padX);
 }
 
 RecordList::Hit RecordList::hitAt(const QPoint &pos) const

@@ -44,6 +44,8 @@ struct Cell {
     std::optional<QColor> badgeColor; // Kind::badge: the pill's colour
     int weight = 1;                   // share of the free width
     int fixed = 0;                    // > 0: a fixed width instead of a share
+    std::optional<QFont> secondaryFont = std::nullopt; // default 12 px
+    QString third;                    // a third muted line (12 px) under the second
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);
@@ -138,6 +140,52 @@ private:
     QList<T> _records;
 };
 
+// The rows as a pick from a shared list: the list itself is shared, not
+// copied, and the rows are indexes into it, so showing a filter of 120,000
+// records costs one index per row. setRows() resets the view only when the
+// rows changed, so an unchanged filter keeps the scroll position.
+template <typename T> class SubsetListModel : public RecordModelBase {
+public:
+    using Describe = std::function<RowSpec(const T &)>;
+    using IdOf = std::function<QString(const T &)>;
+
+    explicit SubsetListModel(Describe describe, IdOf id = [](const T &r) { return r.id; },
+                             QObject *parent = nullptr)
+        : RecordModelBase(parent), _describe(std::move(describe)), _id(std::move(id))
+    {
+    }
+
+    // Shows source[rows[0]], source[rows[1]]...; indexes outside the source
+    // are dropped. True when the rows changed.
+    bool setRows(QList<T> source, QList<qsizetype> rows)
+    {
+        rows.removeIf([n = source.size()](qsizetype i) { return i < 0 || i >= n; });
+        if (source.isSharedWith(_source) && rows == _rows)
+            return false;
+        beginResetModel();
+        _source = std::move(source);
+        _rows = std::move(rows);
+        endResetModel();
+        return true;
+    }
+    const QList<T> &source() const { return _source; }
+    const QList<qsizetype> &rows() const { return _rows; }
+    const T &record(int row) const { return _source.at(_rows.at(row)); }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(_rows.size());
+    }
+    RowSpec rowSpec(int row) const override { return _describe(record(row)); }
+    QString rowId(int row) const override { return _id(record(row)); }
+
+private:
+    Describe _describe;
+    IdOf _id;
+    QList<T> _source;
+    QList<qsizetype> _rows;
+};
+
 // Where the parts of a row lie; the one layout the delegate paints and the
 // view hit-tests.
 struct RowGeometry {
@@ -153,7 +201,7 @@ inline constexpr int kChevronSide = 20;
 // Lays out cells (by weight and fixed width) and the trailing part of
 // `trailing` width (actions, then the chevron) inside rect.
 RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const std::vector<int> &fixed,
-                      bool selectMode, int trailing, int actionCount, bool chevron);
+                      bool selectMode, int trailing, int actionCount, bool chevron, int padX = kRowPadX);
 
 // The trailing width that holds n actions and maybe a chevron.
 int trailingWidth(int actions, bool chevron);
@@ -161,6 +209,8 @@ int trailingWidth(int actions, bool chevron);
 // Paints a pill badge (the ui::StatusBadge look) centred vertically at the left
 // of rect; gives its width.
 int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColor &color);
+// The width paintBadge gives a label when it has room (a fixed badge cell).
+int badgeWidth(const QString &label);
 // Paints a check box in the app's look.
 void paintCheckBox(QPainter &p, const QRect &slot, bool checked, bool hovered);
 
@@ -177,6 +227,11 @@ public:
     int rowHeight() const { return _rowHeight; }
     // A fixed trailing width, so rows line up with a header (0: by actions).
     void setTrailingWidth(int width);
+    // Rows as separate tiles on the palette's fill colour, `gap` apart (the
+    // gap is part of the row height), with `padX` inside them; no dividers.
+    // A gap of 0 returns to divided rows.
+    void setTiles(int gap, int padX = 12);
+    int tileGap() const { return _tileGap; }
     int trailing(const RowSpec &spec) const;
     // What lies under a point of the viewport: -1 for nothing.
     struct Hit {
@@ -188,6 +243,9 @@ public:
     Hit hovered() const { return _hover; }
     // The geometry of a row (viewport coordinates), for tests.
     RowGeometry rowGeometry(int row) const;
+    // Where a row's tile lies inside the row's rectangle (the rectangle
+    // itself without tiles).
+    QRect tileRect(const QRect &rowRect) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -219,6 +277,8 @@ private:
     bool _selectMode = false;
     int _rowHeight = 64;
     int _trailingWidth = 0;
+    int _tileGap = 0;
+    int _padX = kRowPadX;
     Hit _hover;
     Hit _pressed;
     bool _keyboardFocus = false;

@@ -598,8 +598,12 @@ void StatusBadge::paintPill(QPainter &q, const QRectF &box, const QString &label
     const QFont f = badgeFont();
     q.setFont(f);
     const QRectF text = box.adjusted(10, 0, -10, 0);
-    q.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(f).elidedText(label, Qt::ElideRight, int(text.width()) + 1));
+    const QFontMetrics fm(f);
+    // elidedText measures a little wider than horizontalAdvance: a label
+    // that has its full room is drawn whole.
+    const bool fits = fm.horizontalAdvance(label) <= text.width() + 2;
+    q.drawText(text.adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
+               fits ? label : fm.elidedText(label, Qt::ElideRight, int(text.width())));
     q.restore();
 }
 

@@ -1,0 +1,164 @@
+// The tag map screen with 120,000 loaded tags: what one camera report costs
+// (the tags in view picked, clustered, turned into markers, and the side
+// list's rows picked), as it happens on every step of a pan or zoom; and
+// what one letter typed into the side list's search costs. Tiles come from
+// nowhere, so only the screen's own work is measured.
+
+#include "platform/tile_source.h"
+#include "screens/tag_map_screen.h"
+#include "support/screen_fixture.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <memory>
+
+using namespace ruvo;
+using namespace ruvo::test;
+
+namespace {
+
+constexpr int kTags = 120'000;
+
+// 70 % around 40 cities of North America, 30 % anywhere between.
+Json continent()
+{
+    quint32 x = 0x2545F491u;
+    auto u = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x / 4294967296.0;
+    };
+    std::vector<std::pair<double, double>> cities;
+    for (int i = 0; i < 40; ++i)
+        cities.emplace_back(25 + 35 * u(), -125 + 60 * u());
+    Json list = Json::array();
+    for (int i = 0; i < kTags; ++i) {
+        double lat, lon;
+        if (u() < 0.7) {
+            const auto [clat, clon] = cities[size_t(std::floor(u() * 40))];
+            lat = clat + (u() + u() + u() + u() - 2) * 0.8;
+            lon = clon + (u() + u() + u() + u() - 2) * 1.1;
+        } else {
+            lat = 25 + 35 * u();
+            lon = -125 + 60 * u();
+        }
+        list.push_back({{"id", "t" + std::to_string(i)},
+                        {"name", "Tag " + std::to_string(i)},
+                        {"epcid", "E280" + std::to_string(10000000 + i)},
+                        {"state", i % 5 == 0 ? "ALERT" : "LOGGING"},
+                        {"last_lat", lat},
+                        {"last_lon", lon},
+                        {"last_seen_at", "2024-05-01T10:00:00Z"}});
+    }
+    return list;
+}
+
+// One screen with the tags loaded, shared by the benchmarks.
+struct Loaded {
+    ScreenFixture f;
+    TagMapScreen *screen = nullptr;
+    bool ok = false;
+
+    Loaded()
+    {
+        tilemap::setTileSourceForTesting(QStringLiteral("http://127.0.0.1:1/{z}/{x}/{y}.png"), "com.ruvo.bench/1");
+        f.serveAccount();
+        f.server.on("GET", "/organizations/o1/tags/map", Scripted::json(continent()));
+        f.signIn();
+        screen = f.show(new TagMapScreen, QSize(1144, 788));
+        QDeadlineTimer deadline(120'000);
+        while (!(screen->cameraReady() && screen->tags().size() == kTags) && !deadline.hasExpired())
+            QTest::qWait(20);
+        ok = screen->tags().size() == kTags;
+    }
+};
+
+std::unique_ptr<Loaded> gPage; // ends before the application does
+
+Loaded &loaded()
+{
+    if (!gPage)
+        gPage = std::make_unique<Loaded>();
+    return *gPage;
+}
+
+// A camera report at a zoom, the camera stepping a few pixels between two
+// centres like a pan does.
+void BM_CameraReport(benchmark::State &state)
+{
+    Loaded &page = loaded();
+    if (!page.ok) {
+        state.SkipWithError("the tags did not load");
+        return;
+    }
+    const double zoom = double(state.range(0));
+    const bool selection = state.range(1) != 0;
+    TileMapView *map = page.screen->map();
+    const GeoPoint center{40.0, -95.0};
+    map->moveTo(center, zoom);
+    if (selection && !page.screen->clusters().isEmpty()) {
+        // The biggest cluster in view selected: the list keeps its rows.
+        qsizetype best = 0;
+        for (qsizetype i = 1; i < page.screen->clusters().size(); ++i)
+            if (page.screen->clusters()[i].members.size() > page.screen->clusters()[best].members.size())
+                best = i;
+        const QPointF at = map->latLngToPoint(map->markers()[best].position);
+        QTest::mouseClick(map, Qt::LeftButton, {}, at.toPoint());
+        map->moveTo(center, zoom);
+    }
+    const GeoPoint a = map->camera().toGeo(QPointF(map->width() / 2.0 + 3, map->height() / 2.0));
+    bool flip = false;
+    for (auto _ : state) {
+        map->moveTo(flip ? center : a, zoom);
+        flip = !flip;
+    }
+    state.counters["in view"] = double(page.screen->listModel()->rowCount());
+    state.counters["markers"] = double(map->markers().size());
+    state.SetLabel(QStringLiteral("zoom %1%2").arg(zoom).arg(selection ? ", a cluster selected" : "").toStdString());
+    // Back to no selection.
+    if (selection)
+        QTest::mouseClick(page.f.find<QAbstractButton>(QStringLiteral("resetFilterButton")), Qt::LeftButton);
+}
+BENCHMARK(BM_CameraReport)->ArgsProduct({{3, 5, 8, 12}, {0}})->Args({5, 1})->Unit(benchmark::kMillisecond);
+
+// One letter typed into the search, and taken back, over every tag in view.
+void BM_SearchLetter(benchmark::State &state)
+{
+    Loaded &page = loaded();
+    if (!page.ok) {
+        state.SkipWithError("the tags did not load");
+        return;
+    }
+    page.screen->map()->moveTo({40.0, -95.0}, 3);
+    auto *field = page.f.find<QLineEdit>(QStringLiteral("searchField"));
+    field->setText(QStringLiteral("tag 1")); // the lower-cased texts are made once
+    bool flip = false;
+    for (auto _ : state) {
+        field->setText(flip ? QStringLiteral("tag 1") : QStringLiteral("tag 12"));
+        flip = !flip;
+    }
+    state.counters["rows"] = double(page.screen->listModel()->rowCount());
+    field->clear();
+}
+BENCHMARK(BM_SearchLetter)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gPage.reset();
+    return 0;
+}

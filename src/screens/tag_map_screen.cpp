@@ -1,0 +1,648 @@
+#include "screens/tag_map_screen.h"
+
+#include "core/clock.h"
+#include "screens/tags_screen.h"
+#include "theme/app_theme.h"
+#include "widgets/form_dialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numeric>
+
+namespace ruvo {
+
+QString relativeTime(const QDateTime &moment, const QDateTime &now)
+{
+    const qint64 seconds = moment.secsTo(now);
+    if (seconds < 60)
+        return QStringLiteral("just now");
+    const qint64 minutes = seconds / 60;
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral("m ago");
+    const qint64 hours = minutes / 60;
+    if (hours <= 23)
+        return QString::number(hours) + QStringLiteral("h ago");
+    return QString::number(hours / 24) + QStringLiteral("d ago");
+}
+
+namespace {
+
+const QString kNoTagsOnMap = QStringLiteral("No tags have a known location");
+constexpr int kEdge = 16;        // the controls' distance from the map's edges
+constexpr int kButtonGap = 8;    // between "Zoom in" and "Zoom out"
+constexpr int kCornerRadius = 20;
+constexpr int kRowHeight = 78;   // a 72 high tile and the 6 between two
+constexpr int kRowGap = 6;
+
+QFont monospace(int pixelSize)
+{
+    QFont f = appFont(pixelSize);
+    f.setStyleHint(QFont::Monospace);
+    f.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Consolas"), QStringLiteral("Menlo"),
+                   QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    return f;
+}
+
+// A 38 x 38 button over the map: an icon, its text as tooltip; active it is
+// filled with the accent and shows its icon in white, inactive it has the
+// surface colour and a border. "Active" is the checked state, which only
+// the screen sets: a click does not flip it.
+class MapButton : public QAbstractButton {
+public:
+    MapButton(const QString &icon, const QString &tooltip, const QString &name, QWidget *parent)
+        : QAbstractButton(parent), _icon(icon)
+    {
+        setObjectName(name);
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(38, 38);
+    }
+    QSize sizeHint() const override { return {38, 38}; }
+
+protected:
+    void nextCheckState() override {}
+    void enterEvent(QEnterEvent *) override
+    {
+        _hovered = true;
+        update();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        _hovered = false;
+        update();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        const VisionColors &c = vc();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool active = isChecked();
+        QColor fill = active ? QColor::fromRgba(brand::accent) : c.surface;
+        if (isDown())
+            fill = fill.darker(112);
+        else if (_hovered && !active)
+            fill = c.fill;
+        p.setBrush(fill);
+        p.setPen(active ? QPen(Qt::NoPen) : QPen(c.border, 1));
+        p.drawRoundedRect(box, 10, 10);
+        if (hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor::fromRgba(brand::accent), 2));
+            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
+        }
+        ui::paintIcon(p, rect(), _icon, active ? QColor(Qt::white) : c.textStrong, 20);
+    }
+
+private:
+    QString _icon;
+    bool _hovered = false;
+};
+
+// The map area's rounded corners: the page background outside a rounded
+// rectangle and a border on it, over the map; it takes no pointer.
+class MapFrame : public QWidget {
+public:
+    explicit MapFrame(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("mapFrame"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VisionColors &c = vc();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath inside;
+        inside.addRoundedRect(box, kCornerRadius, kCornerRadius);
+        p.fillPath(outside.subtracted(inside), c.background);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(c.border, 1));
+        p.drawRoundedRect(box, kCornerRadius, kCornerRadius);
+    }
+};
+
+// The map area: its children are placed by the screen on every resize.
+class MapArea : public QWidget {
+public:
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (onResize)
+            onResize();
+    }
+};
+
+ui::RowSpec tagRow(const MapTag &t)
+{
+    ui::Cell main = ui::Cell::textCell(t.name, t.epcid);
+    main.secondaryFont = monospace(12);
+    if (t.lastSeenAt)
+        main.third = QStringLiteral("Seen ") + relativeTime(*t.lastSeenAt, clock::now());
+    ui::RowSpec spec;
+    spec.cells.push_back(std::move(main));
+    if (t.state) {
+        ui::Cell badge = ui::Cell::badge(*t.state, stateColor(t.state), 0);
+        badge.fixed = std::min(ui::badgeWidth(*t.state), 110);
+        spec.cells.push_back(std::move(badge));
+    }
+    spec.actions.push_back({QStringLiteral("open"), QStringLiteral("open_in_new"), QStringLiteral("Open details")});
+    return spec;
+}
+
+} // namespace
+
+TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [this] { _refresh(); })
+{
+    setObjectName(QStringLiteral("tagMapScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("tagMapContent"));
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 4); // room for the list card's shadow
+    row->setSpacing(12);
+
+    // ---- the map area ----
+    auto *area = new MapArea;
+    area->setObjectName(QStringLiteral("mapArea"));
+    area->setMinimumSize(200, 200);
+    area->onResize = [this] { _layoutMapControls(); };
+    _mapArea = area;
+    _map = new TileMapView(kInitialCenter, kInitialZoom, area);
+    _map->setObjectName(QStringLiteral("tagMap"));
+    _map->setZoomRange(TileMapView::kDefaultMinZoom, kMaxZoom);
+    _map->dragOverlay()->setPainter([this](QPainter &p) {
+        // The zoom box, while both corners are known.
+        if (!_boxStart || !_boxEnd)
+            return;
+        const QColor accent = QColor::fromRgba(brand::accent);
+        QColor fill = accent;
+        fill.setAlphaF(0.12);
+        p.setBrush(fill);
+        p.setPen(QPen(accent, 2));
+        p.drawRect(QRectF(*_boxStart, *_boxEnd).normalized());
+    });
+
+    _resolutionCard = new ui::VisionCard(nullptr, QMargins(14, 10, 14, 10));
+    _resolutionCard->setParent(area);
+    _resolutionCard->setObjectName(QStringLiteral("resolutionCard"));
+    _resolutionCard->contentLayout()->setSpacing(2);
+    _resolutionText = new ui::TextLabel({}, appFont(12, 600), Role::textStrong);
+    _resolutionText->setObjectName(QStringLiteral("resolutionText"));
+    _locatedText = new ui::TextLabel({}, appFont(12), Role::textSecondary);
+    _locatedText->setObjectName(QStringLiteral("locatedCount"));
+    _resolutionCard->contentLayout()->addWidget(_resolutionText);
+    _resolutionCard->contentLayout()->addWidget(_locatedText);
+
+    _noTagsText = new ui::TextLabel(kNoTagsOnMap, appFont(14, 500), Role::textSecondary, area);
+    _noTagsText->setObjectName(QStringLiteral("noTagsOnMap"));
+    _noTagsText->setAlignment(Qt::AlignCenter);
+    _noTagsText->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    _boxButton = new MapButton(QStringLiteral("highlight_alt"), QStringLiteral("Draw a box to zoom"),
+                               QStringLiteral("boxZoomButton"), area);
+    _zoomInButton = new MapButton(QStringLiteral("add"), QStringLiteral("Zoom in"), QStringLiteral("zoomInButton"),
+                                  area);
+    _zoomOutButton = new MapButton(QStringLiteral("remove"), QStringLiteral("Zoom out"),
+                                   QStringLiteral("zoomOutButton"), area);
+    _corners = new MapFrame(area);
+    row->addWidget(area, 1);
+
+    // ---- the side list ----
+    _listCard = new ui::VisionCard(nullptr, QMargins(16, 16, 16, 16));
+    _listCard->setObjectName(QStringLiteral("tagListCard"));
+    _listCard->setFixedWidth(kListWidth);
+    QVBoxLayout *panel = _listCard->contentLayout();
+    panel->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *title = new ui::TextLabel(QStringLiteral("Located tags"), type::titleMedium(), Role::textStrong);
+    title->setObjectName(QStringLiteral("listTitle"));
+    header->addWidget(title, 1, Qt::AlignVCenter);
+    _resetButton = new ui::Button(QStringLiteral("Reset filter"), ui::Button::Kind::text);
+    _resetButton->setObjectName(QStringLiteral("resetFilterButton"));
+    _resetButton->setIconName(QStringLiteral("close"));
+    _resetButton->setPadding(8, 6);
+    header->addWidget(_resetButton, 0, Qt::AlignVCenter);
+    auto *headerBox = new QWidget;
+    headerBox->setLayout(header);
+    header->setContentsMargins(0, 0, 0, 0);
+    headerBox->setFixedHeight(36);
+    panel->addWidget(headerBox);
+    panel->addSpacing(10);
+
+    _search = ui::textField(QStringLiteral("Search name or EPC\u2026"));
+    _search->setObjectName(QStringLiteral("searchField"));
+    _search->addAction(ui::themedIcon(QStringLiteral("search"), Role::textSecondary), QLineEdit::LeadingPosition);
+    panel->addWidget(_search);
+    panel->addSpacing(12);
+
+    auto *counterRow = new QHBoxLayout;
+    counterRow->setSpacing(8);
+    _counter = new ui::TextLabel({}, appFont(13), Role::textSecondary);
+    _counter->setObjectName(QStringLiteral("listCounter"));
+    counterRow->addWidget(_counter, 1, Qt::AlignVCenter);
+    _scopeBadge = new ui::StatusBadge(QStringLiteral("all"), QColor::fromRgba(brand::accent));
+    _scopeBadge->setObjectName(QStringLiteral("scopeBadge"));
+    counterRow->addWidget(_scopeBadge, 0, Qt::AlignVCenter);
+    panel->addLayout(counterRow);
+    panel->addSpacing(10 - kRowGap / 2);
+
+    _listModel = new ui::SubsetListModel<MapTag>(tagRow);
+    _list = new ui::RecordList(_listModel);
+    _list->setObjectName(QStringLiteral("tagList"));
+    _list->setRowHeight(kRowHeight);
+    _list->setTiles(kRowGap, 12);
+    _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _listBody = new ui::ContentStack(_list);
+    _listBody->setObjectName(QStringLiteral("tagListBody"));
+    panel->addWidget(_listBody, 1);
+    row->addWidget(_listCard);
+
+    _body = new ui::ContentStack(content);
+    _body->setObjectName(QStringLiteral("tagMapBody"));
+    column->addWidget(_body);
+
+    // ---- wiring ----
+    connect(_map, &TileMapView::cameraChanged, this, &TagMapScreen::_onCamera);
+    // A resize shows more or less of the world: the set in view changes.
+    connect(_map, &TileMapView::viewResized, this, [this](const MapCamera &) {
+        if (_cameraReady)
+            _refresh();
+    });
+    connect(_map, &TileMapView::markerClicked, this, &TagMapScreen::_onMarkerClicked);
+    connect(&ThemeController::instance(), &ThemeController::frame, this, &TagMapScreen::_recolourPins);
+    MapDragOverlay *overlay = _map->dragOverlay();
+    connect(overlay, &MapDragOverlay::dragStarted, this, &TagMapScreen::_onBoxPanStart);
+    connect(overlay, &MapDragOverlay::dragMoved, this, &TagMapScreen::_onBoxPanUpdate);
+    connect(overlay, &MapDragOverlay::dragEnded, this, &TagMapScreen::_onBoxPanEnd);
+    connect(overlay, &MapDragOverlay::dragCancelled, this, &TagMapScreen::_onBoxPanCancel);
+    connect(_boxButton, &QAbstractButton::clicked, this, [this] { _setBoxMode(!_boxMode); });
+    connect(_zoomInButton, &QAbstractButton::clicked, this, [this] { _zoomBy(+1); });
+    connect(_zoomOutButton, &QAbstractButton::clicked, this, [this] { _zoomBy(-1); });
+    connect(_resetButton, &QAbstractButton::clicked, this, [this] { _resetFilter(); });
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _query = text;
+        _buildListPanel();
+    });
+    connect(_list, &ui::RecordList::rowActivated, this, [this](int row) { _flyTo(_listModel->record(row)); });
+    connect(_list, &ui::RecordList::actionTriggered, this, [this](int row, const QString &action) {
+        if (action == QLatin1String("open"))
+            _openTag(_listModel->record(row).id);
+    });
+
+    followOrganisation([this] { _load(); });
+    _refresh();
+}
+
+// ---- loading ----
+
+void TagMapScreen::_load()
+{
+    // A fit scheduled by an earlier load must not move the camera onto
+    // tags that are no longer the ones shown.
+    const quint64 serial = ++_loadSerial;
+    _tags.start([](ApiClient api, QString org) { return api.tagsMap(org); },
+                [this, serial](QList<MapTag> &) {
+                    _cameraReady = false;
+                    _clusterFilter.reset();
+                    _lowered = {}; // the search texts of the tags shown before
+                    // After the redraw that shows the map, once it is laid out.
+                    QTimer::singleShot(0, this, [this, serial] {
+                        if (serial == _loadSerial)
+                            _fitToTags();
+                    });
+                });
+}
+
+void TagMapScreen::_fitToTags()
+{
+    const QList<MapTag> &tags = _tags.get();
+    if (tags.isEmpty())
+        return;
+    if (layout())
+        layout()->activate();
+    if (tags.size() == 1) {
+        _map->moveTo({tags.first().lat, tags.first().lon}, kSingleTagZoom);
+        return;
+    }
+    // Tags all at one position give bounds without size: the map ends on
+    // that position at its maximum zoom.
+    _map->fitBounds(GeoBounds::around(tags, [](const MapTag &t) { return GeoPoint{t.lat, t.lon}; }), kFitMargin);
+}
+
+// ---- redraw ----
+
+void TagMapScreen::_refresh()
+{
+    const ui::LoadState &state = _tags.state();
+    if (!_shownLoad || _shownLoad->loading != state.loading || _shownLoad->error != state.error) {
+        _shownLoad = state;
+        _body->set({.loading = state.loading, .error = state.error, .empty = false,
+                    .onRetry = [this] { _load(); }});
+    }
+    if (!_body->showsContent())
+        return;
+    _buildMapStack();
+    _buildListPanel();
+}
+
+QList<qsizetype> TagMapScreen::_tagsToDraw() const
+{
+    const QList<MapTag> &tags = _tags.get();
+    QList<qsizetype> out;
+    if (!_cameraReady) {
+        out.resize(tags.size());
+        std::iota(out.begin(), out.end(), qsizetype(0));
+        return out;
+    }
+    const GeoBounds view = _map->visibleBounds();
+    out.reserve(tags.size());
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        const MapTag &t = tags[i];
+        if (view.contains({t.lat, t.lon}))
+            out.append(i);
+    }
+    return out;
+}
+
+void TagMapScreen::_buildMapStack()
+{
+    const QList<MapTag> &tags = _tags.get();
+    _drawn = _tagsToDraw();
+    const double r = clusterRadiusKm(_zoom, _center.lat);
+    _clusters = _drawn.size() == tags.size() ? clusterByRadius(tags, r) : clusterByRadius(tags, _drawn, r);
+    QList<MapMarker> markers;
+    markers.reserve(_clusters.size());
+    for (const Cluster &c : std::as_const(_clusters))
+        markers.append(_markerFor(c));
+    _map->setMarkers(std::move(markers));
+
+    _resolutionText->setText(QStringLiteral("Cluster resolution: ") + fmtRadius(r));
+    const qsizetype n = tags.size();
+    _locatedText->setText(QString::number(n) + QStringLiteral(" located tag") +
+                          (n == 1 ? QString() : QStringLiteral("s")));
+    _noTagsText->setVisible(tags.isEmpty());
+    _boxButton->setChecked(_boxMode);
+    _map->setGesturesEnabled(!_boxMode);
+    _map->dragOverlay()->setVisible(_boxMode);
+    _map->dragOverlay()->update();
+    _layoutMapControls();
+}
+
+MapMarker TagMapScreen::_markerFor(const Cluster &cluster) const
+{
+    const qsizetype n = cluster.members.size();
+    if (n == 1) {
+        const MapTag &t = cluster.members.first();
+        return MapMarker::pin({t.lat, t.lon}, stateColor(t.state), t.name + u'\n' + t.epcid, 30);
+    }
+    const double diameter = n < 10 ? 34 : n < 100 ? 40 : 46;
+    return MapMarker::bubble(cluster.center(), int(std::min<qsizetype>(n, INT_MAX)), diameter);
+}
+
+void TagMapScreen::_recolourPins()
+{
+    QList<MapMarker> markers = _map->markers();
+    if (markers.size() != _clusters.size())
+        return;
+    for (qsizetype i = 0; i < markers.size(); ++i)
+        if (markers[i].kind == MapMarker::Kind::pin)
+            markers[i].color = stateColor(_clusters[i].members.first().state);
+    _map->setMarkers(std::move(markers));
+}
+
+void TagMapScreen::_buildListPanel()
+{
+    const QList<MapTag> &tags = _tags.get();
+    QList<qsizetype> rows;
+    QString scope;
+    QColor scopeColor = QColor::fromRgba(brand::accent);
+    if (_clusterFilter) {
+        rows = _selectionRows;
+        scope = QStringLiteral("in selection");
+        scopeColor = QColor::fromRgba(brand::purple);
+    } else if (_cameraReady) {
+        rows = _drawn;
+        scope = QStringLiteral("in view");
+    } else {
+        rows.resize(tags.size());
+        std::iota(rows.begin(), rows.end(), qsizetype(0));
+        scope = QStringLiteral("all");
+    }
+    const QString q = _query.trimmed().toLower();
+    if (!q.isEmpty()) {
+        const SearchIndex &lowered = _searchIndex();
+        rows.removeIf([&](qsizetype i) { return !lowered.names[i].contains(q) && !lowered.epcs[i].contains(q); });
+    }
+
+    // Keep the tag at the top of the list in view when the rows change.
+    QString topId;
+    if (_listModel->rowCount() > 0) {
+        const QModelIndex top = _list->indexAt(QPoint(8, kRowGap));
+        if (top.isValid() && top.row() > 0)
+            topId = _listModel->rowId(top.row());
+    }
+    const qsizetype shown = rows.size();
+    if (_listModel->setRows(tags, std::move(rows)) && !topId.isEmpty()) {
+        for (int i = 0; i < _listModel->rowCount(); ++i) {
+            if (_listModel->rowId(i) == topId) {
+                _list->scrollTo(_listModel->index(i), QAbstractItemView::PositionAtTop);
+                break;
+            }
+        }
+    }
+
+    _counter->setText(QString::number(shown) + QStringLiteral(" of ") + QString::number(tags.size()) +
+                      QStringLiteral(" tags"));
+    _scopeBadge->setLabel(scope);
+    _scopeBadge->setColor(scopeColor);
+    _resetButton->setVisible(_clusterFilter.has_value() || !q.isEmpty());
+    if (_listEmpty != (shown == 0)) {
+        _listEmpty = shown == 0;
+        _listBody->set({.empty = *_listEmpty, .emptyMessage = QStringLiteral("No tags")});
+    }
+}
+
+const TagMapScreen::SearchIndex &TagMapScreen::_searchIndex()
+{
+    const QList<MapTag> &tags = _tags.get();
+    if (!_lowered.source.isSharedWith(tags) || _lowered.names.size() != tags.size()) {
+        _lowered = {tags, {}, {}};
+        _lowered.names.reserve(tags.size());
+        _lowered.epcs.reserve(tags.size());
+        for (const MapTag &t : tags) {
+            _lowered.names.append(t.name.toLower());
+            _lowered.epcs.append(t.epcid.toLower());
+        }
+    }
+    return _lowered;
+}
+
+void TagMapScreen::resizeEvent(QResizeEvent *event)
+{
+    ui::Screen::resizeEvent(event);
+    _layoutMapControls();
+}
+
+void TagMapScreen::_layoutMapControls()
+{
+    const QRect area = _mapArea->rect();
+    _map->setGeometry(area);
+    _corners->setGeometry(area);
+    _resolutionCard->adjustSize();
+    _resolutionCard->move(kEdge, kEdge);
+    _boxButton->move(area.width() - kEdge - _boxButton->width(), kEdge);
+    // The zoom buttons sit above the attribution in the bottom-right corner.
+    const int bottom = std::min(area.height() - kEdge, _map->attributionRect().top() - kButtonGap);
+    _zoomOutButton->move(area.width() - kEdge - _zoomOutButton->width(), bottom - _zoomOutButton->height());
+    _zoomInButton->move(_zoomOutButton->x(), _zoomOutButton->y() - kButtonGap - _zoomInButton->height());
+    _noTagsText->setGeometry(area);
+    _corners->raise();
+}
+
+// ---- camera ----
+
+void TagMapScreen::_onCamera(const MapCamera &camera)
+{
+    _zoom = camera.zoom;
+    _center = camera.center;
+    _cameraReady = true;
+    _refresh();
+}
+
+void TagMapScreen::_onMarkerClicked(int index)
+{
+    if (index < 0 || index >= _clusters.size())
+        return;
+    const Cluster cluster = _clusters[index];
+    if (cluster.members.size() == 1)
+        _openTag(cluster.members.first().id);
+    else
+        _onClusterTap(cluster);
+}
+
+void TagMapScreen::_onClusterTap(const Cluster &cluster)
+{
+    QSet<QString> ids;
+    for (const MapTag &t : cluster.members)
+        ids.insert(t.id);
+    // The tags of the selection, found once: neither the ids nor the loaded
+    // tags change until the next click or load.
+    _selectionRows.clear();
+    const QList<MapTag> &tags = _tags.get();
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        if (ids.contains(tags[i].id))
+            _selectionRows.append(i);
+    _clusterFilter = std::move(ids);
+    _buildListPanel();
+
+    const GeoBounds bounds =
+        GeoBounds::around(cluster.members, [](const MapTag &t) { return GeoPoint{t.lat, t.lon}; });
+    if (bounds.isPoint())
+        _map->moveTo(cluster.center(), std::clamp(_map->camera().zoom + 2, kMinStepZoom, kMaxZoom));
+    else
+        _map->fitBounds(bounds, kFitMargin);
+}
+
+void TagMapScreen::_zoomBy(int step)
+{
+    const MapCamera camera = _map->camera();
+    _map->moveTo(camera.center, std::clamp(camera.zoom + step, kMinStepZoom, kMaxZoom));
+}
+
+// ---- box zoom ----
+
+void TagMapScreen::_setBoxMode(bool on)
+{
+    _boxMode = on;
+    _boxStart.reset();
+    _boxEnd.reset();
+    _refresh();
+}
+
+void TagMapScreen::_onBoxPanStart(QPointF position)
+{
+    _boxStart = position;
+    _boxEnd = position;
+    _map->dragOverlay()->update();
+}
+
+void TagMapScreen::_onBoxPanUpdate(QPointF position)
+{
+    _boxEnd = position;
+    _map->dragOverlay()->update();
+}
+
+void TagMapScreen::_onBoxPanEnd()
+{
+    const std::optional<QPointF> start = std::exchange(_boxStart, std::nullopt);
+    const std::optional<QPointF> end = std::exchange(_boxEnd, std::nullopt);
+    // Box mode ends after every drag, whatever it drew.
+    _boxMode = false;
+    _refresh();
+    if (!start || !end)
+        return;
+    if (QLineF(*start, *end).length() < kMinBoxDrag)
+        return;
+    const GeoPoint a = _map->pointToLatLng(*start);
+    const GeoPoint b = _map->pointToLatLng(*end);
+    const QList<GeoPoint> corners{a, b};
+    _map->fitBounds(GeoBounds::around(corners, [](const GeoPoint &p) { return p; }), kBoxMargin);
+}
+
+void TagMapScreen::_onBoxPanCancel()
+{
+    // The overlay went away mid-drag (the map was hidden): no zoom.
+    _boxStart.reset();
+    _boxEnd.reset();
+    _map->dragOverlay()->update();
+}
+
+// ---- the side list ----
+
+void TagMapScreen::_flyTo(const MapTag &tag)
+{
+    _map->moveTo({tag.lat, tag.lon}, kFlyToZoom);
+}
+
+void TagMapScreen::_resetFilter()
+{
+    _clusterFilter.reset();
+    _query.clear();
+    {
+        const QSignalBlocker quiet(_search);
+        _search->clear();
+    }
+    _buildListPanel();
+}
+
+void TagMapScreen::_openTag(const QString &id)
+{
+    _go(QStringLiteral("/tags/") + id);
+}
+
+} // namespace ruvo
