@@ -2,6 +2,7 @@
 // the redirect hook and its limit, and the not-found page.
 
 #include "app/router.h"
+#include "widgets/screen_helpers.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -169,6 +170,15 @@ private Q_SLOTS:
         QCOMPARE(f.router.stack(), QStringList{"/tags/1"});
         QCOMPARE(f.router.shell(), frame);
         QCOMPARE(changes.count(), 7);
+    }
+
+    void idsTravelAsOneSegment()
+    {
+        // A server-issued id may hold characters that end a path segment.
+        for (const QString &id : {QStringLiteral("a/b?c#d"), QStringLiteral("50%"), QStringLiteral("t 1")}) {
+            const QString location = ui::locationWithId(QStringLiteral("/tags/"), id);
+            QCOMPARE(Router::match(QStringLiteral("/tags/:id"), Router::pathOf(location)), std::optional<QString>(id));
+        }
     }
 
     void replaceToTheShownLocationKeepsItsPage()

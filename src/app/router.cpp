@@ -1,5 +1,7 @@
 #include "app/router.h"
 
+#include <QUrl>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -81,7 +83,8 @@ std::optional<QString> Router::match(const QString &pattern, const QString &path
         if (want[i].startsWith(u':')) {
             if (have[i].isEmpty())
                 return std::nullopt;
-            id = have[i];
+            // Ids travel percent-encoded (see ui::locationWithId).
+            id = QUrl::fromPercentEncoding(have[i].toUtf8());
         } else if (want[i].compare(have[i], Qt::CaseInsensitive) != 0) {
             return std::nullopt;
         }

@@ -642,7 +642,7 @@ void TagMapScreen::_resetFilter()
 
 void TagMapScreen::_openTag(const QString &id)
 {
-    _go(QStringLiteral("/tags/") + id);
+    _go(ui::locationWithId(QStringLiteral("/tags/"), id));
 }
 
 } // namespace ruvo

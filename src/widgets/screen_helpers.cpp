@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QLocale>
+#include <QUrl>
 
 namespace ruvo::ui {
 
@@ -79,6 +80,11 @@ bool OrgScope::check()
 }
 
 // ---- navigation ----
+
+QString locationWithId(const QString &prefix, const QString &id)
+{
+    return prefix + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 
 void _openEntry(const QWidget *from, const QString &route)
 {

@@ -125,6 +125,11 @@ private:
 
 // ---- navigation ----
 
+// A location of one record: prefix ("/tags/") and the id as one
+// percent-encoded path segment, so an id holding "/", "?" or "#" still
+// names its own route (the router decodes it).
+QString locationWithId(const QString &prefix, const QString &id);
+
 // A hub card's tap: replaces the location with the card's route.
 void _openEntry(const QWidget *from, const QString &route);
 // A back arrow: goes back one page when one lies below; with none (the
