@@ -167,18 +167,18 @@ ReadersScreen::ReadersScreen(QWidget *parent)
     QColor ticked = QColor::fromRgba(brand::accent);
     ticked.setAlphaF(0.10f);
     _table->setRowTints({.hoverAlpha = 0.5, .selected = ticked, .fadeMs = 200});
+    // The card takes the list area's height; only the rows scroll, under
+    // the header.
+    _table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *tableCard = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
     tableCard->setObjectName(QStringLiteral("readerTableCard"));
     tableCard->contentLayout()->setSpacing(0);
     tableCard->contentLayout()->addWidget(_header);
-    tableCard->contentLayout()->addWidget(_table);
-    // As tall as its rows when they fit; else the rows scroll under the
-    // header.
+    tableCard->contentLayout()->addWidget(_table, 1);
     auto *tablePage = new QWidget;
     auto *tableColumn = new QVBoxLayout(tablePage);
     tableColumn->setContentsMargins(0, 0, 0, 4);
-    tableColumn->addWidget(tableCard);
-    tableColumn->addStretch(1);
+    tableColumn->addWidget(tableCard, 1);
 
     _views = new QStackedWidget;
     _views->addWidget(_grid);

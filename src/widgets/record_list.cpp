@@ -186,8 +186,11 @@ int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColo
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.setPen(color);
     p.setFont(f);
-    p.drawText(pill.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               fm.elidedText(label, Qt::ElideRight, w - 20));
+    // elidedText measures letter-spaced text a little wider than
+    // horizontalAdvance does: cut only a label that does not fit.
+    const bool fits = fm.horizontalAdvance(label) + 20 <= w;
+    p.drawText(pill.adjusted(9, 0, -9, 0), Qt::AlignCenter | Qt::TextSingleLine,
+               fits ? label : fm.elidedText(label, Qt::ElideRight, w - 20));
     p.restore();
     return w;
 }
