@@ -77,7 +77,9 @@ ui::RowAction cardEdit()
     return ui::editAction();
 }
 
-ui::RowSpec readerRow(const Reader &r)
+} // namespace
+
+ui::RowSpec ReadersScreen::_row(const Reader &r)
 {
     auto cell = [](QString text, int weight, ui::Tint tint) {
         ui::Cell c = ui::Cell::textCell(std::move(text), {}, weight);
@@ -99,7 +101,7 @@ ui::RowSpec readerRow(const Reader &r)
     return ui::RowSpec{.cells = {name, model, state, mac, seen}, .actions = {cardEdit(), ui::deleteAction()}};
 }
 
-ui::CardSpec readerCard(const Reader &r)
+ui::CardSpec ReadersScreen::_card(const Reader &r)
 {
     return ui::CardSpec{
         .icon = QStringLiteral("sensors"),
@@ -115,8 +117,6 @@ ui::CardSpec readerCard(const Reader &r)
         .actions = {cardEdit(), ui::deleteAction()},
     };
 }
-
-} // namespace
 
 QString ReadersScreen::onlineLabel(const Reader &reader)
 {
@@ -134,11 +134,11 @@ QString ReadersScreen::seenText(const QDateTime &moment)
 }
 
 ReadersScreen::ReadersScreen(QWidget *parent)
-    : ui::Screen(parent), _model(new ui::RecordListModel<Reader>(readerRow)), _readers(this, [this] { _refresh(); })
+    : ui::Screen(parent), _model(new ui::RecordListModel<Reader>(&ReadersScreen::_row)), _readers(this, [this] { _refresh(); })
 {
     setObjectName(QStringLiteral("readersScreen"));
     _model->setParent(this);
-    _model->setCardDescribe(readerCard);
+    _model->setCardDescribe(&ReadersScreen::_card);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

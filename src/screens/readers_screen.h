@@ -48,6 +48,9 @@ public:
     static ui::Tint onlineTint(const Reader &reader);
     // "Mar 7 14:05": the month, day and 24-hour time of a last contact.
     static QString seenText(const QDateTime &moment);
+    // A reader as a row of the table and as a card of the grid.
+    static ui::RowSpec _row(const Reader &reader);
+    static ui::CardSpec _card(const Reader &reader);
 
 protected:
     void actionStateChanged() override { _refresh(); }
