@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"
+#include "widgets/pull_refresh.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -380,6 +381,36 @@ private Q_SLOTS:
         runSync(f->state()->toggleTheme());
         QTest::qWait(50);
         QCOMPARE(count(f->screenRequests(), "GET"), 2);
+    }
+
+    void pullingPastTheTopReloads()
+    {
+        f->server.on("GET", kReadersA, Scripted::json(readers(30)));
+        f->signIn();
+        ReadersScreen *screen = open(QSize(1200, 500));
+        QTRY_COMPARE(f->text("readerCount"), "30 reader(s)");
+        auto wheel = [this](int dy) {
+            const QPoint at = grid()->viewport()->rect().center();
+            QWheelEvent e(at, grid()->viewport()->mapToGlobal(at), {}, QPoint(0, dy), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid()->viewport(), &e);
+        };
+        // Scrolled down, scrolling up only scrolls.
+        grid()->verticalScrollBar()->setValue(300);
+        wheel(120);
+        wheel(120);
+        wheel(120);
+        QTest::qWait(50);
+        QCOMPARE(count(f->screenRequests(), "GET"), 1);
+        // At the top, one notch pulls a little, the second reloads.
+        grid()->verticalScrollBar()->setValue(0);
+        wheel(120);
+        QCOMPARE(count(f->screenRequests(), "GET"), 1);
+        wheel(120);
+        QVERIFY(screen->gridPull()->refreshing());
+        QTRY_COMPARE(count(f->screenRequests(), "GET"), 2);
+        QTRY_VERIFY(!screen->gridPull()->refreshing());
+        QCOMPARE(f->text("readerCount"), "30 reader(s)");
     }
 
     void emptyAndWithoutOrganisation()

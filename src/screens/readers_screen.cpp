@@ -3,6 +3,7 @@
 #include "screens/reader_form_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/list_screen.h"
+#include "widgets/pull_refresh.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -179,6 +180,10 @@ ReadersScreen::ReadersScreen(QWidget *parent)
     auto *tableColumn = new QVBoxLayout(tablePage);
     tableColumn->setContentsMargins(0, 0, 0, 4);
     tableColumn->addWidget(tableCard, 1);
+
+    // Both views reload when pulled past their top.
+    _gridPull = new ui::PullToRefresh(_grid, [this] { _load(); });
+    _tablePull = new ui::PullToRefresh(_table, [this] { _load(); });
 
     _views = new QStackedWidget;
     _views->addWidget(_grid);
@@ -388,6 +393,10 @@ void ReadersScreen::_refresh()
     _header->setAllChecked(_allSelected());
     _views->setCurrentIndex(_view == View::cards ? 0 : 1);
     _body->set(_readers.view(readers().isEmpty(), QStringLiteral("No readers configured"), [this] { _load(); }));
+    if (!_readers.loading()) {
+        _gridPull->setRefreshing(false);
+        _tablePull->setRefreshing(false);
+    }
     _model->refreshAll();
     _grid->viewport()->update();
     _table->viewport()->update();

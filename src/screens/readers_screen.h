@@ -13,6 +13,10 @@ class QStackedWidget;
 
 namespace ruvo {
 
+namespace ui {
+class PullToRefresh;
+}
+
 class ReadersScreen : public ui::Screen {
     Q_OBJECT
 public:
@@ -29,6 +33,7 @@ public:
     ui::RecordGrid *grid() const { return _grid; }
     ui::RecordList *table() const { return _table; }
     ui::ListHeader *header() const { return _header; }
+    ui::PullToRefresh *gridPull() const { return _gridPull; }
 
     void _load();
     void _setView(View view);
@@ -78,6 +83,8 @@ private:
     ui::RecordGrid *_grid;
     ui::ListHeader *_header;
     ui::RecordList *_table;
+    ui::PullToRefresh *_gridPull;
+    ui::PullToRefresh *_tablePull;
     ui::Loader<Paginated<Reader>> _readers;
 };
 
