@@ -187,6 +187,15 @@ private Q_SLOTS:
         if (view.columns() > 1)
             QCOMPARE(view.cardGeometry(1).card.left() - first.right() - 1, 16);
         QCOMPARE(view.indexAt(QPoint(10, 184 + 8)), QModelIndex()); // the gap between rows
+        // Keys walk the grid: down is one row of cards, past the end stays.
+        view.setFocus(Qt::TabFocusReason);
+        view.setCurrentIndex(model->index(0));
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.currentIndex().row(), view.columns() < 9 ? view.columns() : 0);
+        QTest::keyClick(&view, Qt::Key_End);
+        QCOMPARE(view.currentIndex().row(), 8);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.currentIndex().row(), 8);
     }
 
     void selectModeAndTheSharedSelection()
