@@ -88,8 +88,10 @@ ui::RowSpec ReadersScreen::_row(const Reader &r)
         return c;
     };
     ui::Cell name = cell(r.name, 3, Role::textStrong);
+    name.maxLines = 2;
     ui::Cell model = cell(r.deviceModel, 2, Role::textSecondary);
     model.font = appFont(14);
+    model.maxLines = 2;
     ui::Cell state = ui::Cell::badge(ReadersScreen::onlineLabel(r), ReadersScreen::onlineTint(r).color(), 2);
     ui::Cell mac = cell(r.macAddress.value_or(kDash), 3, Role::text);
     QFont mono = appFont(13);
@@ -158,6 +160,7 @@ ReadersScreen::ReadersScreen(QWidget *parent)
     _header = new ui::ListHeader(columns);
     _header->setObjectName(QStringLiteral("readerHeader"));
     _header->setCheckAll(true);
+    _header->setCaptionTint(Role::textMuted);
     _header->setTrailingWidth(kTrailing);
     _table = new ui::RecordList(_model);
     _table->setObjectName(QStringLiteral("readerTable"));

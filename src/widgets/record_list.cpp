@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
 #include <numeric>
@@ -294,6 +295,33 @@ QColor blendLooks(const QColor &from, const QColor &to, qreal t)
                   mixed(a.alpha(), b.alpha()));
 }
 
+namespace {
+
+// The text broken into at most maxLines lines of the width, the last one
+// taking the rest cut with an ellipsis.
+QStringList wrapText(const QString &text, const QFont &font, int width, int maxLines)
+{
+    const QFontMetrics fm(font);
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines << fm.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        QString piece = text.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && piece.back().isSpace())
+            piece.chop(1);
+        lines << piece;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
 // ---- the delegate ----
 
 class RowDelegate : public QStyledItemDelegate {
@@ -389,6 +417,15 @@ private:
         const Qt::Alignment across = cell.align & Qt::AlignHorizontal_Mask;
         p.setFont(main);
         p.setPen(cell.tint.color());
+        if (!two && cell.maxLines > 1 && fm.horizontalAdvance(cell.text) > rect.width()) {
+            const QStringList lines = wrapText(cell.text, main, rect.width(), cell.maxLines);
+            int y = rect.center().y() - int(lines.size()) * fm.height() / 2 + 1;
+            for (const QString &line : lines) {
+                p.drawText(QRect(rect.left(), y, rect.width(), fm.height()), across | Qt::AlignVCenter, line);
+                y += fm.height();
+            }
+            return;
+        }
         p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across | Qt::AlignVCenter,
                    fm.elidedText(cell.text, Qt::ElideRight, rect.width()));
         if (two) {
@@ -726,6 +763,12 @@ QRect ListHeader::checkRect() const
     return geometry().check;
 }
 
+void ListHeader::setCaptionTint(Tint tint)
+{
+    _captionTint = std::move(tint);
+    update();
+}
+
 void ListHeader::setTrailingWidth(int width)
 {
     _trailing = width;
@@ -770,7 +813,7 @@ void ListHeader::paintEvent(QPaintEvent *)
         const bool sorted = col.sortKey >= 0 && col.sortKey == _sortKey;
         QRect r = g.cells[i];
         const QString caption = col.caption.toUpper();
-        p.setPen(sorted ? c.text : c.textSecondary);
+        p.setPen(sorted ? c.text : _captionTint.color());
         const int arrow = sorted ? 16 : 0;
         const QString shown = fm.elidedText(caption, Qt::ElideRight, std::max(0, r.width() - arrow));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, shown);

@@ -51,6 +51,9 @@ struct Cell {
     // (the palette's fill, corners of 0.32 × side).
     int tile = 0;
     Qt::Alignment align = Qt::AlignLeft; // the text's place across the cell
+    // > 1: a text without a secondary line wraps onto at most this many
+    // lines, the last one cut with an ellipsis.
+    int maxLines = 1;
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);
@@ -345,6 +348,8 @@ public:
     void setCheckAll(bool on);
     void setAllChecked(bool checked);
     bool allChecked() const { return _allChecked; }
+    // The colour of the captions that are not sorted (textSecondary).
+    void setCaptionTint(Tint tint);
     QRect checkRect() const;
     void setTrailingWidth(int width);
     void setSort(int sortKey, bool ascending);
@@ -373,6 +378,7 @@ private:
     bool _checkColumn = false;
     bool _checkAll = false;
     bool _allChecked = false;
+    Tint _captionTint = Role::textSecondary;
 };
 
 } // namespace ruvo::ui
