@@ -38,10 +38,11 @@ protected:
 } // namespace
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea *area, std::function<void()> refresh)
-    : QObject(area), _area(area), _refresh(std::move(refresh)), _indicator(new RefreshIndicator(area))
+    : QObject(area), _area(area), _viewport(area->viewport()), _refresh(std::move(refresh)),
+      _indicator(new RefreshIndicator(area))
 {
     _indicator->hide();
-    area->viewport()->installEventFilter(this);
+    _viewport->installEventFilter(this);
     area->installEventFilter(this);
 }
 
@@ -62,9 +63,11 @@ void PullToRefresh::place()
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _area && event->type() == QEvent::Resize)
+    // Only the event's type and the watched pointer are looked at before we
+    // know the area is whole (its destructor sends events too).
+    if (event->type() == QEvent::Resize && watched == _area)
         place();
-    if (watched != _area->viewport() || event->type() != QEvent::Wheel)
+    if (event->type() != QEvent::Wheel || watched != _viewport)
         return false;
     auto *wheel = static_cast<QWheelEvent *>(event);
     const int dy = wheel->angleDelta().y();

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QWidget>
 #include <functional>
 
 class QAbstractScrollArea;
@@ -37,6 +38,7 @@ private:
     void place();
 
     QAbstractScrollArea *_area;
+    QWidget *_viewport; // taken once: the area may be half destroyed when its last events come
     std::function<void()> _refresh;
     QWidget *_indicator;
     int _pulled = 0;
