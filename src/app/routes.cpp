@@ -1,7 +1,10 @@
 #include "app/routes.h"
 
+#include "screens/events_screen.h"
 #include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
+#include "screens/reader_detail_screen.h"
+#include "screens/readers_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/tag_map_screen.h"
@@ -40,8 +43,9 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/splash"), [state](const RouteArgs &) { return new SplashScreen(state); }, false},
         {QStringLiteral("/login"), [state](const RouteArgs &) { return new LoginScreen(state); }, false},
         placeholder("/", "Dashboard"),
-        placeholder("/readers", "Readers"),
-        placeholder("/readers/:id", "Reader"),
+        {QStringLiteral("/readers"), [](const RouteArgs &) { return new ReadersScreen; }},
+        {QStringLiteral("/readers/:id"),
+         [](const RouteArgs &args) { return new ReaderDetailScreen(args.id, args.attachedAs<Reader>()); }},
         placeholder("/tags", "Tags"),
         placeholder("/tags/:id", "Tag"),
         placeholder("/catalog", "Catalog"),
@@ -74,7 +78,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/dpp/bindings", "Template bindings"),
         placeholder("/admin/users/:id/permissions", "User roles"),
         {QStringLiteral("/tag-map"), [](const RouteArgs &) { return new TagMapScreen; }},
-        placeholder("/events", "Events"),
+        {QStringLiteral("/events"), [](const RouteArgs &) { return new EventsScreen; }},
         {QStringLiteral("/settings"), [state](const RouteArgs &) { return new SettingsScreen(state); }},
     };
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
 #include <numeric>
@@ -93,6 +94,8 @@ void RecordModelBase::refreshAll()
         Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
+CardSpec RecordModelBase::cardSpec(int) const { return {}; }
+
 QVariant RecordModelBase::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -115,11 +118,12 @@ int trailingWidth(int actions, bool chevron)
 }
 
 RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const std::vector<int> &fixed,
-                      bool selectMode, int trailing, int actionCount, bool chevron, int padX)
+                      bool selectMode, int trailing, int actionCount, bool chevron, bool checkColumn,
+                      int actionSide, int padX)
 {
     RowGeometry g;
     QRect inner = rect.adjusted(padX, 0, -padX, 0);
-    if (selectMode) {
+    if (selectMode || checkColumn) {
         g.check = QRect(inner.left(), inner.top(), kCheckSlot, inner.height());
         inner.setLeft(inner.left() + kCheckSlot);
     }
@@ -127,11 +131,11 @@ RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const 
         const QRect tail(inner.right() - trailing + 1, inner.top(), trailing, inner.height());
         inner.setRight(tail.left() - 8);
         int x = tail.left();
-        const int cy = tail.center().y() - kActionSide / 2;
+        const int cy = tail.center().y() - actionSide / 2;
         if (!selectMode) {
             for (int i = 0; i < actionCount; ++i) {
-                g.actions.push_back(QRect(x, cy, kActionSide, kActionSide));
-                x += kActionSide + 2;
+                g.actions.push_back(QRect(x, cy, actionSide, actionSide));
+                x += actionSide + 2;
             }
             if (chevron) {
                 const int cx = tail.right() - kChevronSide + 1;
@@ -206,6 +210,103 @@ void paintCheckBox(QPainter &p, const QRect &slot, bool checked, bool hovered)
     p.restore();
 }
 
+// ---- background fades ----
+
+BackgroundFade::BackgroundFade(int durationMs, QObject *parent) : QObject(parent), _duration(durationMs)
+{
+    _clock.start();
+    _timer.setInterval(16);
+    connect(&_timer, &QTimer::timeout, this, &BackgroundFade::tick);
+}
+
+qreal BackgroundFade::progress(const Entry &e) const
+{
+    if (_duration <= 0)
+        return 1;
+    return std::clamp(qreal(_clock.elapsed() - e.start) / _duration, qreal(0), qreal(1));
+}
+
+BackgroundFade::Mix BackgroundFade::mix(const QString &key, int look)
+{
+    auto it = _entries.find(key);
+    if (it == _entries.end()) {
+        if (look == 0)
+            return {0, 0, 1};
+        // A key seen for the first time fades in from nothing.
+        it = _entries.insert(key, {0, look, _clock.elapsed()});
+    } else if (it->to != look) {
+        // Part way through a fade the nearer end is the one shown.
+        const int shown = progress(*it) >= 0.5 ? it->to : it->from;
+        *it = {shown, look, _clock.elapsed()};
+    }
+    const qreal t = progress(*it);
+    if (t < 1 && !_timer.isActive())
+        _timer.start();
+    return {it->from, it->to, t};
+}
+
+bool BackgroundFade::running() const
+{
+    for (const Entry &e : _entries)
+        if (progress(e) < 1)
+            return true;
+    return false;
+}
+
+void BackgroundFade::tick()
+{
+    Q_EMIT frame();
+    if (running())
+        return;
+    _timer.stop();
+    for (auto it = _entries.begin(); it != _entries.end();)
+        it = it->to == 0 ? _entries.erase(it) : std::next(it);
+}
+
+QColor blendLooks(const QColor &from, const QColor &to, qreal t)
+{
+    if (t >= 1)
+        return to;
+    if (t <= 0)
+        return from;
+    QColor a = from.alpha() == 0 ? to : from;
+    QColor b = to.alpha() == 0 ? from : to;
+    if (from.alpha() == 0)
+        a.setAlpha(0);
+    if (to.alpha() == 0)
+        b.setAlpha(0);
+    auto mixed = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return QColor(mixed(a.red(), b.red()), mixed(a.green(), b.green()), mixed(a.blue(), b.blue()),
+                  mixed(a.alpha(), b.alpha()));
+}
+
+namespace {
+
+// The text broken into at most maxLines lines of the width, the last one
+// taking the rest cut with an ellipsis.
+QStringList wrapText(const QString &text, const QFont &font, int width, int maxLines)
+{
+    const QFontMetrics fm(font);
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines << fm.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        QString piece = text.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && piece.back().isSpace())
+            piece.chop(1);
+        lines << piece;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
 // ---- the delegate ----
 
 class RowDelegate : public QStyledItemDelegate {
@@ -243,11 +344,8 @@ public:
             p->drawRoundedRect(QRectF(r), 12, 12);
             p->restore();
         } else {
-            if (hovered) {
-                QColor tint = c.fill;
-                tint.setAlphaF(0.4);
-                p->fillRect(r, tint);
-            }
+            if (const QColor bg = _view->rowBackground(row); bg.alpha() > 0)
+                p->fillRect(r, bg);
             if (row < _view->model()->rowCount() - 1)
                 p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c.divider);
         }
@@ -261,7 +359,7 @@ public:
         }
 
         const RowGeometry g = _view->rowGeometry(row);
-        if (_view->selectMode()) {
+        if (_view->selectMode() || _view->checkColumn()) {
             const bool checked = _view->_selection && _view->_selection->contains(_view->recordModel()->rowId(row));
             paintCheckBox(*p, g.check, checked, hovered && hover.check);
         }
@@ -296,7 +394,17 @@ private:
             return;
         }
         const VisionColors &c = vc();
-        if (!cell.icon.isEmpty()) {
+        if (!cell.icon.isEmpty() && cell.tile > 0) {
+            const QRectF tile(rect.left(), rect.center().y() - cell.tile / 2, cell.tile, cell.tile);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.fill);
+            p.drawRoundedRect(tile, 0.32 * cell.tile, 0.32 * cell.tile);
+            p.restore();
+            paintIcon(p, tile, cell.icon, cell.iconTint.color(), cell.iconSize);
+            rect.setLeft(int(tile.right()) + (cell.text.isEmpty() ? 0 : 12));
+        } else if (!cell.icon.isEmpty()) {
             const QRect ir(rect.left(), rect.center().y() - cell.iconSize / 2, cell.iconSize, cell.iconSize);
             paintIcon(p, ir, cell.icon, cell.iconTint.color(), cell.iconSize);
             rect.setLeft(ir.right() + 1 + (cell.text.isEmpty() ? 0 : 10));
@@ -313,22 +421,32 @@ private:
         const bool three = !cell.third.isEmpty();
         const int total = fm.height() + (two ? 2 + sm.height() : 0) + (three ? 2 + tm.height() : 0);
         int top = rect.center().y() - total / 2 + 1;
+        const Qt::Alignment across = cell.align & Qt::AlignHorizontal_Mask;
         p.setFont(main);
         p.setPen(cell.tint.color());
-        p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        if (!two && cell.maxLines > 1 && fm.horizontalAdvance(cell.text) > rect.width()) {
+            const QStringList lines = wrapText(cell.text, main, rect.width(), cell.maxLines);
+            int y = rect.center().y() - int(lines.size()) * fm.height() / 2 + 1;
+            for (const QString &line : lines) {
+                p.drawText(QRect(rect.left(), y, rect.width(), fm.height()), across | Qt::AlignVCenter, line);
+                y += fm.height();
+            }
+            return;
+        }
+        p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across | Qt::AlignVCenter,
                    fm.elidedText(cell.text, Qt::ElideRight, rect.width()));
         top += fm.height() + 2;
         if (two) {
             p.setFont(second);
             p.setPen(c.textMuted);
-            p.drawText(QRect(rect.left(), top, rect.width(), sm.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
+            p.drawText(QRect(rect.left(), top, rect.width(), sm.height()), across | Qt::AlignVCenter,
+                       sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
             top += sm.height() + 2;
         }
         if (three) {
             p.setFont(small);
             p.setPen(c.textMuted);
-            p.drawText(QRect(rect.left(), top, rect.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            p.drawText(QRect(rect.left(), top, rect.width(), tm.height()), across | Qt::AlignVCenter,
                        tm.elidedText(cell.third, Qt::ElideRight, rect.width()));
         }
     }
@@ -401,6 +519,60 @@ QRect RecordList::tileRect(const QRect &rowRect) const
     return rowRect.adjusted(0, top, 0, -(_tileGap - top));
 }
 
+void RecordList::setCheckColumn(bool on)
+{
+    _checkColumn = on;
+    viewport()->update();
+}
+
+void RecordList::setActionSide(int side)
+{
+    _actionSide = side;
+    viewport()->update();
+}
+
+void RecordList::setRowTints(RowTints tints)
+{
+    _tints = tints;
+    delete _fade;
+    _fade = nullptr;
+    if (_tints.fadeMs > 0) {
+        _fade = new BackgroundFade(_tints.fadeMs, this);
+        connect(_fade, &BackgroundFade::frame, viewport(), qOverload<>(&QWidget::update));
+    }
+    viewport()->update();
+}
+
+void RecordList::setRowsActivatable(bool on)
+{
+    _activatable = on;
+    setHover({});
+    viewport()->update();
+}
+
+QColor RecordList::rowBackground(int row) const
+{
+    if (row < 0 || row >= _model->rowCount())
+        return QColor(Qt::transparent);
+    const bool ticked = _tints.selected && _selection && _selection->contains(_model->rowId(row));
+    const bool hovered = _activatable && _hover.row == row;
+    const int look = ticked ? 2 : hovered ? 1 : 0;
+    auto colorOf = [this](int l) {
+        if (l == 2)
+            return *_tints.selected;
+        if (l == 1) {
+            QColor tint = vc().fill;
+            tint.setAlphaF(float(_tints.hoverAlpha));
+            return tint;
+        }
+        return QColor(Qt::transparent);
+    };
+    if (!_fade)
+        return colorOf(look);
+    const BackgroundFade::Mix m = _fade->mix(_model->rowId(row), look);
+    return blendLooks(colorOf(m.from), colorOf(m.to), m.t);
+}
+
 int RecordList::trailing(const RowSpec &spec) const
 {
     if (_trailingWidth > 0)
@@ -418,7 +590,7 @@ RowGeometry RecordList::rowGeometry(int row) const
         fixed.push_back(cell.fixed);
     }
     return layoutRow(r, weights, fixed, _selectMode, trailing(spec), int(spec.actions.size()), spec.chevron,
-                     _padX);
+                     _checkColumn, _actionSide, _padX);
 }
 
 RecordList::Hit RecordList::hitAt(const QPoint &pos) const
@@ -429,10 +601,10 @@ RecordList::Hit RecordList::hitAt(const QPoint &pos) const
         return hit;
     hit.row = index.row();
     const RowGeometry g = rowGeometry(hit.row);
-    if (_selectMode) {
+    if (_selectMode || _checkColumn)
         hit.check = g.check.contains(pos);
+    if (_selectMode)
         return hit;
-    }
     for (size_t i = 0; i < g.actions.size(); ++i)
         if (g.actions[i].contains(pos))
             hit.action = int(i);
@@ -449,7 +621,8 @@ void RecordList::setHover(Hit hit)
         viewport()->update(visualRect(_model->index(old)));
     if (hit.row >= 0)
         viewport()->update(visualRect(_model->index(hit.row)));
-    viewport()->setCursor(hit.row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const bool clickable = hit.row >= 0 && (_activatable || hit.action >= 0 || hit.check);
+    viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void RecordList::mouseMoveEvent(QMouseEvent *event)
@@ -493,9 +666,9 @@ void RecordList::mouseReleaseEvent(QMouseEvent *event)
     if (hit.action >= 0) {
         const RowSpec spec = _model->rowSpec(hit.row);
         Q_EMIT actionTriggered(hit.row, spec.actions[size_t(hit.action)].id);
-    } else if (_selectMode) {
+    } else if (_selectMode || (_checkColumn && hit.check && pressed.check)) {
         Q_EMIT rowToggled(hit.row);
-    } else {
+    } else if (_activatable) {
         Q_EMIT rowActivated(hit.row);
     }
 }
@@ -515,13 +688,13 @@ void RecordList::keyPressEvent(QKeyEvent *event)
         if (current.isValid()) {
             if (_selectMode)
                 Q_EMIT rowToggled(current.row());
-            else
+            else if (_activatable)
                 Q_EMIT rowActivated(current.row());
         }
         event->accept();
         return;
     case Qt::Key_Space:
-        if (current.isValid() && _selectMode)
+        if (current.isValid() && (_selectMode || _checkColumn))
             Q_EMIT rowToggled(current.row());
         event->accept();
         return;
@@ -596,6 +769,37 @@ void ListHeader::setSelectMode(bool on)
     update();
 }
 
+void ListHeader::setCheckColumn(bool on)
+{
+    _checkColumn = on;
+    update();
+}
+
+void ListHeader::setCheckAll(bool on)
+{
+    _checkAll = on;
+    update();
+}
+
+void ListHeader::setAllChecked(bool checked)
+{
+    _allChecked = checked;
+    update();
+}
+
+QRect ListHeader::checkRect() const
+{
+    if (!_checkAll)
+        return {};
+    return geometry().check;
+}
+
+void ListHeader::setCaptionTint(Tint tint)
+{
+    _captionTint = std::move(tint);
+    update();
+}
+
 void ListHeader::setTrailingWidth(int width)
 {
     _trailing = width;
@@ -616,7 +820,7 @@ RowGeometry ListHeader::geometry() const
         weights.push_back(c.weight);
         fixed.push_back(c.fixed);
     }
-    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, 0, false);
+    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, 0, false, _checkColumn || _checkAll);
 }
 
 QRect ListHeader::captionRect(int column) const
@@ -640,7 +844,7 @@ void ListHeader::paintEvent(QPaintEvent *)
         const bool sorted = col.sortKey >= 0 && col.sortKey == _sortKey;
         QRect r = g.cells[i];
         const QString caption = col.caption.toUpper();
-        p.setPen(sorted ? c.text : c.textSecondary);
+        p.setPen(sorted ? c.text : _captionTint.color());
         const int arrow = sorted ? 16 : 0;
         const QString shown = fm.elidedText(caption, Qt::ElideRight, std::max(0, r.width() - arrow));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, shown);
@@ -650,13 +854,15 @@ void ListHeader::paintEvent(QPaintEvent *)
                       _ascending ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), c.text, 14);
         }
     }
+    if (_checkAll)
+        paintCheckBox(p, g.check, _allChecked, false);
     p.fillRect(QRect(0, height() - 1, width(), 1), c.border);
 }
 
 void ListHeader::mouseMoveEvent(QMouseEvent *event)
 {
     const RowGeometry g = geometry();
-    bool over = false;
+    bool over = _checkAll && g.check.contains(event->position().toPoint());
     for (size_t i = 0; i < _columns.size() && i < g.cells.size(); ++i)
         if (_columns[i].sortKey >= 0 && g.cells[i].contains(event->position().toPoint()))
             over = true;
@@ -668,6 +874,10 @@ void ListHeader::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const RowGeometry g = geometry();
+    if (_checkAll && g.check.contains(event->position().toPoint())) {
+        Q_EMIT checkAllToggled();
+        return;
+    }
     for (size_t i = 0; i < _columns.size() && i < g.cells.size(); ++i)
         if (_columns[i].sortKey >= 0 && g.cells[i].contains(event->position().toPoint()))
             Q_EMIT sortRequested(_columns[i].sortKey);

@@ -18,8 +18,11 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QHash>
 #include <QListView>
+#include <QTimer>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -46,6 +49,13 @@ struct Cell {
     int fixed = 0;                    // > 0: a fixed width instead of a share
     std::optional<QFont> secondaryFont = std::nullopt; // default 12 px
     QString third;                    // a third muted line (12 px) under the second
+    // > 0: the icon sits on a square tile of this side in the IconBox look
+    // (the palette's fill, corners of 0.32 × side).
+    int tile = 0;
+    Qt::Alignment align = Qt::AlignLeft; // the text's place across the cell
+    // > 1: a text without a secondary line wraps onto at most this many
+    // lines, the last one cut with an ellipsis.
+    int maxLines = 1;
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);
@@ -67,6 +77,27 @@ struct RowSpec {
     std::vector<Cell> cells;
     std::vector<RowAction> actions; // hidden in select mode
     bool chevron = false;           // a chevron after the actions
+};
+
+// One icon-and-text line at the foot of a card.
+struct CardLine {
+    QString icon;
+    QString text;
+};
+
+// What one card of a RecordGrid shows: a header row of a gradient icon tile
+// (a check box in select mode), the title with a second line under it and a
+// badge at the end; at the foot, icon-and-text lines, the last one ending
+// with the card's icon actions (32 × 32, hidden in select mode).
+struct CardSpec {
+    QString icon;
+    QString title;
+    QString subtitle;
+    Tint subtitleTint = Role::textSecondary;
+    QString badge; // empty: none
+    std::optional<Tint> badgeTint = std::nullopt; // default textMuted
+    std::vector<CardLine> lines;
+    std::vector<RowAction> actions;
 };
 
 // A column of a ListHeader.
@@ -101,6 +132,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
     virtual RowSpec rowSpec(int row) const = 0;
     virtual QString rowId(int row) const = 0;
+    // The card of a row, for a RecordGrid over the same model (empty unless
+    // the model describes cards).
+    virtual CardSpec cardSpec(int row) const;
     // The rows' looks changed (select mode, the theme): repaint all.
     void refreshAll();
     // Display text for accessibility and tests: the first cell's text.
@@ -110,6 +144,7 @@ public:
 template <typename T> class RecordListModel : public RecordModelBase {
 public:
     using Describe = std::function<RowSpec(const T &)>;
+    using DescribeCard = std::function<CardSpec(const T &)>;
     using IdOf = std::function<QString(const T &)>;
 
     explicit RecordListModel(Describe describe, IdOf id = [](const T &r) { return r.id; },
@@ -133,9 +168,17 @@ public:
     }
     RowSpec rowSpec(int row) const override { return _describe(_records.at(row)); }
     QString rowId(int row) const override { return _id(_records.at(row)); }
+    // Describes each record as a card too, so a grid and a list can show
+    // one model (and one selection) side by side.
+    void setCardDescribe(DescribeCard describe) { _describeCard = std::move(describe); }
+    CardSpec cardSpec(int row) const override
+    {
+        return _describeCard ? _describeCard(_records.at(row)) : CardSpec{};
+    }
 
 private:
     Describe _describe;
+    DescribeCard _describeCard;
     IdOf _id;
     QList<T> _records;
 };
@@ -199,9 +242,12 @@ inline constexpr int kCheckSlot = 40;
 inline constexpr int kActionSide = 28;
 inline constexpr int kChevronSide = 20;
 // Lays out cells (by weight and fixed width) and the trailing part of
-// `trailing` width (actions, then the chevron) inside rect.
+// `trailing` width (actions, then the chevron) inside rect. checkColumn
+// keeps the check box slot outside select mode too; actionSide is the side
+// of each action.
 RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const std::vector<int> &fixed,
-                      bool selectMode, int trailing, int actionCount, bool chevron, int padX = kRowPadX);
+                      bool selectMode, int trailing, int actionCount, bool chevron, bool checkColumn = false,
+                      int actionSide = kActionSide, int padX = kRowPadX);
 
 // The trailing width that holds n actions and maybe a chevron.
 int trailingWidth(int actions, bool chevron);
@@ -213,6 +259,53 @@ int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColo
 int badgeWidth(const QString &label);
 // Paints a check box in the app's look.
 void paintCheckBox(QPainter &p, const QRect &slot, bool checked, bool hovered);
+
+// The fade of row and card backgrounds between their looks (0 none, then
+// the caller's: hovered, selected...). Painting asks for the mix of a key's
+// look; when the look differs from the one asked for before, a fade from
+// that one starts, and frame() fires every 16 ms while any fade runs.
+class BackgroundFade : public QObject {
+    Q_OBJECT
+public:
+    explicit BackgroundFade(int durationMs, QObject *parent = nullptr);
+    struct Mix {
+        int from = 0;
+        int to = 0;
+        qreal t = 1; // 0: all `from`, 1: all `to`
+    };
+    Mix mix(const QString &key, int look);
+    bool running() const;
+    int duration() const { return _duration; }
+
+Q_SIGNALS:
+    void frame();
+
+private:
+    struct Entry {
+        int from = 0;
+        int to = 0;
+        qint64 start = 0;
+    };
+    qreal progress(const Entry &e) const;
+    void tick();
+
+    int _duration;
+    QHash<QString, Entry> _entries;
+    QElapsedTimer _clock;
+    QTimer _timer;
+};
+// A colour part way from one look to another; an invisible end takes the
+// other's hue, so a fade from nothing only grows the opacity.
+QColor blendLooks(const QColor &from, const QColor &to, qreal t);
+
+// The backgrounds of a RecordList's rows: hovered (the palette's fill at
+// hoverAlpha), ticked (a tint; none: as unticked), and how long a change
+// of background fades (0: at once).
+struct RowTints {
+    qreal hoverAlpha = 0.4;
+    std::optional<QColor> selected = std::nullopt;
+    int fadeMs = 0;
+};
 
 class RecordList : public QListView {
     Q_OBJECT
@@ -233,6 +326,18 @@ public:
     void setTiles(int gap, int padX = 12);
     int tileGap() const { return _tileGap; }
     int trailing(const RowSpec &spec) const;
+    // Rows with their check box outside select mode too: a table whose rows
+    // are ticked by the box and opened by a tap elsewhere, actions shown.
+    void setCheckColumn(bool on);
+    bool checkColumn() const { return _checkColumn; }
+    // The side of the row actions (28 by default; 32 for card-size ones).
+    void setActionSide(int side);
+    void setRowTints(RowTints tints);
+    // Rows that lead nowhere: no hover tint, no hand pointer, no activation.
+    void setRowsActivatable(bool on);
+    bool rowsActivatable() const { return _activatable; }
+    // The background the row shows now (none: transparent).
+    QColor rowBackground(int row) const;
     // What lies under a point of the viewport: -1 for nothing.
     struct Hit {
         int row = -1;
@@ -282,6 +387,11 @@ private:
     Hit _hover;
     Hit _pressed;
     bool _keyboardFocus = false;
+    bool _checkColumn = false;
+    int _actionSide = kActionSide;
+    RowTints _tints;
+    bool _activatable = true;
+    BackgroundFade *_fade = nullptr;
 };
 
 // The captions above a RecordList: small upper-case labels laid out like
@@ -291,6 +401,16 @@ class ListHeader : public QWidget {
 public:
     explicit ListHeader(std::vector<Column> columns, QWidget *parent = nullptr);
     void setSelectMode(bool on);
+    // The check box slot outside select mode too (rows with setCheckColumn).
+    void setCheckColumn(bool on);
+    // A select-all box in the check slot, ticked by setAllChecked; a click
+    // on it emits checkAllToggled.
+    void setCheckAll(bool on);
+    void setAllChecked(bool checked);
+    bool allChecked() const { return _allChecked; }
+    // The colour of the captions that are not sorted (textSecondary).
+    void setCaptionTint(Tint tint);
+    QRect checkRect() const;
     void setTrailingWidth(int width);
     void setSort(int sortKey, bool ascending);
     const std::vector<Column> &columns() const { return _columns; }
@@ -300,6 +420,7 @@ public:
 
 Q_SIGNALS:
     void sortRequested(int sortKey);
+    void checkAllToggled();
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -314,6 +435,10 @@ private:
     int _trailing = 0;
     int _sortKey = -1;
     bool _ascending = true;
+    bool _checkColumn = false;
+    bool _checkAll = false;
+    bool _allChecked = false;
+    Tint _captionTint = Role::textSecondary;
 };
 
 } // namespace ruvo::ui

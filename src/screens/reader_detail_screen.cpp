@@ -1,0 +1,364 @@
+#include "screens/reader_detail_screen.h"
+
+#include "screens/reader_form_screen.h"
+#include "screens/readers_screen.h"
+#include "theme/app_theme.h"
+#include "widgets/card_page.h"
+#include "widgets/facts_grid.h"
+#include "widgets/list_controls.h"
+#include "widgets/wrap_layout.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace ruvo {
+
+namespace {
+
+const QString kDash = QStringLiteral("\u2014");
+constexpr int kInventoryShown = 50;
+
+QString orDash(const QString &text) { return text.isEmpty() ? kDash : text; }
+
+// The box of the result text: the palette's fill, a 1 px border, corners
+// of radius 12, inner spacing 14.
+class ResultBox : public QWidget {
+public:
+    explicit ResultBox(QWidget *child)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 14, 14, 14);
+        column->addWidget(child);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(vc().border, 1));
+        p.setBrush(vc().fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+} // namespace
+
+// ---- rendering answers ----
+
+QString ReaderDetailScreen::plainText(const Json &value)
+{
+    if (value.is_string())
+        return jsonString(value);
+    if (value.is_object()) {
+        QStringList members;
+        for (const auto &[key, member] : value.items())
+            members << QString::fromStdString(key) + QStringLiteral(": ") + plainText(member);
+        return QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    if (value.is_array()) {
+        QStringList elements;
+        for (const Json &element : value)
+            elements << plainText(element);
+        return QLatin1Char('[') + elements.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    return toJsonText(value);
+}
+
+QString ReaderDetailScreen::_pretty(const Json &value)
+{
+    try {
+        return toIndentedJson(value);
+    } catch (const std::exception &) {
+        return plainText(value);
+    }
+}
+
+QString ReaderDetailScreen::_renderInventory(const Json &answer)
+{
+    const Json *taken = &answer;
+    if (answer.is_object()) {
+        taken = &member(answer, "data");
+        if (taken->is_null())
+            taken = &member(answer, "tags");
+        if (taken->is_null())
+            taken = &member(answer, "result");
+    }
+    if (!taken->is_array())
+        return _pretty(answer);
+    QStringList epcs;
+    for (const Json &element : *taken) {
+        if (epcs.size() == kInventoryShown)
+            break;
+        const Json *shown = &element;
+        if (element.is_object()) {
+            for (const char *key : {"epc", "epcid", "EPC"}) {
+                const Json &m = member(element, key);
+                if (!m.is_null()) {
+                    shown = &m;
+                    break;
+                }
+            }
+        }
+        epcs << plainText(*shown);
+    }
+    return QString::number(taken->size()) + QStringLiteral(" tag(s) found\n\n") + epcs.join(QLatin1Char('\n'));
+}
+
+// ---- the page ----
+
+ReaderDetailScreen::ReaderDetailScreen(QString id, std::optional<Reader> reader, QWidget *parent)
+    : DetailScreen(std::move(id), std::move(reader),
+                   {.load = [](ApiClient api, QString org, QString id) { return api.getReader(org, id); },
+                    .refetchAttached = false},
+                   parent)
+{
+    setObjectName(QStringLiteral("readerDetailScreen"));
+    auto *content = new QWidget;
+    auto *page = new ui::CardPage(content, QWIDGETSIZE_MAX);
+    page->column()->setSpacing(24);
+    page->addCard(_headerRow());
+    _facts = new ui::FactsGrid;
+    page->addCard(_facts);
+    page->addCard(_controlPanel());
+    page->addCard(_outputCard());
+    page->addStretch();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    _body = new ui::ContentStack(content);
+    _body->setObjectName(QStringLiteral("readerDetailBody"));
+    column->addWidget(_body);
+    _refresh();
+}
+
+QWidget *ReaderDetailScreen::_headerRow()
+{
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("readerHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    auto *back = ui::_cardIconAction(QStringLiteral("arrow_back"), QStringLiteral("Back"),
+                                     [this] { _go(QStringLiteral("/readers")); });
+    back->setObjectName(QStringLiteral("backButton"));
+    row->addWidget(back);
+    row->addWidget(new ui::IconBox({.icon = QStringLiteral("sensors"), .size = 44, .gradient = true,
+                                    .iconColor = ui::Tint(QColor(Qt::white))}));
+    auto *words = new QVBoxLayout;
+    words->setSpacing(2);
+    _name = new ui::TextLabel({}, appFont(22, 700), Role::textStrong);
+    _name->setObjectName(QStringLiteral("readerName"));
+    _name->setElided(true);
+    _model = new ui::TextLabel({}, appFont(12), Role::textMuted);
+    _model->setObjectName(QStringLiteral("readerModel"));
+    _model->setElided(true);
+    words->addWidget(_name);
+    words->addWidget(_model);
+    row->addLayout(words, 1);
+    _badge = new ui::StatusBadge({}, Role::textMuted);
+    _badge->setObjectName(QStringLiteral("onlineBadge"));
+    row->addWidget(_badge, 0, Qt::AlignVCenter);
+    auto *edit = ui::_cardIconAction(QStringLiteral("edit"), QStringLiteral("Edit reader"), [this] { _edit(); });
+    edit->setObjectName(QStringLiteral("editButton"));
+    row->addWidget(edit);
+    return header;
+}
+
+ui::Button *ReaderDetailScreen::_actionButton(const QString &key, const QString &label, const QString &icon,
+                                              QRgb color, std::function<void()> action)
+{
+    auto *button = new ui::Button(label, ui::Button::Kind::outlined, QColor::fromRgba(color));
+    button->setObjectName(key + QStringLiteral("Button"));
+    button->setIconName(icon);
+    connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    _buttons.emplace_back(key, button);
+    return button;
+}
+
+QWidget *ReaderDetailScreen::_controlPanel()
+{
+    auto *card = new ui::VisionCard(nullptr, QMargins(22, 22, 22, 22));
+    card->setObjectName(QStringLiteral("controlPanel"));
+    QVBoxLayout *column = card->contentLayout();
+    column->setSpacing(0);
+    column->addWidget(ui::sectionTitle(QStringLiteral("Control panel")));
+    column->addSpacing(16);
+
+    auto *switchRow = new QHBoxLayout;
+    switchRow->setSpacing(12);
+    _detailsSwitch = new ui::Switch;
+    _detailsSwitch->setObjectName(QStringLiteral("detailsSwitch"));
+    _detailsSwitch->setChecked(_details);
+    const QString words = QStringLiteral("Inventory details (read each tag\u2019s temperature, state, battery)");
+    _detailsSwitch->setAccessibleName(words);
+    switchRow->addWidget(_detailsSwitch, 0, Qt::AlignVCenter);
+    auto *text = new ui::TextLabel(words, appFont(14), Role::text);
+    text->setWordWrap(true);
+    switchRow->addWidget(text, 1);
+    column->addLayout(switchRow);
+    connect(_detailsSwitch, &QAbstractButton::toggled, this, [this](bool on) { _details = on; });
+    column->addSpacing(16);
+
+    auto *buttons = new QWidget;
+    auto *wrap = new ui::WrapLayout(12, 12, buttons);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->addWidget(_actionButton(QStringLiteral("inventory"), QStringLiteral("Inventory"), QStringLiteral("radar"),
+                                  brand::accent, [this] {
+                                      // The switch as it stands when the button is pressed.
+                                      const bool details = _details;
+                                      _run(QStringLiteral("inventory"),
+                                           [details](ApiClient api, QString org, QString id) {
+                                               return api.readerInventory(org, id, details);
+                                           },
+                                           &ReaderDetailScreen::_renderInventory);
+                                  }));
+    wrap->addWidget(_actionButton(QStringLiteral("status"), QStringLiteral("Status"),
+                                  QStringLiteral("monitor_heart"), brand::blue, [this] {
+                                      _run(QStringLiteral("status"),
+                                           [](ApiClient api, QString org, QString id) {
+                                               return api.readerStatus(org, id);
+                                           },
+                                           &ReaderDetailScreen::_pretty);
+                                  }));
+    wrap->addWidget(_actionButton(QStringLiteral("config"), QStringLiteral("View config"), QStringLiteral("tune"),
+                                  brand::purple, [this] {
+                                      _run(QStringLiteral("config"),
+                                           [](ApiClient api, QString org, QString id) {
+                                               return api.readerConfig(org, id);
+                                           },
+                                           &ReaderDetailScreen::_pretty);
+                                  }));
+    wrap->addWidget(_actionButton(QStringLiteral("reboot"), QStringLiteral("Reboot"), QStringLiteral("restart_alt"),
+                                  brand::orange, [this] { _confirmReboot(); }));
+    column->addWidget(buttons);
+    return card;
+}
+
+QWidget *ReaderDetailScreen::_outputCard()
+{
+    auto *card = new ui::VisionCard(nullptr, QMargins(22, 22, 22, 22));
+    card->setObjectName(QStringLiteral("resultCard"));
+    QVBoxLayout *column = card->contentLayout();
+    column->setSpacing(0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(ui::sectionTitle(QStringLiteral("Result")), 1, Qt::AlignVCenter);
+    auto *dismiss = ui::_cardIconAction(QStringLiteral("close"), QStringLiteral("Dismiss"), [this] {
+        _output.reset();
+        _refreshOutput();
+    });
+    dismiss->setObjectName(QStringLiteral("dismissButton"));
+    titleRow->addWidget(dismiss);
+    column->addLayout(titleRow);
+    column->addSpacing(12);
+    _resultText = new ui::TextLabel({}, appFont(13), Role::text);
+    QFont mono = _resultText->font();
+    mono.setFamilies({QStringLiteral("monospace")});
+    mono.setStyleHint(QFont::Monospace);
+    _resultText->setFont(mono);
+    _resultText->setObjectName(QStringLiteral("resultText"));
+    _resultText->setWordWrap(true);
+    _resultText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _resultText->setCursor(Qt::IBeamCursor);
+    column->addWidget(new ResultBox(_resultText));
+    _result = card;
+    card->hide();
+    return card;
+}
+
+void ReaderDetailScreen::_refresh()
+{
+    _body->set(record().view(false, {}, [this] { _load(); }));
+    if (!record().hasValue())
+        return;
+    const Reader &r = *record().value();
+    _name->setText(r.name);
+    _model->setText(r.deviceModel);
+    _badge->setLabel(ReadersScreen::onlineLabel(r));
+    _badge->setColor(ReadersScreen::onlineTint(r));
+    _facts->setFacts({
+        {QStringLiteral("MAC address"), r.macAddress ? orDash(*r.macAddress) : kDash},
+        {QStringLiteral("Role"), orDash(r.role)},
+        {QStringLiteral("Desired state"), orDash(r.desiredState)},
+        {QStringLiteral("Observed state"), orDash(r.observedState)},
+        {QStringLiteral("Latitude"), QString::number(r.lat, 'f', 5)},
+        {QStringLiteral("Longitude"), QString::number(r.lon, 'f', 5)},
+        {QStringLiteral("MQTT last seen"), r.mqttLastSeen ? ui::formatLocal(*r.mqttLastSeen, QStringLiteral("MMM d, yyyy HH:mm"))
+                                                          : QStringLiteral("Never")},
+    });
+    _refreshActions();
+    _refreshOutput();
+}
+
+void ReaderDetailScreen::_refreshActions()
+{
+    for (const auto &[key, button] : _buttons) {
+        button->setBusy(_running && _runningAction == key);
+        button->setEnabled(!_running);
+    }
+    _detailsSwitch->setEnabled(!_running);
+}
+
+void ReaderDetailScreen::_refreshOutput()
+{
+    _resultText->setText(_output.value_or(QString()));
+    _result->setVisible(_output.has_value());
+}
+
+void ReaderDetailScreen::_run(const QString &key, Call call, std::function<QString(const Json &)> render,
+                              const QString &successMessage)
+{
+    if (!currentOrgId() || !record().hasValue() || _running)
+        return;
+    const QString id = record().value()->id;
+    _runningAction = key;
+    if (render) {
+        // The card goes away while the action runs.
+        _output.reset();
+        _refreshOutput();
+    }
+    act([call, id](ApiClient api, QString org) { return call(api, org, id); },
+        {.busy = &_running, .finally = [this] {
+             _runningAction.reset();
+             _refreshActions();
+         }},
+        [this, render, successMessage](Json answer) {
+            if (render) {
+                _output = render(answer);
+                _refreshOutput();
+            } else if (!successMessage.isEmpty()) {
+                _snack(successMessage);
+            }
+        });
+}
+
+void ReaderDetailScreen::_confirmReboot()
+{
+    if (!record().hasValue() || _running)
+        return;
+    const QString name = record().value()->name;
+    QPointer<ReaderDetailScreen> self(this);
+    ui::kit::confirmThen(this, QStringLiteral("Reboot reader"),
+                         QStringLiteral("Send a reboot command to \"") + name
+                             + QStringLiteral("\"? It will disconnect briefly."),
+                         QStringLiteral("Reboot"), std::nullopt, [self] {
+                             if (!self)
+                                 return;
+                             // The "Result" card stays as it is.
+                             self->_run(QStringLiteral("reboot"),
+                                        [](ApiClient api, QString org, QString id) {
+                                            return api.readerRestart(org, id);
+                                        },
+                                        {}, QStringLiteral("Reboot command sent."));
+                         });
+}
+
+void ReaderDetailScreen::_edit()
+{
+    if (!record().hasValue())
+        return;
+    openDialog(new ReaderFormDialog(this, *record().value()), [this] { _load(); });
+}
+
+} // namespace ruvo
