@@ -331,7 +331,10 @@ bool ReadersScreen::_allSelected() const
 
 bool ReadersScreen::_cardsSelecting() const { return _selectMode || !_selected.isEmpty(); }
 
-void ReadersScreen::_open(const Reader &reader) { _push(QStringLiteral("/readers/") + reader.id, reader); }
+void ReadersScreen::_open(const Reader &reader)
+{
+    _push(ui::locationWithId(QStringLiteral("/readers/"), reader.id), reader);
+}
 
 void ReadersScreen::_openForm(std::optional<Reader> reader)
 {
