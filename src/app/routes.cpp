@@ -4,6 +4,7 @@
 #include "screens/placeholder_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/tag_detail_screen.h"
 
 namespace ruvo {
 
@@ -42,7 +43,8 @@ QList<Route> routeTable(AppState *state)
         placeholder("/readers", "Readers"),
         placeholder("/readers/:id", "Reader"),
         placeholder("/tags", "Tags"),
-        placeholder("/tags/:id", "Tag"),
+        {QStringLiteral("/tags/:id"),
+         [](const RouteArgs &args) { return new TagDetailScreen(args.id, args.attachedAs<Tag>()); }},
         placeholder("/catalog", "Catalog"),
         placeholder("/catalog/templates", "Tag templates"),
         placeholder("/catalog/categories", "Tag categories"),

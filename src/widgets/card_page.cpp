@@ -24,6 +24,20 @@ VisionCard *titledCard(const QString &title, const QString &objectName)
     return card;
 }
 
+QWidget *sectionHeading(const QString &title, QWidget *trailing)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("sectionHeading"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(sectionTitle(title), 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    if (trailing)
+        layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    return row;
+}
+
 CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
 {
     setObjectName(QStringLiteral("cardPage"));

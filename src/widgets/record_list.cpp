@@ -114,10 +114,10 @@ int trailingWidth(int actions, bool chevron)
 }
 
 RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const std::vector<int> &fixed,
-                      bool selectMode, int trailing, int actionCount, bool chevron)
+                      bool selectMode, int trailing, int actionCount, bool chevron, int padX)
 {
     RowGeometry g;
-    QRect inner = rect.adjusted(kRowPadX, 0, -kRowPadX, 0);
+    QRect inner = rect.adjusted(padX, 0, -padX, 0);
     if (selectMode) {
         g.check = QRect(inner.left(), inner.top(), kCheckSlot, inner.height());
         inner.setLeft(inner.left() + kCheckSlot);
@@ -237,7 +237,7 @@ public:
         const QRect r = option.rect;
         const RecordList::Hit hover = _view->hovered();
         const bool hovered = hover.row == row;
-        if (hovered) {
+        if (hovered && _view->rowsClickable()) {
             QColor tint = c.fill;
             tint.setAlphaF(0.4);
             p->fillRect(r, tint);
@@ -294,6 +294,15 @@ private:
             paintIcon(p, ir, cell.icon, cell.iconTint.color(), cell.iconSize);
             rect.setLeft(ir.right() + 1 + (cell.text.isEmpty() ? 0 : 10));
         }
+        if (cell.dot) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(*cell.dot);
+            p.drawEllipse(QRectF(rect.left(), rect.top() + (rect.height() - 8) / 2.0, 8, 8));
+            p.restore();
+            rect.setLeft(rect.left() + 16);
+        }
         if (cell.text.isEmpty() && cell.secondary.isEmpty())
             return;
         const QFont main = cell.font.value_or(appFont(14, 500));
@@ -303,15 +312,15 @@ private:
         const bool two = !cell.secondary.isEmpty();
         const int total = fm.height() + (two ? 2 + sm.height() : 0);
         const int top = rect.center().y() - total / 2 + 1;
+        const Qt::Alignment across = (cell.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         p.setFont(main);
         p.setPen(cell.tint.color());
-        p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across,
                    fm.elidedText(cell.text, Qt::ElideRight, rect.width()));
         if (two) {
             p.setFont(small);
             p.setPen(c.textMuted);
-            p.drawText(QRect(rect.left(), top + fm.height() + 2, rect.width(), sm.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
+            p.drawText(QRect(rect.left(), top + fm.height() + 2, rect.width(), sm.height()), across, sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
         }
     }
 
@@ -355,6 +364,20 @@ void RecordList::setSelectMode(bool on)
     viewport()->update();
 }
 
+void RecordList::setRowsClickable(bool clickable)
+{
+    _rowsClickable = clickable;
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+    viewport()->unsetCursor();
+    viewport()->update();
+}
+
+void RecordList::setRowPadding(int padX)
+{
+    _rowPad = padX;
+    viewport()->update();
+}
+
 void RecordList::setRowHeight(int height)
 {
     _rowHeight = height;
@@ -383,7 +406,7 @@ RowGeometry RecordList::rowGeometry(int row) const
         weights.push_back(cell.weight);
         fixed.push_back(cell.fixed);
     }
-    return layoutRow(r, weights, fixed, _selectMode, trailing(spec), int(spec.actions.size()), spec.chevron);
+    return layoutRow(r, weights, fixed, _selectMode, trailing(spec), int(spec.actions.size()), spec.chevron, _rowPad);
 }
 
 RecordList::Hit RecordList::hitAt(const QPoint &pos) const
@@ -414,7 +437,8 @@ void RecordList::setHover(Hit hit)
         viewport()->update(visualRect(_model->index(old)));
     if (hit.row >= 0)
         viewport()->update(visualRect(_model->index(hit.row)));
-    viewport()->setCursor(hit.row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const bool clickable = hit.row >= 0 && (_rowsClickable || _selectMode || hit.action >= 0);
+    viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void RecordList::mouseMoveEvent(QMouseEvent *event)
@@ -460,7 +484,7 @@ void RecordList::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT actionTriggered(hit.row, spec.actions[size_t(hit.action)].id);
     } else if (_selectMode) {
         Q_EMIT rowToggled(hit.row);
-    } else {
+    } else if (_rowsClickable) {
         Q_EMIT rowActivated(hit.row);
     }
 }
@@ -480,7 +504,7 @@ void RecordList::keyPressEvent(QKeyEvent *event)
         if (current.isValid()) {
             if (_selectMode)
                 Q_EMIT rowToggled(current.row());
-            else
+            else if (_rowsClickable)
                 Q_EMIT rowActivated(current.row());
         }
         event->accept();
@@ -567,6 +591,12 @@ void ListHeader::setTrailingWidth(int width)
     update();
 }
 
+void ListHeader::setRowPadding(int padX)
+{
+    _rowPad = padX;
+    update();
+}
+
 void ListHeader::setSort(int sortKey, bool ascending)
 {
     _sortKey = sortKey;
@@ -581,7 +611,7 @@ RowGeometry ListHeader::geometry() const
         weights.push_back(c.weight);
         fixed.push_back(c.fixed);
     }
-    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, 0, false);
+    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, 0, false, _rowPad);
 }
 
 QRect ListHeader::captionRect(int column) const

@@ -44,6 +44,8 @@ struct Cell {
     std::optional<QColor> badgeColor; // Kind::badge: the pill's colour
     int weight = 1;                   // share of the free width
     int fixed = 0;                    // > 0: a fixed width instead of a share
+    std::optional<QColor> dot = std::nullopt; // a filled circle 8 across, 8 before the text
+    Qt::Alignment align = Qt::AlignLeft;      // the text lines' horizontal alignment
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);
@@ -151,9 +153,10 @@ inline constexpr int kCheckSlot = 40;
 inline constexpr int kActionSide = 28;
 inline constexpr int kChevronSide = 20;
 // Lays out cells (by weight and fixed width) and the trailing part of
-// `trailing` width (actions, then the chevron) inside rect.
+// `trailing` width (actions, then the chevron) inside rect, padX in from
+// its left and right edges.
 RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const std::vector<int> &fixed,
-                      bool selectMode, int trailing, int actionCount, bool chevron);
+                      bool selectMode, int trailing, int actionCount, bool chevron, int padX = kRowPadX);
 
 // The trailing width that holds n actions and maybe a chevron.
 int trailingWidth(int actions, bool chevron);
@@ -173,8 +176,15 @@ public:
     void setSelection(Selection *selection) { _selection = selection; }
     void setSelectMode(bool on);
     bool selectMode() const { return _selectMode; }
+    // Rows that only show (a log, a feed): no hover tint, no hand pointer,
+    // no focus and no rowActivated. Row actions still work.
+    void setRowsClickable(bool clickable);
+    bool rowsClickable() const { return _rowsClickable; }
     void setRowHeight(int height);
     int rowHeight() const { return _rowHeight; }
+    // The space before the first cell and after the last (kRowPadX; 0 in
+    // a card whose own inset lines the rows up with its heading).
+    void setRowPadding(int padX);
     // A fixed trailing width, so rows line up with a header (0: by actions).
     void setTrailingWidth(int width);
     int trailing(const RowSpec &spec) const;
@@ -219,6 +229,8 @@ private:
     bool _selectMode = false;
     int _rowHeight = 64;
     int _trailingWidth = 0;
+    bool _rowsClickable = true;
+    int _rowPad = kRowPadX;
     Hit _hover;
     Hit _pressed;
     bool _keyboardFocus = false;
@@ -232,6 +244,8 @@ public:
     explicit ListHeader(std::vector<Column> columns, QWidget *parent = nullptr);
     void setSelectMode(bool on);
     void setTrailingWidth(int width);
+    // As RecordList::setRowPadding, so the captions stay over their cells.
+    void setRowPadding(int padX);
     void setSort(int sortKey, bool ascending);
     const std::vector<Column> &columns() const { return _columns; }
     // The caption's rectangle, for tests.
@@ -252,6 +266,7 @@ private:
     std::vector<Column> _columns;
     bool _selectMode = false;
     int _trailing = 0;
+    int _rowPad = kRowPadX;
     int _sortKey = -1;
     bool _ascending = true;
 };
