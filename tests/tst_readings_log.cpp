@@ -220,6 +220,26 @@ private Q_SLOTS:
         QCOMPARE(page.numbers(), "3..1");
     }
 
+    void tableRowsOnlyShow()
+    {
+        Page page;
+        page.card->setReadings(readingsOf(5), false);
+        ui::RecordList *table = page.card->table();
+        QSignalSpy activated(table, &ui::RecordList::rowActivated);
+        const QRect r = table->visualRect(table->model()->index(1, 0));
+        QTest::mouseMove(table->viewport(), r.center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(activated.size(), 0);
+        QCOMPARE(table->viewport()->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(table->focusPolicy(), Qt::NoFocus);
+        // The rows line up with the card's heading and the column captions.
+        QCOMPARE(table->rowGeometry(1).cells[0].left(), 0);
+        QCOMPARE(table->rowGeometry(1).cells[3].left(),
+                 page.card->findChild<ui::ListHeader *>("logHeader")->captionRect(3).left());
+        // As tall as its rows: the page scrolls, not the table.
+        QCOMPARE(table->height(), 5 * table->rowHeight());
+    }
+
     void timesLocalOrUtc()
     {
         Page page;

@@ -677,6 +677,12 @@ private Q_SLOTS:
         const QString name = QStringLiteral("tag-detail-%1-%2").arg(dark ? "dark" : "light").arg(size.width());
         grabToPng(screen, name);
         auto *page = f->find<QScrollArea>("tagDetailPage");
+        // As tall as the cards at this width: no empty space below the log
+        // (wrapped texts are not taken at their narrowest).
+        QWidget *content = page->widget();
+        QCOMPARE(content->height(), std::max(page->viewport()->height(), content->heightForWidth(content->width())));
+        const QWidget *log = f->find("readingsLogCard");
+        QVERIFY(content->height() - (log->mapTo(content, QPoint()).y() + log->height()) <= 48);
         grabToPng(page->widget(), name + "-page");
         // The lower cards as the user scrolls to them.
         for (const char *card : {"alertsCard", "readingsLogCard"}) {

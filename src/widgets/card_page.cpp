@@ -38,6 +38,21 @@ QWidget *sectionHeading(const QString &title, QWidget *trailing)
     return row;
 }
 
+namespace {
+
+// The scrolled content. Its height is the layout's height for the width it
+// has: a word-wrapped label's minimum is its height at its narrowest, and
+// taking those minimums would leave empty space below the last card.
+class PageContent : public QWidget {
+public:
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? QSize(layout()->minimumSize().width(), 0) : QSize();
+    }
+};
+
+} // namespace
+
 CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
 {
     setObjectName(QStringLiteral("cardPage"));
@@ -45,8 +60,9 @@ CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    auto *content = new QWidget;
+    auto *content = new PageContent;
     auto *row = new QHBoxLayout(content);
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     // Room below the last card for its shadow.
     row->setContentsMargins(0, 0, 0, 24);
     row->setSpacing(0);
