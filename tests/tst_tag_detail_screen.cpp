@@ -555,8 +555,9 @@ private Q_SLOTS:
         QTest::mouseClick(f->find("rangeChip0"), Qt::LeftButton);
         QTRY_COMPARE(f->text("pointCount"), "3 points");
         QCOMPARE(f->text("logCount"), "3 entries");
-        // The slower answer of the range left behind is dropped.
-        QTest::qWait(550);
+        // The slower answer of the range left behind arrives and is dropped.
+        QVERIFY(f->server.waitForAllClosed());
+        QTest::qWait(150); // its reply is read and decoded
         QCOMPARE(f->text("pointCount"), "3 points");
         QCOMPARE(screen->logCard()->paging().end, 3);
         QList<QByteArray> loads;
@@ -673,16 +674,15 @@ private Q_SLOTS:
             QTest::mouseMove(chart, QPoint(x, y));
         QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(chart->width() * 3 / 4, y));
         QTRY_VERIFY(card->zoomStart().has_value());
-        QTest::qWait(50); // the layouts settle
         const QString name = QStringLiteral("tag-detail-%1-%2").arg(dark ? "dark" : "light").arg(size.width());
-        grabToPng(screen, name);
         auto *page = f->find<QScrollArea>("tagDetailPage");
         // As tall as the cards at this width: no empty space below the log
         // (wrapped texts are not taken at their narrowest).
         QWidget *content = page->widget();
-        QCOMPARE(content->height(), std::max(page->viewport()->height(), content->heightForWidth(content->width())));
+        QTRY_COMPARE(content->height(), std::max(page->viewport()->height(), content->heightForWidth(content->width())));
         const QWidget *log = f->find("readingsLogCard");
-        QVERIFY(content->height() - (log->mapTo(content, QPoint()).y() + log->height()) <= 48);
+        QTRY_VERIFY(content->height() - (log->mapTo(content, QPoint()).y() + log->height()) <= 48);
+        grabToPng(screen, name);
         grabToPng(page->widget(), name + "-page");
         // The lower cards as the user scrolls to them.
         for (const char *card : {"alertsCard", "readingsLogCard"}) {
