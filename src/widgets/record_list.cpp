@@ -320,7 +320,8 @@ private:
         if (two) {
             p.setFont(small);
             p.setPen(c.textMuted);
-            p.drawText(QRect(rect.left(), top + fm.height() + 2, rect.width(), sm.height()), across, sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
+            p.drawText(QRect(rect.left(), top + fm.height() + 2, rect.width(), sm.height()), across,
+                       sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
         }
     }
 
