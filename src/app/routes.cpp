@@ -8,6 +8,7 @@
 #include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/tag_map_screen.h"
+#include "screens/tag_detail_screen.h"
 
 namespace ruvo {
 
@@ -47,7 +48,8 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/readers/:id"),
          [](const RouteArgs &args) { return new ReaderDetailScreen(args.id, args.attachedAs<Reader>()); }},
         placeholder("/tags", "Tags"),
-        placeholder("/tags/:id", "Tag"),
+        {QStringLiteral("/tags/:id"),
+         [](const RouteArgs &args) { return new TagDetailScreen(args.id, args.attachedAs<Tag>()); }},
         placeholder("/catalog", "Catalog"),
         placeholder("/catalog/templates", "Tag templates"),
         placeholder("/catalog/categories", "Tag categories"),

@@ -24,6 +24,35 @@ ui::VisionCard *titledCard(const QString &title, const QString &objectName)
     return card;
 }
 
+QWidget *sectionHeading(const QString &title, QWidget *trailing)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("sectionHeading"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(sectionTitle(title), 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    if (trailing)
+        layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    return row;
+}
+
+namespace {
+
+// The scrolled content. Its height is the layout's height for the width it
+// has: a word-wrapped label's minimum is its height at its narrowest, and
+// taking those minimums would leave empty space below the last card.
+class PageContent : public QWidget {
+public:
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? QSize(layout()->minimumSize().width(), 0) : QSize();
+    }
+};
+
+} // namespace
+
 CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
 {
     setObjectName(QStringLiteral("cardPage"));
@@ -32,8 +61,9 @@ CardPage::CardPage(QWidget *screen, int maxWidth) : QScrollArea(screen)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus); // Tab goes to the controls on the cards, not the page
 
-    auto *content = new QWidget;
+    auto *content = new PageContent;
     auto *row = new QHBoxLayout(content);
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     // Room below the last card for its shadow.
     row->setContentsMargins(0, 0, 0, 24);
     row->setSpacing(0);

@@ -21,6 +21,9 @@ class VisionCard;
 TextLabel *sectionTitle(const QString &title);
 // A card with inner spacing 22 that starts with its heading.
 ui::VisionCard *titledCard(const QString &title, const QString &objectName);
+// A heading row: the title at the left and, at its right, an element (a
+// count, a button; may be null), vertically centred.
+QWidget *sectionHeading(const QString &title, QWidget *trailing);
 
 class CardPage : public QScrollArea {
     Q_OBJECT

@@ -409,6 +409,15 @@ private:
             paintIcon(p, ir, cell.icon, cell.iconTint.color(), cell.iconSize);
             rect.setLeft(ir.right() + 1 + (cell.text.isEmpty() ? 0 : 10));
         }
+        if (cell.dot) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(*cell.dot);
+            p.drawEllipse(QRectF(rect.left(), rect.top() + (rect.height() - 8) / 2.0, 8, 8));
+            p.restore();
+            rect.setLeft(rect.left() + 16);
+        }
         if (cell.text.isEmpty() && cell.secondary.isEmpty() && cell.third.isEmpty())
             return;
         const QFont main = cell.font.value_or(appFont(14, 500));
@@ -491,6 +500,12 @@ void RecordList::setSelectMode(bool on)
     viewport()->update();
 }
 
+void RecordList::setRowPadding(int padX)
+{
+    _padX = std::max(0, padX);
+    viewport()->update();
+}
+
 void RecordList::setRowHeight(int height)
 {
     _rowHeight = height;
@@ -546,6 +561,9 @@ void RecordList::setRowTints(RowTints tints)
 void RecordList::setRowsActivatable(bool on)
 {
     _activatable = on;
+    // Rows that only show are no Tab stop either.
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    viewport()->unsetCursor();
     setHover({});
     viewport()->update();
 }
@@ -806,6 +824,12 @@ void ListHeader::setTrailingWidth(int width)
     update();
 }
 
+void ListHeader::setRowPadding(int padX)
+{
+    _padX = std::max(0, padX);
+    update();
+}
+
 void ListHeader::setSort(int sortKey, bool ascending)
 {
     _sortKey = sortKey;
@@ -820,7 +844,8 @@ RowGeometry ListHeader::geometry() const
         weights.push_back(c.weight);
         fixed.push_back(c.fixed);
     }
-    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, 0, false, _checkColumn || _checkAll);
+    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, 0, false, _checkColumn || _checkAll,
+                     kActionSide, _padX);
 }
 
 QRect ListHeader::captionRect(int column) const

@@ -56,6 +56,7 @@ struct Cell {
     // > 1: a text without a secondary line wraps onto at most this many
     // lines, the last one cut with an ellipsis.
     int maxLines = 1;
+    std::optional<QColor> dot = std::nullopt; // a filled circle 8 across, 8 before the text
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);
@@ -318,6 +319,9 @@ public:
     bool selectMode() const { return _selectMode; }
     void setRowHeight(int height);
     int rowHeight() const { return _rowHeight; }
+    // The space before the first cell and after the last (kRowPadX; 0 in
+    // a card whose own inset lines the rows up with its heading).
+    void setRowPadding(int padX);
     // A fixed trailing width, so rows line up with a header (0: by actions).
     void setTrailingWidth(int width);
     // Rows as separate tiles on the palette's fill colour, `gap` apart (the
@@ -333,7 +337,8 @@ public:
     // The side of the row actions (28 by default; 32 for card-size ones).
     void setActionSide(int side);
     void setRowTints(RowTints tints);
-    // Rows that lead nowhere: no hover tint, no hand pointer, no activation.
+    // Rows that only show (a log, a feed): no hover tint, no hand pointer,
+    // no focus and no rowActivated. Row actions still work.
     void setRowsActivatable(bool on);
     bool rowsActivatable() const { return _activatable; }
     // The background the row shows now (none: transparent).
@@ -412,6 +417,8 @@ public:
     void setCaptionTint(Tint tint);
     QRect checkRect() const;
     void setTrailingWidth(int width);
+    // As RecordList::setRowPadding, so the captions stay over their cells.
+    void setRowPadding(int padX);
     void setSort(int sortKey, bool ascending);
     const std::vector<Column> &columns() const { return _columns; }
     // The caption's rectangle, for tests.
@@ -433,6 +440,7 @@ private:
     std::vector<Column> _columns;
     bool _selectMode = false;
     int _trailing = 0;
+    int _padX = kRowPadX;
     int _sortKey = -1;
     bool _ascending = true;
     bool _checkColumn = false;
