@@ -1,9 +1,11 @@
 #include "app/routes.h"
 
+#include "screens/dashboard_screen.h"
 #include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/tags_screen.h"
 
 namespace ruvo {
 
@@ -38,10 +40,10 @@ QList<Route> routeTable(AppState *state)
     return {
         {QStringLiteral("/splash"), [state](const RouteArgs &) { return new SplashScreen(state); }, false},
         {QStringLiteral("/login"), [state](const RouteArgs &) { return new LoginScreen(state); }, false},
-        placeholder("/", "Dashboard"),
+        {QStringLiteral("/"), [state](const RouteArgs &) { return new DashboardScreen(state); }},
         placeholder("/readers", "Readers"),
         placeholder("/readers/:id", "Reader"),
-        placeholder("/tags", "Tags"),
+        {QStringLiteral("/tags"), [](const RouteArgs &) { return new TagsScreen; }},
         placeholder("/tags/:id", "Tag"),
         placeholder("/catalog", "Catalog"),
         placeholder("/catalog/templates", "Tag templates"),

@@ -183,8 +183,10 @@ int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColo
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.setPen(color);
     p.setFont(f);
-    p.drawText(pill.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               fm.elidedText(label, Qt::ElideRight, w - 20));
+    // elidedText measures letter-spaced text a fraction wider than
+    // horizontalAdvance does: cut only a label that does not fit.
+    const QString shown = fm.horizontalAdvance(label) + 20 <= w ? label : fm.elidedText(label, Qt::ElideRight, w - 20);
+    p.drawText(pill.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
     p.restore();
     return w;
 }
