@@ -501,6 +501,7 @@ private Q_SLOTS:
         QCOMPARE(screen->records().size(), 100);
         QCOMPARE(f->text("countsText"), "100 shown \u00B7 1500 total");
         fail = false;
+        QTRY_VERIFY(f->find("stateRetry")->width() > 0); // laid out, as a user sees it
         click("stateRetry");
         QTRY_COMPARE(screen->shown().size(), 1500);
         QVERIFY(!f->visible("truncationNote"));
@@ -560,6 +561,7 @@ private Q_SLOTS:
         TagsScreen *screen = open(QSize(1190, 840));
         QTRY_COMPARE(screen->shown().size(), 60);
         clickColumn(2);
+        QTest::qWait(20); // the footer's new text is laid out
         grabToPng(screen, "tags-wide-dark");
         ThemeController::instance().setMode(ThemeMode::light, false);
         QTest::qWait(20);
