@@ -30,7 +30,7 @@ Json page(qint64 count, int items = 1)
 {
     Json data = Json::array();
     for (int i = 0; i < items; ++i)
-        data.push_back({{"id", "x" + std::to_string(i)}, {"name", "x"}});
+        data.push_back({{"id", QStringLiteral("x%1").arg(i)}, {"name", "x"}});
     return {{"data", data}, {"count", count}};
 }
 
@@ -38,9 +38,9 @@ Json detections(int n)
 {
     Json list = Json::array();
     for (int i = 0; i < n; ++i)
-        list.push_back({{"tag_name", "Probe " + std::to_string(i)},
-                        {"epcid", "E" + std::to_string(i)},
-                        {"timestamp", "2024-07-01T12:0" + std::to_string(i % 10) + ":09Z"},
+        list.push_back({{"tag_name", QStringLiteral("Probe %1").arg(i)},
+                        {"epcid", QStringLiteral("E%1").arg(i)},
+                        {"timestamp", QStringLiteral("2024-07-01T12:0%1:09Z").arg(i % 10)},
                         {"value", 4.0 + i}});
     return list;
 }

@@ -6,6 +6,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/wrap_layout.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSet>
@@ -52,6 +53,75 @@ ui::Tint stateTint(const std::optional<QString> &state)
     return color;
 }
 
+// The state chips and the "Show" selector: side by side, the selector at
+// the right, or the chips over the whole width with the selector on a line
+// of its own under them, whichever is lower (side by side when equal).
+class FilterBar : public QWidget {
+public:
+    static constexpr int kGap = 24;
+    static constexpr int kLineGap = 8;
+
+    FilterBar(QWidget *states, QWidget *show) : _states(states), _show(show)
+    {
+        setObjectName(QStringLiteral("tagFilters"));
+        states->setParent(this);
+        show->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override
+    {
+        const int w = _states->sizeHint().width() + kGap + _show->sizeHint().width();
+        return QSize(w, heightForWidth(w));
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int w = _show->sizeHint().width();
+        return QSize(w, heightForWidth(w));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
+    bool event(QEvent *e) override
+    {
+        // A chip came or went: the bar's height may change.
+        if (e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    int arrange(int width, bool apply) const
+    {
+        const QSize show = _show->sizeHint();
+        const int besideWidth = std::max(0, width - kGap - show.width());
+        const int beside = std::max(_states->heightForWidth(besideWidth), show.height());
+        const int statesFull = _states->heightForWidth(width);
+        const int stacked = statesFull + kLineGap + show.height();
+        if (beside <= stacked) {
+            if (apply) {
+                _states->setGeometry(0, 0, besideWidth, _states->heightForWidth(besideWidth));
+                _show->setGeometry(width - show.width(), 0, show.width(), show.height());
+            }
+            return beside;
+        }
+        if (apply) {
+            _states->setGeometry(0, 0, width, statesFull);
+            _show->setGeometry(width - show.width(), statesFull + kLineGap, show.width(), show.height());
+        }
+        return stacked;
+    }
+
+    QWidget *_states;
+    QWidget *_show;
+};
+
 } // namespace
 
 // ---- the window, the filter and the sort ----
@@ -76,8 +146,27 @@ QCoro::Task<Paginated<Tag>> TagsScreen::loadWindow(ApiClient api, QString org, i
     co_return window;
 }
 
+TagsScreen::SearchKeys TagsScreen::searchKeys(const QList<Tag> &tags)
+{
+    SearchKeys keys;
+    keys.names.reserve(tags.size());
+    keys.epcs.reserve(tags.size());
+    for (const Tag &t : tags) {
+        keys.names.append(t.name.toLower());
+        keys.epcs.append(t.epcid.toLower());
+    }
+    return keys;
+}
+
 QList<Tag> TagsScreen::filterAndSort(const QList<Tag> &tags, const std::optional<QString> &state,
                                      const QString &search, std::optional<SortCol> sortCol, bool ascending)
+{
+    return filterAndSort(tags, searchKeys(tags), state, search, sortCol, ascending);
+}
+
+QList<Tag> TagsScreen::filterAndSort(const QList<Tag> &tags, const SearchKeys &keys,
+                                     const std::optional<QString> &state, const QString &search,
+                                     std::optional<SortCol> sortCol, bool ascending)
 {
     const QString q = search.toLower();
     std::vector<int> kept;
@@ -86,7 +175,7 @@ QList<Tag> TagsScreen::filterAndSort(const QList<Tag> &tags, const std::optional
         const Tag &t = tags[i];
         if (state && t.state != *state)
             continue;
-        if (!q.isEmpty() && !t.name.toLower().contains(q) && !t.epcid.toLower().contains(q))
+        if (!q.isEmpty() && !keys.names[i].contains(q) && !keys.epcs[i].contains(q))
             continue;
         kept.push_back(i);
     }
@@ -100,7 +189,7 @@ QList<Tag> TagsScreen::filterAndSort(const QList<Tag> &tags, const std::optional
         case SortCol::name:
             texts.reserve(n);
             for (int i : kept)
-                texts.push_back(tags[i].name.toLower());
+                texts.push_back(keys.names[i]);
             break;
         case SortCol::state:
             texts.reserve(n);
@@ -244,18 +333,12 @@ TagsScreen::TagsScreen(QWidget *parent)
     setToolbarLead(_searchField);
 
     // State chips at the left, the window size at the right.
-    auto *filters = new QWidget;
-    filters->setObjectName(QStringLiteral("tagFilters"));
-    auto *filterRow = new QHBoxLayout(filters);
-    filterRow->setContentsMargins(0, 0, 0, 0);
-    filterRow->setSpacing(24);
     _stateChipBox = new QWidget;
     _stateChipBox->setObjectName(QStringLiteral("stateChips"));
     QSizePolicy wrap(QSizePolicy::Expanding, QSizePolicy::Preferred);
     wrap.setHeightForWidth(true);
     _stateChipBox->setSizePolicy(wrap);
     _stateChipLayout = new ui::WrapLayout(8, 8, _stateChipBox);
-    filterRow->addWidget(_stateChipBox, 1);
     auto *show = new QWidget;
     show->setObjectName(QStringLiteral("showSelector"));
     auto *showRow = new QHBoxLayout(show);
@@ -270,8 +353,7 @@ TagsScreen::TagsScreen(QWidget *parent)
         showRow->addWidget(chip);
         _showChips.emplace_back(value, chip);
     }
-    filterRow->addWidget(show, 0, Qt::AlignTop);
-    addAboveList(filters);
+    addAboveList(new FilterBar(_stateChipBox, show));
 
     _header = setColumns({{QStringLiteral("Name / EPC"), 3, 0, int(SortCol::name)},
                           {QStringLiteral("State"), 2, 0, int(SortCol::state)},
@@ -325,7 +407,17 @@ std::function<QCoro::Task<Paginated<Tag>>(ApiClient, QString)> TagsScreen::listO
 
 QList<Tag> TagsScreen::visibleRecords() const
 {
-    return filterAndSort(records(), _stateFilter, _search, _sortCol, _ascending);
+    // The keys belong to the window they were derived from; before the first
+    // answer (or should they ever disagree) they are derived here.
+    if (_keys.names.size() != records().size())
+        return filterAndSort(records(), _stateFilter, _search, _sortCol, _ascending);
+    return filterAndSort(records(), _keys, _stateFilter, _search, _sortCol, _ascending);
+}
+
+void TagsScreen::recordsLoaded()
+{
+    _keys = searchKeys(records());
+    _statesShown = statesPresent(records());
 }
 
 void TagsScreen::_open(const Tag &tag)
@@ -409,9 +501,8 @@ QString TagsScreen::_sortText() const
 
 void TagsScreen::refreshExtras()
 {
-    const QStringList states = statesPresent(records());
-    if (states != _chipStates)
-        _rebuildStateChips(states);
+    if (_statesShown != _chipStates)
+        _rebuildStateChips(_statesShown);
     for (auto &[state, chip] : _stateChips)
         chip->setSelected(state == _stateFilter);
 

@@ -52,6 +52,17 @@ public:
     // search (not trimmed), sorted by the column (none keeps the order).
     static QList<Tag> filterAndSort(const QList<Tag> &tags, const std::optional<QString> &state,
                                     const QString &search, std::optional<SortCol> sortCol, bool ascending);
+    // The lower-cased names and EPCs of the tags, in their order: what the
+    // search and the name sort compare. Derived once per loaded window.
+    struct SearchKeys {
+        QStringList names;
+        QStringList epcs;
+    };
+    static SearchKeys searchKeys(const QList<Tag> &tags);
+    // The same with the window's keys at hand (one keystroke's work).
+    static QList<Tag> filterAndSort(const QList<Tag> &tags, const SearchKeys &keys,
+                                    const std::optional<QString> &state, const QString &search,
+                                    std::optional<SortCol> sortCol, bool ascending);
     // The distinct non-empty states of the tags, sorted by character codes.
     static QStringList statesPresent(const QList<Tag> &tags);
     // The row of one tag.
@@ -75,6 +86,7 @@ protected:
     std::function<QCoro::Task<Paginated<Tag>>(ApiClient, QString)> listOperation() const override;
     void _open(const Tag &tag) override;
     void refreshExtras() override;
+    void recordsLoaded() override;
 
 private:
     void _rebuildStateChips(const QStringList &states);
@@ -84,6 +96,8 @@ private:
     std::optional<SortCol> _sortCol;
     bool _ascending = true;
     QString _search;
+    SearchKeys _keys;         // of the loaded window
+    QStringList _statesShown; // the states of the loaded window
     std::optional<QString> _stateFilter;
 
     QLineEdit *_searchField;

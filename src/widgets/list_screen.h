@@ -283,6 +283,9 @@ protected:
     // The load to run now: the config's, or one a screen builds from its
     // own choices (a window size), capturing them by value.
     virtual std::function<QCoro::Task<Result>(ApiClient, QString)> listOperation() const { return _config.list; }
+    // A load's records have arrived (records() holds them), before they are
+    // shown: derive what depends on them alone here (search keys, states).
+    virtual void recordsLoaded() {}
 
     int recordCount() const override { return int(records().size()); }
     QString countText() const override { return QString::number(recordCount()) + QLatin1Char(' ') + _config.noun; }
@@ -325,6 +328,7 @@ private:
         for (const T &r : recordsOf(result))
             listed.insert(_config.id(r));
         _selection.prune(listed);
+        recordsLoaded();
     }
     void _apply()
     {
