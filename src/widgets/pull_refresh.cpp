@@ -47,7 +47,7 @@ private:
 } // namespace
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea *area, std::function<void()> refresh)
-    : QObject(area), _area(area), _refresh(std::move(refresh))
+    : QObject(area), _area(area), _alive(area), _refresh(std::move(refresh))
 {
     _indicator = new RefreshIndicator(area);
     _indicator->hide();
@@ -63,7 +63,7 @@ QWidget *PullToRefresh::indicator() const { return _indicator; }
 
 bool PullToRefresh::atTop() const
 {
-    const QScrollBar *bar = _area ? _area->verticalScrollBar() : nullptr;
+    const QScrollBar *bar = _alive ? _area->verticalScrollBar() : nullptr;
     return !bar || bar->value() <= bar->minimum();
 }
 
@@ -81,7 +81,7 @@ void PullToRefresh::setPull(qreal pull)
 
 void PullToRefresh::place()
 {
-    if (!_area)
+    if (!_alive)
         return;
     const bool shown = _refreshing || _pull > 0;
     if (shown) {
@@ -115,7 +115,19 @@ void PullToRefresh::endGesture()
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!_area)
+    // Only the pointer and the area's size matter; everything else (the
+    // events of a viewport that is going away among them) passes untouched.
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
+    if (!_alive)
         return false;
     if (watched == _area) {
         if (event->type() == QEvent::Resize)

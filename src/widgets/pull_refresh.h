@@ -50,7 +50,11 @@ private:
     void endGesture();
     void place();
 
-    QPointer<QAbstractScrollArea> _area;
+    // The area, and whether it still exists. A QPointer of the area's own
+    // type would cast it while it is being destroyed (its viewport's last
+    // events pass the filter then), so liveness is kept as a QObject.
+    QAbstractScrollArea *_area;
+    QPointer<QObject> _alive;
     std::function<void()> _refresh;
     QWidget *_indicator;
     QTimer *_pause;
