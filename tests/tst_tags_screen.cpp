@@ -456,7 +456,7 @@ private Q_SLOTS:
     void newestLoadWins()
     {
         // A slow first window for o1, then a switch to o2: o1's late answer
-        // never shows, and a delete then goes to o2.
+        // never shows.
         f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(3, "a")), 400));
         f->server.on("GET", kTagsB, pages(std::make_shared<Json>(numbered(2, "b"))));
         f->signIn();
