@@ -1,5 +1,6 @@
 #include "app/routes.h"
 
+#include "screens/dashboard_screen.h"
 #include "screens/events_screen.h"
 #include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
@@ -7,8 +8,9 @@
 #include "screens/readers_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
-#include "screens/tag_map_screen.h"
 #include "screens/tag_detail_screen.h"
+#include "screens/tag_map_screen.h"
+#include "screens/tags_screen.h"
 
 namespace ruvo {
 
@@ -43,11 +45,11 @@ QList<Route> routeTable(AppState *state)
     return {
         {QStringLiteral("/splash"), [state](const RouteArgs &) { return new SplashScreen(state); }, false},
         {QStringLiteral("/login"), [state](const RouteArgs &) { return new LoginScreen(state); }, false},
-        placeholder("/", "Dashboard"),
+        {QStringLiteral("/"), [state](const RouteArgs &) { return new DashboardScreen(state); }},
         {QStringLiteral("/readers"), [](const RouteArgs &) { return new ReadersScreen; }},
         {QStringLiteral("/readers/:id"),
          [](const RouteArgs &args) { return new ReaderDetailScreen(args.id, args.attachedAs<Reader>()); }},
-        placeholder("/tags", "Tags"),
+        {QStringLiteral("/tags"), [](const RouteArgs &) { return new TagsScreen; }},
         {QStringLiteral("/tags/:id"),
          [](const RouteArgs &args) { return new TagDetailScreen(args.id, args.attachedAs<Tag>()); }},
         placeholder("/catalog", "Catalog"),

@@ -221,6 +221,19 @@ FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int ma
 
 void FormDialog::setTitle(const QString &title) { _title->setText(title); }
 
+void FormDialog::setMaxFormHeight(int height)
+{
+    _maxHeight = height;
+    if (isVisible())
+        fitHeight();
+}
+
+void FormDialog::fitToContent()
+{
+    if (isVisible())
+        fitHeight();
+}
+
 void FormDialog::setCreateLabel(const QString &label)
 {
     _createLabel = label;
@@ -352,6 +365,8 @@ void FormDialog::fitHeight()
     int available = 4000;
     if (QScreen *screen = (parentWidget() ? parentWidget()->screen() : this->screen()))
         available = screen->availableGeometry().height() - 80;
+    if (_maxHeight > 0)
+        available = std::min(available, _maxHeight);
     _form->layout()->activate();
     // The form scrolls rather than squeezing its fields when it is taller.
     _form->setMinimumHeight(_form->sizeHint().height());

@@ -167,6 +167,12 @@ public:
     // "Create record").
     void setTitle(const QString &title);
     void setCreateLabel(const QString &label);
+    // At most this tall (the form scrolls inside); 0: as tall as the screen
+    // allows.
+    void setMaxFormHeight(int height);
+    // Fits the dialog's height to the form again after a part of it changed
+    // size (a loaded choice replacing its spinner).
+    void fitToContent();
 
     // Adds a captioned text field; the validator runs on save.
     QLineEdit *addTextField(const QString &caption, const QString &hint, const QString &text = {},
@@ -304,6 +310,7 @@ private:
     bool _needsOrganisation = false;
     std::function<void(Json)> _send;
     std::function<Json()> _bodyBuilder;
+    int _maxHeight = 0;
 };
 
 } // namespace ruvo::ui

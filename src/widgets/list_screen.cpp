@@ -120,7 +120,7 @@ void ListScreenBase::build(RecordModelBase *model, const QString &createLabel)
 
 void ListScreenBase::setToolbarLead(QWidget *lead)
 {
-    _toolbar->replaceWidget(_lead, lead);
+    delete _toolbar->replaceWidget(_lead, lead); // the old item is ours to free
     _lead->hide();
     _lead = lead;
 }

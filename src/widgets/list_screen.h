@@ -128,6 +128,9 @@ template <typename T, typename Result = QList<T>> struct ListConfig {
     std::function<QDialog *(QWidget *, std::optional<T>)> form = {};
     std::function<RowSpec(const T &)> row = {};
     std::function<QString(const T &)> id = [](const T &r) { return r.id; };
+    // The bulk sentence after its count when it differs from deleteTail
+    // ("? They will be moved to the trash.").
+    QString bulkDeleteTail = {};
 };
 
 // The records of a load result.
@@ -200,9 +203,9 @@ public:
             if (org != _shownOrg)
                 _selection.clear();
             _loadingOrg = org;
-            _loaded.start(_config.list, [this](Result &r) { _applied(r); });
+            _loaded.start(listOperation(), [this](Result &r) { _applied(r); });
         } else {
-            auto list = _config.list;
+            auto list = listOperation();
             _loaded.start([list](ApiClient api) { return list(api, QString()); },
                           [this](Result &r) { _applied(r); });
         }
@@ -232,8 +235,9 @@ public:
         const QStringList ids = _selection.ids();
         const QString k = QString::number(ids.size());
         const QString noun = _config.bulkNoun.isEmpty() ? _config.noun : _config.bulkNoun;
+        const QString tail = _config.bulkDeleteTail.isEmpty() ? _config.deleteTail : _config.bulkDeleteTail;
         Confirmation ask{QStringLiteral("Delete ") + k + QLatin1Char(' ') + _config.noun,
-                         QStringLiteral("Delete the ") + k + QStringLiteral(" selected ") + noun + _config.deleteTail};
+                         QStringLiteral("Delete the ") + k + QStringLiteral(" selected ") + noun + tail};
         if (_config.bulk == BulkDelete::oneRequest) {
             auto removeAll = _config.removeAll;
             actScoped([removeAll, ids](ApiClient api, QString org) { return removeAll(api, org, ids); },
@@ -276,6 +280,12 @@ protected:
     virtual void onRowAction(const QString &, const T &) {}
     // The records to show, from the loaded ones (filter and sort here).
     virtual QList<T> visibleRecords() const { return records(); }
+    // The load to run now: the config's, or one a screen builds from its
+    // own choices (a window size), capturing them by value.
+    virtual std::function<QCoro::Task<Result>(ApiClient, QString)> listOperation() const { return _config.list; }
+    // A load's records have arrived (records() holds them), before they are
+    // shown: derive what depends on them alone here (search keys, states).
+    virtual void recordsLoaded() {}
 
     int recordCount() const override { return int(records().size()); }
     QString countText() const override { return QString::number(recordCount()) + QLatin1Char(' ') + _config.noun; }
@@ -318,6 +328,7 @@ private:
         for (const T &r : recordsOf(result))
             listed.insert(_config.id(r));
         _selection.prune(listed);
+        recordsLoaded();
     }
     void _apply()
     {

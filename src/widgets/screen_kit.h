@@ -87,7 +87,7 @@ public:
             if (!org) {
                 _state.loading = false;
                 _state.missing = false;
-                _state.error = kNoOrganisationText;
+                _state.error = _noOrganisationText;
                 if (failed)
                     failed();
                 _notify();
@@ -147,6 +147,9 @@ public:
     }
     // Retires every running load of this slot (their answers are dropped).
     void invalidate() { _guard.invalidate(); }
+    // The error an organisation operation ends with when none is selected
+    // (kNoOrganisationText unless the screen words it otherwise).
+    void setNoOrganisationText(QString text) { _noOrganisationText = std::move(text); }
     // What ui::StateView shows for this slot.
     ui::StateView::State view(bool empty, const QString &emptyMessage, std::function<void()> retry) const
     {
@@ -190,6 +193,7 @@ private:
     LoadRule _rule;
     LoadState _state;
     std::optional<T> _value;
+    QString _noOrganisationText = kNoOrganisationText;
 };
 
 // A confirmation asked before an action.

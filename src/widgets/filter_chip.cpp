@@ -1,0 +1,82 @@
+#include "widgets/filter_chip.h"
+
+#include "theme/app_theme.h"
+
+#include <QPainter>
+
+namespace ruvo::ui {
+
+namespace {
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+FilterChip::FilterChip(const QString &label, bool selected, Tint color, QWidget *parent)
+    : QAbstractButton(parent), _selected(selected), _color(std::move(color))
+{
+    setText(label);
+    setFont(appFont(12, 600));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void FilterChip::setSelected(bool selected)
+{
+    if (_selected == selected)
+        return;
+    _selected = selected;
+    update();
+}
+
+void FilterChip::setColor(Tint color)
+{
+    _color = std::move(color);
+    update();
+}
+
+QSize FilterChip::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text()) + 28, fm.height() + 14);
+}
+
+void FilterChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const VisionColors &c = vc();
+    const QColor color = _color.color();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(_selected ? withAlpha(color, 0.16) : c.fill);
+    p.setPen(QPen(_selected ? withAlpha(color, 0.5) : c.border, 1));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgba(brand::accent), 1.5));
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), r.height() / 2 - 1, r.height() / 2 - 1);
+    }
+    p.setFont(font());
+    p.setPen(_selected ? color : c.textSecondary);
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+FilterChip *_filterChip(const QString &label, bool selected, std::function<void()> onTap,
+                        std::optional<Tint> color)
+{
+    auto *chip = new FilterChip(label, selected, color.value_or(Tint(QColor::fromRgba(brand::accent))));
+    QObject::connect(chip, &QAbstractButton::clicked, chip, [onTap = std::move(onTap)] {
+        if (onTap) {
+            auto run = onTap; // the action may rebuild what holds the chip
+            run();
+        }
+    });
+    return chip;
+}
+
+} // namespace ruvo::ui
