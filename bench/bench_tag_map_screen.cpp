@@ -48,9 +48,9 @@ Json continent()
             lat = 25 + 35 * u();
             lon = -125 + 60 * u();
         }
-        list.push_back({{"id", "t" + std::to_string(i)},
-                        {"name", "Tag " + std::to_string(i)},
-                        {"epcid", "E280" + std::to_string(10000000 + i)},
+        list.push_back({{"id", std::string("t") + std::to_string(i)},
+                        {"name", std::string("Tag ") + std::to_string(i)},
+                        {"epcid", std::string("E280") + std::to_string(10000000 + i)},
                         {"state", i % 5 == 0 ? "ALERT" : "LOGGING"},
                         {"last_lat", lat},
                         {"last_lon", lon},

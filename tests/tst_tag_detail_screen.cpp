@@ -5,6 +5,7 @@
 // chart. Dates in Europe/Berlin, which has an offset and summer time.
 
 #include "screens/tag_detail_screen.h"
+#include "screens/tag_form_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -163,7 +164,6 @@ private Q_SLOTS:
     void cleanup()
     {
         f.reset();
-        TagDetailScreen::editDialog = {};
     }
 
     // ---- the tag ----
@@ -505,26 +505,23 @@ private Q_SLOTS:
     {
         QFETCH(QString, button);
         QFETCH(bool, save);
-        QString editedName;
-        TagDetailScreen::editDialog = [&editedName](QWidget *parent, const Tag &tag) {
-            editedName = tag.name;
-            auto *dialog = new QDialog(parent);
-            dialog->setObjectName("standInTagForm");
-            return dialog;
-        };
         f->signIn();
         TagDetailScreen *screen = open();
         waitLoaded(screen);
         f->server.on("GET", kTag, Scripted::json(tagJson({{"name", "Renamed"}})));
+        f->server.on("PUT", kTag, Scripted::json(tagJson({{"name", "Renamed"}})));
         const qsizetype before = f->screenRequests().size();
         QTest::mouseClick(f->find(button), Qt::LeftButton);
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = screen->findChild<QDialog *>("standInTagForm")) && dialog->isVisible());
-        QCOMPARE(editedName, "Vaccine fridge 3");
-        if (save)
-            dialog->accept();
-        else
-            dialog->reject();
+        TagFormDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen->findChild<TagFormDialog *>()) && dialog->isVisible());
+        // The dialog edits the tag shown.
+        QCOMPARE(static_cast<QLineEdit *>(dialog->control("name"))->text(), "Vaccine fridge 3");
+        if (save) {
+            QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+            QTRY_COMPARE(count(f->screenRequests(), "PUT"), 1);
+        } else {
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        }
         if (!save) {
             QTest::qWait(100);
             QCOMPARE(f->screenRequests().size(), before);
@@ -534,8 +531,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f->text("tagName"), "Renamed");
         waitLoaded(screen);
         QCOMPARE(paths(f->screenRequests().mid(before)),
-                 QList<QByteArray>({"GET /api/v1" + kTag, "GET /api/v1" + kReadings, "GET /api/v1" + kAlerts,
-                                    "GET /api/v1" + kEvents}));
+                 QList<QByteArray>({"PUT /api/v1" + kTag, "GET /api/v1" + kTag, "GET /api/v1" + kReadings,
+                                    "GET /api/v1" + kAlerts, "GET /api/v1" + kEvents}));
     }
 
     // ---- readings ----

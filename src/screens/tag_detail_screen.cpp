@@ -1,5 +1,7 @@
 #include "screens/tag_detail_screen.h"
 
+#include "screens/tag_form_screen.h"
+
 #include "screens/tags_screen.h"
 #include "widgets/card_page.h"
 #include "widgets/list_controls.h"
@@ -157,7 +159,6 @@ OptText eventPosition(const TagEvent &event)
 
 // ---- the screen ----
 
-std::function<QDialog *(QWidget *, const Tag &)> TagDetailScreen::editDialog;
 
 TagDetailScreen::TagDetailScreen(QString id, std::optional<Tag> tag, QWidget *parent)
     : DetailScreen(std::move(id), std::move(tag),
@@ -261,10 +262,9 @@ void TagDetailScreen::_acknowledge(const TagAlert &alert)
 
 void TagDetailScreen::_edit()
 {
-    if (!editDialog || !record().hasValue())
+    if (!record().hasValue())
         return;
-    if (QDialog *dialog = editDialog(this, *record().value()))
-        openDialog(dialog, [this] { _load(); });
+    openDialog(new TagFormDialog(this, *record().value()), [this] { _load(); });
 }
 
 // ---- building ----

@@ -67,10 +67,6 @@ class TagDetailScreen : public ui::DetailScreen<Tag> {
 public:
     TagDetailScreen(QString id, std::optional<Tag> tag, QWidget *parent = nullptr);
 
-    // Builds the tag dialog for the shown tag; the dialog answers Accepted
-    // after a save, which reloads the page. Set once for the program (the
-    // route table); while it is empty, Edit opens nothing.
-    static std::function<QDialog *(QWidget *parent, const Tag &tag)> editDialog;
 
     // The loads and actions of the page (also its "Retry"s).
     void _loadReadings();

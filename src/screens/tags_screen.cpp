@@ -426,7 +426,7 @@ void TagsScreen::_open(const Tag &tag)
         toggleSelected(tag.id);
         return;
     }
-    _push(QStringLiteral("/tags/") + tag.id, Attached(tag));
+    _push(ui::locationWithId(QStringLiteral("/tags/"), tag.id), Attached(tag));
 }
 
 void TagsScreen::_setDisplayCount(int n)
