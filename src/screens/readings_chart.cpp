@@ -734,53 +734,9 @@ QWidget *slot(QWidget *content, QMargins margins, Qt::Alignment align = {})
 
 // ---- RangeChip ----
 
-RangeChip::RangeChip(const QString &label, bool selected, QWidget *parent)
-    : QAbstractButton(parent), _selected(selected)
-{
-    setText(label);
-    setFont(appFont(12, 600));
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void RangeChip::setSelected(bool selected)
-{
-    if (_selected == selected)
-        return;
-    _selected = selected;
-    update();
-}
-
-QSize RangeChip::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(text()) + 28, fm.height() + 14);
-}
-
-void RangeChip::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const VisionColors &c = vc();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(_selected ? withAlpha(accent(), 0.16) : c.fill);
-    p.setPen(QPen(_selected ? withAlpha(accent(), 0.5) : c.border, 1));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setFont(font());
-    p.setPen(_selected ? accent() : c.textSecondary);
-    p.drawText(rect(), Qt::AlignCenter, text());
-}
-
 RangeChip *_rangeChip(const QString &label, bool selected, std::function<void()> onTap)
 {
-    auto *chip = new RangeChip(label, selected);
-    QObject::connect(chip, &QAbstractButton::clicked, chip, [onTap = std::move(onTap)] {
-        if (onTap) {
-            auto run = onTap; // the action may rebuild what holds the chip
-            run();
-        }
-    });
-    return chip;
+    return ui::_filterChip(label, selected, std::move(onTap));
 }
 
 // ---- ThresholdInput ----

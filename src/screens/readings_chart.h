@@ -21,6 +21,7 @@
 // The rules the card draws by are plain functions in ruvo::readings below,
 // tested on their own.
 
+#include "widgets/filter_chip.h"
 #include "models/models.h"
 #include "platform/line_chart.h"
 #include "widgets/vision_widgets.h"
@@ -182,27 +183,10 @@ struct SelectionPainter {
 
 } // namespace readings
 
-// A pill chip: the label (12, semi-bold) with 14 by 7 of inner spacing.
-// Selected: accent text on the accent at 16 % with a 50 % outline; not
-// selected: textSecondary on fill with the border outline. Never disabled:
-// every click emits clicked(). The readings log uses it for "Local",
-// "UTC" and its row counts.
-class RangeChip : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit RangeChip(const QString &label, bool selected = false, QWidget *parent = nullptr);
-    void setSelected(bool selected);
-    bool selected() const { return _selected; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    bool _selected;
-};
-// A chip that runs onTap on every click.
+// The range chips (and the readings log's "Local", "UTC" and row-count
+// chips) are the kit's filter chip in the accent colour; every click runs
+// onTap.
+using RangeChip = ui::FilterChip;
 RangeChip *_rangeChip(const QString &label, bool selected, std::function<void()> onTap);
 
 // A dense threshold input, 116 wide: an outlined field with a floating

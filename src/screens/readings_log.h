@@ -60,7 +60,6 @@ QString pageText(const LogPaging &paging);
 
 } // namespace readings
 
-class RangeChip;
 
 // The "Temperature log" card (a ui::VisionCard, inner spacing 22).
 class ReadingsLogCard : public ui::VisionCard {
@@ -109,9 +108,9 @@ private:
     QWidget *_loadingArea;
     QWidget *_emptyArea;
     QWidget *_content;
-    RangeChip *_localChip;
-    RangeChip *_utcChip;
-    QList<RangeChip *> _rowChips;
+    ui::FilterChip *_localChip;
+    ui::FilterChip *_utcChip;
+    QList<ui::FilterChip *> _rowChips;
     ui::RecordListModel<LogRow> *_model;
     ui::RecordList *_table;
     ui::TextLabel *_showing;

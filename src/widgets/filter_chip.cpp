@@ -56,11 +56,6 @@ void FilterChip::paintEvent(QPaintEvent *)
     p.setBrush(_selected ? withAlpha(color, 0.16) : c.fill);
     p.setPen(QPen(_selected ? withAlpha(color, 0.5) : c.border, 1));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor::fromRgba(brand::accent), 1.5));
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), r.height() / 2 - 1, r.height() / 2 - 1);
-    }
     p.setFont(font());
     p.setPen(_selected ? color : c.textSecondary);
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
