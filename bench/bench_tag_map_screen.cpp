@@ -22,6 +22,13 @@ using namespace ruvo::test;
 
 namespace {
 
+// "prefix" and n: built through QString, as std::string concatenation makes
+// GCC 12 warn falsely at -O3.
+std::string numbered(const char *prefix, long long n)
+{
+    return (QString::fromUtf8(prefix) + QString::number(n)).toStdString();
+}
+
 constexpr int kTags = 120'000;
 
 // 70 % around 40 cities of North America, 30 % anywhere between.
@@ -48,9 +55,9 @@ Json continent()
             lat = 25 + 35 * u();
             lon = -125 + 60 * u();
         }
-        list.push_back({{"id", std::string("t") + std::to_string(i)},
-                        {"name", std::string("Tag ") + std::to_string(i)},
-                        {"epcid", std::string("E280") + std::to_string(10000000 + i)},
+        list.push_back({{"id", numbered("t", i)},
+                        {"name", numbered("Tag ", i)},
+                        {"epcid", numbered("E280", 10000000 + i)},
                         {"state", i % 5 == 0 ? "ALERT" : "LOGGING"},
                         {"last_lat", lat},
                         {"last_lon", lon},

@@ -24,8 +24,8 @@ const QByteArray kEventsB = "/organizations/o2/tags/events/paginated";
 
 Json eventJson(int i, Json data = Json::object())
 {
-    return {{"tag_id", std::string("3f2a9c41-77d0-4f") + std::to_string(i)},
-            {"event", std::string("Event ") + std::to_string(i)},
+    return {{"tag_id", numbered("3f2a9c41-77d0-4f", i)},
+            {"event", numbered("Event ", i)},
             {"timestamp", "2026-03-05T13:07:09Z"},
             {"data", std::move(data)}};
 }
@@ -35,7 +35,7 @@ Json page(int n, qint64 total, int first = 0)
 {
     Json items = Json::array();
     for (int i = 0; i < n; ++i)
-        items.push_back(eventJson(first + i, {{"tag_name", std::string("Fridge ") + std::to_string(first + i)}}));
+        items.push_back(eventJson(first + i, {{"tag_name", numbered("Fridge ", first + i)}}));
     return {{"data", items}, {"count", total}};
 }
 

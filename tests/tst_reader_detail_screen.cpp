@@ -46,7 +46,7 @@ Json epcObjects(int n)
 {
     Json list = Json::array();
     for (int i = 0; i < n; ++i)
-        list.push_back({{"epc", std::string("E") + std::to_string(i)}, {"rssi", -40}});
+        list.push_back({{"epc", numbered("E", i)}, {"rssi", -40}});
     return list;
 }
 

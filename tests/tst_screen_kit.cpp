@@ -342,7 +342,7 @@ private Q_SLOTS:
     {
         Json many = Json::array();
         for (int i = 0; i < 300; ++i)
-            many.push_back({{"id", std::string("s") + std::to_string(i)}, {"value", std::string("SKU-") + std::to_string(i)}});
+            many.push_back({{"id", numbered("s", i)}, {"value", numbered("SKU-", i)}});
         f->server.on("GET", kSkusA, Scripted::json(many));
         f->signIn();
         SkuList *screen = open(QSize(900, 500));

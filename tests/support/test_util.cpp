@@ -58,6 +58,11 @@ QString kindOf(std::exception_ptr failure)
     }
 }
 
+std::string numbered(const char *prefix, long long n)
+{
+    return (QString::fromUtf8(prefix) + QString::number(n)).toStdString();
+}
+
 QString outputDir()
 {
     QString dir = qEnvironmentVariable("RUVO_TEST_OUTPUT");

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace ruvo::test {
 
@@ -61,6 +62,10 @@ template <typename T> std::exception_ptr failureOf(QCoro::Task<T> task)
 // The kind of a failure as a short word: "api", "timeout", "transport",
 // "format", "type", "argument", "other" or "none".
 QString kindOf(std::exception_ptr failure);
+
+// "prefix" followed by n in decimal, for building numbered fixtures (GCC 12
+// warns falsely about std::string concatenation at -O3).
+std::string numbered(const char *prefix, long long n);
 
 // Where tests put the pictures they grab (created on first use).
 QString outputDir();
