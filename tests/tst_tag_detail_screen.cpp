@@ -484,8 +484,8 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList shown;
         for (int i = 0; i < list->model()->rowCount(); ++i) {
-            const ui::RowSpec spec = list->recordModel()->rowSpec(i);
-            shown << spec.cells[0].text + "|" + spec.cells[0].secondary + "|" + spec.cells[1].text;
+            const ui::RowSpec look = list->recordModel()->rowSpec(i);
+            shown << look.cells[0].text + "|" + look.cells[0].secondary + "|" + look.cells[1].text;
         }
         QCOMPARE(shown, QStringList({"exit_zone|52.52001, 13.40495|Jul 1 10:00", "\u2014||Mar 7 14:05",
                                      "scan|0.00000, 9.50000|Mar 8 14:05"}));

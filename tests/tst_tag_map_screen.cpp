@@ -612,14 +612,14 @@ void TagMapScreenTest::rowShowsNameEpcSeenAndState()
     Json unseen = tagJson("t2", "Spare", 52.6, 13.4, nullptr);
     MapPage page(Json::array({seen, unseen}));
     QVERIFY(page.loaded(2));
-    ui::RowSpec spec = page.screen->listModel()->rowSpec(0);
-    QCOMPARE(spec.cells[0].text, "Cooler");
-    QCOMPARE(spec.cells[0].secondary, "E280T1");
-    QCOMPARE(spec.cells[0].third, "Seen 1h ago");
-    QCOMPARE(spec.cells[1].text, "LOGGING");
-    spec = page.screen->listModel()->rowSpec(1);
-    QCOMPARE(spec.cells[0].third, QString());
-    QCOMPARE(spec.cells.size(), size_t(1)); // no state, no badge
+    ui::RowSpec look = page.screen->listModel()->rowSpec(0);
+    QCOMPARE(look.cells[0].text, "Cooler");
+    QCOMPARE(look.cells[0].secondary, "E280T1");
+    QCOMPARE(look.cells[0].third, "Seen 1h ago");
+    QCOMPARE(look.cells[1].text, "LOGGING");
+    look = page.screen->listModel()->rowSpec(1);
+    QCOMPARE(look.cells[0].third, QString());
+    QCOMPARE(look.cells.size(), size_t(1)); // no state, no badge
     clock::setNowForTesting(std::nullopt);
 }
 

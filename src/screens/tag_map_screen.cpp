@@ -159,15 +159,15 @@ ui::RowSpec tagRow(const MapTag &t)
     main.secondaryFont = monospace(12);
     if (t.lastSeenAt)
         main.third = QStringLiteral("Seen ") + relativeTime(*t.lastSeenAt, clock::now());
-    ui::RowSpec spec;
-    spec.cells.push_back(std::move(main));
+    ui::RowSpec look;
+    look.cells.push_back(std::move(main));
     if (t.state) {
         ui::Cell badge = ui::Cell::badge(*t.state, stateColor(t.state), 0);
         badge.fixed = std::min(ui::badgeWidth(*t.state), 110);
-        spec.cells.push_back(std::move(badge));
+        look.cells.push_back(std::move(badge));
     }
-    spec.actions.push_back({QStringLiteral("open"), QStringLiteral("open_in_new"), QStringLiteral("Open details")});
-    return spec;
+    look.actions.push_back({QStringLiteral("open"), QStringLiteral("open_in_new"), QStringLiteral("Open details")});
+    return look;
 }
 
 } // namespace

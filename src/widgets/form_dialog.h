@@ -9,14 +9,14 @@
 // not at all), then sends it through the operation it was given:
 //
 //   struct OrganisationForm {
-//       static ui::FormSpec<Organisation> spec() {
+//       static ui::FormSpec<Organisation> form() {
 //           return {{ui::FieldDef<Organisation>{{.caption = "Name", .key = "name", .hint = "Acme Ltd",
 //                                                .validate = ui::_nameRequired},
 //                                               [](const Organisation &o) { return Json(o.name); }}}};
 //       }
 //   };
 //   auto *dialog = new ui::FormDialog(parent, "organisation", org.has_value());
-//   dialog->describe(OrganisationForm::spec(), org);
+//   dialog->describe(OrganisationForm::form(), org);
 //   if (org)
 //       dialog->setSubmit([id = org->id](ApiClient api, Json body) { return api.updateOrganisation(id, body); });
 //   else
@@ -179,9 +179,9 @@ public:
                             Validator validator = {});
     // Builds the form from its description, filled from the record (none:
     // a create, with each field's initial value).
-    template <typename T> void describe(const FormSpec<T> &spec, const std::optional<T> &record)
+    template <typename T> void describe(const FormSpec<T> &form, const std::optional<T> &record)
     {
-        for (const FormItem<T> &item : spec.items) {
+        for (const FormItem<T> &item : form.items) {
             if (const auto *f = std::get_if<FieldDef<T>>(&item)) {
                 addDescribed(f->field, record ? f->get(*record) : f->field.initial, record.has_value());
             } else if (const auto *pair = std::get_if<FieldPair<T>>(&item)) {

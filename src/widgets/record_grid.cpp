@@ -197,14 +197,14 @@ RecordGrid::CardGeometry RecordGrid::cardGeometry(int row) const
     g.card = visualRect(_model->index(row));
     if (g.card.isNull())
         return g;
-    const CardSpec spec = _model->cardSpec(row);
+    const CardSpec look = _model->cardSpec(row);
     const QRect inner = g.card.adjusted(kInset, kInset, -kInset, -kInset);
     g.lead = _selectMode ? QRect(inner.left(), inner.top(), kCheckSide, kHeaderHeight)
                          : QRect(inner.left(), inner.top(), kHeaderHeight, kHeaderHeight);
     int right = inner.right();
-    if (!spec.badge.isEmpty()) {
+    if (!look.badge.isEmpty()) {
         const QFontMetrics fm(badgeFont());
-        const int w = std::min(inner.width() / 2, fm.horizontalAdvance(spec.badge) + 20);
+        const int w = std::min(inner.width() / 2, fm.horizontalAdvance(look.badge) + 20);
         const int h = fm.height() + 8;
         g.badge = QRect(inner.right() - w + 1, inner.top() + (kHeaderHeight - h) / 2, w, h);
         right = g.badge.left() - 12;
@@ -213,7 +213,7 @@ RecordGrid::CardGeometry RecordGrid::cardGeometry(int row) const
     const int left = g.lead.right() + 1 + (_selectMode ? 6 : 0) + 12;
     const QFontMetrics tm(titleFont());
     const QFontMetrics sm(subtitleFont());
-    const bool two = !spec.subtitle.isEmpty();
+    const bool two = !look.subtitle.isEmpty();
     const int total = tm.height() + (two ? 2 + sm.height() : 0);
     const int top = inner.top() + (kHeaderHeight - total) / 2;
     g.title = QRect(left, top, std::max(0, right - left + 1), tm.height());
@@ -221,14 +221,14 @@ RecordGrid::CardGeometry RecordGrid::cardGeometry(int row) const
         g.subtitle = QRect(left, top + tm.height() + 2, g.title.width(), sm.height());
 
     const int lh = lineHeight();
-    const int count = int(spec.lines.size());
+    const int count = int(look.lines.size());
     int y = inner.bottom() + 1 - count * lh - std::max(0, count - 1) * kLineGap;
     for (int i = 0; i < count; ++i) {
         g.lines.push_back(QRect(inner.left(), y, inner.width(), lh));
         y += lh + kLineGap;
     }
-    if (!_selectMode && !spec.actions.empty()) {
-        const int n = int(spec.actions.size());
+    if (!_selectMode && !look.actions.empty()) {
+        const int n = int(look.actions.size());
         const int cy = g.lines.empty() ? inner.bottom() + 1 - kActionSide : g.lines.back().center().y() - kActionSide / 2;
         int x = inner.right() + 1 - n * kActionSide - (n - 1) * 2;
         for (int i = 0; i < n; ++i) {
@@ -315,7 +315,7 @@ void RecordGrid::paintEvent(QPaintEvent *event)
 void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
 {
     const VisionColors &c = vc();
-    const CardSpec spec = _model->cardSpec(row);
+    const CardSpec look = _model->cardSpec(row);
     glassCardDecoration(false).paintCached(p, rect);
     if (const QColor tint = cardTint(row); tint.alpha() > 0) {
         p.save();
@@ -339,14 +339,14 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
         const bool checked = _selection && _selection->contains(_model->rowId(row));
         paintCheckBox(p, g.lead, checked, _hover.row == row && _hover.check);
     } else {
-        const QString key = QStringLiteral("gridtile/%1").arg(spec.icon);
+        const QString key = QStringLiteral("gridtile/%1").arg(look.icon);
         paintCachedPicture(p, g.lead.topLeft(), g.lead.size(), key, [&](QPainter &q) {
             q.setRenderHint(QPainter::Antialiasing);
             const QRectF r(QPointF(0, 0), QSizeF(g.lead.size()));
             q.setPen(Qt::NoPen);
             q.setBrush(brandGradient(r));
             q.drawRoundedRect(r, 0.32 * r.width(), 0.32 * r.width());
-            paintIcon(q, r, spec.icon, Qt::white, int(r.width() / 2));
+            paintIcon(q, r, look.icon, Qt::white, int(r.width() / 2));
         });
     }
 
@@ -355,33 +355,33 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
     p.setFont(tf);
     p.setPen(c.textStrong);
     p.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               tm.elidedText(spec.title, Qt::ElideRight, g.title.width()));
+               tm.elidedText(look.title, Qt::ElideRight, g.title.width()));
     if (!g.subtitle.isNull()) {
         const QFont sf = subtitleFont();
         p.setFont(sf);
-        p.setPen(spec.subtitleTint.color());
+        p.setPen(look.subtitleTint.color());
         p.drawText(g.subtitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetrics(sf).elidedText(spec.subtitle, Qt::ElideRight, g.subtitle.width()));
+                   QFontMetrics(sf).elidedText(look.subtitle, Qt::ElideRight, g.subtitle.width()));
     }
     if (!g.badge.isNull())
-        paintBadge(p, g.badge, spec.badge, spec.badgeTint ? spec.badgeTint->color() : c.textMuted);
+        paintBadge(p, g.badge, look.badge, look.badgeTint ? look.badgeTint->color() : c.textMuted);
 
     const QFont lf = lineFont();
     const QFontMetrics lm(lf);
     p.setFont(lf);
-    for (size_t i = 0; i < g.lines.size() && i < spec.lines.size(); ++i) {
+    for (size_t i = 0; i < g.lines.size() && i < look.lines.size(); ++i) {
         QRect line = g.lines[i];
         if (i + 1 == g.lines.size() && !g.actions.empty())
             line.setRight(g.actions.front().left() - 8);
         const QRect icon(line.left(), line.center().y() - 7, 14, 14);
-        paintIcon(p, icon, spec.lines[i].icon, c.textMuted, 14);
+        paintIcon(p, icon, look.lines[i].icon, c.textMuted, 14);
         const QRect text = line.adjusted(14 + 8, 0, 0, 0);
         p.setPen(c.textSecondary);
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   lm.elidedText(spec.lines[i].text, Qt::ElideRight, text.width()));
+                   lm.elidedText(look.lines[i].text, Qt::ElideRight, text.width()));
     }
-    for (size_t i = 0; i < g.actions.size() && i < spec.actions.size(); ++i) {
-        const RowAction &a = spec.actions[i];
+    for (size_t i = 0; i < g.actions.size() && i < look.actions.size(); ++i) {
+        const RowAction &a = look.actions[i];
         const QRect ar = g.actions[i];
         if (_hover.row == row && _hover.action == int(i)) {
             p.save();
@@ -435,8 +435,8 @@ void RecordGrid::mouseReleaseEvent(QMouseEvent *event)
     if (hit.row < 0 || hit.row != pressed.row || hit.action != pressed.action)
         return;
     if (hit.action >= 0) {
-        const CardSpec spec = _model->cardSpec(hit.row);
-        Q_EMIT actionTriggered(hit.row, spec.actions[size_t(hit.action)].id);
+        const CardSpec look = _model->cardSpec(hit.row);
+        Q_EMIT actionTriggered(hit.row, look.actions[size_t(hit.action)].id);
     } else if (_selectMode) {
         Q_EMIT cardToggled(hit.row);
     } else {
@@ -506,8 +506,8 @@ bool RecordGrid::viewportEvent(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const Hit hit = hitAt(help->pos());
         if (hit.row >= 0 && hit.action >= 0) {
-            const CardSpec spec = _model->cardSpec(hit.row);
-            QToolTip::showText(help->globalPos(), spec.actions[size_t(hit.action)].tooltip, viewport(),
+            const CardSpec look = _model->cardSpec(hit.row);
+            QToolTip::showText(help->globalPos(), look.actions[size_t(hit.action)].tooltip, viewport(),
                                cardGeometry(hit.row).actions[size_t(hit.action)]);
         } else {
             QToolTip::hideText();

@@ -101,8 +101,8 @@ QVariant RecordModelBase::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        const RowSpec spec = rowSpec(index.row());
-        return spec.cells.empty() ? QString() : spec.cells.front().text;
+        const RowSpec look = rowSpec(index.row());
+        return look.cells.empty() ? QString() : look.cells.front().text;
     }
     return {};
 }
@@ -322,7 +322,7 @@ public:
     {
         const VisionColors &c = vc();
         const int row = index.row();
-        const RowSpec spec = _view->recordModel()->rowSpec(row);
+        const RowSpec look = _view->recordModel()->rowSpec(row);
         const RecordList::Hit hover = _view->hovered();
         const bool hovered = hover.row == row;
         const bool tiles = _view->_tileGap > 0;
@@ -363,11 +363,11 @@ public:
             const bool checked = _view->_selection && _view->_selection->contains(_view->recordModel()->rowId(row));
             paintCheckBox(*p, g.check, checked, hovered && hover.check);
         }
-        for (size_t i = 0; i < spec.cells.size() && i < g.cells.size(); ++i)
-            paintCell(*p, spec.cells[i], g.cells[i]);
+        for (size_t i = 0; i < look.cells.size() && i < g.cells.size(); ++i)
+            paintCell(*p, look.cells[i], g.cells[i]);
         if (!_view->selectMode()) {
-            for (size_t i = 0; i < spec.actions.size() && i < g.actions.size(); ++i) {
-                const RowAction &a = spec.actions[i];
+            for (size_t i = 0; i < look.actions.size() && i < g.actions.size(); ++i) {
+                const RowAction &a = look.actions[i];
                 const QRect ar = g.actions[i];
                 if (hovered && hover.action == int(i)) {
                     p->save();
@@ -379,7 +379,7 @@ public:
                 }
                 paintIcon(*p, ar, a.icon, a.color.value_or(c.textSecondary), 17);
             }
-            if (spec.chevron && !g.chevron.isNull())
+            if (look.chevron && !g.chevron.isNull())
                 paintIcon(*p, g.chevron, QStringLiteral("chevron_right"), c.textMuted, 20);
         }
     }
@@ -591,23 +591,23 @@ QColor RecordList::rowBackground(int row) const
     return blendLooks(colorOf(m.from), colorOf(m.to), m.t);
 }
 
-int RecordList::trailing(const RowSpec &spec) const
+int RecordList::trailing(const RowSpec &look) const
 {
     if (_trailingWidth > 0)
         return _trailingWidth;
-    return trailingWidth(int(spec.actions.size()), spec.chevron);
+    return trailingWidth(int(look.actions.size()), look.chevron);
 }
 
 RowGeometry RecordList::rowGeometry(int row) const
 {
     const QRect r = tileRect(visualRect(_model->index(row)));
-    const RowSpec spec = _model->rowSpec(row);
+    const RowSpec look = _model->rowSpec(row);
     std::vector<int> weights, fixed;
-    for (const Cell &cell : spec.cells) {
+    for (const Cell &cell : look.cells) {
         weights.push_back(cell.weight);
         fixed.push_back(cell.fixed);
     }
-    return layoutRow(r, weights, fixed, _selectMode, trailing(spec), int(spec.actions.size()), spec.chevron,
+    return layoutRow(r, weights, fixed, _selectMode, trailing(look), int(look.actions.size()), look.chevron,
                      _checkColumn, _actionSide, _padX);
 }
 
@@ -682,8 +682,8 @@ void RecordList::mouseReleaseEvent(QMouseEvent *event)
     if (hit.row < 0 || hit.row != pressed.row || hit.action != pressed.action)
         return;
     if (hit.action >= 0) {
-        const RowSpec spec = _model->rowSpec(hit.row);
-        Q_EMIT actionTriggered(hit.row, spec.actions[size_t(hit.action)].id);
+        const RowSpec look = _model->rowSpec(hit.row);
+        Q_EMIT actionTriggered(hit.row, look.actions[size_t(hit.action)].id);
     } else if (_selectMode || (_checkColumn && hit.check && pressed.check)) {
         Q_EMIT rowToggled(hit.row);
     } else if (_activatable) {
@@ -753,8 +753,8 @@ bool RecordList::viewportEvent(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const Hit hit = hitAt(help->pos());
         if (hit.row >= 0 && hit.action >= 0) {
-            const RowSpec spec = _model->rowSpec(hit.row);
-            QToolTip::showText(help->globalPos(), spec.actions[size_t(hit.action)].tooltip, viewport(),
+            const RowSpec look = _model->rowSpec(hit.row);
+            QToolTip::showText(help->globalPos(), look.actions[size_t(hit.action)].tooltip, viewport(),
                                rowGeometry(hit.row).actions[size_t(hit.action)]);
         } else {
             QToolTip::hideText();

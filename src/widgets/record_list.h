@@ -329,7 +329,7 @@ public:
     // A gap of 0 returns to divided rows.
     void setTiles(int gap, int padX = 12);
     int tileGap() const { return _tileGap; }
-    int trailing(const RowSpec &spec) const;
+    int trailing(const RowSpec &look) const;
     // Rows with their check box outside select mode too: a table whose rows
     // are ticked by the box and opened by a tap elsewhere, actions shown.
     void setCheckColumn(bool on);
