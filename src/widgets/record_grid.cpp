@@ -30,7 +30,7 @@ int lineHeight() { return std::max(18, QFontMetrics(lineFont()).height()); }
 } // namespace
 
 RecordGrid::RecordGrid(RecordModelBase *model, QWidget *parent)
-    : QAbstractItemView(parent), _model(model), _fade(new BackgroundFade(kFadeMs, this))
+    : QAbstractItemView(parent), _model(model), _fade(new BackgroundFade(kFadeMs, this)), _input(this, inputHooks())
 {
     if (!model->parent())
         model->setParent(this);
@@ -47,8 +47,7 @@ RecordGrid::RecordGrid(RecordModelBase *model, QWidget *parent)
     verticalScrollBar()->setSingleStep(24);
     connect(_fade, &BackgroundFade::frame, viewport(), qOverload<>(&QWidget::update));
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        _hover = {};
-        _pressed = {};
+        _input.setHover({});
         updateGeometries();
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
@@ -61,7 +60,7 @@ void RecordGrid::setSelectMode(bool on)
     if (_selectMode == on)
         return;
     _selectMode = on;
-    _hover = {};
+    _input.setHover({});
     viewport()->update();
 }
 
@@ -268,21 +267,8 @@ QColor RecordGrid::cardTint(int row) const
         tint.setAlphaF(float(kHoverAlpha));
         return tint;
     };
-    const BackgroundFade::Mix m = _fade->mix(_model->rowId(row), _hover.row == row ? 1 : 0);
+    const BackgroundFade::Mix m = _fade->mix(_model->rowId(row), hovered().row == row ? 1 : 0);
     return blendLooks(colorOf(m.from), colorOf(m.to), m.t);
-}
-
-void RecordGrid::setHover(Hit hit)
-{
-    if (hit.row == _hover.row && hit.action == _hover.action && hit.check == _hover.check)
-        return;
-    const int old = _hover.row;
-    _hover = hit;
-    if (old >= 0)
-        viewport()->update(visualRect(_model->index(old)));
-    if (hit.row >= 0)
-        viewport()->update(visualRect(_model->index(hit.row)));
-    viewport()->setCursor(hit.row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void RecordGrid::paintEvent(QPaintEvent *event)
@@ -325,7 +311,7 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
         p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 19, 19);
         p.restore();
     }
-    if (_keyboardFocus && currentIndex().row() == row) {
+    if (_input.keyboardFocus() && currentIndex().row() == row) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor::fromRgba(brand::accent), 2));
@@ -337,7 +323,7 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
     const CardGeometry g = cardGeometry(row);
     if (_selectMode) {
         const bool checked = _selection && _selection->contains(_model->rowId(row));
-        paintCheckBox(p, g.lead, checked, _hover.row == row && _hover.check);
+        paintCheckBox(p, g.lead, checked, hovered().row == row && hovered().check);
     } else {
         const QString key = QStringLiteral("gridtile/%1").arg(look.icon);
         paintCachedPicture(p, g.lead.topLeft(), g.lead.size(), key, [&](QPainter &q) {
@@ -383,7 +369,7 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
     for (size_t i = 0; i < g.actions.size() && i < look.actions.size(); ++i) {
         const RowAction &a = look.actions[i];
         const QRect ar = g.actions[i];
-        if (_hover.row == row && _hover.action == int(i)) {
+        if (hovered().row == row && hovered().action == int(i)) {
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
@@ -397,51 +383,26 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
 
 void RecordGrid::mouseMoveEvent(QMouseEvent *event)
 {
-    setHover(hitAt(event->position().toPoint()));
+    _input.mouseMove(event);
     QAbstractItemView::mouseMoveEvent(event);
 }
 
 void RecordGrid::leaveEvent(QEvent *event)
 {
-    setHover({});
+    _input.leave();
     QAbstractItemView::leaveEvent(event);
 }
 
 void RecordGrid::mousePressEvent(QMouseEvent *event)
 {
-    _keyboardFocus = false;
-    if (event->button() != Qt::LeftButton) {
+    if (!_input.press(event))
         QAbstractItemView::mousePressEvent(event);
-        return;
-    }
-    _pressed = hitAt(event->position().toPoint());
-    if (_pressed.row >= 0)
-        setCurrentIndex(_model->index(_pressed.row));
-    setFocus(Qt::MouseFocusReason);
-    viewport()->update();
-    event->accept();
 }
 
 void RecordGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (!_input.release(event))
         QAbstractItemView::mouseReleaseEvent(event);
-        return;
-    }
-    const Hit hit = hitAt(event->position().toPoint());
-    const Hit pressed = std::exchange(_pressed, {});
-    event->accept();
-    // A click is a press and a release on the same part of the same card.
-    if (hit.row < 0 || hit.row != pressed.row || hit.action != pressed.action)
-        return;
-    if (hit.action >= 0) {
-        const CardSpec look = _model->cardSpec(hit.row);
-        Q_EMIT actionTriggered(hit.row, look.actions[size_t(hit.action)].id);
-    } else if (_selectMode) {
-        Q_EMIT cardToggled(hit.row);
-    } else {
-        Q_EMIT cardActivated(hit.row);
-    }
 }
 
 void RecordGrid::mouseDoubleClickEvent(QMouseEvent *event)
@@ -452,69 +413,58 @@ void RecordGrid::mouseDoubleClickEvent(QMouseEvent *event)
 
 void RecordGrid::keyPressEvent(QKeyEvent *event)
 {
-    const QModelIndex current = currentIndex();
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (current.isValid() && _selectMode)
-            Q_EMIT cardToggled(current.row());
-        else if (current.isValid())
-            Q_EMIT cardActivated(current.row());
-        event->accept();
+    if (_input.key(event))
         return;
-    case Qt::Key_Space:
-        if (current.isValid() && _selectMode)
-            Q_EMIT cardToggled(current.row());
-        event->accept();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        _keyboardFocus = true;
-        break;
-    default:
-        break;
-    }
     QAbstractItemView::keyPressEvent(event);
     viewport()->update();
 }
 
 void RecordGrid::focusInEvent(QFocusEvent *event)
 {
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (_keyboardFocus && !currentIndex().isValid() && _model->rowCount() > 0)
-        setCurrentIndex(_model->index(0));
+    _input.focusIn(event);
     QAbstractItemView::focusInEvent(event);
-    viewport()->update();
 }
 
 void RecordGrid::focusOutEvent(QFocusEvent *event)
 {
-    _keyboardFocus = false;
+    _input.focusOut();
     QAbstractItemView::focusOutEvent(event);
-    viewport()->update();
 }
 
 bool RecordGrid::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const Hit hit = hitAt(help->pos());
-        if (hit.row >= 0 && hit.action >= 0) {
-            const CardSpec look = _model->cardSpec(hit.row);
-            QToolTip::showText(help->globalPos(), look.actions[size_t(hit.action)].tooltip, viewport(),
-                               cardGeometry(hit.row).actions[size_t(hit.action)]);
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
-    }
-    return QAbstractItemView::viewportEvent(event);
+    return _input.toolTip(event) || QAbstractItemView::viewportEvent(event);
+}
+
+ItemInput::Hooks RecordGrid::inputHooks()
+{
+    ItemInput::Hooks hooks;
+    hooks.hitAt = [this](const QPoint &pos) { return hitAt(pos); };
+    hooks.action = [this](int row, int action) {
+        const CardSpec look = _model->cardSpec(row);
+        Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
+    };
+    hooks.click = [this](const Hit &, const Hit &hit) {
+        if (_selectMode)
+            Q_EMIT cardToggled(hit.row);
+        else
+            Q_EMIT cardActivated(hit.row);
+    };
+    hooks.enter = [this](int row) {
+        if (_selectMode)
+            Q_EMIT cardToggled(row);
+        else
+            Q_EMIT cardActivated(row);
+    };
+    hooks.space = [this](int row) {
+        if (_selectMode)
+            Q_EMIT cardToggled(row);
+    };
+    hooks.tooltip = [this](int row, int action) {
+        const CardSpec look = _model->cardSpec(row);
+        return std::pair{look.actions[size_t(action)].tooltip, cardGeometry(row).actions[size_t(action)]};
+    };
+    return hooks;
 }
 
 } // namespace ruvo::ui

@@ -17,6 +17,7 @@
 // the VisionCard look (inner spacing 22); the pointer over a card tints it
 // with the palette's fill, fading over 200 ms.
 
+#include "widgets/item_input.h"
 #include "widgets/record_list.h"
 
 #include <QAbstractItemView>
@@ -59,13 +60,9 @@ public:
     };
     CardGeometry cardGeometry(int row) const;
     // What lies under a point of the viewport: -1 for nothing.
-    struct Hit {
-        int row = -1;
-        int action = -1; // index into the card's actions
-        bool check = false;
-    };
+    using Hit = ItemHit;
     Hit hitAt(const QPoint &pos) const;
-    Hit hovered() const { return _hover; }
+    Hit hovered() const { return _input.hover(); }
     // The tint over the card now (transparent when none).
     QColor cardTint(int row) const;
     // The height all cards take.
@@ -107,16 +104,14 @@ protected:
 private:
     // The card's rectangle in content coordinates.
     QRect contentRect(int row, int columns, int width) const;
-    void setHover(Hit hit);
+    ItemInput::Hooks inputHooks();
     void paintCard(QPainter &p, int row, const QRect &rect) const;
 
     RecordModelBase *_model;
     Selection *_selection = nullptr;
     bool _selectMode = false;
-    Hit _hover;
-    Hit _pressed;
-    bool _keyboardFocus = false;
     BackgroundFade *_fade;
+    ItemInput _input;
 };
 
 } // namespace ruvo::ui

@@ -3,14 +3,12 @@
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"
 
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextLayout>
-#include <QToolTip>
 #include <algorithm>
 #include <numeric>
 
@@ -349,7 +347,7 @@ public:
             if (row < _view->model()->rowCount() - 1)
                 p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c.divider);
         }
-        if (_view->_keyboardFocus && _view->currentIndex().row() == row) {
+        if (_view->_input.keyboardFocus() && _view->currentIndex().row() == row) {
             p->save();
             p->setRenderHint(QPainter::Antialiasing);
             p->setPen(QPen(QColor::fromRgba(brand::accent), 2));
@@ -465,7 +463,8 @@ private:
 
 // ---- the view ----
 
-RecordList::RecordList(RecordModelBase *model, QWidget *parent) : QListView(parent), _model(model)
+RecordList::RecordList(RecordModelBase *model, QWidget *parent)
+    : QListView(parent), _model(model), _input(this, inputHooks())
 {
     if (!model->parent())
         model->setParent(this);
@@ -485,8 +484,7 @@ RecordList::RecordList(RecordModelBase *model, QWidget *parent) : QListView(pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         updateGeometry();
-        _hover = {};
-        _pressed = {};
+        _input.setHover({});
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
     });
@@ -573,7 +571,7 @@ QColor RecordList::rowBackground(int row) const
     if (row < 0 || row >= _model->rowCount())
         return QColor(Qt::transparent);
     const bool ticked = _tints.selected && _selection && _selection->contains(_model->rowId(row));
-    const bool hovered = _activatable && _hover.row == row;
+    const bool hovered = _activatable && _input.hover().row == row;
     const int look = ticked ? 2 : hovered ? 1 : 0;
     auto colorOf = [this](int l) {
         if (l == 2)
@@ -629,66 +627,28 @@ RecordList::Hit RecordList::hitAt(const QPoint &pos) const
     return hit;
 }
 
-void RecordList::setHover(Hit hit)
-{
-    if (hit.row == _hover.row && hit.action == _hover.action && hit.check == _hover.check)
-        return;
-    const int old = _hover.row;
-    _hover = hit;
-    if (old >= 0)
-        viewport()->update(visualRect(_model->index(old)));
-    if (hit.row >= 0)
-        viewport()->update(visualRect(_model->index(hit.row)));
-    const bool clickable = hit.row >= 0 && (_activatable || hit.action >= 0 || hit.check);
-    viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
 void RecordList::mouseMoveEvent(QMouseEvent *event)
 {
-    setHover(hitAt(event->position().toPoint()));
+    _input.mouseMove(event);
     QListView::mouseMoveEvent(event);
 }
 
 void RecordList::leaveEvent(QEvent *event)
 {
-    setHover({});
+    _input.leave();
     QListView::leaveEvent(event);
 }
 
 void RecordList::mousePressEvent(QMouseEvent *event)
 {
-    _keyboardFocus = false;
-    if (event->button() != Qt::LeftButton) {
+    if (!_input.press(event))
         QListView::mousePressEvent(event);
-        return;
-    }
-    _pressed = hitAt(event->position().toPoint());
-    if (_pressed.row >= 0)
-        setCurrentIndex(_model->index(_pressed.row));
-    setFocus(Qt::MouseFocusReason);
-    event->accept();
 }
 
 void RecordList::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (!_input.release(event))
         QListView::mouseReleaseEvent(event);
-        return;
-    }
-    const Hit hit = hitAt(event->position().toPoint());
-    const Hit pressed = std::exchange(_pressed, {});
-    event->accept();
-    // A click is a press and a release on the same part of the same row.
-    if (hit.row < 0 || hit.row != pressed.row || hit.action != pressed.action)
-        return;
-    if (hit.action >= 0) {
-        const RowSpec look = _model->rowSpec(hit.row);
-        Q_EMIT actionTriggered(hit.row, look.actions[size_t(hit.action)].id);
-    } else if (_selectMode || (_checkColumn && hit.check && pressed.check)) {
-        Q_EMIT rowToggled(hit.row);
-    } else if (_activatable) {
-        Q_EMIT rowActivated(hit.row);
-    }
 }
 
 void RecordList::mouseDoubleClickEvent(QMouseEvent *event)
@@ -699,69 +659,59 @@ void RecordList::mouseDoubleClickEvent(QMouseEvent *event)
 
 void RecordList::keyPressEvent(QKeyEvent *event)
 {
-    const QModelIndex current = currentIndex();
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (current.isValid()) {
-            if (_selectMode)
-                Q_EMIT rowToggled(current.row());
-            else if (_activatable)
-                Q_EMIT rowActivated(current.row());
-        }
-        event->accept();
+    if (_input.key(event))
         return;
-    case Qt::Key_Space:
-        if (current.isValid() && (_selectMode || _checkColumn))
-            Q_EMIT rowToggled(current.row());
-        event->accept();
-        return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        _keyboardFocus = true;
-        break;
-    default:
-        break;
-    }
     QListView::keyPressEvent(event);
     viewport()->update();
 }
 
 void RecordList::focusInEvent(QFocusEvent *event)
 {
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (_keyboardFocus && !currentIndex().isValid() && _model->rowCount() > 0)
-        setCurrentIndex(_model->index(0));
+    _input.focusIn(event);
     QListView::focusInEvent(event);
-    viewport()->update();
 }
 
 void RecordList::focusOutEvent(QFocusEvent *event)
 {
-    _keyboardFocus = false;
+    _input.focusOut();
     QListView::focusOutEvent(event);
-    viewport()->update();
 }
 
 bool RecordList::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const Hit hit = hitAt(help->pos());
-        if (hit.row >= 0 && hit.action >= 0) {
-            const RowSpec look = _model->rowSpec(hit.row);
-            QToolTip::showText(help->globalPos(), look.actions[size_t(hit.action)].tooltip, viewport(),
-                               rowGeometry(hit.row).actions[size_t(hit.action)]);
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
-    }
-    return QListView::viewportEvent(event);
+    return _input.toolTip(event) || QListView::viewportEvent(event);
+}
+
+ItemInput::Hooks RecordList::inputHooks()
+{
+    ItemInput::Hooks hooks;
+    hooks.hitAt = [this](const QPoint &pos) { return hitAt(pos); };
+    hooks.clickable = [this](const Hit &hit) { return _activatable || hit.action >= 0 || hit.check; };
+    hooks.action = [this](int row, int action) {
+        const RowSpec look = _model->rowSpec(row);
+        Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
+    };
+    hooks.click = [this](const Hit &pressed, const Hit &hit) {
+        if (_selectMode || (_checkColumn && hit.check && pressed.check))
+            Q_EMIT rowToggled(hit.row);
+        else if (_activatable)
+            Q_EMIT rowActivated(hit.row);
+    };
+    hooks.enter = [this](int row) {
+        if (_selectMode)
+            Q_EMIT rowToggled(row);
+        else if (_activatable)
+            Q_EMIT rowActivated(row);
+    };
+    hooks.space = [this](int row) {
+        if (_selectMode || _checkColumn)
+            Q_EMIT rowToggled(row);
+    };
+    hooks.tooltip = [this](int row, int action) {
+        const RowSpec look = _model->rowSpec(row);
+        return std::pair{look.actions[size_t(action)].tooltip, rowGeometry(row).actions[size_t(action)]};
+    };
+    return hooks;
 }
 
 QSize RecordList::sizeHint() const

@@ -15,6 +15,7 @@
 // table; a ListHeader with the same columns sits above them.
 
 #include "widgets/icons.h"
+#include "widgets/item_input.h"
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -344,13 +345,9 @@ public:
     // The background the row shows now (none: transparent).
     QColor rowBackground(int row) const;
     // What lies under a point of the viewport: -1 for nothing.
-    struct Hit {
-        int row = -1;
-        int action = -1; // index into the row's actions
-        bool check = false;
-    };
+    using Hit = ItemHit;
     Hit hitAt(const QPoint &pos) const;
-    Hit hovered() const { return _hover; }
+    Hit hovered() const { return _input.hover(); }
     // The geometry of a row (viewport coordinates), for tests.
     RowGeometry rowGeometry(int row) const;
     // Where a row's tile lies inside the row's rectangle (the rectangle
@@ -380,7 +377,8 @@ protected:
 
 private:
     friend class RowDelegate;
-    void setHover(Hit hit);
+    void setHover(Hit hit) { _input.setHover(hit); }
+    ItemInput::Hooks inputHooks();
 
     RecordModelBase *_model;
     Selection *_selection = nullptr;
@@ -389,9 +387,7 @@ private:
     int _trailingWidth = 0;
     int _tileGap = 0;
     int _padX = kRowPadX;
-    Hit _hover;
-    Hit _pressed;
-    bool _keyboardFocus = false;
+    ItemInput _input;
     bool _checkColumn = false;
     int _actionSide = kActionSide;
     RowTints _tints;

@@ -1,0 +1,126 @@
+#include "widgets/item_input.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+
+namespace ruvo::ui {
+
+ItemInput::ItemInput(QAbstractItemView *view, Hooks hooks) : _view(view), _hooks(std::move(hooks)) {}
+
+void ItemInput::setHover(ItemHit hit)
+{
+    if (hit == _hover)
+        return;
+    const int old = _hover.row;
+    _hover = hit;
+    QAbstractItemModel *model = _view->model();
+    if (old >= 0 && old < model->rowCount())
+        _view->viewport()->update(_view->visualRect(model->index(old, 0)));
+    if (hit.row >= 0)
+        _view->viewport()->update(_view->visualRect(model->index(hit.row, 0)));
+    const bool hand = hit.row >= 0 && (!_hooks.clickable || _hooks.clickable(hit));
+    _view->viewport()->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ItemInput::mouseMove(QMouseEvent *event) { setHover(_hooks.hitAt(event->position().toPoint())); }
+
+void ItemInput::leave() { setHover({}); }
+
+bool ItemInput::press(QMouseEvent *event)
+{
+    _keyboardFocus = false;
+    if (event->button() != Qt::LeftButton)
+        return false;
+    _pressed = _hooks.hitAt(event->position().toPoint());
+    if (_pressed.row >= 0)
+        _view->setCurrentIndex(_view->model()->index(_pressed.row, 0));
+    _view->setFocus(Qt::MouseFocusReason);
+    _view->viewport()->update();
+    event->accept();
+    return true;
+}
+
+bool ItemInput::release(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    const ItemHit hit = _hooks.hitAt(event->position().toPoint());
+    const ItemHit pressed = std::exchange(_pressed, {});
+    event->accept();
+    // A click is a press and a release on the same part of the same item.
+    if (hit.row < 0 || hit.row != pressed.row || hit.action != pressed.action)
+        return true;
+    if (hit.action >= 0) {
+        if (_hooks.action)
+            _hooks.action(hit.row, hit.action);
+    } else if (_hooks.click) {
+        _hooks.click(pressed, hit);
+    }
+    return true;
+}
+
+bool ItemInput::key(QKeyEvent *event)
+{
+    const QModelIndex current = _view->currentIndex();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current.isValid() && _hooks.enter)
+            _hooks.enter(current.row());
+        event->accept();
+        return true;
+    case Qt::Key_Space:
+        if (current.isValid() && _hooks.space)
+            _hooks.space(current.row());
+        event->accept();
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        _keyboardFocus = true;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ItemInput::focusIn(QFocusEvent *event)
+{
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractItemModel *model = _view->model();
+    if (_keyboardFocus && !_view->currentIndex().isValid() && model->rowCount() > 0)
+        _view->setCurrentIndex(model->index(0, 0));
+    _view->viewport()->update();
+}
+
+void ItemInput::focusOut()
+{
+    _keyboardFocus = false;
+    _view->viewport()->update();
+}
+
+bool ItemInput::toolTip(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    auto *help = static_cast<QHelpEvent *>(event);
+    const ItemHit hit = _hooks.hitAt(help->pos());
+    if (hit.row >= 0 && hit.action >= 0 && _hooks.tooltip) {
+        const auto [text, rect] = _hooks.tooltip(hit.row, hit.action);
+        QToolTip::showText(help->globalPos(), text, _view->viewport(), rect);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
+}
+
+} // namespace ruvo::ui

@@ -1,0 +1,72 @@
+#pragma once
+// The pointer and keys of the record views (the row list and the card
+// grid), in one place: hover, a click as a press and a release on the same
+// part of the same item, Enter and Space, the keyboard-focus state the
+// views paint, and the actions' tooltips. Each view gives it the hooks that
+// know its geometry and emits its own signals from them.
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <utility>
+
+class QAbstractItemView;
+class QEvent;
+class QFocusEvent;
+class QKeyEvent;
+class QMouseEvent;
+
+namespace ruvo::ui {
+
+// What lies under a point of a record view: -1 for nothing.
+struct ItemHit {
+    int row = -1;
+    int action = -1; // index into the item's actions
+    bool check = false;
+    bool operator==(const ItemHit &) const = default;
+};
+
+class ItemInput {
+public:
+    struct Hooks {
+        std::function<ItemHit(const QPoint &)> hitAt;
+        // The hand pointer over this part.
+        std::function<bool(const ItemHit &)> clickable;
+        // A click on an action of the item.
+        std::function<void(int row, int action)> action;
+        // A click on the item elsewhere; `pressed` is where it began.
+        std::function<void(const ItemHit &pressed, const ItemHit &released)> click;
+        std::function<void(int row)> enter;
+        std::function<void(int row)> space;
+        // An action's tooltip and where it shows.
+        std::function<std::pair<QString, QRect>(int row, int action)> tooltip;
+    };
+
+    ItemInput(QAbstractItemView *view, Hooks hooks);
+
+    const ItemHit &hover() const { return _hover; }
+    void setHover(ItemHit hit);
+    // The current item was reached by the keyboard (the view rings it).
+    bool keyboardFocus() const { return _keyboardFocus; }
+
+    // Each returns true when it took the event; the view passes the others
+    // to its base class.
+    void mouseMove(QMouseEvent *event);
+    void leave();
+    bool press(QMouseEvent *event);
+    bool release(QMouseEvent *event);
+    bool key(QKeyEvent *event);
+    void focusIn(QFocusEvent *event);
+    void focusOut();
+    bool toolTip(QEvent *event);
+
+private:
+    QAbstractItemView *_view;
+    Hooks _hooks;
+    ItemHit _hover;
+    ItemHit _pressed;
+    bool _keyboardFocus = false;
+};
+
+} // namespace ruvo::ui
