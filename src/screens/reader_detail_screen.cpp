@@ -307,7 +307,7 @@ void ReaderDetailScreen::_refreshOutput()
 }
 
 void ReaderDetailScreen::_run(const QString &key, Call call, std::function<QString(const Json &)> render,
-                              const QString &successMessage)
+                              const QString &successMessage, std::optional<ui::Confirmation> confirm)
 {
     if (!currentOrgId() || !record().hasValue() || _running)
         return;
@@ -319,7 +319,7 @@ void ReaderDetailScreen::_run(const QString &key, Call call, std::function<QStri
         _refreshOutput();
     }
     act([call, id](ApiClient api, QString org) { return call(api, org, id); },
-        {.busy = &_running, .finally = [this] {
+        {.confirm = std::move(confirm), .busy = &_running, .finally = [this] {
              _runningAction.reset();
              _refreshActions();
          }},
@@ -338,20 +338,14 @@ void ReaderDetailScreen::_confirmReboot()
     if (!record().hasValue() || _running)
         return;
     const QString name = record().value()->name;
-    QPointer<ReaderDetailScreen> self(this);
-    ui::kit::confirmThen(this, QStringLiteral("Reboot reader"),
-                         QStringLiteral("Send a reboot command to \"") + name
-                             + QStringLiteral("\"? It will disconnect briefly."),
-                         QStringLiteral("Reboot"), std::nullopt, [self] {
-                             if (!self)
-                                 return;
-                             // The "Result" card stays as it is.
-                             self->_run(QStringLiteral("reboot"),
-                                        [](ApiClient api, QString org, QString id) {
-                                            return api.readerRestart(org, id);
-                                        },
-                                        {}, QStringLiteral("Reboot command sent."));
-                         });
+    // The "Result" card stays as it is.
+    _run(QStringLiteral("reboot"),
+         [](ApiClient api, QString org, QString id) { return api.readerRestart(org, id); }, {},
+         QStringLiteral("Reboot command sent."),
+         ui::Confirmation{QStringLiteral("Reboot reader"),
+                          QStringLiteral("Send a reboot command to \"") + name
+                              + QStringLiteral("\"? It will disconnect briefly."),
+                          QStringLiteral("Reboot")});
 }
 
 void ReaderDetailScreen::_edit()

@@ -51,7 +51,7 @@ protected:
 private:
     using Call = std::function<QCoro::Task<Json>(ApiClient, QString org, QString readerId)>;
     void _run(const QString &key, Call call, std::function<QString(const Json &)> render,
-              const QString &successMessage = {});
+              const QString &successMessage = {}, std::optional<ui::Confirmation> confirm = std::nullopt);
     QWidget *_headerRow();
     QWidget *_controlPanel();
     QWidget *_outputCard();
