@@ -28,12 +28,6 @@ namespace {
 
 constexpr QRgb kSelectedBlue = brand::darkBlue; // 0xFF1F6C96
 
-QColor withAlpha(QColor c, int alpha)
-{
-    c.setAlpha(alpha);
-    return c;
-}
-
 QColor blend(const QColor &a, const QColor &b, qreal t)
 {
     auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };

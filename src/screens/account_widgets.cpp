@@ -7,16 +7,6 @@
 
 namespace ruvo::account {
 
-namespace {
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
-
-} // namespace
-
 // ---- TintedBox ----
 
 TintedBox::TintedBox(QColor color, int fillAlpha, int borderAlpha, QMargins insets, QWidget *parent)

@@ -19,12 +19,6 @@ namespace ruvo {
 
 namespace {
 
-QColor withAlpha(QColor c, qreal a)
-{
-    c.setAlphaF(a);
-    return c;
-}
-
 QColor accent() { return QColor::fromRgba(brand::accent); }
 QColor aboveColor() { return QColor::fromRgba(brand::error); } // 0xFFEF4444
 QColor belowColor() { return QColor::fromRgba(brand::purple); }
@@ -331,8 +325,8 @@ chart::Model chartModel(const ChartInput &in)
     area.width = 0;
     area.curved = curved;
     area.fill = chart::AreaFill{.side = chart::AreaFill::Side::below,
-                                .color = withAlpha(accent(), 0.28),
-                                .bottomColor = withAlpha(accent(), 0.0)};
+                                .color = withAlphaF(accent(), 0.28),
+                                .bottomColor = withAlphaF(accent(), 0.0)};
     model.series.append(std::move(area));
     if (anyAbove) {
         chart::Series s;
@@ -340,7 +334,7 @@ chart::Model chartModel(const ChartInput &in)
         s.color = Qt::transparent;
         s.width = 0;
         s.fill = chart::AreaFill{.side = chart::AreaFill::Side::below,
-                                 .color = withAlpha(aboveColor(), 0.30),
+                                 .color = withAlphaF(aboveColor(), 0.30),
                                  .cutOff = t.high};
         model.series.append(std::move(s));
     }
@@ -350,7 +344,7 @@ chart::Model chartModel(const ChartInput &in)
         s.color = Qt::transparent;
         s.width = 0;
         s.fill = chart::AreaFill{.side = chart::AreaFill::Side::above,
-                                 .color = withAlpha(belowColor(), 0.30),
+                                 .color = withAlphaF(belowColor(), 0.30),
                                  .cutOff = t.low};
         model.series.append(std::move(s));
     }
@@ -379,11 +373,11 @@ chart::Model chartModel(const ChartInput &in)
     model.series.append(std::move(line));
 
     if (t.high)
-        model.lines.append({.y = *t.high, .color = withAlpha(aboveColor(), 0.7), .width = 1.5, .dashes = {8, 4},
+        model.lines.append({.y = *t.high, .color = withAlphaF(aboveColor(), 0.7), .width = 1.5, .dashes = {8, 4},
                             .label = highLineLabel(*t.high, in.unit), .labelColor = aboveColor(),
                             .labelFont = appFont(10), .labelCorner = Qt::TopRightCorner, .labelPadding = 6});
     if (t.low)
-        model.lines.append({.y = *t.low, .color = withAlpha(belowColor(), 0.7), .width = 1.5, .dashes = {8, 4},
+        model.lines.append({.y = *t.low, .color = withAlphaF(belowColor(), 0.7), .width = 1.5, .dashes = {8, 4},
                             .label = lowLineLabel(*t.low, in.unit), .labelColor = belowColor(),
                             .labelFont = appFont(10), .labelCorner = Qt::BottomRightCorner, .labelPadding = 6});
 
@@ -463,8 +457,8 @@ void SelectionPainter::paint(QPainter &painter, QSizeF size) const
     const auto [left, right] = edges(size.width());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(left, 0, right - left, size.height()), withAlpha(color, 0.15));
-    painter.setPen(QPen(withAlpha(color, 0.60), 1.5));
+    painter.fillRect(QRectF(left, 0, right - left, size.height()), withAlphaF(color, 0.15));
+    painter.setPen(QPen(withAlphaF(color, 0.60), 1.5));
     painter.drawLine(QPointF(left, 0), QPointF(left, size.height()));
     painter.drawLine(QPointF(right, 0), QPointF(right, size.height()));
     painter.restore();
@@ -513,7 +507,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const VisionColors &c = vc();
         const QColor fg = _armed ? accent() : c.textSecondary;
-        p.setBrush(_armed ? withAlpha(accent(), 0.18) : c.fill);
+        p.setBrush(_armed ? withAlphaF(accent(), 0.18) : c.fill);
         p.setPen(QPen(_armed ? accent() : c.border, 1));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         ui::paintIcon(p, QRectF(10, (height() - 15) / 2.0, 15, 15), QStringLiteral("highlight_alt"), fg, 15);
@@ -548,8 +542,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(withAlpha(accent(), 0.16));
-        p.setPen(QPen(withAlpha(accent(), 0.5), 1));
+        p.setBrush(withAlphaF(accent(), 0.16));
+        p.setPen(QPen(withAlphaF(accent(), 0.5), 1));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const int textW = QFontMetrics(font()).horizontalAdvance(text());
         p.setFont(font());
@@ -688,8 +682,8 @@ protected:
         p.setPen(QPen(c.border, 1));
         p.drawRoundedRect(track, 2.5, 2.5);
         const QRectF thumb(bar.left + 0.5, 3.5, bar.thumb - 1, 11);
-        p.setBrush(withAlpha(accent(), 0.55));
-        p.setPen(QPen(withAlpha(accent(), 0.80), 1));
+        p.setBrush(withAlphaF(accent(), 0.55));
+        p.setPen(QPen(withAlphaF(accent(), 0.80), 1));
         p.drawRoundedRect(thumb, 5.5, 5.5);
     }
     void mousePressEvent(QMouseEvent *e) override

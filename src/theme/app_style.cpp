@@ -22,12 +22,6 @@ namespace {
 constexpr int fieldPadX = 14;
 constexpr int fieldPadY = 13;
 
-QColor withAlpha(QColor c, int alpha)
-{
-    c.setAlpha(alpha);
-    return c;
-}
-
 // The scroll handle: a grey that reads on the page, the card and the
 // sidebar of either look, darker while pointed at or dragged.
 QColor scrollHandleColor(const VisionColors &c, bool active)

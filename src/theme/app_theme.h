@@ -71,6 +71,18 @@ struct VisionColors {
     bool operator==(const VisionColors &) const = default;
 };
 
+// A colour with its own opacity replaced: 0..255, or a fraction 0..1.
+inline QColor withAlpha(QColor c, int alpha)
+{
+    c.setAlpha(alpha);
+    return c;
+}
+inline QColor withAlphaF(QColor c, qreal alpha)
+{
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
 // Fixed colours, the same in both looks.
 namespace brand {
 inline constexpr QRgb accent = 0xFF34A1DD;       // primary, focus, progress, accent buttons

@@ -6,16 +6,6 @@
 
 namespace ruvo::ui {
 
-namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
-} // namespace
-
 FilterChip::FilterChip(const QString &label, bool selected, Tint color, QWidget *parent)
     : QAbstractButton(parent), _selected(selected), _color(std::move(color))
 {
@@ -53,8 +43,8 @@ void FilterChip::paintEvent(QPaintEvent *)
     const VisionColors &c = vc();
     const QColor color = _color.color();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(_selected ? withAlpha(color, 0.16) : c.fill);
-    p.setPen(QPen(_selected ? withAlpha(color, 0.5) : c.border, 1));
+    p.setBrush(_selected ? withAlphaF(color, 0.16) : c.fill);
+    p.setPen(QPen(_selected ? withAlphaF(color, 0.5) : c.border, 1));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setFont(font());
     p.setPen(_selected ? color : c.textSecondary);

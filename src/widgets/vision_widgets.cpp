@@ -18,12 +18,6 @@ namespace ruvo::ui {
 
 namespace {
 
-QColor withAlpha(QColor c, int alpha)
-{
-    c.setAlpha(alpha);
-    return c;
-}
-
 // Paints the shadows of a container's cards in the container's own paint
 // event, so they fall outside the cards and under every sibling.
 class ShadowCaster : public QObject {
