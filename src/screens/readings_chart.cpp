@@ -319,35 +319,30 @@ chart::Model chartModel(const ChartInput &in)
     model.bottom.lineHeight = 1.25;
     model.bottom.gap = 6;
 
-    chart::Series area;
-    area.points = mainPts;
-    area.color = Qt::transparent;
-    area.width = 0;
-    area.curved = curved;
-    area.fill = chart::AreaFill{.side = chart::AreaFill::Side::below,
-                                .color = withAlphaF(accent(), 0.28),
-                                .bottomColor = withAlphaF(accent(), 0.0)};
-    model.series.append(std::move(area));
-    if (anyAbove) {
+    // Fill-only series (no line of their own): the area under the readings,
+    // and the stretches beyond a threshold.
+    auto fill = [](QList<QPointF> points, chart::AreaFill how, bool smooth = false) {
         chart::Series s;
-        s.points = std::move(abovePts);
+        s.points = std::move(points);
         s.color = Qt::transparent;
         s.width = 0;
-        s.fill = chart::AreaFill{.side = chart::AreaFill::Side::below,
-                                 .color = withAlphaF(aboveColor(), 0.30),
-                                 .cutOff = t.high};
-        model.series.append(std::move(s));
-    }
-    if (anyBelow) {
-        chart::Series s;
-        s.points = std::move(belowPts);
-        s.color = Qt::transparent;
-        s.width = 0;
-        s.fill = chart::AreaFill{.side = chart::AreaFill::Side::above,
-                                 .color = withAlphaF(belowColor(), 0.30),
-                                 .cutOff = t.low};
-        model.series.append(std::move(s));
-    }
+        s.curved = smooth;
+        s.fill = how;
+        return s;
+    };
+    model.series.append(fill(mainPts,
+                             chart::AreaFill{.side = chart::AreaFill::Side::below,
+                                             .color = withAlphaF(accent(), 0.28),
+                                             .bottomColor = withAlphaF(accent(), 0.0)},
+                             curved));
+    if (anyAbove)
+        model.series.append(fill(std::move(abovePts), chart::AreaFill{.side = chart::AreaFill::Side::below,
+                                                                      .color = withAlphaF(aboveColor(), 0.30),
+                                                                      .cutOff = t.high}));
+    if (anyBelow)
+        model.series.append(fill(std::move(belowPts), chart::AreaFill{.side = chart::AreaFill::Side::above,
+                                                                      .color = withAlphaF(belowColor(), 0.30),
+                                                                      .cutOff = t.low}));
     chart::Series line;
     line.points = std::move(mainPts);
     line.color = accent();
