@@ -6,6 +6,7 @@
 // thread. The fake server runs on the UI thread too and adds its share.
 
 #include "api/api_client.h"
+#include "map_reply.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"
 
@@ -15,31 +16,9 @@
 #include <cstdio>
 
 using namespace ruvo;
+using ruvo::bench::mapReply;
 
 namespace {
-
-QByteArray mapReply(int n)
-{
-    QByteArray out;
-    out.reserve(qsizetype(n) * 220);
-    out += '[';
-    for (int i = 0; i < n; ++i) {
-        if (i)
-            out += ',';
-        out += QStringLiteral(
-                   R"({"id":"3f2c1d9e-8a7b-4c6d-9e8f-%1","name":"Cold chain tag %2","epcid":"E28011606000020%3",)"
-                   R"("state":"active","last_lat":%4,"last_lon":%5,"last_seen_at":"2026-12-14T10:%6:30.123Z"})")
-                   .arg(i, 12, 10, QLatin1Char('0'))
-                   .arg(i, 5, 10, QLatin1Char('0'))
-                   .arg(i, 9, 10, QLatin1Char('0'))
-                   .arg(52.0 + (i % 1000) * 0.00137, 0, 'f', 6)
-                   .arg(4.0 + (i % 997) * 0.00171, 0, 'f', 6)
-                   .arg(i % 60, 2, 10, QLatin1Char('0'))
-                   .toUtf8();
-    }
-    out += ']';
-    return out;
-}
 
 struct Run {
     qint64 longestGapMs = 0;

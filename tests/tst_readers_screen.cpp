@@ -50,14 +50,6 @@ Json readers(int n)
     return {{"data", list}, {"count", n}};
 }
 
-int count(const QList<QByteArray> &lines, const QByteArray &prefix)
-{
-    int n = 0;
-    for (const QByteArray &l : lines)
-        n += l.startsWith(prefix);
-    return n;
-}
-
 } // namespace
 
 class ReadersScreenTest : public QObject {
@@ -68,17 +60,9 @@ class ReadersScreenTest : public QObject {
     void click(const QString &name) { QTest::mouseClick(f->find(name), Qt::LeftButton); }
     ui::RecordGrid *grid() { return f->find<ui::RecordGrid>("readerGrid"); }
     ui::RecordList *table() { return f->find<ui::RecordList>("readerTable"); }
-    void clickCard(int row, QPoint at = {})
-    {
-        const QRect r = grid()->visualRect(grid()->model()->index(row, 0));
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at.isNull() ? r.center() : at);
-    }
-    void clickRow(int row, QPoint at = {})
-    {
-        const QRect r = table()->visualRect(table()->model()->index(row, 0));
-        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at.isNull() ? r.center() : at);
-    }
-    void tickRow(int row) { clickRow(row, table()->rowGeometry(row).check.center()); }
+    void clickCard(int row, QPoint at = {}) { clickItem(grid(), row, at); }
+    void clickRow(int row, QPoint at = {}) { clickItem(table(), row, at); }
+    void tickRow(int row) { clickCheck(table(), row); }
     bool shown(const QString &name) { return f->visible(name); }
 
 private Q_SLOTS:
@@ -304,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(f->find<ui::Button>("bulkDeleteButton")->isBusy());
         QVERIFY(!f->find("clearSelectionButton")->isEnabled());
         QVERIFY(f->find("createButton")->isEnabled());
-        QTRY_COMPARE(count(f->screenRequests(), "GET"), 2);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
         QList<QByteArray> deletes;
         for (const QByteArray &l : f->screenRequests())
             if (l.startsWith("DELETE"))
@@ -349,11 +333,11 @@ private Q_SLOTS:
         QCOMPARE(title, "Delete reader");
         QCOMPARE(message, "Delete \"Reader r2\"? This cannot be undone.");
         if (yes)
-            QTRY_COMPARE(count(f->screenRequests(), "DELETE"), 1);
-        QTRY_COMPARE(count(f->screenRequests(), "GET"), loads);
+            QTRY_COMPARE(countLines(f->screenRequests(), "DELETE"), 1);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), loads);
         QTest::qWait(50);
-        QCOMPARE(count(f->screenRequests(), "GET"), loads);
-        QCOMPARE(count(f->screenRequests(), "DELETE"), yes ? 1 : 0);
+        QCOMPARE(countLines(f->screenRequests(), "GET"), loads);
+        QCOMPARE(countLines(f->screenRequests(), "DELETE"), yes ? 1 : 0);
         QCOMPARE(f->snack(), snack);
     }
 
@@ -389,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(screen->readers().size(), 1);
         runSync(f->state()->toggleTheme());
         QTest::qWait(50);
-        QCOMPARE(count(f->screenRequests(), "GET"), 2);
+        QCOMPARE(countLines(f->screenRequests(), "GET"), 2);
     }
 
     void pullingPastTheTopReloads()
@@ -410,14 +394,14 @@ private Q_SLOTS:
         wheel(120);
         wheel(120);
         QTest::qWait(50);
-        QCOMPARE(count(f->screenRequests(), "GET"), 1);
+        QCOMPARE(countLines(f->screenRequests(), "GET"), 1);
         // At the top, one notch pulls a little, the second reloads.
         grid()->verticalScrollBar()->setValue(0);
         wheel(120);
-        QCOMPARE(count(f->screenRequests(), "GET"), 1);
+        QCOMPARE(countLines(f->screenRequests(), "GET"), 1);
         wheel(120);
         QVERIFY(screen->gridPull()->refreshing());
-        QTRY_COMPARE(count(f->screenRequests(), "GET"), 2);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
         QTRY_VERIFY(!screen->gridPull()->refreshing());
         QCOMPARE(f->text("readerCount"), "30 reader(s)");
     }

@@ -92,14 +92,6 @@ Json skus(const QStringList &values)
 const QByteArray kSkusA = "/organizations/o1/tag-skus-catalog/";
 const QByteArray kSkusB = "/organizations/o2/tag-skus-catalog/";
 
-int count(const QList<QByteArray> &lines, const QByteArray &prefix)
-{
-    int n = 0;
-    for (const QByteArray &l : lines)
-        n += l.startsWith(prefix);
-    return n;
-}
-
 // A record for the form tests.
 struct Thing {
     QString id;
@@ -150,13 +142,9 @@ class ScreenKitTest : public QObject {
     std::unique_ptr<ScreenFixture> f;
     SkuList *open(QSize size = QSize(1000, 700)) { return f->show(new SkuList, size); }
     ui::RecordList *list() { return f->find<ui::RecordList>("recordList"); }
-    void clickRow(int row, QPoint at = {})
-    {
-        const QRect r = list()->visualRect(list()->model()->index(row, 0));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at.isNull() ? r.center() : at);
-    }
-    void clickCheck(int row) { clickRow(row, list()->rowGeometry(row).check.center()); }
-    void clickAction(int row, int action) { clickRow(row, list()->rowGeometry(row).actions[size_t(action)].center()); }
+    void clickRow(int row, QPoint at = {}) { clickItem(list(), row, at); }
+    void clickCheck(int row) { test::clickCheck(list(), row); }
+    void clickAction(int row, int action) { test::clickAction(list(), row, action); }
 
 private Q_SLOTS:
     void init()
@@ -178,7 +166,7 @@ private Q_SLOTS:
         // A theme switch notifies but keeps the organisation: no load.
         runSync(f->state()->toggleTheme());
         QTest::qWait(50);
-        QCOMPARE(count(f->screenRequests(), "GET /api/v1" + kSkusA), 1);
+        QCOMPARE(countLines(f->screenRequests(), "GET /api/v1" + kSkusA), 1);
         f->selectOrganisation("o2");
         QTRY_COMPARE(screen->shown(), QStringList({"B-1"}));
         QCOMPARE(f->screenRequests(), QList<QByteArray>({"GET /api/v1" + kSkusA + "?limit=500",
@@ -287,11 +275,11 @@ private Q_SLOTS:
         QCOMPARE(title, "Delete SKU");
         QCOMPARE(message, "Delete \"A-2\"? This cannot be undone.");
         if (yes)
-            QTRY_COMPARE(count(f->screenRequests(), "DELETE"), 1);
-        QTRY_COMPARE(count(f->screenRequests(), "GET"), loads);
+            QTRY_COMPARE(countLines(f->screenRequests(), "DELETE"), 1);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), loads);
         QTest::qWait(50);
-        QCOMPARE(count(f->screenRequests(), "GET"), loads);
-        QCOMPARE(count(f->screenRequests(), "DELETE"), yes ? 1 : 0);
+        QCOMPARE(countLines(f->screenRequests(), "GET"), loads);
+        QCOMPARE(countLines(f->screenRequests(), "DELETE"), yes ? 1 : 0);
         QCOMPARE(f->snack(), snack);
     }
 
@@ -326,7 +314,7 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->bulkBusy());
         QVERIFY(f->find<ui::Button>("bulkDeleteButton")->isBusy());
         QVERIFY(!f->find("cancelSelectButton")->isEnabled());
-        QTRY_COMPARE(count(f->screenRequests(), "GET"), 2);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
         // One after another, in the order they were picked.
         QList<QByteArray> deletes;
         for (const QByteArray &l : f->screenRequests())
@@ -388,13 +376,13 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->shown().size(), 1);
         clickAction(0, 1);
         QVERIFY(f->answerConfirmation(true));
-        QTRY_COMPARE(count(f->screenRequests(), "DELETE"), 1);
+        QTRY_COMPARE(countLines(f->screenRequests(), "DELETE"), 1);
         QCOMPARE(f->server.openConnections(), 1);
         f->close();
         // The caller is gone: its connection closes at once, nothing follows.
         QVERIFY(f->server.waitForAllClosed(1000));
         QTest::qWait(50);
-        QCOMPARE(count(f->screenRequests(), "GET"), 1);
+        QCOMPARE(countLines(f->screenRequests(), "GET"), 1);
     }
 
     void detailShowsTheAttachedRecordFirst_data()

@@ -76,14 +76,6 @@ Json alert(const char *id, Json type, Json triggered, Json resolved = nullptr, J
             {"threshold_value", threshold}, {"severity", severity}};
 }
 
-int count(const QList<QByteArray> &lines, const QByteArray &prefix)
-{
-    int n = 0;
-    for (const QByteArray &l : lines)
-        n += l.startsWith(prefix);
-    return n;
-}
-
 // The paths of the screen's requests, without their queries.
 QList<QByteArray> paths(const QList<QByteArray> &lines)
 {
@@ -228,7 +220,7 @@ private Q_SLOTS:
         // The failure replaces the whole page, also one already shown.
         QTRY_COMPARE(stack->stateView()->shown(), ui::StateView::Shown::error);
         QCOMPARE(stack->stateView()->findChild<QLabel *>("stateErrorText")->text(), error);
-        QCOMPARE(count(f->screenRequests(), "GET /api/v1/tags/"), 0);
+        QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/tags/"), 0);
         if (!organisation) {
             QVERIFY(f->screenRequests().isEmpty());
             return;
@@ -371,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(!first->isBusy());
         QVERIFY(first->isEnabled());
         QCOMPARE(screen->acknowledging(), "b");
-        QTRY_COMPARE(count(f->screenRequests(), "GET /api/v1" + kAlerts), 2);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET /api/v1" + kAlerts), 2);
         const RecordedRequest ack = [this] {
             for (const RecordedRequest &r : f->server.requests())
                 if (r.method == "POST")
@@ -410,7 +402,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->snack(), snack);
         QVERIFY(!button->isBusy());
         QVERIFY(button->isEnabled());
-        QCOMPARE(count(f->screenRequests(), "GET /api/v1" + kAlerts), 1);
+        QCOMPARE(countLines(f->screenRequests(), "GET /api/v1" + kAlerts), 1);
         QCOMPARE(alertRows().size(), 1);
     }
 
@@ -518,7 +510,7 @@ private Q_SLOTS:
         QCOMPARE(static_cast<QLineEdit *>(dialog->control("name"))->text(), "Vaccine fridge 3");
         if (save) {
             QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
-            QTRY_COMPARE(count(f->screenRequests(), "PUT"), 1);
+            QTRY_COMPARE(countLines(f->screenRequests(), "PUT"), 1);
         } else {
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         }
@@ -545,7 +537,7 @@ private Q_SLOTS:
         });
         f->signIn();
         TagDetailScreen *screen = open();
-        QTRY_COMPARE(count(f->screenRequests(), "GET /api/v1" + kReadings), 1);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET /api/v1" + kReadings), 1);
         QCOMPARE(f->text("pointCount"), "Loading\u2026");
         QCOMPARE(f->text("logCount"), "Loading\u2026");
         QVERIFY(f->visible("logLoading"));

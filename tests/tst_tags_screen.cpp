@@ -63,14 +63,6 @@ FakeServer::Handler pages(std::shared_ptr<Json> all, int delayMs = 0)
     };
 }
 
-int count(const QList<QByteArray> &lines, const QByteArray &prefix)
-{
-    int n = 0;
-    for (const QByteArray &l : lines)
-        n += l.startsWith(prefix);
-    return n;
-}
-
 QStringList idsOf(const QList<Tag> &tags)
 {
     QStringList out;
@@ -89,13 +81,9 @@ class TagsScreenTest : public QObject {
     TagsScreen *open(QSize size = QSize(1200, 800)) { return f->show(new TagsScreen, size); }
     ui::RecordList *list() { return f->find<ui::RecordList>("recordList"); }
     void click(const QString &name) { QTest::mouseClick(f->find(name), Qt::LeftButton); }
-    void clickRow(int row, QPoint at = {})
-    {
-        const QRect r = list()->visualRect(list()->model()->index(row, 0));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at.isNull() ? r.center() : at);
-    }
-    void clickCheck(int row) { clickRow(row, list()->rowGeometry(row).check.center()); }
-    void clickAction(int row, int action) { clickRow(row, list()->rowGeometry(row).actions[size_t(action)].center()); }
+    void clickRow(int row, QPoint at = {}) { clickItem(list(), row, at); }
+    void clickCheck(int row) { test::clickCheck(list(), row); }
+    void clickAction(int row, int action) { test::clickAction(list(), row, action); }
     void clickColumn(int column)
     {
         auto *header = f->find<ui::ListHeader>("listHeader");
@@ -363,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(f->text("selectedCount"), "2 selected");
         // Another organisation clears it, though its ids are the same.
         f->selectOrganisation("o2");
-        QTRY_COMPARE(count(f->screenRequests(), "GET /api/v1" + kTagsB), 1);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET /api/v1" + kTagsB), 1);
         QTRY_VERIFY(!screen->loaded().loading());
         QVERIFY(screen->selection().isEmpty());
         QCOMPARE(f->text("selectedCount"), "0 selected");
@@ -399,11 +387,11 @@ private Q_SLOTS:
         QCOMPARE(title, "Delete tag");
         QCOMPARE(message, "Delete \"Tag 0001\"? It will be moved to the trash.");
         if (yes)
-            QTRY_COMPARE(count(f->screenRequests(), "DELETE /api/v1/organizations/o1/tags/t1"), 1);
-        QTRY_COMPARE(count(f->screenRequests(), "GET"), loads);
+            QTRY_COMPARE(countLines(f->screenRequests(), "DELETE /api/v1/organizations/o1/tags/t1"), 1);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), loads);
         QTest::qWait(50);
-        QCOMPARE(count(f->screenRequests(), "GET"), loads);
-        QCOMPARE(count(f->screenRequests(), "DELETE"), yes ? 1 : 0);
+        QCOMPARE(countLines(f->screenRequests(), "GET"), loads);
+        QCOMPARE(countLines(f->screenRequests(), "DELETE"), yes ? 1 : 0);
         QCOMPARE(f->snack(), snack);
     }
 
@@ -440,9 +428,9 @@ private Q_SLOTS:
         QVERIFY(f->find<ui::Button>("bulkDeleteButton")->isBusy());
         QVERIFY(!f->find("bulkDeleteButton")->isEnabled());
         QVERIFY(!f->find("cancelSelectButton")->isEnabled());
-        QTRY_COMPARE(count(f->screenRequests(), "GET"), 2); // reloaded either way
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2); // reloaded either way
         QTRY_VERIFY(!screen->loaded().loading());
-        QCOMPARE(count(f->screenRequests(), "POST"), 1);
+        QCOMPARE(countLines(f->screenRequests(), "POST"), 1);
         QCOMPARE(f->server.requests().last().line().startsWith("GET"), true);
         for (const RecordedRequest &r : f->server.requests())
             if (r.method == "POST")
@@ -534,7 +522,7 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = screen->findChild<TagFormDialog *>()) && dialog->isVisible());
         QCOMPARE(dialog->findChild<QLabel *>("formTitle")->text(), "Edit tag");
         QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(count(f->screenRequests(), "GET"), 2);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
         // Create; cancel answers no and nothing reloads.
         click("createButton");
         QTRY_VERIFY((dialog = screen->findChild<TagFormDialog *>()) && dialog->isVisible());
@@ -542,7 +530,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!screen->findChild<TagFormDialog *>());
         QTest::qWait(50);
-        QCOMPARE(count(f->screenRequests(), "GET /api/v1/organizations/o1/tags/"), 2);
+        QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/organizations/o1/tags/"), 2);
     }
 
     void looks()

@@ -33,6 +33,19 @@ void RecordingNavigator::pop()
     --depth;
 }
 
+void clickItem(QAbstractItemView *view, int row, QPoint at)
+{
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.isNull() ? r.center() : at);
+}
+
+void clickCheck(ui::RecordList *list, int row) { clickItem(list, row, list->rowGeometry(row).check.center()); }
+
+void clickAction(ui::RecordList *list, int row, int action)
+{
+    clickItem(list, row, list->rowGeometry(row).actions[size_t(action)].center());
+}
+
 ScreenFixture::ScreenFixture() : _savedHome(qgetenv("HOME"))
 {
     qputenv("HOME", _home.path().toUtf8());

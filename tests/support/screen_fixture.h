@@ -17,6 +17,7 @@
 #include "core/json.h"
 #include "state/app_state.h"
 #include "support/fake_server.h"
+#include "widgets/record_list.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -42,6 +43,13 @@ public:
 private:
     QString _path = QStringLiteral("/");
 };
+
+// Clicks on an item of a record view (a row list or a card grid): at its
+// middle, or at a point of the viewport.
+void clickItem(QAbstractItemView *view, int row, QPoint at = {});
+// Clicks on a row's check box, or on one of its actions.
+void clickCheck(ui::RecordList *list, int row);
+void clickAction(ui::RecordList *list, int row, int action);
 
 class ScreenFixture {
 public:

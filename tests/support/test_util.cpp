@@ -58,6 +58,14 @@ QString kindOf(std::exception_ptr failure)
     }
 }
 
+int countLines(const QList<QByteArray> &lines, const QByteArray &prefix)
+{
+    int n = 0;
+    for (const QByteArray &line : lines)
+        n += line.startsWith(prefix);
+    return n;
+}
+
 std::string numbered(const char *prefix, long long n)
 {
     return (QString::fromUtf8(prefix) + QString::number(n)).toStdString();

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include <QByteArray>
 #include <QEventLoop>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -66,6 +68,10 @@ QString kindOf(std::exception_ptr failure);
 // "prefix" followed by n in decimal, for building numbered fixtures (GCC 12
 // warns falsely about std::string concatenation at -O3).
 std::string numbered(const char *prefix, long long n);
+
+// How many of the lines ("METHOD /path?query" of a fake server) begin with
+// prefix.
+int countLines(const QList<QByteArray> &lines, const QByteArray &prefix);
 
 // Where tests put the pictures they grab (created on first use).
 QString outputDir();
