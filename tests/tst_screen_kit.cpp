@@ -213,11 +213,13 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->shown(), QStringList({"A-1"}));
     }
 
-    void selectionIsPrunedByAReloadAndClearedBySwitching()
+    void aReloadPrunesTheSelectionAndRetryKeepsIt()
     {
         Json list = skus({"A-1", "A-2", "A-3"});
-        f->server.on("GET", kSkusA, [&list](const RecordedRequest &) { return Scripted::json(list); });
-        f->server.on("GET", kSkusB, Scripted::json(skus({"A-1"})));
+        int status = 200;
+        f->server.on("GET", kSkusA, [&list, &status](const RecordedRequest &) {
+            return status == 200 ? Scripted::json(list) : Scripted::json(status, {{"detail", "Database down"}});
+        });
         f->signIn();
         SkuList *screen = open();
         QTRY_COMPARE(screen->shown().size(), 3);
@@ -229,21 +231,95 @@ private Q_SLOTS:
         QCOMPARE(f->text("selectedCount"), "2 selected");
         QCOMPARE(screen->selection().ids(), QStringList({"a-1", "a-3"}));
         grabToPng(screen, "kit-list-select");
-        // A reload that no longer lists A-3 drops it from the selection.
+        // A reload (a saved dialog) that no longer lists A-3 drops it.
         list = skus({"A-1", "A-2"});
-        runSync(f->state()->toggleTheme()); // no reload by itself
-        f->find<ui::Button>("cancelSelectButton"); // still in select mode
-        f->selectOrganisation("o2");
-        // Another organisation: the selection is cleared, even for equal ids.
-        QTRY_COMPARE(screen->shown(), QStringList({"A-1"}));
-        QCOMPARE(f->text("selectedCount"), "0 selected");
-        f->selectOrganisation("o1");
+        screen->_load();
         QTRY_COMPARE(screen->shown(), QStringList({"A-1", "A-2"}));
-        clickCheck(1);
         QCOMPARE(f->text("selectedCount"), "1 selected");
+        // A failed reload keeps the count of the last list and the selection;
+        // "Retry" brings the rows back with it.
+        status = 500;
+        screen->_load();
+        QTRY_COMPARE(f->text("stateErrorText"), "Database down");
+        QCOMPARE(f->text("listCount"), "2 SKU(s)");
+        QCOMPARE(f->text("selectedCount"), "1 selected");
+        status = 200;
+        QTest::mouseClick(f->find("stateRetry"), Qt::LeftButton);
+        QTRY_VERIFY(f->find<ui::ContentStack>("listBody")->showsContent());
+        QCOMPARE(screen->selection().ids(), QStringList({"a-1"}));
         QTest::mouseClick(f->find("cancelSelectButton"), Qt::LeftButton);
         QVERIFY(!f->visible("bulkDeleteButton"));
+        QVERIFY(f->visible("selectButton"));
         QVERIFY(screen->selection().isEmpty());
+    }
+
+    void anOrganisationChangeEndsTheSelectionAtOnce_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("the new load still runs") << false;
+        QTest::newRow("the new load fails") << true;
+    }
+    void anOrganisationChangeEndsTheSelectionAtOnce()
+    {
+        QFETCH(bool, fails);
+        f->server.on("GET", kSkusA, Scripted::json(skus({"A-1", "A-2", "A-3"})));
+        f->server.on("GET", kSkusB, fails ? Scripted::json(500, {{"detail", "Database down"}})
+                                          : Scripted::json(skus({"A-1"})).after(1000));
+        f->signIn();
+        SkuList *screen = open();
+        QTRY_COMPARE(screen->shown().size(), 3);
+        QTest::mouseClick(f->find("selectButton"), Qt::LeftButton);
+        clickCheck(0);
+        clickCheck(1);
+        QCOMPARE(f->text("selectedCount"), "2 selected");
+        f->selectOrganisation("o2");
+        // At once, before the new load has ended: no select mode, no selection.
+        QVERIFY(!f->visible("bulkDeleteButton"));
+        QVERIFY(!f->visible("selectedCount"));
+        QVERIFY(!f->visible("cancelSelectButton"));
+        QVERIFY(f->visible("selectButton"));
+        QVERIFY(f->visible("createButton"));
+        QVERIFY(!list()->selectMode());
+        QVERIFY(screen->selection().isEmpty());
+        if (fails) {
+            QTRY_COMPARE(f->text("stateErrorText"), "Database down");
+            QCOMPARE(f->text("listCount"), "3 SKU(s)");
+        } else {
+            QTRY_COMPARE(screen->shown(), QStringList({"A-1"}));
+        }
+        grabToPng(screen, fails ? "kit-list-switched-failed" : "kit-list-switched");
+        // Nothing of the first organisation is left to delete.
+        QTest::mouseClick(f->find("selectButton"), Qt::LeftButton);
+        QCOMPARE(f->text("selectedCount"), "0 selected");
+        QVERIFY(!f->find("bulkDeleteButton")->isEnabled());
+    }
+
+    void aLatePageFollowsTheOrganisation()
+    {
+        // A page built after its screen was shown (a tab page) follows too.
+        class LatePage : public ui::Screen {
+        public:
+            void follow()
+            {
+                followOrganisation([this] {
+                    _skus.start([](ApiClient api, QString org) { return api.tagSkus(org); });
+                });
+            }
+            ui::Loader<QList<TagSku>> _skus{this, {}};
+        };
+        f->server.on("GET", kSkusA, Scripted::json(skus({"A-1"})));
+        f->server.on("GET", kSkusB, Scripted::json(skus({"B-1"})));
+        f->signIn();
+        auto *page = f->show(new LatePage);
+        page->follow();
+        QTRY_VERIFY(!page->_skus.loading());
+        f->selectOrganisation("o2");
+        QTRY_COMPARE(page->_skus.get().size(), 1);
+        QTRY_COMPARE(page->_skus.get().first().value, "B-1");
+        runSync(f->state()->toggleTheme());
+        QTest::qWait(50);
+        QCOMPARE(f->screenRequests(), QList<QByteArray>({"GET /api/v1" + kSkusA + "?limit=500",
+                                                          "GET /api/v1" + kSkusB + "?limit=500"}));
     }
 
     void singleDelete_data()
