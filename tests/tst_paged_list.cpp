@@ -39,7 +39,7 @@ public:
             [](const Json &s) {
                 return ui::RowSpec{.cells = {ui::Cell::textCell(read::textForm(s.value("email", Json())),
                                                                  idOf(s))},
-                                   .actions = {{"revoke", "delete", "Revoke", QColor::fromRgba(brand::red)}}};
+                                   .actions = {{"revoke", {}, "Revoke", QColor::fromRgba(brand::red), "Revoke"}}};
             },
             &idOf, this);
         _list = new ui::RecordList(_model);

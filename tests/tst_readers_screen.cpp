@@ -406,11 +406,23 @@ private Q_SLOTS:
         f->signIn();
         ReadersScreen *screen = open();
         QTRY_COMPARE(f->text("listCount"), "3 reader(s)");
-        // Tab from the toolbar reaches the grid; arrows walk it, the menu
-        // key opens a card's actions, Enter picks one.
-        grid()->setFocus(Qt::TabFocusReason);
+        auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        auto tab = [&focused](bool back = false) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            return focused();
+        };
+        // Tab walks the toolbar left to right, then into the grid.
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen));
+        f->find("selectButton")->setFocus(Qt::TabFocusReason);
+        QStringList chain;
+        for (int i = 0; i < 4; ++i)
+            chain << tab();
+        QCOMPARE(chain, QStringList({"cardViewButton", "listViewButton", "createButton", "recordGrid"}));
+        // Arrows walk the cards, the menu key opens a card's actions, Enter picks one.
         QTest::keyClick(grid(), Qt::Key_Right);
         QCOMPARE(grid()->currentIndex().row(), 1);
+        grabToPng(screen, "readers-keyboard-grid-dark");
         QTest::keyClick(grid(), Qt::Key_Menu);
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
@@ -424,17 +436,29 @@ private Q_SLOTS:
         QVERIFY(f->answerConfirmation(true, &title));
         QCOMPARE(title, "Delete reader");
         QTRY_COMPARE(countLines(f->screenRequests(), "DELETE /api/v1/readers/r2"), 1);
-        // The table: Space ticks the current row, the select-all box is a Tab stop.
-        click("listViewButton");
-        table()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(table(), Qt::Key_Space);
-        QCOMPARE(screen->selection().size(), 1);
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
+        // Back to the switch, Space shows the table; Tab reaches the
+        // select-all box, then the rows.
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen));
+        grid()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(tab(true), "createButton");
+        QCOMPARE(tab(true), "listViewButton");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(screen->view(), ui::ListView::table);
+        QCOMPARE(tab(), "createButton");
+        QCOMPARE(tab(), "listHeader");
+        runSync(f->state()->toggleTheme());
+        grabToPng(screen, "readers-keyboard-table-light");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         auto *header = f->find<ui::ListHeader>("listHeader");
-        QVERIFY(header->focusPolicy() & Qt::TabFocus);
-        header->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(header, Qt::Key_Space);
         QVERIFY(header->allChecked());
         QCOMPARE(screen->selection().size(), screen->readers().size());
+        QCOMPARE(tab(), "recordList");
+        QTest::keyClick(table(), Qt::Key_Home);
+        QTest::keyClick(table(), Qt::Key_Space);
+        QCOMPARE(screen->selection().size(), screen->readers().size() - 1);
+        QVERIFY(!header->allChecked());
         // Accessible text: every cell of a row, and its actions.
         const QModelIndex row = table()->model()->index(0, 0);
         QVERIFY(row.data(Qt::AccessibleTextRole).toString().contains("FX9600"));

@@ -262,6 +262,8 @@ ListHeader *ListScreenBase::setColumns(std::vector<Column> columns, int trailing
         connect(_header, &ListHeader::checkAllToggled, this, [this] { toggleSelectAll(); });
     }
     _card->insertWidget(0, _header);
+    // Tab reaches the header's select-all box before the rows under it.
+    setTabOrder(_header, _list);
     return _header;
 }
 

@@ -246,17 +246,57 @@ QVariant RecordModelBase::data(const QModelIndex &index, int role) const
 
 // ---- geometry ----
 
+namespace {
+
+QFont labelActionFont() { return appFont(13, 500); }
+// Icon actions sit 2 apart, a text button 8 from its neighbours.
+constexpr int kIconGap = 2;
+constexpr int kLabelGap = 8;
+
+std::vector<int> widthsOf(const std::vector<RowAction> &actions, int side)
+{
+    std::vector<int> out;
+    for (const RowAction &a : actions)
+        out.push_back(actionWidth(a, side));
+    return out;
+}
+
+int spanOf(const std::vector<int> &widths, int side)
+{
+    int w = 0;
+    for (size_t i = 0; i < widths.size(); ++i)
+        w += widths[i] + (i == 0 ? 0 : (widths[i] != side || widths[i - 1] != side ? kLabelGap : kIconGap));
+    return w;
+}
+
+} // namespace
+
+int actionWidth(const RowAction &action, int side)
+{
+    if (action.label.isEmpty())
+        return side;
+    return std::max(side, QFontMetrics(labelActionFont()).horizontalAdvance(action.label) + 28);
+}
+
 int trailingWidth(int actions, bool chevron)
 {
-    int w = actions * kActionSide + std::max(0, actions - 1) * 2;
+    int w = actions * kActionSide + std::max(0, actions - 1) * kIconGap;
+    if (chevron)
+        w += (w ? 4 : 0) + kChevronSide;
+    return w;
+}
+
+int trailingWidth(const std::vector<RowAction> &actions, bool chevron, int side)
+{
+    int w = spanOf(widthsOf(actions, side), side);
     if (chevron)
         w += (w ? 4 : 0) + kChevronSide;
     return w;
 }
 
 RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const std::vector<int> &fixed,
-                      bool selectMode, int trailing, int actionCount, bool chevron, bool checkColumn,
-                      int actionSide, int padX)
+                      bool selectMode, int trailing, const std::vector<int> &actionWidths, bool chevron,
+                      bool checkColumn, int actionSide, int padX)
 {
     RowGeometry g;
     QRect inner = rect.adjusted(padX, 0, -padX, 0);
@@ -270,9 +310,11 @@ RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const 
         int x = tail.left();
         const int cy = tail.center().y() - actionSide / 2;
         if (!selectMode) {
-            for (int i = 0; i < actionCount; ++i) {
-                g.actions.push_back(QRect(x, cy, actionSide, actionSide));
-                x += actionSide + 2;
+            for (size_t i = 0; i < actionWidths.size(); ++i) {
+                if (i > 0)
+                    x += actionWidths[i] != actionSide || actionWidths[i - 1] != actionSide ? kLabelGap : kIconGap;
+                g.actions.push_back(QRect(x, cy, actionWidths[i], actionSide));
+                x += actionWidths[i];
             }
             if (chevron) {
                 const int cx = tail.right() - kChevronSide + 1;
@@ -508,11 +550,18 @@ public:
             for (size_t i = 0; i < look.actions.size() && i < g.actions.size(); ++i) {
                 const RowAction &a = look.actions[i];
                 const QRect ar = g.actions[i];
+                const QColor color = a.color.value_or(c.textSecondary);
+                const bool spins = busy && _view->_busy->spins(id, a.id);
+                if (!a.label.isEmpty()) {
+                    paintLabelAction(*p, ar, a.label, busy ? (spins ? color : c.textMuted) : color,
+                                     !busy && hovered && hover.action == int(i), spins);
+                    continue;
+                }
                 if (busy) {
                     // A running request: a spinner, or the icon muted, and no hover.
-                    if (_view->_busy->spins(id, a.id))
-                        paintSpinner(*p, QRectF(ar.center().x() - 7.5, ar.center().y() - 7.5, 16, 16), 2,
-                                     a.color.value_or(c.textSecondary), spinnerPhase());
+                    if (spins)
+                        paintSpinner(*p, QRectF(ar.center().x() - 7.5, ar.center().y() - 7.5, 16, 16), 2, color,
+                                     spinnerPhase());
                     else
                         paintIcon(*p, ar, a.icon, c.textMuted, 17);
                     continue;
@@ -533,6 +582,30 @@ public:
     }
 
 private:
+    // An outlined text button; its spinner in place of the label while it runs.
+    static void paintLabelAction(QPainter &p, const QRect &rect, const QString &label, const QColor &color,
+                                 bool hovered, bool spinning)
+    {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (hovered)
+            p.setBrush(withAlphaF(color, 0.10));
+        else
+            p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlphaF(color, 0.40), 1));
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        p.restore();
+        if (spinning) {
+            paintSpinner(p, QRectF(rect.center().x() - 7.5, rect.center().y() - 7.5, 16, 16), 2, color,
+                         spinnerPhase());
+            return;
+        }
+        p.setFont(labelActionFont());
+        p.setPen(color);
+        p.drawText(rect, Qt::AlignCenter, label);
+    }
+
     static void paintCell(QPainter &p, const Cell &cell, QRect rect)
     {
         if (cell.kind == Cell::Kind::empty || rect.width() <= 0)
@@ -847,7 +920,7 @@ int RecordList::trailing(const RowSpec &look) const
 {
     if (_trailingWidth > 0)
         return _trailingWidth;
-    return trailingWidth(int(look.actions.size()), look.chevron);
+    return trailingWidth(look.actions, look.chevron, _actionSide);
 }
 
 RowGeometry RecordList::rowGeometry(int row) const
@@ -859,8 +932,8 @@ RowGeometry RecordList::rowGeometry(int row) const
         weights.push_back(cell.weight);
         fixed.push_back(cell.fixed);
     }
-    return layoutRow(r, weights, fixed, _selectMode, trailing(look), int(look.actions.size()), look.chevron,
-                     _checkColumn, _actionSide, _padX);
+    return layoutRow(r, weights, fixed, _selectMode, trailing(look), widthsOf(look.actions, _actionSide),
+                     look.chevron, _checkColumn, _actionSide, _padX);
 }
 
 RecordList::Hit RecordList::hitAt(const QPoint &pos) const
@@ -1102,7 +1175,7 @@ RowGeometry ListHeader::geometry() const
         weights.push_back(c.weight);
         fixed.push_back(c.fixed);
     }
-    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, 0, false, _checkColumn || _checkAll,
+    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, {}, false, _checkColumn || _checkAll,
                      kActionSide, _padX);
 }
 

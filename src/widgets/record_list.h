@@ -64,12 +64,15 @@ struct Cell {
     static Cell spacer(int width);
 };
 
-// An icon action at the end of a row (28 × 28, its tooltip on hover).
+// An icon action at the end of a row (28 × 28, its tooltip on hover), or
+// with a label an outlined text button: the label in the colour, the
+// outline at 40 % of it ("Revoke", "Delete" in red).
 struct RowAction {
     QString id;
     QString icon;
     QString tooltip;
     std::optional<QColor> color = std::nullopt; // default textSecondary
+    QString label = {};
 };
 RowAction editAction();
 RowAction deleteAction();
@@ -297,15 +300,19 @@ inline constexpr int kCheckSlot = 40;
 inline constexpr int kActionSide = 28;
 inline constexpr int kChevronSide = 20;
 // Lays out cells (by weight and fixed width) and the trailing part of
-// `trailing` width (actions, then the chevron) inside rect. checkColumn
-// keeps the check box slot outside select mode too; actionSide is the side
-// of each action.
+// `trailing` width (actions of those widths, then the chevron) inside
+// rect. checkColumn keeps the check box slot outside select mode too;
+// actionSide is the height of each action (and the width of an icon one).
 RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const std::vector<int> &fixed,
-                      bool selectMode, int trailing, int actionCount, bool chevron, bool checkColumn = false,
-                      int actionSide = kActionSide, int padX = kRowPadX);
+                      bool selectMode, int trailing, const std::vector<int> &actionWidths, bool chevron,
+                      bool checkColumn = false, int actionSide = kActionSide, int padX = kRowPadX);
 
-// The trailing width that holds n actions and maybe a chevron.
+// The width of an action: the side of an icon one, or its label's button.
+int actionWidth(const RowAction &action, int side = kActionSide);
+// The trailing width that holds n icon actions and maybe a chevron.
 int trailingWidth(int actions, bool chevron);
+// The same for these actions.
+int trailingWidth(const std::vector<RowAction> &actions, bool chevron, int side = kActionSide);
 
 // Paints a pill badge (the ui::StatusBadge look) centred vertically at the left
 // of rect; gives its width.
