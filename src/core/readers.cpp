@@ -87,6 +87,44 @@ QString textForm(const Json &value)
     return toJsonText(value); // numbers in decimal, true/false, null, compact JSON
 }
 
+QString plainText(const Json &value)
+{
+    if (value.is_string())
+        return jsonString(value);
+    if (value.is_object()) {
+        QStringList members;
+        for (const auto &[key, member] : value.items())
+            members << QString::fromStdString(key) + QStringLiteral(": ") + plainText(member);
+        return QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    if (value.is_array()) {
+        QStringList elements;
+        for (const Json &element : value)
+            elements << plainText(element);
+        return QLatin1Char('[') + elements.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    return toJsonText(value);
+}
+
+const Json &detail::presentMember(const Json &record, std::string_view key) { return member(record, key); }
+
+OptText _nullIfEmpty(const QString &text)
+{
+    const QString trimmedText = text.trimmed();
+    return trimmedText.isEmpty() ? OptText() : OptText(trimmedText);
+}
+
+OptText _nullIfEmpty(const OptText &text) { return text ? _nullIfEmpty(*text) : OptText(); }
+
+const QStringList &_tagTypeCodes()
+{
+    static const QStringList codes = {
+        QStringLiteral("TEMPERATURE"), QStringLiteral("TEMPERATURE_DATALOGGER"), QStringLiteral("SENSOR_TAG"),
+        QStringLiteral("HUMIDITY"),    QStringLiteral("GENERIC"),                QStringLiteral("NFC"),
+    };
+    return codes;
+}
+
 OptDouble parseDouble(QStringView text)
 {
     const QStringView s = trimmed(text);
