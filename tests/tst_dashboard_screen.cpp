@@ -62,7 +62,7 @@ class DashboardScreenTest : public QObject {
 
     DashboardScreen *open(QSize size = QSize(1200, 800))
     {
-        return f->show(new DashboardScreen(f->state()), size);
+        return f->show(new DashboardScreen, size);
     }
     QString tile(const QString &name) { return f->find(name)->findChild<QLabel *>("statValue")->text(); }
     void serveFigures(int delayMs = 0)

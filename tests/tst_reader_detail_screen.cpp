@@ -1,7 +1,8 @@
 // The reader detail screen driven as a user would, against the fake server:
 // the attached reader shown without a fetch, the facts, the commands and
-// what the "Result" card shows, the reboot confirmation, busy buttons, and
-// the edit that reloads; and the inventory rendering rules.
+// what the "Result" card shows (a large answer cut, copied whole), the
+// reboot confirmation, busy buttons, and the edit that reloads; and the
+// inventory rendering rules.
 
 #include "screens/reader_detail_screen.h"
 #include "screens/reader_form_screen.h"
@@ -12,8 +13,10 @@
 #include "theme/app_theme.h"
 #include "widgets/facts_grid.h"
 #include "widgets/form_dialog.h"
+#include "widgets/text_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -69,7 +72,10 @@ class ReaderDetailTest : public QObject {
         return f->show(new ReaderDetailScreen("r1", std::move(reader)), size);
     }
     void click(const QString &name) { QTest::mouseClick(f->find(name), Qt::LeftButton); }
-    QString result() { return f->visible("resultCard") ? f->text("resultText") : QStringLiteral("<none>"); }
+    QString result()
+    {
+        return f->visible("resultCard") ? f->find<ui::TextView>("resultText")->shownText() : QStringLiteral("<none>");
+    }
 
 private Q_SLOTS:
     void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
@@ -252,7 +258,7 @@ private Q_SLOTS:
         f->server.on("GET", kReader + "/status", Scripted::json({{"online", true}}));
         f->server.on("POST", kReader + "/reboot", Scripted::json(status, {{"detail", "Forbidden"}}));
         f->signIn();
-        open(attached());
+        ReaderDetailScreen *screen = open(attached());
         click("statusButton");
         QTRY_COMPARE(result(), "{\n  \"online\": true\n}");
         click("rebootButton");
@@ -267,6 +273,48 @@ private Q_SLOTS:
         QCOMPARE(f->screenRequests().size(), yes ? 2 : 1);
         // The "Result" card is left as it was.
         QCOMPARE(result(), "{\n  \"online\": true\n}");
+        // Nothing runs any more, a cancelled reboot included: the next
+        // command is the one shown running.
+        QVERIFY(!screen->runningAction());
+        QVERIFY(!f->find<ui::Button>("rebootButton")->isBusy());
+        f->server.on("GET", kReader + "/status", Scripted::json({{"online", false}}).after(150));
+        click("statusButton");
+        QCOMPARE(screen->runningAction().value_or(QString()), "status");
+        QVERIFY(f->find<ui::Button>("statusButton")->isBusy());
+        QVERIFY(!f->find<ui::Button>("rebootButton")->isBusy());
+        QTRY_VERIFY(!screen->runningAction());
+    }
+
+    void aLargeAnswerIsCutAndCopiedWhole_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a status text of 1 MB") << QString(1 << 20, QLatin1Char('s'));
+        // Every character a place to break a line: a wrapping label froze
+        // for minutes on these.
+        QTest::newRow("with zero-width spaces") << QString("ab\u200B").repeated(350'000);
+    }
+    void aLargeAnswerIsCutAndCopiedWhole()
+    {
+        QFETCH(QString, line);
+        const Json answer = {{"status", line}};
+        f->server.on("GET", kReader + "/status", Scripted::json(answer));
+        f->signIn();
+        open(attached());
+        click("statusButton");
+        QTRY_VERIFY(f->visible("resultCard"));
+        auto *view = f->find<ui::TextView>("resultText");
+        QCOMPARE(view->text(), ui::_pretty(answer));
+        QVERIFY(view->shownText().startsWith("{\n  \"status\": \"" + line.left(20)));
+        QVERIFY(view->shownText().size() < ui::TextView::kShownChars + ui::TextView::kShownChars / 500);
+        QVERIFY(f->visible("textViewNote"));
+        QTest::mouseClick(f->find("copyButton"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), ui::_pretty(answer));
+        QCOMPARE(f->snack(), "Copied to clipboard.");
+        // A short answer after it shows whole, without the note.
+        f->server.on("GET", kReader + "/status", Scripted::json({{"online", true}}));
+        click("statusButton");
+        QTRY_COMPARE(result(), "{\n  \"online\": true\n}");
+        QVERIFY(!f->visible("textViewNote"));
     }
 
     void aSavedEditReloads()

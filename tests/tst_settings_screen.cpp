@@ -76,7 +76,7 @@ class SettingsScreenTest : public QObject {
         f->signIn(signedIn);
         QCOMPARE(f->state()->status(), signedIn ? AuthStatus::signedIn : AuthStatus::signedOut);
     }
-    void open() { _page = f->show(new SettingsScreen(f->state()), QSize(1100, 1000)); }
+    void open() { _page = f->show(new SettingsScreen, QSize(1100, 1000)); }
     SettingsScreen *screen() const { return _page; }
 
     // Signed in, the status answered with `status`, the card settled.

@@ -528,7 +528,7 @@ private Q_SLOTS:
         // Create; cancel answers no and nothing reloads.
         click("createButton");
         QTRY_VERIFY((dialog = screen->findChild<TagFormDialog *>()) && dialog->isVisible());
-        QTRY_VERIFY(!dialog->templates().loading());
+        QTRY_VERIFY(!dialog->choicesLoading());
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!screen->findChild<TagFormDialog *>());
         QTest::qWait(50);

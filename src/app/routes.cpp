@@ -45,7 +45,7 @@ QList<Route> routeTable(AppState *state)
     return {
         {QStringLiteral("/splash"), [state](const RouteArgs &) { return new SplashScreen(state); }, false},
         {QStringLiteral("/login"), [state](const RouteArgs &) { return new LoginScreen(state); }, false},
-        {QStringLiteral("/"), [state](const RouteArgs &) { return new DashboardScreen(state); }},
+        {QStringLiteral("/"), [](const RouteArgs &) { return new DashboardScreen; }},
         {QStringLiteral("/readers"), [](const RouteArgs &) { return new ReadersScreen; }},
         {QStringLiteral("/readers/:id"),
          [](const RouteArgs &args) { return new ReaderDetailScreen(args.id, args.attachedAs<Reader>()); }},
@@ -83,7 +83,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/users/:id/permissions", "User roles"),
         {QStringLiteral("/tag-map"), [](const RouteArgs &) { return new TagMapScreen; }},
         {QStringLiteral("/events"), [](const RouteArgs &) { return new EventsScreen; }},
-        {QStringLiteral("/settings"), [state](const RouteArgs &) { return new SettingsScreen(state); }},
+        {QStringLiteral("/settings"), [](const RouteArgs &) { return new SettingsScreen; }},
     };
 }
 

@@ -17,6 +17,11 @@ public:
     std::optional<QString> currentOrganisationId() const override;
     ApiClient api() const override;
     QMetaObject::Connection onChanged(QObject *receiver, std::function<void()> slot) override;
+    QString baseUrl() const override;
+    std::optional<UserPublic> user() const override;
+    std::optional<Organisation> currentOrganisation() const override;
+    QList<Organisation> organisations() const override;
+    void signOut() override;
 
 private:
     AppState *_state;

@@ -1,10 +1,11 @@
 #include "screens/dashboard_screen.h"
 
 #include "core/errors.h"
-#include "state/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/layout_util.h"
 #include "widgets/pull_refresh.h"
+#include "widgets/tile_grid.h"
 #include "widgets/vision_widgets.h"
 
 #include <QHBoxLayout>
@@ -40,68 +41,9 @@ QCoro::Task<DashboardScreen::Figures> loadFigures(ApiClient api, QString org)
     co_return figures;
 }
 
-// The four figure tiles: 4 columns from 900 wide, else 2; tiles 16 apart
-// across and between rows, as tall as their rows.
-class TileGrid : public QWidget {
-public:
-    explicit TileGrid(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("statGrid"));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    void add(QWidget *tile)
-    {
-        tile->setParent(this);
-        _tiles.push_back(tile);
-        updateGeometry();
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        if (_tiles.empty())
-            return 0;
-        const int columns = DashboardScreen::columnsFor(width);
-        const int rows = int((_tiles.size() + size_t(columns) - 1) / size_t(columns));
-        return rows * tileHeight() + (rows - 1) * DashboardScreen::kGap;
-    }
-    QSize sizeHint() const override { return QSize(900, heightForWidth(900)); }
-    QSize minimumSizeHint() const override { return QSize(200, heightForWidth(200)); }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { place(); }
-
-private:
-    int tileHeight() const
-    {
-        int h = 0;
-        for (QWidget *t : _tiles)
-            h = std::max(h, t->sizeHint().height());
-        return h;
-    }
-    void place()
-    {
-        const int w = width();
-        const int columns = DashboardScreen::columnsFor(w);
-        const int gap = DashboardScreen::kGap;
-        const int tileW = std::max(0, (w - (columns - 1) * gap) / columns);
-        const int tileH = tileHeight();
-        for (size_t i = 0; i < _tiles.size(); ++i) {
-            const int row = int(i) / columns;
-            const int col = int(i) % columns;
-            _tiles[i]->setGeometry(col * (tileW + gap), row * (tileH + gap), tileW, tileH);
-        }
-    }
-
-    std::vector<QWidget *> _tiles;
-};
-
 } // namespace
 
-DashboardScreen::DashboardScreen(AppState *state, QWidget *parent) : ui::Screen(parent), _state(state)
+DashboardScreen::DashboardScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     _figures.setNoOrganisationText(QStringLiteral("No organisation available for this account."));
@@ -131,7 +73,10 @@ DashboardScreen::DashboardScreen(AppState *state, QWidget *parent) : ui::Screen(
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(0);
 
-    auto *grid = new TileGrid;
+    // The design's own breakpoint: 4 columns from 900 wide, else 2 (never 3).
+    auto *grid = new ui::TileGrid([](int width) { return DashboardScreen::columnsFor(width); });
+    grid->setObjectName(QStringLiteral("statGrid"));
+    grid->setPreferredWidth(900);
     _tagsTile = new ui::StatCard(QStringLiteral("Total Tags"), kDash, QStringLiteral("Registered"),
                                  QStringLiteral("memory"));
     _readersTile = new ui::StatCard(QStringLiteral("Readers"), kDash, QStringLiteral("Configured"),
@@ -145,7 +90,7 @@ DashboardScreen::DashboardScreen(AppState *state, QWidget *parent) : ui::Screen(
     _recentTile->setObjectName(QStringLiteral("recentTile"));
     _orgTile->setObjectName(QStringLiteral("orgTile"));
     for (ui::StatCard *tile : {_tagsTile, _readersTile, _recentTile, _orgTile})
-        grid->add(tile);
+        grid->addTile(tile);
     column->addWidget(grid);
     column->addSpacing(24);
 
@@ -187,8 +132,9 @@ DashboardScreen::DashboardScreen(AppState *state, QWidget *parent) : ui::Screen(
     f5->setContext(Qt::WindowShortcut);
     connect(f5, &QShortcut::activated, this, [this] { _load(); });
 
-    if (_state)
-        connect(_state, &AppState::changed, this, &DashboardScreen::_refresh);
+    // The greeting and the organisation follow every change of the session.
+    if (ui::ScreenContext *session = context())
+        session->onChanged(this, [this] { _refresh(); });
     followOrganisation([this] { _load(); });
     _refresh();
 }
@@ -201,8 +147,9 @@ void DashboardScreen::_load()
 
 void DashboardScreen::_refresh()
 {
-    const std::optional<Organisation> org = _state ? _state->currentOrg() : std::nullopt;
-    const std::optional<UserPublic> user = _state ? _state->user() : std::nullopt;
+    ui::ScreenContext *session = context();
+    const std::optional<Organisation> org = session ? session->currentOrganisation() : std::nullopt;
+    const std::optional<UserPublic> user = session ? session->user() : std::nullopt;
     _greeting->setText(QStringLiteral("Welcome back, ") + (user ? user->displayName() : QString()));
     _overview->setText(org ? QStringLiteral("Overview of ") + org->name
                            : QStringLiteral("Select an organisation to get started"));
@@ -233,10 +180,7 @@ void DashboardScreen::_refreshRecent()
     if (!_rowsStale || loading)
         return;
     _rowsStale = false;
-    while (QLayoutItem *item = _recentLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(_recentLayout);
     for (qsizetype i = 0; i < recent.size(); ++i) {
         if (i > 0)
             _recentLayout->addWidget(ui::_rowDivider());

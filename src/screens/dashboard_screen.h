@@ -13,13 +13,10 @@
 #include "widgets/screen_kit.h"
 
 #include <QList>
-#include <QPointer>
 
 class QVBoxLayout;
 
 namespace ruvo {
-
-class AppState;
 
 namespace ui {
 class CardPage;
@@ -37,7 +34,7 @@ public:
         QList<RecentActivity> recent; // as received, at most 10
     };
 
-    explicit DashboardScreen(AppState *state, QWidget *parent = nullptr);
+    explicit DashboardScreen(QWidget *parent = nullptr);
 
     // Loads the figures (also "Retry", F5 and the pull past the top).
     void _load();
@@ -47,16 +44,14 @@ public:
     ui::CardPage *page() const { return _page; }
 
     // The figure tiles' columns for a grid of that width: 4 from 900 up,
-    // else 2.
+    // else 2 (the tiles are laid out by ui::TileGrid).
     static int columnsFor(int width) { return width >= 900 ? 4 : 2; }
-    static constexpr int kGap = 16;
 
 private:
     void _refresh();
     void _refreshRecent();
     QWidget *_activityRow(const RecentActivity &entry);
 
-    QPointer<AppState> _state;
     ui::Loader<Figures> _figures{this, [this] { _refresh(); }};
 
     ui::CardPage *_page;

@@ -6,10 +6,11 @@
 #include "widgets/facts_grid.h"
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
+#include "widgets/page_title_row.h"
+#include "widgets/text_view.h"
 #include "widgets/wrap_layout.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -21,59 +22,9 @@ constexpr int kInventoryShown = 50;
 
 QString orDash(const QString &text) { return text.isEmpty() ? kDash : text; }
 
-// The box of the result text: the palette's fill, a 1 px border, corners
-// of radius 12, inner spacing 14.
-class ResultBox : public QWidget {
-public:
-    explicit ResultBox(QWidget *child)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(14, 14, 14, 14);
-        column->addWidget(child);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(vc().border, 1));
-        p.setBrush(vc().fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
-
 } // namespace
 
 // ---- rendering answers ----
-
-QString ReaderDetailScreen::plainText(const Json &value)
-{
-    if (value.is_string())
-        return jsonString(value);
-    if (value.is_object()) {
-        QStringList members;
-        for (const auto &[key, member] : value.items())
-            members << QString::fromStdString(key) + QStringLiteral(": ") + plainText(member);
-        return QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
-    if (value.is_array()) {
-        QStringList elements;
-        for (const Json &element : value)
-            elements << plainText(element);
-        return QLatin1Char('[') + elements.join(QStringLiteral(", ")) + QLatin1Char(']');
-    }
-    return toJsonText(value);
-}
-
-QString ReaderDetailScreen::_pretty(const Json &value)
-{
-    try {
-        return toIndentedJson(value);
-    } catch (const std::exception &) {
-        return plainText(value);
-    }
-}
 
 QString ReaderDetailScreen::_renderInventory(const Json &answer)
 {
@@ -86,7 +37,7 @@ QString ReaderDetailScreen::_renderInventory(const Json &answer)
             taken = &member(answer, "result");
     }
     if (!taken->is_array())
-        return _pretty(answer);
+        return ui::_pretty(answer);
     QStringList epcs;
     for (const Json &element : *taken) {
         if (epcs.size() == kInventoryShown)
@@ -101,7 +52,7 @@ QString ReaderDetailScreen::_renderInventory(const Json &answer)
                 }
             }
         }
-        epcs << plainText(*shown);
+        epcs << read::plainText(*shown);
     }
     return QString::number(taken->size()) + QStringLiteral(" tag(s) found\n\n") + epcs.join(QLatin1Char('\n'));
 }
@@ -135,34 +86,21 @@ ReaderDetailScreen::ReaderDetailScreen(QString id, std::optional<Reader> reader,
 
 QWidget *ReaderDetailScreen::_headerRow()
 {
-    auto *header = new QWidget;
+    auto *header = new ui::PageTitleRow({}, ui::PageTitleRow::Look::detail);
     header->setObjectName(QStringLiteral("readerHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    auto *back = ui::_cardIconAction(QStringLiteral("arrow_back"), QStringLiteral("Back"),
-                                     [this] { _go(QStringLiteral("/readers")); });
-    back->setObjectName(QStringLiteral("backButton"));
-    row->addWidget(back);
-    row->addWidget(new ui::IconBox({.icon = QStringLiteral("sensors"), .size = 44, .gradient = true,
-                                    .iconColor = ui::Tint(QColor(Qt::white))}));
-    auto *words = new QVBoxLayout;
-    words->setSpacing(2);
-    _name = new ui::TextLabel({}, appFont(22, 700), Role::textStrong);
+    header->setBackAction([this] { _go(QStringLiteral("/readers")); });
+    header->setLeading(new ui::IconBox({.icon = QStringLiteral("sensors"), .size = 44, .gradient = true,
+                                        .iconColor = ui::Tint(QColor(Qt::white))}));
+    _name = header->title();
     _name->setObjectName(QStringLiteral("readerName"));
-    _name->setElided(true);
-    _model = new ui::TextLabel({}, appFont(12), Role::textMuted);
+    _model = header->subtitle();
     _model->setObjectName(QStringLiteral("readerModel"));
-    _model->setElided(true);
-    words->addWidget(_name);
-    words->addWidget(_model);
-    row->addLayout(words, 1);
     _badge = new ui::StatusBadge({}, Role::textMuted);
     _badge->setObjectName(QStringLiteral("onlineBadge"));
-    row->addWidget(_badge, 0, Qt::AlignVCenter);
+    header->addAction(_badge);
     auto *edit = ui::_cardIconAction(QStringLiteral("edit"), QStringLiteral("Edit reader"), [this] { _edit(); });
     edit->setObjectName(QStringLiteral("editButton"));
-    row->addWidget(edit);
+    header->addAction(edit);
     return header;
 }
 
@@ -220,7 +158,7 @@ QWidget *ReaderDetailScreen::_controlPanel()
                                            [](ApiClient api, QString org, QString id) {
                                                return api.readerStatus(org, id);
                                            },
-                                           &ReaderDetailScreen::_pretty);
+                                           &ui::_pretty);
                                   }));
     wrap->addWidget(_actionButton(QStringLiteral("config"), QStringLiteral("View config"), QStringLiteral("tune"),
                                   brand::purple, [this] {
@@ -228,7 +166,7 @@ QWidget *ReaderDetailScreen::_controlPanel()
                                            [](ApiClient api, QString org, QString id) {
                                                return api.readerConfig(org, id);
                                            },
-                                           &ReaderDetailScreen::_pretty);
+                                           &ui::_pretty);
                                   }));
     wrap->addWidget(_actionButton(QStringLiteral("reboot"), QStringLiteral("Reboot"), QStringLiteral("restart_alt"),
                                   brand::orange, [this] { _confirmReboot(); }));
@@ -243,25 +181,21 @@ QWidget *ReaderDetailScreen::_outputCard()
     QVBoxLayout *column = card->contentLayout();
     column->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
     titleRow->addWidget(ui::sectionTitle(QStringLiteral("Result")), 1, Qt::AlignVCenter);
     auto *dismiss = ui::_cardIconAction(QStringLiteral("close"), QStringLiteral("Dismiss"), [this] {
         _output.reset();
         _refreshOutput();
     });
     dismiss->setObjectName(QStringLiteral("dismissButton"));
+    // Built before the copy button that belongs to it.
+    _resultText = new ui::TextView;
+    _resultText->setObjectName(QStringLiteral("resultText"));
+    titleRow->addWidget(_resultText->copyButton(), 0, Qt::AlignVCenter);
     titleRow->addWidget(dismiss);
     column->addLayout(titleRow);
     column->addSpacing(12);
-    _resultText = new ui::TextLabel({}, appFont(13), Role::text);
-    QFont mono = _resultText->font();
-    mono.setFamilies({QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    _resultText->setFont(mono);
-    _resultText->setObjectName(QStringLiteral("resultText"));
-    _resultText->setWordWrap(true);
-    _resultText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    _resultText->setCursor(Qt::IBeamCursor);
-    column->addWidget(new ResultBox(_resultText));
+    column->addWidget(_resultText);
     _result = card;
     card->hide();
     return card;
@@ -303,7 +237,10 @@ void ReaderDetailScreen::_refreshActions()
 
 void ReaderDetailScreen::_refreshOutput()
 {
-    _resultText->setText(_output.value_or(QString()));
+    // Only a new answer is laid out again (a reload of the reader keeps it).
+    const QString shown = _output.value_or(QString());
+    if (shown != _resultText->text())
+        _resultText->setText(shown);
     _result->setVisible(_output.has_value());
 }
 
@@ -313,15 +250,20 @@ void ReaderDetailScreen::_run(const QString &key, Call call, std::function<QStri
     if (!currentOrgId() || !record().hasValue() || _running)
         return;
     const QString id = record().value()->id;
-    _runningAction = key;
     if (render) {
         // The card goes away while the action runs.
         _output.reset();
         _refreshOutput();
     }
+    // The running key follows the busy flag, which is set only once the
+    // request goes out: a reboot whose confirmation was cancelled never
+    // started and leaves nothing behind.
     act([call, id](ApiClient api, QString org) { return call(api, org, id); },
-        {.confirm = std::move(confirm), .busy = &_running, .finally = [this] {
-             _runningAction.reset();
+        {.confirm = std::move(confirm), .busy = &_running, .changed = [this, key] {
+             if (_running)
+                 _runningAction = key;
+             else
+                 _runningAction.reset();
              _refreshActions();
          }},
         [this, render, successMessage](Json answer) {

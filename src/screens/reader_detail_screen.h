@@ -2,9 +2,10 @@
 // The page of one reader ("/readers/:id"): its identity and whether it is
 // online, the facts grid, and the control panel that sends commands to the
 // reader through the server (inventory, status, configuration, reboot),
-// with the answer of the first three shown in a "Result" card. A reader
-// attached by the list is shown as it came, without a fetch, until a saved
-// edit reloads it.
+// with the answer of the first three shown in a "Result" card (the kit's
+// text view: a reply of megabytes is cut with a note, "Copy" takes it
+// whole). A reader attached by the list is shown as it came, without a
+// fetch, until a saved edit reloads it.
 
 #include "widgets/detail_screen.h"
 
@@ -20,21 +21,17 @@ class IconAction;
 class StatusBadge;
 class Switch;
 class TextLabel;
+class TextView;
 } // namespace ui
 
 class ReaderDetailScreen : public ui::DetailScreen<Reader> {
 public:
     ReaderDetailScreen(QString id, std::optional<Reader> reader, QWidget *parent = nullptr);
 
-    // The value as JSON indented by two blanks, member order kept; its
-    // plain text form when it cannot be written as JSON.
-    static QString _pretty(const Json &value);
     // The summary of an inventory answer: the count, " tag(s) found", an
-    // empty line and the first 50 EPCs; any other shape as _pretty.
+    // empty line and the first 50 EPCs (read::plainText); any other shape
+    // as ui::_pretty.
     static QString _renderInventory(const Json &answer);
-    // A value as plain text: a string unquoted, numbers, true, false and
-    // null as in JSON, {key: value, ...} and [a, b, ...] with nothing quoted.
-    static QString plainText(const Json &value);
 
     const std::optional<QString> &output() const { return _output; }
     bool running() const { return _running; }
@@ -73,7 +70,7 @@ private:
     ui::Switch *_detailsSwitch;
     std::vector<std::pair<QString, ui::Button *>> _buttons;
     QWidget *_result;
-    ui::TextLabel *_resultText;
+    ui::TextView *_resultText;
 };
 
 } // namespace ruvo

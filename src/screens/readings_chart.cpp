@@ -1,6 +1,7 @@
 #include "screens/readings_chart.h"
 
 #include "core/readers.h"
+#include "widgets/layout_util.h"
 #include "widgets/wrap_layout.h"
 
 #include <QEvent>
@@ -1163,10 +1164,7 @@ void ReadingsCard::_refresh()
     _legend->setVisible(data);
     if (data) {
         QLayout *legend = _legend->layout();
-        while (QLayoutItem *item = legend->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        ui::clearLayout(legend);
         legend->addWidget(new LegendItem(QStringLiteral("In range"), accent()));
         if (t.high)
             legend->addWidget(new LegendItem(readings::aboveHighLegend(*t.high, unit), aboveColor()));

@@ -1,7 +1,6 @@
 #include "screens/settings_screen.h"
 
 #include "screens/two_sv_card.h"
-#include "state/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
 #include "widgets/vision_widgets.h"
@@ -17,7 +16,7 @@ const QString kNone = QStringLiteral("\u2014");
 
 } // namespace
 
-SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : ui::Screen(parent), _state(state)
+SettingsScreen::SettingsScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("settingsScreen"));
     auto *page = new ui::CardPage(this);
@@ -62,43 +61,34 @@ SettingsScreen::SettingsScreen(AppState *state, QWidget *parent) : ui::Screen(pa
 
     // No confirmation: the redirect then shows the sign-in page.
     connect(signOutButton, &QAbstractButton::clicked, this, [this] {
-        if (_state)
-            _state->logout();
+        if (ui::ScreenContext *session = context())
+            session->signOut();
     });
-    if (_state)
-        connect(_state, &AppState::changed, this, &SettingsScreen::_refresh);
+    if (ui::ScreenContext *session = context())
+        session->onChanged(this, [this] { _refresh(); });
     _refresh();
 }
 
-ui::TextLabel *SettingsScreen::_row(QWidget *card, const QString &label, const QString &name)
+ui::LabelValueRow *SettingsScreen::_row(ui::VisionCard *card, const QString &label, const QString &name)
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *caption = new ui::TextLabel(label, type::bodyMedium(), Role::textSecondary);
-    caption->setFixedWidth(140);
-    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    row->addWidget(caption, 0, Qt::AlignTop);
-    auto *value = new ui::TextLabel({}, type::bodyMedium(), Role::text);
-    value->setObjectName(name);
-    value->setWordWrap(true);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(value, 1);
-    static_cast<ui::VisionCard *>(card)->contentLayout()->addLayout(row);
-    return value;
+    return ui::addLabelValueRow(card, label, name, {},
+                                {.captionFont = type::bodyMedium(), .valueFont = type::bodyMedium()});
 }
 
 void SettingsScreen::_refresh()
 {
-    if (!_state)
+    ui::ScreenContext *session = context();
+    if (!session)
         return;
-    const auto &user = _state->user();
-    _name->setText(user ? user->displayName() : kNone);
-    _email->setText(user ? user->email : kNone);
-    _role->setText(user && user->isSuperuser ? QStringLiteral("Superuser") : QStringLiteral("Member"));
-    _status->setText(user && user->isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"));
-    _server->setText(_state->baseUrl());
-    _organisation->setText(_state->currentOrg() ? _state->currentOrg()->name : kNone);
-    _organisationCount->setText(QString::number(_state->organisations().size()));
+    const std::optional<UserPublic> user = session->user();
+    const std::optional<Organisation> org = session->currentOrganisation();
+    _name->setValue(user ? user->displayName() : kNone);
+    _email->setValue(user ? user->email : kNone);
+    _role->setValue(user && user->isSuperuser ? QStringLiteral("Superuser") : QStringLiteral("Member"));
+    _status->setValue(user && user->isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+    _server->setValue(session->baseUrl());
+    _organisation->setValue(org ? org->name : kNone);
+    _organisationCount->setValue(QString::number(session->organisations().size()));
 }
 
 } // namespace ruvo

@@ -8,34 +8,35 @@
 
 #include "widgets/screen_kit.h"
 
-#include <QPointer>
 
 namespace ruvo {
 
-class AppState;
 class TwoStepVerificationSection;
+
+namespace ui {
+class LabelValueRow;
+}
 
 class SettingsScreen : public ui::Screen {
     Q_OBJECT
 public:
-    explicit SettingsScreen(AppState *state, QWidget *parent = nullptr);
+    explicit SettingsScreen(QWidget *parent = nullptr);
 
     TwoStepVerificationSection *twoStepVerification() const { return _twoSv; }
 
 private:
     // One row of a card: the label in a 140 wide column, the value wrapping
-    // in the rest. Gives the value's label.
-    ui::TextLabel *_row(QWidget *card, const QString &label, const QString &name);
+    // in the rest.
+    ui::LabelValueRow *_row(ui::VisionCard *card, const QString &label, const QString &name);
     void _refresh();
 
-    QPointer<AppState> _state;
-    ui::TextLabel *_name;
-    ui::TextLabel *_email;
-    ui::TextLabel *_role;
-    ui::TextLabel *_status;
-    ui::TextLabel *_server;
-    ui::TextLabel *_organisation;
-    ui::TextLabel *_organisationCount;
+    ui::LabelValueRow *_name;
+    ui::LabelValueRow *_email;
+    ui::LabelValueRow *_role;
+    ui::LabelValueRow *_status;
+    ui::LabelValueRow *_server;
+    ui::LabelValueRow *_organisation;
+    ui::LabelValueRow *_organisationCount;
     TwoStepVerificationSection *_twoSv;
 };
 

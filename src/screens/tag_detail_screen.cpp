@@ -2,8 +2,10 @@
 
 #include "screens/tag_form_screen.h"
 #include "widgets/card_page.h"
+#include "widgets/layout_util.h"
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
+#include "widgets/page_title_row.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -18,18 +20,6 @@ const QString kEnDash = QStringLiteral("\u2013");
 const QString kDot = QStringLiteral(" \u00B7 ");
 
 QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
-
-// Removes and deletes every item of a layout (rows rebuilt from a new answer).
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 ui::TextLabel *countLabel(const QString &name)
 {
@@ -270,38 +260,21 @@ void TagDetailScreen::_edit()
 
 QWidget *TagDetailScreen::_header()
 {
-    auto *header = new QWidget;
+    auto *header = new ui::PageTitleRow({}, ui::PageTitleRow::Look::detail);
     header->setObjectName(QStringLiteral("tagHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    auto *back = ui::_cardIconAction(QStringLiteral("arrow_back"), QStringLiteral("Back"), [this] { _go(QStringLiteral("/tags")); });
-    back->setObjectName(QStringLiteral("backButton"));
-    row->addWidget(back, 0, Qt::AlignVCenter);
-    row->addWidget(new ui::IconBox({.icon = QStringLiteral("memory"), .size = 44, .gradient = true,
-                                    .iconColor = ui::Tint::rgba(brand::white)}),
-                   0, Qt::AlignVCenter);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    _name = new ui::TextLabel({}, appFont(22, 700), Role::textStrong);
+    header->setBackAction([this] { _go(QStringLiteral("/tags")); });
+    header->setLeading(new ui::IconBox({.icon = QStringLiteral("memory"), .size = 44, .gradient = true,
+                                        .iconColor = ui::Tint::rgba(brand::white)}));
+    _name = header->title();
     _name->setObjectName(QStringLiteral("tagName"));
-    _name->setElided(true);
-    // As wide as the name when there is room, so the badge stands beside it.
-    _name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    names->addWidget(_name);
-    _epc = new ui::TextLabel({}, appFont(12), Role::textMuted);
+    _epc = header->subtitle();
     _epc->setObjectName(QStringLiteral("tagEpc"));
-    _epc->setElided(true);
-    _epc->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    names->addWidget(_epc);
-    row->addLayout(names);
     _stateBadge = new ui::StatusBadge(kEmDash, Role::textMuted);
     _stateBadge->setObjectName(QStringLiteral("stateBadge"));
-    row->addWidget(_stateBadge, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    header->addBesideTitle(_stateBadge);
     auto *edit = ui::_cardIconAction(QStringLiteral("edit"), QStringLiteral("Edit tag"), [this] { _edit(); });
     edit->setObjectName(QStringLiteral("editButton"));
-    row->addWidget(edit, 0, Qt::AlignVCenter);
+    header->addAction(edit);
     return header;
 }
 
@@ -460,7 +433,7 @@ void TagDetailScreen::_refresh()
     _log->setThresholds(_chart->thresholds());
 
     QLayout *rows = _assetRows->layout();
-    clearLayout(rows);
+    ui::clearLayout(rows);
     const auto meta = tagdetail::assetRows(t);
     for (size_t i = 0; i < meta.size(); ++i) {
         if (i > 0)
@@ -508,7 +481,7 @@ void TagDetailScreen::_refreshAlerts()
     // A new answer: the rows again (never from inside a button's click).
     _ackButtons.clear();
     QLayout *rows = _alertRows->layout();
-    clearLayout(rows);
+    ui::clearLayout(rows);
     for (qsizetype i = 0; i < alerts.size(); ++i) {
         if (i > 0)
             rows->addWidget(ui::_rowDivider());

@@ -22,7 +22,6 @@ class QLineEdit;
 
 namespace ruvo {
 
-class AppState;
 class QrCodeView;
 
 namespace account {

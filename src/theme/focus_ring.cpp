@@ -68,6 +68,8 @@ public:
 
     QWidget *target() const { return _target; }
     bool keyboard() const { return _keyboard; }
+    // The target's shape changed: place the ring again.
+    void reshape() { schedule(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -204,6 +206,9 @@ void FocusRing::setShape(QWidget *control, qreal radius, QMargins inset)
 {
     control->setProperty(kRadiusProperty, radius);
     control->setProperty(kInsetProperty, QVariant::fromValue(inset));
+    // A control that moves its ring while focused (a tab bar's current tab).
+    if (gManager && gManager->target() == control)
+        gManager->reshape();
 }
 
 QRectF FocusRing::shapeRect(const QWidget *control)

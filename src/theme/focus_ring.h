@@ -14,6 +14,8 @@
 //   FocusRing::setShape(this, FocusRing::pill);          // fully rounded ends
 //   FocusRing::setShape(tile, 12, QMargins(0, 2, 0, 2));  // a box inside the widget
 //
+// Setting the shape again moves the ring of a focused control.
+//
 // Without a shape a control gets radius 12 (text fields, drop-downs,
 // cards), or a circle for a tool button.
 

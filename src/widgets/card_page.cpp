@@ -38,6 +38,52 @@ QWidget *sectionHeading(const QString &title, QWidget *trailing)
     return row;
 }
 
+LabelValueRow::LabelValueRow(const QString &label, const QString &value, Look look, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("labelValueRow"));
+    _caption = new TextLabel(label, look.captionFont, Role::textSecondary);
+    _caption->setObjectName(QStringLiteral("rowCaption"));
+    _caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _value = new TextLabel(value, look.valueFont, Role::text);
+    _value->setObjectName(QStringLiteral("rowValue"));
+    _value->setWordWrap(true);
+    _value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _value->setCursor(Qt::IBeamCursor);
+    // A selectable label would take keyboard focus; the row is read, not
+    // operated, so Tab passes it by.
+    _value->setFocusPolicy(Qt::ClickFocus);
+    _value->setAccessibleDescription(label);
+    if (look.below) {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        column->addWidget(_caption);
+        column->addWidget(_value);
+    } else {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        _caption->setFixedWidth(look.labelWidth);
+        _caption->setWordWrap(true);
+        row->addWidget(_caption, 0, Qt::AlignTop);
+        row->addWidget(_value, 1);
+    }
+}
+
+void LabelValueRow::setValue(const QString &value) { _value->setText(value); }
+
+QString LabelValueRow::value() const { return _value->text(); }
+
+LabelValueRow *addLabelValueRow(VisionCard *card, const QString &label, const QString &valueName,
+                                const QString &value, LabelValueRow::Look look)
+{
+    auto *row = new LabelValueRow(label, value, std::move(look));
+    row->valueLabel()->setObjectName(valueName);
+    card->contentLayout()->addWidget(row);
+    return row;
+}
+
 namespace {
 
 // The scrolled content. Its height is the layout's height for the width it

@@ -55,9 +55,17 @@ private:
 
 // ---- the session and the router, as screens see them ----
 
-// What the shared helpers need of the session. The root window registers
-// its adapter over AppState with setScreenContext(); tests register their
-// own session the same way.
+// The session as screens see it: who is signed in, to which server, the
+// organisations and the selected one, change notifications, and a client
+// per operation. The root window registers its adapter over AppState with
+// setScreenContext(); tests register theirs the same way. Screens reach it
+// through Screen::context() (or ui::screenContext()) and never take the
+// session object itself; only the splash and the sign-in page, which drive
+// the session, do.
+//
+//   const std::optional<Organisation> org = context()->currentOrganisation();
+//   _organisation->setValue(org ? org->name : QStringLiteral("\u2014"));
+//   context()->onChanged(this, [this] { _refresh(); });   // redraw on every change
 class ScreenContext {
 public:
     virtual ~ScreenContext() = default;
@@ -65,9 +73,21 @@ public:
     virtual std::optional<QString> currentOrganisationId() const = 0;
     // A new client for one operation (base URL and token of the session).
     virtual ApiClient api() const = 0;
-    // Calls slot on every change notification of the session, for as long
-    // as receiver lives.
+    // Calls slot on every change notification of the session (sign-in and
+    // out, organisation switch, theme switch), for as long as receiver
+    // lives.
     virtual QMetaObject::Connection onChanged(QObject *receiver, std::function<void()> slot) = 0;
+    // The server's base URL.
+    virtual QString baseUrl() const = 0;
+    // The signed-in account, none before sign-in.
+    virtual std::optional<UserPublic> user() const = 0;
+    // The selected organisation (one of organisations()), or none.
+    virtual std::optional<Organisation> currentOrganisation() const = 0;
+    // The organisations the account may see, as fetched at sign-in.
+    virtual QList<Organisation> organisations() const = 0;
+    // Forgets the session without telling the server; the redirect then
+    // shows the sign-in page.
+    virtual void signOut() = 0;
 };
 // The process-wide session (null until one registers). Not owned.
 void setScreenContext(ScreenContext *context);

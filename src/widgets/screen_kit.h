@@ -332,6 +332,11 @@ protected:
     // Opens a dialog modally (it is deleted when it closes); `accepted`
     // runs when it answers Accepted (a form saved), while the screen exists.
     void openDialog(QDialog *dialog, std::function<void()> accepted, std::function<void()> closed = {});
+    // The same for a dialog that answers a value (a created token's reply).
+    void openDialog(QDialog *dialog, std::function<void(Json)> answered, std::function<void()> closed = {})
+    {
+        ui::openDialog(this, dialog, std::move(answered), std::move(closed));
+    }
 
     // After an action's busy flag changed: redraw the buttons.
     virtual void actionStateChanged() {}

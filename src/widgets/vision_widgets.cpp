@@ -1,6 +1,7 @@
 #include "widgets/vision_widgets.h"
 
 #include "theme/focus_ring.h"
+#include "widgets/layout_util.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -356,10 +357,7 @@ VisionCard::VisionCard(QWidget *child, QMargins insets, bool highlight, std::fun
 
 void VisionCard::setChild(QWidget *child)
 {
-    while (QLayoutItem *item = _layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_layout);
     if (child)
         _layout->addWidget(child);
 }
