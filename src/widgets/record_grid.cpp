@@ -1,6 +1,7 @@
 #include "widgets/record_grid.h"
 
 #include "theme/app_theme.h"
+#include "widgets/tile_grid.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -91,7 +92,7 @@ void RecordGrid::setSelectMode(bool on)
     viewport()->update();
 }
 
-int RecordGrid::columnsFor(int width) { return std::clamp(width / kMinCardWidth, 1, kMaxColumns); }
+int RecordGrid::columnsFor(int width) { return tileColumns(width, kMinCardWidth, kMaxColumns); }
 
 QRect RecordGrid::contentRect(int row, int columns, int width) const
 {
