@@ -75,7 +75,7 @@ std::vector<ui::FactsGrid::Fact> _infoFacts(const Tag &tag)
         {QStringLiteral("Type"), tag.tagType.value_or(kEmDash)},
         {QStringLiteral("Chip"), tag.chipType.value_or(kEmDash)},
         {QStringLiteral("Battery"), batteryText(tag.batteryStatus)},
-        {QStringLiteral("Readings"), QString::number(tag.readingCount)},
+        {QStringLiteral("Readings"), QString::number(read::shownCount(tag.readingCount))},
         {QStringLiteral("Thresholds"), thresholdsText(tag)},
         {QStringLiteral("Last reader"), tag.lastSeenByReaderName.value_or(kEmDash)},
         {QStringLiteral("SKU"), tag.sku.value_or(kEmDash)},
