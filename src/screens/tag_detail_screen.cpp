@@ -5,6 +5,7 @@
 #include "screens/tags_screen.h"
 #include "widgets/card_page.h"
 #include "widgets/list_controls.h"
+#include "widgets/server_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -451,7 +452,7 @@ void TagDetailScreen::_refresh()
         return;
     const Tag &t = *tag.value();
     _name->setText(t.name);
-    _name->setToolTip(t.name);
+    _name->setToolTip(ui::plainToolTip(t.name));
     _epc->setText(t.epcid);
     _stateBadge->setLabel(t.state.value_or(kEmDash));
     _stateBadge->setColor(stateColor(t.state));
