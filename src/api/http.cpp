@@ -305,11 +305,8 @@ QCoro::Task<void> onWorker(std::function<void()> job)
 
 QCoro::Task<Json> decode(HttpResponse response)
 {
-    if (response.body.size() <= limits().workerDecodeBytes)
-        co_return reply::decode(response);
-    std::function<Json()> work = [response = std::move(response)] { return reply::decode(response); };
-    QCoro::Task<Json> task = computeOnWorker(std::move(work));
-    co_return co_await std::move(task);
+    std::function<Json(Json &&)> asIs = [](Json &&value) { return std::move(value); };
+    return decodeAs<Json>(std::move(response), std::move(asIs));
 }
 
 } // namespace ruvo::http
