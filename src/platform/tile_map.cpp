@@ -305,7 +305,7 @@ int TileMapView::markerAt(const QPointF &point) const
 
 qsizetype TileMapView::pendingTileCount() const
 {
-    return _loader->inFlightCount() + _loader->queuedCount();
+    return _loader->inFlightCount() + _loader->queuedCount() + _loader->decodingCount();
 }
 
 double TileMapView::pixelRatio() const
