@@ -175,6 +175,37 @@ private Q_SLOTS:
         QCOMPARE(outcome(TransportAccess::_get(ApiClient(base), QStringLiteral("/users/me"))), QStringLiteral("argument"));
     }
 
+    // A user name or password in the address would go out as Basic
+    // authentication: such an address is refused with a clear text before
+    // anything is sent, and one in a redirect's Location is dropped.
+    void credentialsInTheAddress_data()
+    {
+        QTest::addColumn<QString>("userInfo");
+        QTest::newRow("user and password") << "user:pass@";
+        QTest::newRow("user alone") << "user@";
+        QTest::newRow("password alone") << ":pass@";
+        QTest::newRow("empty") << "@";
+    }
+    void credentialsInTheAddress()
+    {
+        QFETCH(QString, userInfo);
+        FakeServer server;
+        server.on("GET", "/users/me", Scripted::json(Json::object()));
+        const ApiClient api(server.baseUrl().replace(QStringLiteral("://"), QStringLiteral("://") + userInfo));
+        const QString refused = QStringLiteral("argument: ") + url::userInfoRefusedText();
+        QCOMPARE(shown(TransportAccess::_get(api, QStringLiteral("/users/me"))), refused);
+        QCOMPARE(kindOf(failureOf(api.rawRequest(QStringLiteral("GET"), QStringLiteral("/users/me")))), "argument");
+        QCOMPARE(server.connections(), 0);
+
+        const QByteArray location = server.baseUrl().replace(QStringLiteral("://"), QStringLiteral("://") + userInfo).toUtf8()
+            + "/api/v1/users/me";
+        server.on("GET", "/moved", Scripted::redirect(307, location));
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/moved"))),
+                 QStringLiteral("ok {}"));
+        QCOMPARE(server.requests().size(), 2);
+        QVERIFY(!server.last().hasHeader("authorization"));
+    }
+
     void verbs_data()
     {
         QTest::addColumn<QByteArray>("verb");

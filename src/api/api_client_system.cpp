@@ -109,6 +109,8 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
     const QString text = path.startsWith(QLatin1String("/api/v1")) ? base + path
                                                                      : base + QStringLiteral("/api/v1") + path;
     const QUrl url(text, QUrl::TolerantMode);
+    if (url::hasUserInfo(url))
+        throw ArgumentError(url::userInfoRefusedText());
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         || url.host().isEmpty())

@@ -1,6 +1,7 @@
 #include "api/http.h"
 
 #include "api/curl_exchange.h"
+#include "api/url.h"
 #include "core/errors.h"
 
 #include <QCoreApplication>
@@ -214,6 +215,9 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
     const QDeadlineTimer deadline(std::max(0, timeoutMs));
     if (request.tied && !request.caller)
         throw Cancelled();
+    // Checked first: the texts below quote the address.
+    if (url::hasUserInfo(request.url))
+        throw ArgumentError(url::userInfoRefusedText());
     const QString scheme = request.url.scheme().toLower();
     if (!request.url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         || request.url.host().isEmpty())
@@ -294,6 +298,7 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
         }
         url = target;
         url.setFragment(QString());
+        url = url.adjusted(QUrl::RemoveUserInfo); // no Basic authentication smuggled in by a Location
     }
 }
 
