@@ -1,14 +1,17 @@
-// Hostile texts from the server, as a user meets them: in the tooltips of
-// the tag detail's title and of a fact tile. Markup shows literally (and
-// an <img> is never loaded), a right-to-left override cannot turn a name
-// round.
+// Hostile texts from the server, as a user meets them: in the tag detail's
+// title and its tooltips, in a fact tile's tooltip and in a row of the tag
+// list. Markup shows literally (and an <img> is never loaded), a
+// right-to-left override cannot turn a name round.
 
 #include "screens/tag_detail_screen.h"
+#include "screens/tags_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "widgets/facts_grid.h"
+#include "widgets/vision_widgets.h"
 
+#include <QAbstractItemModelTester>
 #include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -29,6 +32,7 @@ using namespace ruvo::test;
 namespace {
 
 const QByteArray kTag = "/organizations/o1/tags/t1";
+const QByteArray kTags = "/organizations/o1/tags/paginated";
 
 const QString kRlo = QString(QChar(0x202E));
 
@@ -108,6 +112,11 @@ QString hover(QWidget *widget)
     return shownTooltip();
 }
 
+QImage picture(QWidget *w, QRect r = {})
+{
+    return w->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class HostileTextTest : public QObject {
@@ -160,8 +169,8 @@ private Q_SLOTS:
     }
 
     void tagDetail_data() { hostileTexts(); }
-    // The title's tooltip and a fact tile's read as sent, markup and all,
-    // and load nothing.
+    // The title shows the name in its own order; its tooltip and a fact
+    // tile's tooltip read as sent, markup and all, and load nothing.
     void tagDetail()
     {
         QFETCH(QString, sent);
@@ -192,6 +201,40 @@ private Q_SLOTS:
         QCOMPARE(titleTip, seen);
         QCOMPARE(readerTip, seen);
 
+        // The title draws what a label holding the text as seen draws.
+        ui::TextLabel reference(seen, title->font(), Role::textStrong, screen);
+        reference.setElided(true);
+        reference.setGeometry(title->geometry());
+        QCOMPARE(picture(title), picture(&reference));
+    }
+
+    void tagRow_data() { hostileTexts(); }
+    // A row of the tag list draws the name as one holding the text as seen.
+    void tagRow()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, seen);
+        if (!withPipe(sent, seen))
+            QSKIP("no named pipe here");
+        Json tags = Json::array();
+        for (const QString &name : {sent, seen})
+            tags.push_back({{"id", name == sent ? "t1" : "t2"}, {"name", name.toStdString()}, {"epcid", "E1"},
+                            {"reading_count", 1}});
+        f->server.on("GET", kTags, Scripted::json({{"data", tags}, {"count", 2}}));
+        f->signIn();
+        f->show(new TagsScreen);
+        auto *list = f->find<ui::RecordList>("recordList");
+        QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QCoreApplication::processEvents();
+        const QModelIndex first = list->model()->index(0, 0), second = list->model()->index(1, 0);
+        // The name's cell, away from the dividers between rows.
+        const auto nameCell = [&](const QModelIndex &row) {
+            const QRect r = list->visualRect(row);
+            return picture(list->viewport(), QRect(r.left(), r.top() + 4, 260, r.height() - 8));
+        };
+        QCOMPARE(nameCell(first), nameCell(second));
+        QVERIFY(!fifo->opened());
     }
 };
 
