@@ -96,6 +96,22 @@ int _visiblePointCount(int n, std::optional<int> zoomStart, std::optional<int> z
     return *zoomEnd - zoomStart.value_or(0) + 1;
 }
 
+namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+// hi − lo (hi ≥ lo) without overflowing to infinity: readings may lie at
+// both ends of the number line. Past the largest double it is held there.
+double spanOf(double lo, double hi)
+{
+    const double half = hi / 2 - lo / 2;
+    return half > kLargest / 2 ? kLargest : 2 * half;
+}
+
+double finiteOr(double v) { return std::clamp(v, -kLargest, kLargest); }
+
+} // namespace
+
 YRange valueRange(double dMin, double dMax, const Thresholds &t)
 {
     if (!std::isfinite(dMin) || !std::isfinite(dMax))
@@ -108,35 +124,42 @@ YRange valueRange(double dMin, double dMax, const Thresholds &t)
     if (low && high && *high > *low) {
         // Both thresholds: the band plus a quarter of it each side, no
         // further padding.
-        const double pad = (*high - *low) * 0.25;
-        lo = std::min(*low - pad, dMin);
-        hi = std::max(*high + pad, dMax);
+        const double pad = spanOf(*low, *high) * 0.25;
+        lo = std::min(finiteOr(*low - pad), dMin);
+        hi = std::max(finiteOr(*high + pad), dMax);
     } else {
-        const double span = dMax == dMin ? 1 : dMax - dMin;
-        const double reach = 2 * span;
+        const double span = dMax == dMin ? 1 : spanOf(dMin, dMax);
+        const double reach = 2 * span; // may be infinite: then every threshold is within it
         lo = dMin;
         hi = dMax;
         if (low && *low >= dMin - reach)
             lo = std::min(dMin, *low);
         if (high && *high <= dMax + reach)
             hi = std::max(dMax, *high);
-        const double pad = std::max(0.12 * (hi - lo), 0.5);
-        lo -= pad;
-        hi += pad;
+        const double pad = std::max(0.12 * spanOf(lo, hi), 0.5);
+        lo = finiteOr(lo - pad);
+        hi = finiteOr(hi + pad);
+    }
+    // Far out on the number line a pad of 0.5 is lost in rounding: widen
+    // by a part of the magnitude instead, so the ends still differ.
+    if (!(hi > lo)) {
+        const double room = std::max(std::abs(lo), std::abs(hi)) * 1e-9;
+        lo = finiteOr(lo - room);
+        hi = finiteOr(hi + room);
     }
     // Rounding noise must not push a step that is a multiple of 0.5 to the
     // next one, nor an end that is a multiple of the step one step out.
     const double eps = 1e-9;
-    double step = (hi - lo) / 8;
+    double step = spanOf(lo, hi) / 8;
     step = step > 0.5 ? std::ceil(step / 0.5 - eps) * 0.5 : 0.5;
     if (!std::isfinite(step))
         step = 0.5;
     YRange r;
     r.step = step;
-    r.minY = std::floor(lo / step + eps) * step;
-    r.maxY = std::ceil(hi / step - eps) * step;
+    r.minY = finiteOr(std::floor(lo / step + eps) * step);
+    r.maxY = finiteOr(std::ceil(hi / step - eps) * step);
     if (!(r.maxY > r.minY))
-        r.maxY = r.minY + step;
+        r.maxY = finiteOr(r.minY + step);
     return r;
 }
 
