@@ -540,6 +540,9 @@ private Q_SLOTS:
         QTest::newRow("small deflated body inflating past the ceiling")
             << Scripted::raw(200, qCompress(zeros, 9).mid(4), "application/json").withHeader("Content-Encoding", "deflate")
             << qint64(1024 * 1024) << "format: The server's reply is too large";
+        QTest::newRow("a 10 MB header line")
+            << Scripted::json(Json::object()).withHeader("X-Padding", QByteArray(10 * 1024 * 1024, 'p')) << qint64(0)
+            << "format: The server's reply is too large";
         QTest::newRow("corrupt gzip") << Scripted::corruptGzip() << qint64(0)
                                       << "transport: The server's reply could not be decompressed";
         QTest::newRow("accepted, then closed") << Scripted::closeConnection() << qint64(0)

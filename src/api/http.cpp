@@ -143,6 +143,9 @@ QList<QByteArray> headerLines(const Headers &headers)
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CLIENTCERT:
         throw TransportError(QStringLiteral("The secure connection to the server failed: %1").arg(detail));
+    case CURLE_OUT_OF_MEMORY:
+        // What curl says of a header line past its own limit (100 KB).
+        throw FormatError(QStringLiteral("The server's reply is too large"));
     case CURLE_BAD_CONTENT_ENCODING:
         throw TransportError(QStringLiteral("The server's reply could not be decompressed"));
     case CURLE_UNSUPPORTED_PROTOCOL:
