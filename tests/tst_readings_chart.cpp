@@ -202,6 +202,13 @@ private Q_SLOTS:
         QVERIFY(r.maxY > r.minY);
         for (double v : values)
             QVERIFY(r.minY <= v && v <= r.maxY);
+        // Labels a person can read: no 300-digit numbers, the edges bare.
+        const QList<double> marks = chart::multiplesWithin(r.minY, r.maxY, r.step);
+        QVERIFY(!marks.isEmpty());
+        for (double v : marks)
+            QVERIFY2(readings::leftLabel(v, r).size() <= 9, qPrintable(readings::leftLabel(v, r)));
+        QCOMPARE(readings::leftLabel(r.minY, r), QString());
+        QCOMPARE(readings::leftLabel(r.maxY, r), QString());
 
         Page page(700);
         page.card->setTag(tagWith(low, high));

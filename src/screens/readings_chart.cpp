@@ -29,7 +29,15 @@ const QLocale &enUs()
     return locale;
 }
 
-QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
+// A value with that many decimals; past 10^15, where decimals mean
+// nothing and the digits run to 300, in two significant digits with an
+// exponent (1.2e+308).
+QString withDecimals(double v, int decimals)
+{
+    return std::abs(v) < 1e15 ? QString::number(v, 'f', decimals) : QString::number(v, 'g', 2);
+}
+
+QString oneDecimal(double v) { return withDecimals(v, 1); }
 
 } // namespace
 
@@ -178,7 +186,10 @@ YRange valueRange(const QList<TagReading> &list, Window w, const Thresholds &t)
 
 QString leftLabel(double value, const YRange &range)
 {
-    if (value < range.minY + 0.001 || value > range.maxY - 0.001)
+    // The edges stay unlabelled; far out on the number line 0.001 is lost
+    // in rounding, so the margin grows with the step.
+    const double edge = std::max(0.001, range.step * 1e-6);
+    if (value < range.minY + edge || value > range.maxY - edge)
         return {};
     return oneDecimal(std::abs(value) < 1e-9 ? 0.0 : value);
 }
@@ -218,7 +229,7 @@ bool inRangeDotsFor(int visibleCount) { return visibleCount <= 200; }
 
 QString tooltipText(const TagReading &reading, const QString &unit, const Thresholds &t, bool utc)
 {
-    QString text = QString::number(reading.value, 'f', 2) + QLatin1Char(' ') + unit;
+    QString text = withDecimals(reading.value, 2) + QLatin1Char(' ') + unit;
     switch (statusOf(reading.value, t)) {
     case Status::aboveHigh:
         text += QStringLiteral("  \u25B2 above high");
@@ -326,10 +337,15 @@ chart::Model chartModel(const ChartInput &in)
     model.gridInterval = y.step;
     model.gridColor = Role::border;
 
-    model.left.reserved = 44;
     model.left.interval = y.step;
     model.left.text = [y](double v) { return leftLabel(v, y); };
     model.left.font = appFont(10);
+    // 44 wide, or as wide as the widest label (1.2e+308 is wider).
+    const QFontMetrics labels(model.left.font);
+    int widest = 0;
+    for (double v : chart::multiplesWithin(y.minY, y.maxY, y.step))
+        widest = std::max(widest, labels.horizontalAdvance(leftLabel(v, y)));
+    model.left.reserved = std::max(44, widest + 8);
     model.left.color = Role::textMuted;
 
     const bool withSeconds = timesWithSeconds(windowSpanSeconds(list, w));
