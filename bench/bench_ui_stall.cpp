@@ -1,9 +1,15 @@
-// How long the UI thread stands still while the map's reply (120,000
-// records, about 25 MB) is fetched over real HTTP and read into MapTag:
-// the longest gap between the ticks of a 1 ms timer on that thread.
-// ApiClient::tagsMap decodes the body and reads the records on a worker
-// thread; for comparison the same exchange is decoded and read on the UI
-// thread. The fake server runs on the UI thread too and adds its share.
+// How long the UI thread stands still while a big reply is fetched over
+// real HTTP and read: the longest gap between the ticks of a 1 ms timer on
+// that thread.
+// - The map's reply (120,000 records, about 25 MB) read into MapTag:
+//   ApiClient::tagsMap decodes the body and reads the records on a worker
+//   thread; for comparison the same exchange decoded and read on the UI
+//   thread.
+// - A small deflated body that inflates to a 100 MB array (a hostile
+//   server) asked for as readings: the operation decodes, fails to read
+//   and frees the tree on a worker; for comparison the tree decoded on a
+//   worker but read and freed on the UI thread.
+// The fake server runs on the UI thread too and adds its share.
 
 #include "api/api_client.h"
 #include "map_reply.h"
@@ -42,6 +48,18 @@ QCoro::Task<QList<MapTag>> allOnTheUiThread(ApiClient api)
     co_return out;
 }
 
+// The tree comes back to the UI thread, which reads it and frees it.
+QCoro::Task<QList<TagReading>> readOnTheUiThread(ApiClient api)
+{
+    http::Request request;
+    request.method = "GET";
+    request.url = QUrl(api.baseUrl() + QStringLiteral("/api/v1/tags/t1/readings?skip=0&limit=4096"));
+    request.headers = {{"Accept", "application/json"}};
+    HttpResponse response = co_await http::send(std::move(request), 30'000);
+    const Json value = co_await http::decode(std::move(response));
+    co_return reply::listOf<TagReading>(value);
+}
+
 template <typename F> Run measure(F call)
 {
     Run run;
@@ -55,7 +73,11 @@ template <typename F> Run measure(F call)
     clock.start();
     sinceTick.start();
     ticker.start();
-    run.tags = test::runSync(call()).size();
+    try {
+        run.tags = test::runSync(call()).size();
+    } catch (const std::exception &) {
+        run.tags = -1; // the hostile reply fails, as it should
+    }
     run.longestGapMs = std::max(run.longestGapMs, sinceTick.elapsed());
     ticker.stop();
     run.totalMs = clock.elapsed();
@@ -83,5 +105,28 @@ int main(int argc, char **argv)
                 static_cast<long long>(worker.longestGapMs), static_cast<long long>(worker.totalMs));
     std::printf("  the same, read on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(uiThread.longestGapMs), static_cast<long long>(uiThread.totalMs));
-    return worker.tags == 120'000 && uiThread.tags == 120'000 ? 0 : 1;
+
+    // 100 MB of "[0,0,0,...]" deflated to about 100 KB.
+    QByteArray array;
+    array.reserve(100'000'001);
+    array.append('[');
+    while (array.size() < 100'000'000 - 2)
+        array.append("0,");
+    array.append("0]");
+    const QByteArray deflated = qCompress(array, 9).mid(4); // a zlib stream without Qt's length prefix
+    const qsizetype inflated = array.size();
+    array = {};
+    server.on("GET", "/tags/t1/readings",
+              test::Scripted::raw(200, deflated, "application/json").withHeader("Content-Encoding", "deflate"));
+    const auto bombViaClient = [&] { return api.tagReadings(QStringLiteral("t1"), 4096); };
+    const auto bombInline = [&] { return readOnTheUiThread(api); };
+    const Run bomb = measure(bombViaClient);
+    const Run bombUi = measure(bombInline);
+    std::printf("deflated reply of %.0f KB inflating to %.0f MB, read as readings (it fails)\n",
+                double(deflated.size()) / 1e3, double(inflated) / 1e6);
+    std::printf("  tagReadings, read and freed on a worker thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
+                static_cast<long long>(bomb.longestGapMs), static_cast<long long>(bomb.totalMs));
+    std::printf("  the same, read and freed on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
+                static_cast<long long>(bombUi.longestGapMs), static_cast<long long>(bombUi.totalMs));
+    return worker.tags == 120'000 && uiThread.tags == 120'000 && bomb.tags == -1 && bombUi.tags == -1 ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QUrlQuery>
 #include <QtTest>
+#include <limits>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -79,6 +80,12 @@ private Q_SLOTS:
         QTest::newRow("50 fill one page") << qint64(50) << 50 << "50 events" << "Page 1 of 1" << false;
         QTest::newRow("101") << qint64(101) << 50 << "101 events" << "Page 1 of 3" << true;
         QTest::newRow("a million, capped") << qint64(1'000'000) << 50 << "1000000 events" << "Page 1 of 9999" << true;
+        // Counts past a trillion, or below zero, are nonsense: 0 and one page.
+        QTest::newRow("a trillion, capped") << qint64(1'000'000'000'000) << 50 << "1000000000000 events"
+                                            << "Page 1 of 9999" << true;
+        QTest::newRow("past a trillion") << qint64(1'000'000'000'001) << 50 << "0 events" << "Page 1 of 1" << false;
+        QTest::newRow("2^63 - 1") << std::numeric_limits<qint64>::max() << 50 << "0 events" << "Page 1 of 1" << false;
+        QTest::newRow("-5") << qint64(-5) << 3 << "0 events" << "Page 1 of 1" << false;
     }
     void pager()
     {

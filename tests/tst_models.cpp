@@ -197,6 +197,12 @@ private Q_SLOTS:
         QTest::newRow("text latitude") << QByteArray(R"({"last_lat":"52.1","last_lon":4,"name":"N"})") << "52.1,4,N";
         QTest::newRow("missing longitude") << QByteArray(R"({"last_lat":52})") << "none";
         QTest::newRow("unusable latitude") << QByteArray(R"({"last_lat":"north","last_lon":4})") << "none";
+        // Off the globe is as unusable as no position.
+        QTest::newRow("poles and antimeridian kept") << QByteArray(R"({"last_lat":90,"last_lon":-180})") << "90,-180,Tag";
+        QTest::newRow("latitude past 90") << QByteArray(R"({"last_lat":90.5,"last_lon":4})") << "none";
+        QTest::newRow("latitude below -90") << QByteArray(R"({"last_lat":"-91","last_lon":4})") << "none";
+        QTest::newRow("longitude past 180") << QByteArray(R"({"last_lat":52,"last_lon":180.01})") << "none";
+        QTest::newRow("longitude of 1e308") << QByteArray(R"({"last_lat":52,"last_lon":-1e308})") << "none";
         // Nothing else is read for a dropped record, so a bad state cannot fail it.
         QTest::newRow("dropped before state") << QByteArray(R"({"last_lat":0,"last_lon":0,"state":1})") << "none";
         QTest::newRow("bad state fails") << QByteArray(R"({"last_lat":1,"last_lon":1,"state":1})") << "type";

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace ruvo;
@@ -170,6 +171,61 @@ private Q_SLOTS:
         // The step is a multiple of 0.5 and at least 0.5; the range holds the data.
         QCOMPARE(std::fmod(r.step, 0.5), 0.0);
         QVERIFY(r.minY <= dMin && r.maxY >= dMax);
+    }
+
+    // Readings at the ends of the number line still make an axis: every
+    // bound finite, the data inside, and the chart draws its line.
+    void extremeValues_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<OptDouble>("low");
+        QTest::addColumn<OptDouble>("high");
+        const double top = std::numeric_limits<double>::max();
+        const OptDouble none;
+        QTest::newRow("plus and minus 1e308") << QList<double>{1e308, -1e308, 0, 1e308} << none << none;
+        QTest::newRow("the largest doubles") << QList<double>{top, -top, top, -top} << none << none;
+        QTest::newRow("the largest, flat") << QList<double>{top, top, top, top} << none << none;
+        QTest::newRow("with thresholds at the ends") << QList<double>{1e308, -1e308, 0, 5} << OptDouble(-top)
+                                                      << OptDouble(top);
+        QTest::newRow("small data, huge thresholds") << QList<double>{4, 5, 6, 5} << OptDouble(-1e308)
+                                                      << OptDouble(1e308);
+    }
+    void extremeValues()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(OptDouble, low);
+        QFETCH(OptDouble, high);
+        const auto list = readingsAt({0, 60, 120, 180}, values);
+        const YRange r = readings::valueRange(list, Window{0, 3}, {low, high});
+        QVERIFY2(std::isfinite(r.minY) && std::isfinite(r.maxY) && std::isfinite(r.step) && r.step > 0,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(r.minY).arg(r.maxY).arg(r.step)));
+        QVERIFY(r.maxY > r.minY);
+        for (double v : values)
+            QVERIFY(r.minY <= v && v <= r.maxY);
+        // Labels a person can read: no 300-digit numbers, the edges bare.
+        const QList<double> marks = chart::multiplesWithin(r.minY, r.maxY, r.step);
+        QVERIFY(!marks.isEmpty());
+        for (double v : marks)
+            QVERIFY2(readings::leftLabel(v, r).size() <= 9, qPrintable(readings::leftLabel(v, r)));
+        QCOMPARE(readings::leftLabel(r.minY, r), QString());
+        QCOMPARE(readings::leftLabel(r.maxY, r), QString());
+
+        Page page(700);
+        page.card->setTag(tagWith(low, high));
+        page.card->setReadings(list);
+        page.settle();
+        auto *chart = page.find<QWidget>("readingsChart");
+        QVERIFY(chart && chart->isVisibleTo(page.card));
+        const QImage img = render(*chart);
+        const QColor accent = QColor::fromRgba(brand::accent);
+        int line = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                line += c.alpha() > 200 && qAbs(c.red() - accent.red()) < 20 && qAbs(c.green() - accent.green()) < 20
+                    && qAbs(c.blue() - accent.blue()) < 20;
+            }
+        QVERIFY2(line > 100, qPrintable(QString::number(line)));
     }
 
     void valueRangeOfWindow()

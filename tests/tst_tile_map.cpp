@@ -12,6 +12,7 @@
 #include "support/tile_server.h"
 #include "theme/app_theme.h"
 
+#include <QBuffer>
 #include <QNetworkDiskCache>
 #include <QProcess>
 #include <QPushButton>
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void tilesOverVerifiedTls();
     void markersWithoutTiles_data();
     void markersWithoutTiles();
+    void hostileTiles_data();
+    void hostileTiles();
     void grabs_data();
     void grabs();
 };
@@ -757,6 +760,58 @@ void TileMapTest::markersWithoutTiles()
     map->moveTo(cam.center, 6);
     QCOMPARE(map->pendingTileCount(), 0);
     QCOMPARE(server.hits().size(), asked);
+}
+
+// A tile server is not trusted with memory: a body past the ceiling (with
+// or without a length) is given up as it arrives, a picture larger than
+// 1024 a side is refused from its header; either leaves the tile empty.
+void TileMapTest::hostileTiles_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("padding"); // bytes after the picture's end
+    QTest::addColumn<bool>("withLength");
+    QTest::addColumn<bool>("drawn");
+    const int mb = 1024 * 1024;
+    QTest::newRow("1024 x 1024") << QSize(1024, 1024) << 0 << true << true;
+    QTest::newRow("4000 x 4000") << QSize(4000, 4000) << 0 << true << false;
+    QTest::newRow("1025 x 256") << QSize(1025, 256) << 0 << true << false;
+    QTest::newRow("3 MB body") << QSize(256, 256) << 3 * mb << true << true;
+    QTest::newRow("5 MB body") << QSize(256, 256) << 5 * mb << true << false;
+    QTest::newRow("3 MB body without a length") << QSize(256, 256) << 3 * mb << false << true;
+    QTest::newRow("16 MB body without a length") << QSize(256, 256) << 16 * mb << false << false;
+}
+
+void TileMapTest::hostileTiles()
+{
+    QFETCH(QSize, picture);
+    QFETCH(int, padding);
+    QFETCH(bool, withLength);
+    QFETCH(bool, drawn);
+    const TileId tile{6, 20, 22};
+    QImage img(picture, QImage::Format_RGB32);
+    img.fill(TileServer::colorOf(tile));
+    QByteArray body;
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    body.append(QByteArray(padding, '\0')); // a decoder stops at the picture's end
+    TileServer server;
+    server.withoutLength = !withLength;
+    server.bodyFor = [tile, body](const TileId &t) -> std::optional<QByteArray> {
+        return t == tile ? std::optional(body) : std::nullopt;
+    };
+    tilemap::setTileSourceForTesting(server.urlTemplate(), kAgent.toByteArray());
+
+    auto map = showMap({768, 768}, tileCenter(tile), 6);
+    // The server serves big bodies from this thread: give it time.
+    QVERIFY(server.waitForHits(9, 20000));
+    QVERIFY(settle(*map, 20000));
+    const QImage shot = map->grab().toImage();
+    const QPoint probe = map->latLngToPoint(
+        mercator::unproject(QPointF((tile.x + 0.25) * 256, (tile.y + 0.25) * 256), 6)).toPoint();
+    QVERIFY2(near(shot.pixelColor(probe), TileServer::colorOf(tile), 2) == drawn, qPrintable(hex(shot.pixelColor(probe))));
+    if (!drawn)
+        QVERIFY2(near(shot.pixelColor(probe), vc().fill, 1), qPrintable(hex(shot.pixelColor(probe))));
 }
 
 void TileMapTest::grabs_data()

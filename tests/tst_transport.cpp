@@ -175,6 +175,37 @@ private Q_SLOTS:
         QCOMPARE(outcome(TransportAccess::_get(ApiClient(base), QStringLiteral("/users/me"))), QStringLiteral("argument"));
     }
 
+    // A user name or password in the address would go out as Basic
+    // authentication: such an address is refused with a clear text before
+    // anything is sent, and one in a redirect's Location is dropped.
+    void credentialsInTheAddress_data()
+    {
+        QTest::addColumn<QString>("userInfo");
+        QTest::newRow("user and password") << "user:pass@";
+        QTest::newRow("user alone") << "user@";
+        QTest::newRow("password alone") << ":pass@";
+        QTest::newRow("empty") << "@";
+    }
+    void credentialsInTheAddress()
+    {
+        QFETCH(QString, userInfo);
+        FakeServer server;
+        server.on("GET", "/users/me", Scripted::json(Json::object()));
+        const ApiClient api(server.baseUrl().replace(QStringLiteral("://"), QStringLiteral("://") + userInfo));
+        const QString refused = QStringLiteral("argument: ") + url::userInfoRefusedText();
+        QCOMPARE(shown(TransportAccess::_get(api, QStringLiteral("/users/me"))), refused);
+        QCOMPARE(kindOf(failureOf(api.rawRequest(QStringLiteral("GET"), QStringLiteral("/users/me")))), "argument");
+        QCOMPARE(server.connections(), 0);
+
+        const QByteArray location = server.baseUrl().replace(QStringLiteral("://"), QStringLiteral("://") + userInfo).toUtf8()
+            + "/api/v1/users/me";
+        server.on("GET", "/moved", Scripted::redirect(307, location));
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/moved"))),
+                 QStringLiteral("ok {}"));
+        QCOMPARE(server.requests().size(), 2);
+        QVERIFY(!server.last().hasHeader("authorization"));
+    }
+
     void verbs_data()
     {
         QTest::addColumn<QByteArray>("verb");
@@ -501,6 +532,17 @@ private Q_SLOTS:
         QTest::newRow("declared length past the ceiling")
             << Scripted::raw(200, "[", "application/json").withHeader("Content-Length", "99999999999").stalled()
             << qint64(1024 * 1024) << "format: The server's reply is too large";
+        QTest::newRow("deflated body")
+            << Scripted::raw(200, qCompress("[1,2,3]").mid(4), "application/json").withHeader("Content-Encoding", "deflate")
+            << qint64(0) << "ok [1,2,3]";
+        // The ceiling counts the bytes as they inflate, not as they travel.
+        const QByteArray zeros = "[" + QByteArray(4 * 1024 * 1024, '0') + "]";
+        QTest::newRow("small deflated body inflating past the ceiling")
+            << Scripted::raw(200, qCompress(zeros, 9).mid(4), "application/json").withHeader("Content-Encoding", "deflate")
+            << qint64(1024 * 1024) << "format: The server's reply is too large";
+        QTest::newRow("a 10 MB header line")
+            << Scripted::json(Json::object()).withHeader("X-Padding", QByteArray(10 * 1024 * 1024, 'p')) << qint64(0)
+            << "format: The server's reply is too large";
         QTest::newRow("corrupt gzip") << Scripted::corruptGzip() << qint64(0)
                                       << "transport: The server's reply could not be decompressed";
         QTest::newRow("accepted, then closed") << Scripted::closeConnection() << qint64(0)
@@ -542,8 +584,9 @@ private Q_SLOTS:
         QVERIFY(server.waitForAllClosed(1000));
     }
 
-    // A whole fleet for the map is read into models on a worker thread:
-    // the same records, the same failures.
+    // A whole fleet for the map (a body past the worker threshold) is
+    // read into models, and its JSON freed, on a worker thread: the same
+    // records, the same failures.
     void bigMapReply_data()
     {
         QTest::addColumn<bool>("broken");
@@ -560,10 +603,12 @@ private Q_SLOTS:
         for (int i = 0; i < 5000; ++i) {
             // Every tenth record has no position and is left out.
             const bool placed = i % 10 != 0;
-            list.push_back({{"id", std::to_string(i)}, {"last_lat", placed ? 52.0 : 0.0}, {"last_lon", placed ? 4.0 : 0.0}});
+            list.push_back({{"id", std::to_string(i)}, {"name", std::string(250, 'n')},
+                            {"last_lat", placed ? 52.0 : 0.0}, {"last_lon", placed ? 4.0 : 0.0}});
         }
         if (broken)
             list[4321] = 7;
+        QVERIFY(toJsonBytes(list).size() > http::limits().workerDecodeBytes);
         FakeServer server;
         server.on("GET", "/organizations/o1/tags/map", Scripted::json(list));
         QString result;

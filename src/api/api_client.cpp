@@ -30,19 +30,23 @@ http::Request ApiClient::_newRequest() const
     return request;
 }
 
-QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, Query query,
-                                   std::optional<Json> body) const
+http::Request ApiClient::_verbRequest(QByteArray method, const QString &path, const Query &query,
+                                      const std::optional<Json> &body) const
 {
-    // Everything from `this` is read before the first suspension.
     http::Request request = _newRequest();
     request.method = std::move(method);
     request.url = _uri(path, query);
     request.headers = body || request.method == "DELETE" ? _jsonHeaders() : _headers();
     if (body)
         request.body = toJsonBytes(*body);
-    const int timeoutMs = http::timeouts().standardMs;
-    HttpResponse response = co_await http::send(std::move(request), timeoutMs);
-    co_return co_await _decode(std::move(response));
+    return request;
+}
+
+QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, Query query,
+                                   std::optional<Json> body) const
+{
+    return _sendAs(std::move(method), std::move(path), std::move(query), std::move(body),
+                   _formOf([](Json &&value) { return std::move(value); }));
 }
 
 QCoro::Task<Json> ApiClient::_get(QString path, Query query) const

@@ -25,7 +25,9 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace ruvo {
 
@@ -217,7 +219,40 @@ private:
     QCoro::Task<Json> _put(QString path, Json body) const;
     QCoro::Task<Json> _patch(QString path, Json body) const;
     QCoro::Task<Json> _delete(QString path) const;
-    // reply::decode, off the UI thread for a large body (http::decode).
+    // The verb methods with the operation's reply form (reply::listOf<Tag>,
+    // reply::rawObject, reply::nothing, ...): the form runs where the body
+    // was decoded, a worker thread for a large body, so reading a big reply
+    // into records and freeing its JSON tree never stall the window.
+    //   co_return co_await _getAs(path, reply::listOf<TagReading>, std::move(query));
+    template <typename F> auto _getAs(QString path, F form, Query query = {}) const
+    {
+        return _sendAs(QByteArrayLiteral("GET"), std::move(path), std::move(query), std::nullopt,
+                       _formOf(std::move(form)));
+    }
+    template <typename F> auto _postAs(QString path, Json body, F form, Query query = {}) const
+    {
+        return _sendAs(QByteArrayLiteral("POST"), std::move(path), std::move(query), std::move(body),
+                       _formOf(std::move(form)));
+    }
+    template <typename F> auto _putAs(QString path, Json body, F form) const
+    {
+        return _sendAs(QByteArrayLiteral("PUT"), std::move(path), {}, std::move(body), _formOf(std::move(form)));
+    }
+    template <typename F> auto _patchAs(QString path, Json body, F form) const
+    {
+        return _sendAs(QByteArrayLiteral("PATCH"), std::move(path), {}, std::move(body), _formOf(std::move(form)));
+    }
+    template <typename F> auto _deleteAs(QString path, F form) const
+    {
+        return _sendAs(QByteArrayLiteral("DELETE"), std::move(path), {}, std::nullopt, _formOf(std::move(form)));
+    }
+    // reply::decode and the form, off the UI thread for a large body
+    // (http::decodeAs).
+    template <typename T>
+    static QCoro::Task<T> _decodeAs(HttpResponse response, std::function<T(Json &&)> form)
+    {
+        return http::decodeAs<T>(std::move(response), std::move(form));
+    }
     static QCoro::Task<Json> _decode(HttpResponse response) { return http::decode(std::move(response)); }
     static Paginated<Reader> _paginatedReaders(const Json &value)
     {
@@ -226,6 +261,25 @@ private:
 
     // A request of this client: its caller tie set.
     http::Request _newRequest() const;
+    // A verb method's request: the URL, the headers for the verb, the body.
+    http::Request _verbRequest(QByteArray method, const QString &path, const Query &query,
+                               const std::optional<Json> &body) const;
+    template <typename F> static auto _formOf(F form)
+    {
+        using T = std::decay_t<std::invoke_result_t<F &, Json &&>>;
+        return std::function<T(Json &&)>(std::move(form));
+    }
+    template <typename T>
+    QCoro::Task<T> _sendAs(QByteArray method, QString path, Query query, std::optional<Json> body,
+                           std::function<T(Json &&)> form) const
+    {
+        // Everything from `this` is read before the first suspension.
+        http::Request request = _verbRequest(std::move(method), path, query, body);
+        const int timeoutMs = http::timeouts().standardMs;
+        HttpResponse response = co_await http::send(std::move(request), timeoutMs);
+        QCoro::Task<T> decoded = http::decodeAs<T>(std::move(response), std::move(form));
+        co_return co_await std::move(decoded);
+    }
     QCoro::Task<Json> _send(QByteArray method, QString path, Query query,
                             std::optional<Json> body) const;
 

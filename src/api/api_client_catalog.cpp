@@ -37,109 +37,108 @@ Json optionalText(const std::optional<QString> &text)
 QCoro::Task<QList<TagTemplate>> ApiClient::tagTemplates(QString orgId, int limit) const
 {
     Query query{{"skip", 0}, {"limit", limit}};
-    co_return reply::listOf<TagTemplate>(co_await _get(collection(orgId, kTemplates), std::move(query)));
+    co_return co_await _getAs(collection(orgId, kTemplates), reply::listOf<TagTemplate>, std::move(query));
 }
 
 QCoro::Task<TagTemplate> ApiClient::createTagTemplate(QString orgId, Json fields) const
 {
-    co_return reply::objectAs<TagTemplate>(
-        co_await _post(collection(orgId, kTemplates), _withOrganisation(std::move(fields), orgId)));
+    co_return co_await _postAs(collection(orgId, kTemplates), _withOrganisation(std::move(fields), orgId),
+                               reply::objectAs<TagTemplate>);
 }
 
 QCoro::Task<TagTemplate> ApiClient::updateTagTemplate(QString orgId, QString id, Json fields) const
 {
-    co_return reply::objectAs<TagTemplate>(co_await _put(record(orgId, kTemplates, id), std::move(fields)));
+    co_return co_await _putAs(record(orgId, kTemplates, id), std::move(fields), reply::objectAs<TagTemplate>);
 }
 
 QCoro::Task<void> ApiClient::deleteTagTemplate(QString orgId, QString id) const
 {
-    co_await _delete(record(orgId, kTemplates, id));
+    co_await _deleteAs(record(orgId, kTemplates, id), reply::nothing);
 }
 
 QCoro::Task<QList<DppRecord>> ApiClient::dppRecords(QString orgId) const
 {
-    co_return reply::listOf<DppRecord>(co_await _get(collection(orgId, kDppRecords)));
+    co_return co_await _getAs(collection(orgId, kDppRecords), reply::listOf<DppRecord>);
 }
 
 QCoro::Task<DppRecord> ApiClient::createDppRecord(QString orgId, Json fields) const
 {
-    co_return reply::objectAs<DppRecord>(
-        co_await _post(collection(orgId, kDppRecords), _withOrganisation(std::move(fields), orgId)));
+    co_return co_await _postAs(collection(orgId, kDppRecords), _withOrganisation(std::move(fields), orgId),
+                               reply::objectAs<DppRecord>);
 }
 
 QCoro::Task<DppRecord> ApiClient::updateDppRecord(QString orgId, QString id, Json fields) const
 {
-    co_return reply::objectAs<DppRecord>(co_await _put(record(orgId, kDppRecords, id), std::move(fields)));
+    co_return co_await _putAs(record(orgId, kDppRecords, id), std::move(fields), reply::objectAs<DppRecord>);
 }
 
 QCoro::Task<void> ApiClient::deleteDppRecord(QString orgId, QString id) const
 {
-    co_await _delete(record(orgId, kDppRecords, id));
+    co_await _deleteAs(record(orgId, kDppRecords, id), reply::nothing);
 }
 
 QCoro::Task<QList<Manufacturer>> ApiClient::manufacturers(QString orgId) const
 {
-    co_return reply::listOf<Manufacturer>(co_await _get(collection(orgId, kManufacturers)));
+    co_return co_await _getAs(collection(orgId, kManufacturers), reply::listOf<Manufacturer>);
 }
 
 QCoro::Task<Manufacturer> ApiClient::createManufacturer(QString orgId, Json fields) const
 {
-    co_return reply::objectAs<Manufacturer>(
-        co_await _post(collection(orgId, kManufacturers), _withOrganisation(std::move(fields), orgId)));
+    co_return co_await _postAs(collection(orgId, kManufacturers), _withOrganisation(std::move(fields), orgId),
+                               reply::objectAs<Manufacturer>);
 }
 
 QCoro::Task<Manufacturer> ApiClient::updateManufacturer(QString orgId, QString id, Json fields) const
 {
-    co_return reply::objectAs<Manufacturer>(co_await _put(record(orgId, kManufacturers, id), std::move(fields)));
+    co_return co_await _putAs(record(orgId, kManufacturers, id), std::move(fields), reply::objectAs<Manufacturer>);
 }
 
 QCoro::Task<void> ApiClient::deleteManufacturer(QString orgId, QString id) const
 {
-    co_await _delete(record(orgId, kManufacturers, id));
+    co_await _deleteAs(record(orgId, kManufacturers, id), reply::nothing);
 }
 
 QCoro::Task<QList<Representative>> ApiClient::representatives(QString orgId) const
 {
-    co_return reply::listOf<Representative>(co_await _get(collection(orgId, kRepresentatives)));
+    co_return co_await _getAs(collection(orgId, kRepresentatives), reply::listOf<Representative>);
 }
 
 QCoro::Task<Representative> ApiClient::createRepresentative(QString orgId, Json fields) const
 {
-    co_return reply::objectAs<Representative>(
-        co_await _post(collection(orgId, kRepresentatives), _withOrganisation(std::move(fields), orgId)));
+    co_return co_await _postAs(collection(orgId, kRepresentatives), _withOrganisation(std::move(fields), orgId),
+                               reply::objectAs<Representative>);
 }
 
 QCoro::Task<Representative> ApiClient::updateRepresentative(QString orgId, QString id, Json fields) const
 {
-    co_return reply::objectAs<Representative>(
-        co_await _put(record(orgId, kRepresentatives, id), std::move(fields)));
+    co_return co_await _putAs(record(orgId, kRepresentatives, id), std::move(fields), reply::objectAs<Representative>);
 }
 
 QCoro::Task<void> ApiClient::deleteRepresentative(QString orgId, QString id) const
 {
-    co_await _delete(record(orgId, kRepresentatives, id));
+    co_await _deleteAs(record(orgId, kRepresentatives, id), reply::nothing);
 }
 
 QCoro::Task<QList<PassportTemplate>> ApiClient::passportTemplates(QString orgId) const
 {
-    co_return reply::listOf<PassportTemplate>(co_await _get(collection(orgId, kPassportTemplates)));
+    co_return co_await _getAs(collection(orgId, kPassportTemplates), reply::listOf<PassportTemplate>);
 }
 
 QCoro::Task<PassportTemplate> ApiClient::createPassportTemplate(QString orgId, Json fields) const
 {
-    co_return reply::objectAs<PassportTemplate>(
-        co_await _post(collection(orgId, kPassportTemplates), _withOrganisation(std::move(fields), orgId)));
+    co_return co_await _postAs(collection(orgId, kPassportTemplates), _withOrganisation(std::move(fields), orgId),
+                               reply::objectAs<PassportTemplate>);
 }
 
 QCoro::Task<PassportTemplate> ApiClient::updatePassportTemplate(QString orgId, QString id, Json fields) const
 {
-    co_return reply::objectAs<PassportTemplate>(
-        co_await _put(record(orgId, kPassportTemplates, id), std::move(fields)));
+    co_return co_await _putAs(record(orgId, kPassportTemplates, id), std::move(fields),
+                              reply::objectAs<PassportTemplate>);
 }
 
 QCoro::Task<void> ApiClient::deletePassportTemplate(QString orgId, QString id) const
 {
-    co_await _delete(record(orgId, kPassportTemplates, id));
+    co_await _deleteAs(record(orgId, kPassportTemplates, id), reply::nothing);
 }
 
 // ---- categories, SKUs and passport bindings ----
@@ -147,30 +146,30 @@ QCoro::Task<void> ApiClient::deletePassportTemplate(QString orgId, QString id) c
 QCoro::Task<QList<TagCategory>> ApiClient::tagCategories(QString orgId) const
 {
     Query query{{"limit", 500}};
-    co_return reply::listOf<TagCategory>(co_await _get(collection(orgId, kCategories), std::move(query)));
+    co_return co_await _getAs(collection(orgId, kCategories), reply::listOf<TagCategory>, std::move(query));
 }
 
 QCoro::Task<TagCategory> ApiClient::createTagCategory(QString orgId, QString name) const
 {
     Json body = {{"organisation_id", orgId}, {"name", name}};
-    co_return reply::objectAs<TagCategory>(co_await _post(collection(orgId, kCategories), std::move(body)));
+    co_return co_await _postAs(collection(orgId, kCategories), std::move(body), reply::objectAs<TagCategory>);
 }
 
 QCoro::Task<TagCategory> ApiClient::updateTagCategory(QString orgId, QString id, QString name) const
 {
     Json body = {{"name", name}};
-    co_return reply::objectAs<TagCategory>(co_await _put(record(orgId, kCategories, id), std::move(body)));
+    co_return co_await _putAs(record(orgId, kCategories, id), std::move(body), reply::objectAs<TagCategory>);
 }
 
 QCoro::Task<void> ApiClient::deleteTagCategory(QString orgId, QString id) const
 {
-    co_await _delete(record(orgId, kCategories, id));
+    co_await _deleteAs(record(orgId, kCategories, id), reply::nothing);
 }
 
 QCoro::Task<QList<TagSku>> ApiClient::tagSkus(QString orgId) const
 {
     Query query{{"limit", 500}};
-    co_return reply::listOf<TagSku>(co_await _get(collection(orgId, kSkus), std::move(query)));
+    co_return co_await _getAs(collection(orgId, kSkus), reply::listOf<TagSku>, std::move(query));
 }
 
 QCoro::Task<TagSku> ApiClient::createTagSku(QString orgId, QString value, std::optional<QString> label) const
@@ -178,7 +177,7 @@ QCoro::Task<TagSku> ApiClient::createTagSku(QString orgId, QString value, std::o
     Json body = {{"organisation_id", orgId}, {"value", value}};
     if (label)
         body["label"] = *label;
-    co_return reply::objectAs<TagSku>(co_await _post(collection(orgId, kSkus), std::move(body)));
+    co_return co_await _postAs(collection(orgId, kSkus), std::move(body), reply::objectAs<TagSku>);
 }
 
 QCoro::Task<TagSku> ApiClient::updateTagSku(QString orgId, QString id, std::optional<QString> value,
@@ -189,21 +188,20 @@ QCoro::Task<TagSku> ApiClient::updateTagSku(QString orgId, QString id, std::opti
         body["value"] = *value;
     if (label)
         body["label"] = *label;
-    co_return reply::objectAs<TagSku>(co_await _put(record(orgId, kSkus, id), std::move(body)));
+    co_return co_await _putAs(record(orgId, kSkus, id), std::move(body), reply::objectAs<TagSku>);
 }
 
 QCoro::Task<void> ApiClient::deleteTagSku(QString orgId, QString id) const
 {
-    co_await _delete(record(orgId, kSkus, id));
+    co_await _deleteAs(record(orgId, kSkus, id), reply::nothing);
 }
 
 QCoro::Task<void> ApiClient::setTagPassportBinding(QString orgId, QString tagId, bool locked,
                                                    std::optional<QString> templateId) const
 {
     Json body = {{"template_id", optionalText(templateId)}, {"locked", locked}};
-    co_await _post(QStringLiteral("/organizations/") + url::segment(orgId) + QStringLiteral("/tags/")
-                       + url::segment(tagId) + QStringLiteral("/passport-binding"),
-                   std::move(body));
+    co_await _postAs(QStringLiteral("/organizations/") + url::segment(orgId) + QStringLiteral("/tags/")
+                       + url::segment(tagId) + QStringLiteral("/passport-binding"), std::move(body), reply::nothing);
 }
 
 } // namespace ruvo

@@ -40,19 +40,20 @@ QCoro::Task<LoginResult> ApiClient::login(QString username, QString password) co
         + formField("grant_type", QStringLiteral("password"));
     const int timeoutMs = http::timeouts().standardMs;
     HttpResponse response = co_await http::send(std::move(request), timeoutMs);
-    const Json value = co_await _decode(std::move(response));
-    const Json &object = reply::object(value);
-    const Json &mfaToken = member(object, "mfa_token");
-    if (member(object, "mfa_required") == Json(true) && !mfaToken.is_null())
-        co_return LoginMfaRequired{read::textForm(mfaToken)};
-    co_return LoginSuccess{accessToken(object)};
+    std::function<LoginResult(Json &&)> form = [](Json &&value) -> LoginResult {
+        const Json &object = reply::object(value);
+        const Json &mfaToken = member(object, "mfa_token");
+        if (member(object, "mfa_required") == Json(true) && !mfaToken.is_null())
+            return LoginMfaRequired{read::textForm(mfaToken)};
+        return LoginSuccess{accessToken(object)};
+    };
+    co_return co_await _decodeAs(std::move(response), std::move(form));
 }
 
 QCoro::Task<QString> ApiClient::verify2sv(QString mfaToken, QString code) const
 {
     Json body = {{"mfa_token", mfaToken}, {"code", code}};
-    const Json value = co_await _post(QStringLiteral("/login/2sv-verify"), std::move(body));
-    co_return accessToken(value);
+    co_return co_await _postAs(QStringLiteral("/login/2sv-verify"), std::move(body), accessToken);
 }
 
 QCoro::Task<QString> ApiClient::visitorSession() const
@@ -64,8 +65,7 @@ QCoro::Task<QString> ApiClient::visitorSession() const
     request.headers = _headers();
     const int timeoutMs = http::timeouts().standardMs;
     HttpResponse response = co_await http::send(std::move(request), timeoutMs);
-    const Json value = co_await _decode(std::move(response));
-    co_return accessToken(value);
+    co_return co_await _decodeAs(std::move(response), _formOf(accessToken));
 }
 
 QCoro::Task<DemoBanner> ApiClient::demoBanner() const
@@ -73,9 +73,13 @@ QCoro::Task<DemoBanner> ApiClient::demoBanner() const
     // The sign-in page asks any address the user types: whatever goes
     // wrong just means there is no demo to offer.
     try {
-        const Json value = co_await _get(QStringLiteral("/demo/banner"));
-        if (value.is_object())
-            co_return DemoBanner::fromJson(value);
+        const auto read = [](const Json &value) -> std::optional<DemoBanner> {
+            if (value.is_object())
+                return DemoBanner::fromJson(value);
+            return std::nullopt;
+        };
+        if (std::optional<DemoBanner> banner = co_await _getAs(QStringLiteral("/demo/banner"), read))
+            co_return *banner;
     } catch (const std::exception &) {
     }
     co_return DemoBanner::defaults();
@@ -83,17 +87,20 @@ QCoro::Task<DemoBanner> ApiClient::demoBanner() const
 
 QCoro::Task<UserPublic> ApiClient::me() const
 {
-    co_return reply::objectAs<UserPublic>(co_await _get(QStringLiteral("/users/me")));
+    co_return co_await _getAs(QStringLiteral("/users/me"), reply::objectAs<UserPublic>);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::serverVersion() const
 {
     // Only shown in the shell; an older server without it is fine.
     try {
-        const Json value = co_await _get(QStringLiteral("/utils/version"));
-        const Json &version = member(value, "version");
-        if (version.is_string())
-            co_return jsonString(version);
+        const auto read = [](const Json &value) -> std::optional<QString> {
+            const Json &version = member(value, "version");
+            if (version.is_string())
+                return jsonString(version);
+            return std::nullopt;
+        };
+        co_return co_await _getAs(QStringLiteral("/utils/version"), read);
     } catch (const std::exception &) {
     }
     co_return std::nullopt;
@@ -101,29 +108,29 @@ QCoro::Task<std::optional<QString>> ApiClient::serverVersion() const
 
 QCoro::Task<QList<Organisation>> ApiClient::organisations() const
 {
-    co_return reply::listOf<Organisation>(co_await _get(QStringLiteral("/organisations/")));
+    co_return co_await _getAs(QStringLiteral("/organisations/"), reply::listOf<Organisation>);
 }
 
 QCoro::Task<Json> ApiClient::twoSvStatus() const
 {
-    co_return reply::rawObject(co_await _get(QStringLiteral("/2sv/status")));
+    co_return co_await _getAs(QStringLiteral("/2sv/status"), reply::rawObject);
 }
 
 QCoro::Task<Json> ApiClient::twoSvSetup() const
 {
-    co_return reply::rawObject(co_await _post(QStringLiteral("/2sv/setup"), nullptr));
+    co_return co_await _postAs(QStringLiteral("/2sv/setup"), nullptr, reply::rawObject);
 }
 
 QCoro::Task<Json> ApiClient::twoSvEnable(QString code) const
 {
     Json body = {{"code", code}};
-    co_return reply::rawObject(co_await _post(QStringLiteral("/2sv/enable"), std::move(body)));
+    co_return co_await _postAs(QStringLiteral("/2sv/enable"), std::move(body), reply::rawObject);
 }
 
 QCoro::Task<void> ApiClient::twoSvDisable(std::optional<QString> code) const
 {
     Json body = {{"code", code ? Json(*code) : Json(nullptr)}};
-    co_await _post(QStringLiteral("/2sv/disable"), std::move(body));
+    co_await _postAs(QStringLiteral("/2sv/disable"), std::move(body), reply::nothing);
 }
 
 } // namespace ruvo

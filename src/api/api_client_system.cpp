@@ -57,7 +57,7 @@ QCoro::Task<ParsedBody> parseBodyAsync(HttpResponse response)
 QCoro::Task<bool> ApiClient::healthCheck() const
 {
     try {
-        co_await _get(QStringLiteral("/utils/health-check/"));
+        co_await _getAs(QStringLiteral("/utils/health-check/"), reply::nothing);
         co_return true;
     } catch (const std::exception &) {
     }
@@ -66,24 +66,26 @@ QCoro::Task<bool> ApiClient::healthCheck() const
 
 QCoro::Task<QStringList> ApiClient::dataBrowserTables() const
 {
-    const Json value = co_await _get(QStringLiteral("/admin/data-browser/tables"));
-    const Json *names = &value;
-    Json none = Json::array();
-    if (!value.is_array()) {
-        const Json &object = reply::object(value);
-        if (!member(object, "tables").is_null())
-            names = &member(object, "tables");
-        else if (!member(object, "data").is_null())
-            names = &member(object, "data");
-        else
-            names = &none;
-        if (!names->is_array())
-            throw TypeError(QStringLiteral("The server sent a table list that is not a list"));
-    }
-    QStringList out;
-    for (const Json &name : *names)
-        out.append(read::textForm(name));
-    co_return out;
+    const auto tables = [](const Json &value) {
+        const Json *names = &value;
+        Json none = Json::array();
+        if (!value.is_array()) {
+            const Json &object = reply::object(value);
+            if (!member(object, "tables").is_null())
+                names = &member(object, "tables");
+            else if (!member(object, "data").is_null())
+                names = &member(object, "data");
+            else
+                names = &none;
+            if (!names->is_array())
+                throw TypeError(QStringLiteral("The server sent a table list that is not a list"));
+        }
+        QStringList out;
+        for (const Json &name : *names)
+            out.append(read::textForm(name));
+        return out;
+    };
+    co_return co_await _getAs(QStringLiteral("/admin/data-browser/tables"), tables);
 }
 
 QCoro::Task<Json> ApiClient::dataBrowserRows(QString table, int offset, std::optional<QString> orgId) const
@@ -107,6 +109,8 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
     const QString text = path.startsWith(QLatin1String("/api/v1")) ? base + path
                                                                      : base + QStringLiteral("/api/v1") + path;
     const QUrl url(text, QUrl::TolerantMode);
+    if (url::hasUserInfo(url))
+        throw ArgumentError(url::userInfoRefusedText());
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         || url.host().isEmpty())
@@ -184,28 +188,28 @@ QCoro::Task<Json> ApiClient::restoreBackup(QString filePath) const
 QCoro::Task<QList<Json>> ApiClient::licenses(int skip) const
 {
     Query query{{"skip", skip}, {"limit", 100}};
-    co_return reply::rawList(co_await _get(QStringLiteral("/licenses/"), std::move(query)));
+    co_return co_await _getAs(QStringLiteral("/licenses/"), reply::rawList, std::move(query));
 }
 
 QCoro::Task<Json> ApiClient::mintLicense(Json fields) const
 {
-    co_return reply::rawObject(co_await _post(QStringLiteral("/licenses/"), std::move(fields)));
+    co_return co_await _postAs(QStringLiteral("/licenses/"), std::move(fields), reply::rawObject);
 }
 
 QCoro::Task<Json> ApiClient::updateLicense(QString licenseId, Json fields) const
 {
-    co_return reply::rawObject(co_await _patch(under("/licenses/", licenseId), std::move(fields)));
+    co_return co_await _patchAs(under("/licenses/", licenseId), std::move(fields), reply::rawObject);
 }
 
 QCoro::Task<void> ApiClient::deleteLicense(QString licenseId) const
 {
-    co_await _delete(under("/licenses/", licenseId));
+    co_await _deleteAs(under("/licenses/", licenseId), reply::nothing);
 }
 
 QCoro::Task<QList<Json>> ApiClient::licenseRequests() const
 {
     Query query{{"status_filter", "pending"}};
-    co_return reply::rawList(co_await _get(QStringLiteral("/licenses/requests"), std::move(query)));
+    co_return co_await _getAs(QStringLiteral("/licenses/requests"), reply::rawList, std::move(query));
 }
 
 QCoro::Task<Json> ApiClient::approveLicenseRequest(QString requestId, std::optional<Json> fields) const
@@ -224,33 +228,33 @@ QCoro::Task<Json> ApiClient::rejectLicenseRequest(QString requestId, std::option
 
 QCoro::Task<Json> ApiClient::demoSettings() const
 {
-    co_return reply::rawObject(co_await _get(QStringLiteral("/admin/demo")));
+    co_return co_await _getAs(QStringLiteral("/admin/demo"), reply::rawObject);
 }
 
 QCoro::Task<Json> ApiClient::updateDemoSettings(Json fields) const
 {
-    co_return reply::rawObject(co_await _put(QStringLiteral("/admin/demo"), std::move(fields)));
+    co_return co_await _putAs(QStringLiteral("/admin/demo"), std::move(fields), reply::rawObject);
 }
 
 QCoro::Task<void> ApiClient::demoEnable() const
 {
-    co_await _post(QStringLiteral("/admin/demo/enable"), nullptr);
+    co_await _postAs(QStringLiteral("/admin/demo/enable"), nullptr, reply::nothing);
 }
 
 QCoro::Task<void> ApiClient::demoDisable() const
 {
-    co_await _post(QStringLiteral("/admin/demo/disable"), nullptr);
+    co_await _postAs(QStringLiteral("/admin/demo/disable"), nullptr, reply::nothing);
 }
 
 QCoro::Task<QList<Json>> ApiClient::demoPurgeLog() const
 {
     Query query{{"limit", 50}};
-    co_return reply::rawList(co_await _get(QStringLiteral("/admin/demo/purge-log"), std::move(query)));
+    co_return co_await _getAs(QStringLiteral("/admin/demo/purge-log"), reply::rawList, std::move(query));
 }
 
 QCoro::Task<void> ApiClient::demoPurgeNow() const
 {
-    co_await _post(QStringLiteral("/admin/demo/purge-now"), nullptr);
+    co_await _postAs(QStringLiteral("/admin/demo/purge-now"), nullptr, reply::nothing);
 }
 
 } // namespace ruvo

@@ -40,19 +40,18 @@ Json ApiClient::_withOrganisation(Json fields, const QString &orgId)
 QCoro::Task<Paginated<Tag>> ApiClient::tags(QString orgId, int limit, int skip) const
 {
     Query query{{"skip", skip}, {"limit", limit}};
-    co_return reply::pageObject<Tag>(
-        co_await _get(orgPath(orgId, QStringLiteral("/tags/paginated")), std::move(query)));
+    co_return co_await _getAs(orgPath(orgId, QStringLiteral("/tags/paginated")), reply::pageObject<Tag>,
+                              std::move(query));
 }
 
 QCoro::Task<Tag> ApiClient::tag(QString orgId, QString tagId) const
 {
-    co_return reply::objectAs<Tag>(co_await _get(tagPath(orgId, tagId)));
+    co_return co_await _getAs(tagPath(orgId, tagId), reply::objectAs<Tag>);
 }
 
 QCoro::Task<QList<MapTag>> ApiClient::tagsMap(QString orgId) const
 {
     Query query{{"limit", 120000}};
-    Json value = co_await _get(orgPath(orgId, QStringLiteral("/tags/map")), std::move(query));
     const auto read = [](const Json &reply) {
         QList<MapTag> out;
         for (const Json &item : reply::list(reply)) {
@@ -63,34 +62,23 @@ QCoro::Task<QList<MapTag>> ApiClient::tagsMap(QString orgId) const
         }
         return out;
     };
-    // A whole fleet is read (and its JSON freed) on a worker thread, like
-    // its body was decoded: 120,000 records would stall the window.
-    if (reply::list(value).size() < 2000)
-        co_return read(value);
-    auto shared = std::make_shared<Json>(std::move(value));
-    std::function<QList<MapTag>()> work = [shared, read] {
-        QList<MapTag> out = read(*shared);
-        *shared = Json();
-        return out;
-    };
-    QCoro::Task<QList<MapTag>> task = http::computeOnWorker(std::move(work));
-    co_return co_await std::move(task);
+    co_return co_await _getAs(orgPath(orgId, QStringLiteral("/tags/map")), read, std::move(query));
 }
 
 QCoro::Task<Tag> ApiClient::createTag(QString orgId, Json fields) const
 {
-    co_return reply::objectAs<Tag>(
-        co_await _post(orgPath(orgId, QStringLiteral("/tags/")), _withOrganisation(std::move(fields), orgId)));
+    co_return co_await _postAs(orgPath(orgId, QStringLiteral("/tags/")), _withOrganisation(std::move(fields), orgId),
+                               reply::objectAs<Tag>);
 }
 
 QCoro::Task<Tag> ApiClient::updateTag(QString orgId, QString tagId, Json fields) const
 {
-    co_return reply::objectAs<Tag>(co_await _put(tagPath(orgId, tagId), std::move(fields)));
+    co_return co_await _putAs(tagPath(orgId, tagId), std::move(fields), reply::objectAs<Tag>);
 }
 
 QCoro::Task<void> ApiClient::deleteTag(QString orgId, QString tagId) const
 {
-    co_await _delete(tagPath(orgId, tagId));
+    co_await _deleteAs(tagPath(orgId, tagId), reply::nothing);
 }
 
 QCoro::Task<void> ApiClient::bulkDeleteTags(QString orgId, QStringList tagIds) const
@@ -98,20 +86,20 @@ QCoro::Task<void> ApiClient::bulkDeleteTags(QString orgId, QStringList tagIds) c
     Json ids = Json::array();
     for (const QString &id : tagIds)
         ids.push_back(id);
-    co_await _post(orgPath(orgId, QStringLiteral("/tags/bulk-delete")), std::move(ids));
+    co_await _postAs(orgPath(orgId, QStringLiteral("/tags/bulk-delete")), std::move(ids), reply::nothing);
 }
 
 QCoro::Task<QList<TagReading>> ApiClient::tagReadings(QString tagId, int limit) const
 {
     Query query{{"skip", 0}, {"limit", limit}};
-    co_return reply::listOf<TagReading>(co_await _get(
-        QStringLiteral("/tags/") + url::segment(tagId) + QStringLiteral("/readings"), std::move(query)));
+    co_return co_await _getAs(QStringLiteral("/tags/") + url::segment(tagId) + QStringLiteral("/readings"),
+                              reply::listOf<TagReading>, std::move(query));
 }
 
 QCoro::Task<QList<TagAlert>> ApiClient::tagAlerts(QString tagId) const
 {
-    co_return reply::listOf<TagAlert>(
-        co_await _get(QStringLiteral("/tags/") + url::segment(tagId) + QStringLiteral("/alerts")));
+    co_return co_await _getAs(QStringLiteral("/tags/") + url::segment(tagId) + QStringLiteral("/alerts"),
+                              reply::listOf<TagAlert>);
 }
 
 QCoro::Task<Json> ApiClient::acknowledgeAlert(QString tagId) const
@@ -123,8 +111,8 @@ QCoro::Task<Json> ApiClient::acknowledgeAlert(QString tagId) const
 QCoro::Task<QList<TagEvent>> ApiClient::tagEvents(QString orgId, QString tagId) const
 {
     Query query{{"skip", 0}, {"limit", 50}};
-    co_return reply::listOf<TagEvent>(
-        co_await _get(tagPath(orgId, tagId, QStringLiteral("/events")), std::move(query)));
+    co_return co_await _getAs(tagPath(orgId, tagId, QStringLiteral("/events")), reply::listOf<TagEvent>,
+                              std::move(query));
 }
 
 QCoro::Task<Paginated<TagEvent>> ApiClient::events(QString orgId, QString search, int skip) const
@@ -132,15 +120,15 @@ QCoro::Task<Paginated<TagEvent>> ApiClient::events(QString orgId, QString search
     Query query{{"skip", skip}, {"limit", 50}};
     if (!search.isEmpty())
         query.append({QStringLiteral("search"), search});
-    co_return reply::pageObject<TagEvent>(
-        co_await _get(orgPath(orgId, QStringLiteral("/tags/events/paginated")), std::move(query)));
+    co_return co_await _getAs(orgPath(orgId, QStringLiteral("/tags/events/paginated")), reply::pageObject<TagEvent>,
+                              std::move(query));
 }
 
 QCoro::Task<QList<RecentActivity>> ApiClient::recentActivity(QString orgId) const
 {
     Query query{{"minutes", 60}, {"limit", 10}};
-    co_return reply::listOf<RecentActivity>(
-        co_await _get(orgPath(orgId, QStringLiteral("/tags/recent-activity")), std::move(query)));
+    co_return co_await _getAs(orgPath(orgId, QStringLiteral("/tags/recent-activity")), reply::listOf<RecentActivity>,
+                              std::move(query));
 }
 
 // ---- readers ----
@@ -148,36 +136,36 @@ QCoro::Task<QList<RecentActivity>> ApiClient::recentActivity(QString orgId) cons
 QCoro::Task<Paginated<Reader>> ApiClient::readers(QString orgId, int limit) const
 {
     Query query{{"skip", 0}, {"limit", limit}};
-    co_return _paginatedReaders(
-        co_await _get(orgPath(orgId, QStringLiteral("/readers/paginated")), std::move(query)));
+    co_return co_await _getAs(orgPath(orgId, QStringLiteral("/readers/paginated")), _paginatedReaders,
+                              std::move(query));
 }
 
 QCoro::Task<Paginated<Reader>> ApiClient::allReaders() const
 {
     Query query{{"skip", 0}, {"limit", 200}};
-    co_return _paginatedReaders(co_await _get(QStringLiteral("/readers/paginated"), std::move(query)));
+    co_return co_await _getAs(QStringLiteral("/readers/paginated"), _paginatedReaders, std::move(query));
 }
 
 QCoro::Task<Reader> ApiClient::getReader(QString orgId, QString readerId) const
 {
-    co_return reply::objectAs<Reader>(co_await _get(readerPath(orgId, readerId)));
+    co_return co_await _getAs(readerPath(orgId, readerId), reply::objectAs<Reader>);
 }
 
 QCoro::Task<Reader> ApiClient::createReader(QString orgId, Json fields) const
 {
-    co_return reply::objectAs<Reader>(
-        co_await _post(QStringLiteral("/readers/"), _withOrganisation(std::move(fields), orgId)));
+    co_return co_await _postAs(QStringLiteral("/readers/"), _withOrganisation(std::move(fields), orgId),
+                               reply::objectAs<Reader>);
 }
 
 QCoro::Task<Reader> ApiClient::updateReader(QString readerId, Json fields) const
 {
-    co_return reply::objectAs<Reader>(
-        co_await _put(QStringLiteral("/readers/") + url::segment(readerId), std::move(fields)));
+    co_return co_await _putAs(QStringLiteral("/readers/") + url::segment(readerId), std::move(fields),
+                              reply::objectAs<Reader>);
 }
 
 QCoro::Task<void> ApiClient::deleteReader(QString readerId) const
 {
-    co_await _delete(QStringLiteral("/readers/") + url::segment(readerId));
+    co_await _deleteAs(QStringLiteral("/readers/") + url::segment(readerId), reply::nothing);
 }
 
 QCoro::Task<Json> ApiClient::readerInventory(QString orgId, QString readerId, bool details) const
@@ -207,8 +195,8 @@ QCoro::Task<Json> ApiClient::readerRestart(QString orgId, QString readerId) cons
 QCoro::Task<QList<Json>> ApiClient::readerCommands(QString orgId, QString readerId, int skip) const
 {
     Query query{{"skip", skip}, {"limit", 50}};
-    co_return reply::rawList(
-        co_await _get(readerPath(orgId, readerId, QStringLiteral("/commands")), std::move(query)));
+    co_return co_await _getAs(readerPath(orgId, readerId, QStringLiteral("/commands")), reply::rawList,
+                              std::move(query));
 }
 
 } // namespace ruvo

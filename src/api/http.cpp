@@ -1,6 +1,7 @@
 #include "api/http.h"
 
 #include "api/curl_exchange.h"
+#include "api/url.h"
 #include "core/errors.h"
 
 #include <QCoreApplication>
@@ -142,6 +143,9 @@ QList<QByteArray> headerLines(const Headers &headers)
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CLIENTCERT:
         throw TransportError(QStringLiteral("The secure connection to the server failed: %1").arg(detail));
+    case CURLE_OUT_OF_MEMORY:
+        // What curl says of a header line past its own limit (100 KB).
+        throw FormatError(QStringLiteral("The server's reply is too large"));
     case CURLE_BAD_CONTENT_ENCODING:
         throw TransportError(QStringLiteral("The server's reply could not be decompressed"));
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -214,6 +218,9 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
     const QDeadlineTimer deadline(std::max(0, timeoutMs));
     if (request.tied && !request.caller)
         throw Cancelled();
+    // Checked first: the texts below quote the address.
+    if (url::hasUserInfo(request.url))
+        throw ArgumentError(url::userInfoRefusedText());
     const QString scheme = request.url.scheme().toLower();
     if (!request.url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         || request.url.host().isEmpty())
@@ -294,6 +301,7 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
         }
         url = target;
         url.setFragment(QString());
+        url = url.adjusted(QUrl::RemoveUserInfo); // no Basic authentication smuggled in by a Location
     }
 }
 
@@ -305,11 +313,8 @@ QCoro::Task<void> onWorker(std::function<void()> job)
 
 QCoro::Task<Json> decode(HttpResponse response)
 {
-    if (response.body.size() <= limits().workerDecodeBytes)
-        co_return reply::decode(response);
-    std::function<Json()> work = [response = std::move(response)] { return reply::decode(response); };
-    QCoro::Task<Json> task = computeOnWorker(std::move(work));
-    co_return co_await std::move(task);
+    std::function<Json(Json &&)> asIs = [](Json &&value) { return std::move(value); };
+    return decodeAs<Json>(std::move(response), std::move(asIs));
 }
 
 } // namespace ruvo::http

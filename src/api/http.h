@@ -117,9 +117,26 @@ template <typename T> QCoro::Task<T> computeOnWorker(std::function<T()> work)
     co_return std::move(**result);
 }
 
-// reply::decode, on a worker thread when the body is large, so the window
-// keeps drawing; completes on the UI thread with the same value or the
-// same failure.
+// reply::decode, then `form` (an operation's reply form) on the decoded
+// value: on a worker thread when the body is large, so that neither the
+// parse, nor reading a big reply into records, nor freeing its JSON tree
+// stalls the window; the tree is freed there unless the form hands it on.
+// Completes on the UI thread with the form's result or the failure of
+// either step.
+template <typename T> QCoro::Task<T> decodeAs(HttpResponse response, std::function<T(Json &&)> form)
+{
+    if (response.body.size() <= limits().workerDecodeBytes)
+        co_return form(reply::decode(response));
+    std::function<T()> work = [response = std::move(response), form = std::move(form)]() mutable {
+        Json value = reply::decode(response);
+        response = {}; // the body goes here too
+        return form(std::move(value));
+    };
+    QCoro::Task<T> task = computeOnWorker(std::move(work));
+    co_return co_await std::move(task);
+}
+
+// decodeAs with the value itself as the result (the tree comes back).
 QCoro::Task<Json> decode(HttpResponse response);
 
 } // namespace ruvo::http

@@ -157,9 +157,10 @@ const Json &object(const Json &value)
     return value;
 }
 
-Json rawObject(const Json &value)
+Json rawObject(Json value)
 {
-    return object(value);
+    object(value);
+    return value;
 }
 
 const Json::array_t &list(const Json &value)
@@ -177,15 +178,15 @@ const Json::array_t &list(const Json &value)
     return data.get_ref<const Json::array_t &>();
 }
 
-QList<Json> rawList(const Json &value)
+QList<Json> rawList(Json value)
 {
-    const auto &items = list(value);
+    auto &items = const_cast<Json::array_t &>(list(value)); // value is ours
     QList<Json> out;
     out.reserve(qsizetype(items.size()));
-    for (const Json &item : items) {
+    for (Json &item : items) {
         if (!item.is_object())
             throw TypeError(QStringLiteral("The server sent a list element that is not an object"));
-        out.append(item);
+        out.append(std::move(item));
     }
     return out;
 }

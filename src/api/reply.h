@@ -47,11 +47,15 @@ Json decode(const HttpResponse &response);
 // The message of an ApiException for a reply value and status.
 QString failureMessage(const Json &value, int status);
 
-// The reply forms.
+// The reply forms. The raw ones take the value by value: a decoded reply
+// handed over whole is moved, never copied.
 const Json &object(const Json &value);          // must be an object
-Json rawObject(const Json &value);               // a copy of an object
+Json rawObject(Json value);                      // the object itself
 const Json::array_t &list(const Json &value);    // the list rule
-QList<Json> rawList(const Json &value);          // list of raw objects
+QList<Json> rawList(Json value);                 // list of raw objects
+// The form "nothing": the reply is dropped.
+struct Nothing {};
+inline Nothing nothing(const Json &) { return {}; }
 // "count" of a page object, else the fallback.
 qint64 pageTotal(const Json &object, qint64 fallback);
 

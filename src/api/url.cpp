@@ -86,9 +86,22 @@ QUrl build(const QString &baseUrl, const QString &path, const Query &query)
         || result.host().isEmpty())
         throw ArgumentError(QStringLiteral("The server address \"%1\" is not an http or https address")
                                 .arg(baseUrl));
+    if (hasUserInfo(result))
+        throw ArgumentError(userInfoRefusedText());
     if (!query.isEmpty())
         result.setQuery(QString::fromLatin1(encodeQuery(query)), QUrl::StrictMode);
     return result;
+}
+
+bool hasUserInfo(const QUrl &url)
+{
+    return url.toEncoded() != url.adjusted(QUrl::RemoveUserInfo).toEncoded();
+}
+
+QString userInfoRefusedText()
+{
+    return QStringLiteral("The server address must not contain a user name or password (remove the part "
+                          "before \"@\")");
 }
 
 } // namespace ruvo::url

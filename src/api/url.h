@@ -30,8 +30,16 @@ QByteArray encodeComponent(const QString &text);
 QString segment(const QString &value);
 
 // Base URL (trailing "/" removed) + "/api/v1" + path + query. Throws
-// ArgumentError when the base is not an http or https URL with a host.
+// ArgumentError when the base is not an http or https URL with a host, or
+// when it carries a user name or password.
 QUrl build(const QString &baseUrl, const QString &path, const Query &query = {});
+
+// True when the URL has a user part before its host ("user:pass@", even an
+// empty "@"): curl would send it as Basic authentication, to the server and
+// to every hop of a redirect.
+bool hasUserInfo(const QUrl &url);
+// The text of the ArgumentError for such an address.
+QString userInfoRefusedText();
 
 } // namespace url
 } // namespace ruvo

@@ -97,3 +97,11 @@ OptInt parseWhole(QStringView text);
 } // namespace read
 
 } // namespace ruvo
+
+namespace ruvo::read {
+// A count the server reports, as shown to the user and paged through: one
+// below 0, or past kMaxShownCount (no organisation holds a trillion
+// records), is nonsense and reads 0, so page arithmetic never overflows.
+inline constexpr qint64 kMaxShownCount = 1'000'000'000'000;
+constexpr qint64 shownCount(qint64 count) { return count < 0 || count > kMaxShownCount ? 0 : count; }
+} // namespace ruvo::read

@@ -188,6 +188,10 @@ std::optional<MapTag> MapTag::fromJson(const Json &j)
     const OptDouble lon = dbl(j, "last_lon");
     if (!lat || !lon || (*lat == 0.0 && *lon == 0.0))
         return std::nullopt;
+    // Off the globe is as unusable as no position (one such record would
+    // zoom the map out to the whole world).
+    if (std::abs(*lat) > 90 || std::abs(*lon) > 180)
+        return std::nullopt;
     MapTag m;
     m.id = text(j, "id");
     m.name = text(j, "name", QStringLiteral("Tag"));

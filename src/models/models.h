@@ -87,7 +87,8 @@ struct MapTag {
     double lon = 0;
     OptDate lastSeenAt;
 
-    // None when the position is missing or exactly 0, 0.
+    // None when the position is missing, exactly 0, 0, or off the globe
+    // (latitude beyond ±90, longitude beyond ±180).
     static std::optional<MapTag> fromJson(const Json &json);
 };
 

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ruvo::chart {
 
@@ -240,10 +241,21 @@ LineChart::LineChart(QWidget *parent) : QWidget(parent)
 void LineChart::setModel(Model model)
 {
     _model = std::move(model);
-    if (!(_model.maxX > _model.minX))
-        _model.maxX = _model.minX + 1;
-    if (!(_model.maxY > _model.minY))
-        _model.maxY = _model.minY + 1;
+    // Ranges that can be drawn: finite, and wide enough that their ends
+    // differ even far out on the number line.
+    const auto usable = [](double &min, double &max) {
+        if (!std::isfinite(min) || !std::isfinite(max)) {
+            min = 0;
+            max = 1;
+        }
+        if (!(max > min)) {
+            const double room = std::max(1.0, std::abs(min) * 1e-9);
+            min = std::max(min - room, -std::numeric_limits<double>::max());
+            max = std::min(max + room, std::numeric_limits<double>::max());
+        }
+    };
+    usable(_model.minX, _model.maxX);
+    usable(_model.minY, _model.maxY);
     _baseValid = false;
     if (!_model.touchEnabled && _touch) {
         _touch.reset();
@@ -261,8 +273,11 @@ QRectF LineChart::plotRect() const
 QPointF LineChart::toPixel(QPointF data) const
 {
     const QRectF r = plotRect();
-    const double fx = (data.x() - _model.minX) / (_model.maxX - _model.minX);
-    const double fy = (data.y() - _model.minY) / (_model.maxY - _model.minY);
+    // In halves, so that a range across most of the number line (readings
+    // of -1e308 and 1e308) does not overflow to infinity.
+    const auto fraction = [](double v, double min, double max) { return (v / 2 - min / 2) / (max / 2 - min / 2); };
+    const double fx = fraction(data.x(), _model.minX, _model.maxX);
+    const double fy = fraction(data.y(), _model.minY, _model.maxY);
     return QPointF(r.left() + fx * r.width(), r.bottom() - fy * r.height());
 }
 

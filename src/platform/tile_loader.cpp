@@ -3,13 +3,18 @@
 #include "api/http.h"
 #include "platform/tile_source.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace ruvo::tilemap {
 
@@ -47,9 +52,29 @@ void TileLoader::drop(QNetworkReply *reply)
     reply->deleteLater();
 }
 
+QImage TileLoader::decodeTile(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxTilePixels || size.height() > kMaxTilePixels)
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.width() > kMaxTilePixels || image.height() > kMaxTilePixels)
+        return {};
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+    return image;
+}
+
 void TileLoader::want(const QList<TileId> &tiles)
 {
     const QSet<TileId> wanted(tiles.begin(), tiles.end());
+    // A decode of a tile no longer wanted runs on; its result is dropped.
+    _decoding.removeIf([&wanted](const auto &it) { return !wanted.contains(it.key()); });
     QList<QNetworkReply *> gone;
     for (auto it = _inFlight.begin(); it != _inFlight.end();) {
         if (wanted.contains(it.key())) {
@@ -63,7 +88,7 @@ void TileLoader::want(const QList<TileId> &tiles)
         drop(reply);
     _queue.clear();
     for (const TileId &t : tiles) {
-        if (!_inFlight.contains(t))
+        if (!isLoading(t))
             _queue.append(t);
     }
     pump();
@@ -90,6 +115,12 @@ void TileLoader::start(const TileId &tile)
     QNetworkReply *reply = http::manager()->get(req);
     _inFlight.insert(tile, reply);
     connect(reply, &QNetworkReply::finished, this, [this, tile, reply] { finished(tile, reply); });
+    // Past the ceiling, declared or as it arrives, the tile is a failure
+    // (finished follows the abort) and receiving stops.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxTileBytes || total > kMaxTileBytes)
+            reply->abort();
+    });
 }
 
 void TileLoader::finished(const TileId &tile, QNetworkReply *reply)
@@ -99,20 +130,43 @@ void TileLoader::finished(const TileId &tile, QNetworkReply *reply)
         return;
     }
     _inFlight.remove(tile);
-    QImage image;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status == 200) {
-        // Bytes that are no image give a null image: the tile stays empty.
-        image.loadFromData(reply->readAll());
-        if (!image.isNull() && image.format() != QImage::Format_ARGB32_Premultiplied &&
-            image.format() != QImage::Format_RGB32)
-            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                  : QImage::Format_RGB32);
-    }
+    const bool ok = reply->error() == QNetworkReply::NoError && status == 200;
+    const QByteArray bytes = ok ? reply->read(kMaxTileBytes + 1) : QByteArray();
     reply->deleteLater();
+    if (!ok || bytes.size() > kMaxTileBytes) {
+        if (onFinished)
+            onFinished(tile, QImage());
+        pump();
+        return;
+    }
+    // The picture is decoded on a worker thread; the answer comes back to
+    // this thread through the application object, which outlives the
+    // loader, and counts only if the loader and its wish are still there.
+    const quint64 ticket = _nextTicket++;
+    _decoding.insert(tile, ticket);
+    QPointer<TileLoader> self(this);
+    QThreadPool::globalInstance()->start([self, tile, ticket, bytes] {
+        const QImage image = decodeTile(bytes);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [self, tile, ticket, image] {
+                    if (self)
+                        self->decoded(tile, ticket, image);
+                },
+                Qt::QueuedConnection);
+    });
+    pump();
+}
+
+void TileLoader::decoded(const TileId &tile, quint64 ticket, const QImage &image)
+{
+    const auto it = _decoding.constFind(tile);
+    if (it == _decoding.cend() || *it != ticket)
+        return; // no longer wanted, or wanted again since
+    _decoding.erase(it);
     if (onFinished)
         onFinished(tile, image);
-    pump();
 }
 
 } // namespace ruvo::tilemap

@@ -4,6 +4,7 @@
 #include "platform/tile_source.h"
 #include "theme/app_theme.h"
 #include "widgets/icons.h"
+#include "widgets/server_text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,15 +37,6 @@ qint64 failureClockMs()
 bool finite(const GeoPoint &p)
 {
     return std::isfinite(p.lat) && std::isfinite(p.lon);
-}
-
-// Tooltips take rich text when it looks like markup; names are shown as
-// typed.
-QString plainTooltip(const QString &text)
-{
-    QString html = text.toHtmlEscaped();
-    html.replace(u'\n', QStringLiteral("<br>"));
-    return QStringLiteral("<p style='white-space:pre'>") + html + QStringLiteral("</p>");
 }
 
 // Room around a marker's circle for its glow or shadow.
@@ -313,7 +305,7 @@ int TileMapView::markerAt(const QPointF &point) const
 
 qsizetype TileMapView::pendingTileCount() const
 {
-    return _loader->inFlightCount() + _loader->queuedCount();
+    return _loader->inFlightCount() + _loader->queuedCount() + _loader->decodingCount();
 }
 
 double TileMapView::pixelRatio() const
@@ -651,7 +643,7 @@ bool TileMapView::event(QEvent *e)
         auto *help = static_cast<QHelpEvent *>(e);
         const int i = markerAt(help->pos());
         if (i >= 0 && !_markers[i].tooltip.isEmpty())
-            QToolTip::showText(help->globalPos(), plainTooltip(_markers[i].tooltip), this);
+            QToolTip::showText(help->globalPos(), ui::plainToolTip(_markers[i].tooltip), this);
         else
             QToolTip::hideText();
         return true;

@@ -157,8 +157,8 @@ void DashboardScreen::_refresh()
     const bool loading = _figures.loading();
     const std::optional<QString> &error = _figures.error();
     const Figures &f = _figures.get();
-    _tagsTile->setValue(loading ? kDash : QString::number(f.tagCount));
-    _readersTile->setValue(loading ? kDash : QString::number(f.readerCount));
+    _tagsTile->setValue(loading ? kDash : QString::number(read::shownCount(f.tagCount)));
+    _readersTile->setValue(loading ? kDash : QString::number(read::shownCount(f.readerCount)));
     _recentTile->setValue(loading ? kDash : QString::number(f.recent.size()));
     _orgTile->setValue(org ? org->name : kDash);
 

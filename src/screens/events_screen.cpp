@@ -41,7 +41,7 @@ QString EventsScreen::_subtitle(const TagEvent &event)
 
 int EventsScreen::pageCount(qint64 total)
 {
-    const qint64 pages = (std::max<qint64>(total, 0) + kPageSize - 1) / kPageSize;
+    const qint64 pages = (read::shownCount(total) + kPageSize - 1) / kPageSize;
     return int(std::clamp<qint64>(pages, 1, kMaxPages));
 }
 
@@ -141,7 +141,7 @@ void EventsScreen::_load()
 void EventsScreen::_refresh()
 {
     const Paginated<TagEvent> &page = _events.get();
-    _count->setText(QString::number(page.total) + QStringLiteral(" events"));
+    _count->setText(QString::number(read::shownCount(page.total)) + QStringLiteral(" events"));
     _body->set(_events.view(page.items.isEmpty(), QStringLiteral("No events"), [this] { _load(); }));
     const int pages = pageCount(page.total);
     _pageText->setText(QStringLiteral("Page %1 of %2").arg(_page + 1).arg(pages));

@@ -27,7 +27,8 @@ public:
     // and "epcid" in its data that is present and not null (an empty text
     // counts), else "Tag " and the first 8 characters of the tag id.
     static QString _subtitle(const TagEvent &event);
-    // ceil(total / 50), held between 1 and 9999.
+    // ceil(total / 50), held between 1 and 9999; a nonsense total
+    // (read::shownCount) gives one page.
     static int pageCount(qint64 total);
 
     int page() const { return _page; }

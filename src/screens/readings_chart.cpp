@@ -30,7 +30,15 @@ const QLocale &enUs()
     return locale;
 }
 
-QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
+// A value with that many decimals; past 10^15, where decimals mean
+// nothing and the digits run to 300, in two significant digits with an
+// exponent (1.2e+308).
+QString withDecimals(double v, int decimals)
+{
+    return std::abs(v) < 1e15 ? QString::number(v, 'f', decimals) : QString::number(v, 'g', 2);
+}
+
+QString oneDecimal(double v) { return withDecimals(v, 1); }
 
 } // namespace
 
@@ -97,6 +105,22 @@ int _visiblePointCount(int n, std::optional<int> zoomStart, std::optional<int> z
     return *zoomEnd - zoomStart.value_or(0) + 1;
 }
 
+namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+// hi − lo (hi ≥ lo) without overflowing to infinity: readings may lie at
+// both ends of the number line. Past the largest double it is held there.
+double spanOf(double lo, double hi)
+{
+    const double half = hi / 2 - lo / 2;
+    return half > kLargest / 2 ? kLargest : 2 * half;
+}
+
+double finiteOr(double v) { return std::clamp(v, -kLargest, kLargest); }
+
+} // namespace
+
 YRange valueRange(double dMin, double dMax, const Thresholds &t)
 {
     if (!std::isfinite(dMin) || !std::isfinite(dMax))
@@ -109,35 +133,42 @@ YRange valueRange(double dMin, double dMax, const Thresholds &t)
     if (low && high && *high > *low) {
         // Both thresholds: the band plus a quarter of it each side, no
         // further padding.
-        const double pad = (*high - *low) * 0.25;
-        lo = std::min(*low - pad, dMin);
-        hi = std::max(*high + pad, dMax);
+        const double pad = spanOf(*low, *high) * 0.25;
+        lo = std::min(finiteOr(*low - pad), dMin);
+        hi = std::max(finiteOr(*high + pad), dMax);
     } else {
-        const double span = dMax == dMin ? 1 : dMax - dMin;
-        const double reach = 2 * span;
+        const double span = dMax == dMin ? 1 : spanOf(dMin, dMax);
+        const double reach = 2 * span; // may be infinite: then every threshold is within it
         lo = dMin;
         hi = dMax;
         if (low && *low >= dMin - reach)
             lo = std::min(dMin, *low);
         if (high && *high <= dMax + reach)
             hi = std::max(dMax, *high);
-        const double pad = std::max(0.12 * (hi - lo), 0.5);
-        lo -= pad;
-        hi += pad;
+        const double pad = std::max(0.12 * spanOf(lo, hi), 0.5);
+        lo = finiteOr(lo - pad);
+        hi = finiteOr(hi + pad);
+    }
+    // Far out on the number line a pad of 0.5 is lost in rounding: widen
+    // by a part of the magnitude instead, so the ends still differ.
+    if (!(hi > lo)) {
+        const double room = std::max(std::abs(lo), std::abs(hi)) * 1e-9;
+        lo = finiteOr(lo - room);
+        hi = finiteOr(hi + room);
     }
     // Rounding noise must not push a step that is a multiple of 0.5 to the
     // next one, nor an end that is a multiple of the step one step out.
     const double eps = 1e-9;
-    double step = (hi - lo) / 8;
+    double step = spanOf(lo, hi) / 8;
     step = step > 0.5 ? std::ceil(step / 0.5 - eps) * 0.5 : 0.5;
     if (!std::isfinite(step))
         step = 0.5;
     YRange r;
     r.step = step;
-    r.minY = std::floor(lo / step + eps) * step;
-    r.maxY = std::ceil(hi / step - eps) * step;
+    r.minY = finiteOr(std::floor(lo / step + eps) * step);
+    r.maxY = finiteOr(std::ceil(hi / step - eps) * step);
     if (!(r.maxY > r.minY))
-        r.maxY = r.minY + step;
+        r.maxY = finiteOr(r.minY + step);
     return r;
 }
 
@@ -156,7 +187,10 @@ YRange valueRange(const QList<TagReading> &list, Window w, const Thresholds &t)
 
 QString leftLabel(double value, const YRange &range)
 {
-    if (value < range.minY + 0.001 || value > range.maxY - 0.001)
+    // The edges stay unlabelled; far out on the number line 0.001 is lost
+    // in rounding, so the margin grows with the step.
+    const double edge = std::max(0.001, range.step * 1e-6);
+    if (value < range.minY + edge || value > range.maxY - edge)
         return {};
     return oneDecimal(std::abs(value) < 1e-9 ? 0.0 : value);
 }
@@ -196,7 +230,7 @@ bool inRangeDotsFor(int visibleCount) { return visibleCount <= 200; }
 
 QString tooltipText(const TagReading &reading, const QString &unit, const Thresholds &t, bool utc)
 {
-    QString text = QString::number(reading.value, 'f', 2) + QLatin1Char(' ') + unit;
+    QString text = withDecimals(reading.value, 2) + QLatin1Char(' ') + unit;
     switch (statusOf(reading.value, t)) {
     case Status::aboveHigh:
         text += QStringLiteral("  \u25B2 above high");
@@ -304,10 +338,15 @@ chart::Model chartModel(const ChartInput &in)
     model.gridInterval = y.step;
     model.gridColor = Role::border;
 
-    model.left.reserved = 44;
     model.left.interval = y.step;
     model.left.text = [y](double v) { return leftLabel(v, y); };
     model.left.font = appFont(10);
+    // 44 wide, or as wide as the widest label (1.2e+308 is wider).
+    const QFontMetrics labels(model.left.font);
+    int widest = 0;
+    for (double v : chart::multiplesWithin(y.minY, y.maxY, y.step))
+        widest = std::max(widest, labels.horizontalAdvance(leftLabel(v, y)));
+    model.left.reserved = std::max(44, widest + 8);
     model.left.color = Role::textMuted;
 
     const bool withSeconds = timesWithSeconds(windowSpanSeconds(list, w));

@@ -6,6 +6,7 @@
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
+#include "widgets/server_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -64,7 +65,7 @@ std::vector<ui::FactsGrid::Fact> _infoFacts(const Tag &tag)
         {QStringLiteral("Type"), tag.tagType.value_or(kEmDash)},
         {QStringLiteral("Chip"), tag.chipType.value_or(kEmDash)},
         {QStringLiteral("Battery"), batteryText(tag.batteryStatus)},
-        {QStringLiteral("Readings"), QString::number(tag.readingCount)},
+        {QStringLiteral("Readings"), QString::number(read::shownCount(tag.readingCount))},
         {QStringLiteral("Thresholds"), thresholdsText(tag)},
         {QStringLiteral("Last reader"), tag.lastSeenByReaderName.value_or(kEmDash)},
         {QStringLiteral("SKU"), tag.sku.value_or(kEmDash)},
@@ -423,7 +424,7 @@ void TagDetailScreen::_refresh()
         return;
     const Tag &t = *tag.value();
     _name->setText(t.name);
-    _name->setToolTip(t.name);
+    _name->setToolTip(ui::plainToolTip(t.name));
     _epc->setText(t.epcid);
     _stateBadge->setLabel(t.state.value_or(kEmDash));
     _stateBadge->setColor(ui::stateColor(t.state));

@@ -103,7 +103,7 @@ QCoro::Task<Paginated<Tag>> TagsScreen::loadWindow(ApiClient api, QString org, i
         const int limit = std::min(target - skip, kPageLimit);
         auto request = api.tags(org, limit, skip);
         Paginated<Tag> page = co_await std::move(request);
-        window.total = page.total;
+        window.total = read::shownCount(page.total); // a nonsense count shows as 0
         // A server that ignores the limit does not grow the window past it.
         const qsizetype got = page.items.size();
         if (got > limit)
@@ -256,7 +256,7 @@ ui::RowSpec TagsScreen::tagRow(const Tag &tag)
     } else {
         battery.tint = Role::textMuted;
     }
-    Cell readings = Cell::textCell(QString::number(tag.readingCount), {}, 2);
+    Cell readings = Cell::textCell(QString::number(read::shownCount(tag.readingCount)), {}, 2);
     readings.font = appFont(13, 500);
     readings.tint = Role::text;
     Cell seen = Cell::textCell(tag.lastSeenAt ? ui::formatLocal(*tag.lastSeenAt, QStringLiteral("MMM d HH:mm")) : kDash,

@@ -1,5 +1,7 @@
 #include "widgets/item_input.h"
 
+#include "widgets/server_text.h"
+
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -177,7 +179,7 @@ bool ItemInput::toolTip(QEvent *event)
     const ItemHit hit = _hooks.hitAt(help->pos());
     if (hit.row >= 0 && hit.action >= 0 && _hooks.tooltip) {
         const auto [text, rect] = _hooks.tooltip(hit.row, hit.action);
-        QToolTip::showText(help->globalPos(), text, _view->viewport(), rect);
+        QToolTip::showText(help->globalPos(), plainToolTip(text), _view->viewport(), rect);
     } else {
         QToolTip::hideText();
     }

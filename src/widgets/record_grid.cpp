@@ -1,6 +1,7 @@
 #include "widgets/record_grid.h"
 
 #include "theme/app_theme.h"
+#include "widgets/server_text.h"
 #include "widgets/tile_grid.h"
 
 #include <QContextMenuEvent>
@@ -369,13 +370,13 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
     p.setFont(tf);
     p.setPen(c.textStrong);
     p.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               tm.elidedText(look.title, Qt::ElideRight, g.title.width()));
+               isolated(tm.elidedText(look.title, Qt::ElideRight, g.title.width())));
     if (!g.subtitle.isNull()) {
         const QFont sf = subtitleFont();
         p.setFont(sf);
         p.setPen(look.subtitleTint.color());
         p.drawText(g.subtitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetrics(sf).elidedText(look.subtitle, Qt::ElideRight, g.subtitle.width()));
+                   isolated(QFontMetrics(sf).elidedText(look.subtitle, Qt::ElideRight, g.subtitle.width())));
     }
     if (!g.badge.isNull())
         paintBadge(p, g.badge, look.badge, look.badgeTint ? look.badgeTint->color() : c.textMuted);
@@ -392,7 +393,7 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
         const QRect text = line.adjusted(14 + 8, 0, 0, 0);
         p.setPen(c.textSecondary);
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   lm.elidedText(look.lines[i].text, Qt::ElideRight, text.width()));
+                   isolated(lm.elidedText(look.lines[i].text, Qt::ElideRight, text.width())));
     }
     const bool busy = rowBusy(row);
     for (size_t i = 0; i < g.actions.size() && i < look.actions.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
+#include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
 #include <QContextMenuEvent>
@@ -658,26 +659,27 @@ private:
             const QStringList lines = wrapText(cell.text, main, rect.width(), cell.maxLines);
             int y = rect.center().y() - int(lines.size()) * fm.height() / 2 + 1;
             for (const QString &line : lines) {
-                p.drawText(QRect(rect.left(), y, rect.width(), fm.height()), across | Qt::AlignVCenter, line);
+                p.drawText(QRect(rect.left(), y, rect.width(), fm.height()), across | Qt::AlignVCenter, isolated(line));
                 y += fm.height();
             }
             return;
         }
+        // Server text, each piece drawn as one isolated run (server_text.h).
         p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across | Qt::AlignVCenter,
-                   fm.elidedText(cell.text, Qt::ElideRight, rect.width()));
+                   isolated(fm.elidedText(cell.text, Qt::ElideRight, rect.width())));
         top += fm.height() + 2;
         if (two) {
             p.setFont(second);
             p.setPen(c.textMuted);
             p.drawText(QRect(rect.left(), top, rect.width(), sm.height()), across | Qt::AlignVCenter,
-                       sm.elidedText(cell.secondary, Qt::ElideRight, rect.width()));
+                       isolated(sm.elidedText(cell.secondary, Qt::ElideRight, rect.width())));
             top += sm.height() + 2;
         }
         if (three) {
             p.setFont(small);
             p.setPen(c.textMuted);
             p.drawText(QRect(rect.left(), top, rect.width(), tm.height()), across | Qt::AlignVCenter,
-                       tm.elidedText(cell.third, Qt::ElideRight, rect.width()));
+                       isolated(tm.elidedText(cell.third, Qt::ElideRight, rect.width())));
         }
     }
 

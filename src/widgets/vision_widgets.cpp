@@ -2,6 +2,7 @@
 
 #include "theme/focus_ring.h"
 #include "widgets/layout_util.h"
+#include "widgets/server_text.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -114,8 +115,9 @@ void TextLabel::paintEvent(QPaintEvent *event)
     p.setFont(font());
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect r = contentsRect();
+    // Titles hold server text: drawn as one isolated run (server_text.h).
     p.drawText(r, int(alignment()) | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+               isolated(fontMetrics().elidedText(text(), Qt::ElideRight, r.width())));
 }
 
 // ---- Spinner ----
@@ -595,7 +597,7 @@ void StatusBadge::paintPill(QPainter &q, const QRectF &box, const QString &label
     // that has its full room is drawn whole.
     const bool fits = fm.horizontalAdvance(label) <= text.width() + 2;
     q.drawText(text.adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               fits ? label : fm.elidedText(label, Qt::ElideRight, int(text.width())));
+               isolated(fits ? label : fm.elidedText(label, Qt::ElideRight, int(text.width()))));
     q.restore();
 }
 

@@ -47,6 +47,9 @@ public:
     QByteArray cacheControl = "max-age=86400";
     // The body of a tile; none answers 404. Default: picture().
     std::function<std::optional<QByteArray>(const TileId &)> bodyFor;
+    // Tiles sent without a Content-Length: the body ends when the server
+    // closes the connection.
+    bool withoutLength = false;
 
     TileServer() { start(); }
     // Over TLS with this certificate.
@@ -202,12 +205,15 @@ private:
     void write(QTcpSocket *socket, int status, const QByteArray &type, const QByteArray &body)
     {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Not Found") +
-                         "\r\nContent-Type: " + type +
-                         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+                         "\r\nContent-Type: " + type + "\r\n";
+        out += withoutLength ? QByteArray("Connection: close\r\n")
+                             : "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         if (!cacheControl.isEmpty())
             out += "Cache-Control: " + cacheControl + "\r\n";
         out += "\r\n" + body;
         socket->write(out);
+        if (withoutLength)
+            socket->disconnectFromHost(); // after what is written has gone
     }
 
     quint16 _port = 0;
