@@ -1,7 +1,8 @@
 // The reader dialog driven as a user would, against the fake server: the
 // body bytes of creates and edits (all seven fields, fractions, an empty MAC
 // address as null, choices it does not offer kept), the validators, the red
-// error line and the busy state.
+// error line, the busy state, and the keys (Enter presses the focused
+// button, saves from a field).
 
 #include "screens/reader_form_screen.h"
 #include "support/fake_server.h"
@@ -86,6 +87,39 @@ private Q_SLOTS:
         f->server.on("PUT", "/readers/r1", Scripted::json({{"id", "r1"}, {"name", "x"}}));
     }
     void cleanup() { f.reset(); }
+
+    // Reached by Tab as a keyboard user does: Enter on a button presses it
+    // ("Cancel" sends nothing), Enter in a field or on a drop-down saves.
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("focus"); // object name
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Enter in the name field saves") << "nameField" << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter on a drop-down saves") << "desired_stateField" << int(Qt::Key_Enter) << true;
+        QTest::newRow("Enter on Cancel cancels") << "formCancel" << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad Enter on Cancel cancels") << "formCancel" << int(Qt::Key_Enter) << false;
+        QTest::newRow("Space on Cancel cancels") << "formCancel" << int(Qt::Key_Space) << false;
+        QTest::newRow("Enter on the save button saves") << "formSubmit" << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape cancels") << "latField" << int(Qt::Key_Escape) << false;
+    }
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, saved);
+        f->signIn();
+        auto *dialog = new ReaderFormDialog(nullptr, stored());
+        auto result = ui::execDialog(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE(dialog->focusWidget(), dialog->control("name"));
+        for (int i = 0; i < 12 && dialog->focusWidget()->objectName() != focus; ++i)
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(dialog->focusWidget()->objectName(), focus);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key(key));
+        QCOMPARE(runSync(std::move(result)), int(saved ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(f->screenRequests().size(), saved ? 1 : 0);
+    }
 
     void bodies_data()
     {

@@ -1,7 +1,8 @@
 // The reader list driven as a user would, against the fake server: what the
 // cards and rows show, the grid's columns, the one selection of both views,
-// single and bulk deletes, the load rule (newest wins, pruning), opening a
-// reader and the hover fade; and the grid view of the kit by mouse and keys.
+// single and bulk deletes, the load rule (newest wins, pruning, an
+// organisation switch ending the selection), opening a reader, the keyboard
+// and the hover fade; and the grid view of the kit by mouse and keys.
 
 #include "screens/readers_screen.h"
 #include "support/fake_server.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QMenu>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -58,8 +60,8 @@ class ReadersScreenTest : public QObject {
     std::unique_ptr<ScreenFixture> f;
     ReadersScreen *open(QSize size = QSize(1200, 800)) { return f->show(new ReadersScreen, size); }
     void click(const QString &name) { QTest::mouseClick(f->find(name), Qt::LeftButton); }
-    ui::RecordGrid *grid() { return f->find<ui::RecordGrid>("readerGrid"); }
-    ui::RecordList *table() { return f->find<ui::RecordList>("readerTable"); }
+    ui::RecordGrid *grid() { return f->find<ui::RecordGrid>("recordGrid"); }
+    ui::RecordList *table() { return f->find<ui::RecordList>("recordList"); }
     void clickCard(int row, QPoint at = {}) { clickItem(grid(), row, at); }
     void clickRow(int row, QPoint at = {}) { clickItem(table(), row, at); }
     void tickRow(int row) { clickCheck(table(), row); }
@@ -107,9 +109,9 @@ private Q_SLOTS:
         f->server.on("GET", kReadersA, Scripted::json(Json::array({json})));
         f->signIn();
         ReadersScreen *screen = open();
-        QTRY_COMPARE(f->text("readerCount"), "1 reader(s)");
-        QCOMPARE(screen->view(), ReadersScreen::View::cards);
-        QVERIFY(f->find<ui::ContentStack>("readerBody")->showsContent());
+        QTRY_COMPARE(f->text("listCount"), "1 reader(s)");
+        QCOMPARE(screen->view(), ui::ListView::cards);
+        QVERIFY(f->find<ui::ContentStack>("listBody")->showsContent());
         const ui::CardSpec card = grid()->recordModel()->cardSpec(0);
         QCOMPARE(card.badge, badge);
         QStringList lines;
@@ -122,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(grid()->cardGeometry(0).card.height(), ui::RecordGrid::kCardHeight);
 
         click("listViewButton");
-        QCOMPARE(screen->view(), ReadersScreen::View::list);
+        QCOMPARE(screen->view(), ui::ListView::table);
         QVERIFY(table()->isVisible());
         QVERIFY(!shown("selectButton"));
         const ui::RowSpec row = table()->recordModel()->rowSpec(0);
@@ -187,7 +189,7 @@ private Q_SLOTS:
         f->server.on("GET", kReadersA, Scripted::json(readers(3)));
         f->signIn();
         ReadersScreen *screen = open();
-        QTRY_COMPARE(f->text("readerCount"), "3 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "3 reader(s)");
         QVERIFY(shown("selectButton"));
         QVERIFY(!shown("bulkDeleteButton"));
         // Select: check boxes on every card, no actions; "Select" stays until a tick.
@@ -220,7 +222,7 @@ private Q_SLOTS:
 
         // The select-all box: all when one is unticked, none when all are.
         click("listViewButton");
-        auto *header = f->find<ui::ListHeader>("readerHeader");
+        auto *header = f->find<ui::ListHeader>("listHeader");
         QVERIFY(!header->allChecked());
         QTest::mouseClick(header, Qt::LeftButton, {}, header->checkRect().center());
         QCOMPARE(screen->selection().ids(), QStringList({"r1", "r2", "r3"}));
@@ -236,7 +238,7 @@ private Q_SLOTS:
         f->server.on("GET", kReadersA, Scripted::json(readers(3)));
         f->signIn();
         open();
-        QTRY_COMPARE(f->text("readerCount"), "3 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "3 reader(s)");
         clickCard(2);
         QCOMPARE(f->navigator.log, QStringList({"push /readers/r3"}));
         QCOMPARE(std::get<Reader>(f->navigator.lastAttached).name, "Reader r3");
@@ -275,7 +277,7 @@ private Q_SLOTS:
                                             : Scripted::json(statuses[i], {{"detail", "Reader not found"}}));
         f->signIn();
         ReadersScreen *screen = open();
-        QTRY_COMPARE(f->text("readerCount"), "5 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "5 reader(s)");
         click("selectButton");
         for (int row : {4, 0, 1, 2, 3})
             clickCard(row);
@@ -325,7 +327,7 @@ private Q_SLOTS:
                                                           : Json{{"detail", "Reader not found"}}));
         f->signIn();
         open();
-        QTRY_COMPARE(f->text("readerCount"), "2 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "2 reader(s)");
         click("listViewButton");
         clickRow(1, table()->rowGeometry(1).actions.at(1).center());
         QString title, message;
@@ -347,7 +349,7 @@ private Q_SLOTS:
         f->server.on("GET", kReadersA, [&list](const RecordedRequest &) { return Scripted::json(list); });
         f->signIn();
         ReadersScreen *screen = open();
-        QTRY_COMPARE(f->text("readerCount"), "3 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "3 reader(s)");
         click("listViewButton");
         tickRow(0);
         tickRow(1);
@@ -355,9 +357,88 @@ private Q_SLOTS:
         // Another user deleted r2; the next load (a saved dialog here) drops it.
         list["data"].erase(1);
         screen->_load();
-        QTRY_COMPARE(f->text("readerCount"), "2 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "2 reader(s)");
         QCOMPARE(f->text("selectedCount"), "1 selected");
         QCOMPARE(screen->selection().ids(), QStringList({"r1"}));
+    }
+
+    void anOrganisationSwitchEndsTheSelection_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("the new load still runs") << false;
+        QTest::newRow("the new load fails") << true;
+    }
+    void anOrganisationSwitchEndsTheSelection()
+    {
+        QFETCH(bool, fails);
+        f->server.on("GET", kReadersA, Scripted::json(readers(3)));
+        f->server.on("GET", kReadersB, fails ? Scripted::json(500, {{"detail", "Database down"}})
+                                             : Scripted::json(readers(1)).after(1000));
+        f->signIn();
+        ReadersScreen *screen = open();
+        QTRY_COMPARE(f->text("listCount"), "3 reader(s)");
+        click("selectButton");
+        clickCard(0);
+        clickCard(1);
+        QCOMPARE(f->text("selectedCount"), "2 selected");
+        f->selectOrganisation("o2");
+        // At once, before the new load has ended: cards without check
+        // boxes, no "Delete selected", "Select" back.
+        QVERIFY(screen->loaded().loading() || fails);
+        QVERIFY(screen->selection().isEmpty());
+        QVERIFY(!grid()->selectMode());
+        QVERIFY(!shown("bulkDeleteButton"));
+        QVERIFY(!shown("clearSelectionButton"));
+        QVERIFY(!shown("selectedCount"));
+        QVERIFY(shown("selectButton"));
+        if (fails)
+            QTRY_COMPARE(f->text("stateErrorText"), "Database down");
+        else
+            QTRY_COMPARE(f->text("listCount"), "1 reader(s)");
+        QVERIFY(!grid()->selectMode());
+        QCOMPARE(countLines(f->screenRequests(), "DELETE"), 0);
+    }
+
+    void byKeyboardOnly()
+    {
+        f->server.on("GET", kReadersA, Scripted::json(readers(3)));
+        f->server.on("DELETE", "/readers/r2", Scripted::empty(204));
+        f->signIn();
+        ReadersScreen *screen = open();
+        QTRY_COMPARE(f->text("listCount"), "3 reader(s)");
+        // Tab from the toolbar reaches the grid; arrows walk it, the menu
+        // key opens a card's actions, Enter picks one.
+        grid()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid(), Qt::Key_Right);
+        QCOMPARE(grid()->currentIndex().row(), 1);
+        QTest::keyClick(grid(), Qt::Key_Menu);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList entries;
+        for (QAction *a : menu->actions())
+            entries << a->text();
+        QCOMPARE(entries, QStringList({"Edit", "Delete"}));
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QString title;
+        QVERIFY(f->answerConfirmation(true, &title));
+        QCOMPARE(title, "Delete reader");
+        QTRY_COMPARE(countLines(f->screenRequests(), "DELETE /api/v1/readers/r2"), 1);
+        // The table: Space ticks the current row, the select-all box is a Tab stop.
+        click("listViewButton");
+        table()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(table(), Qt::Key_Space);
+        QCOMPARE(screen->selection().size(), 1);
+        auto *header = f->find<ui::ListHeader>("listHeader");
+        QVERIFY(header->focusPolicy() & Qt::TabFocus);
+        header->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(header, Qt::Key_Space);
+        QVERIFY(header->allChecked());
+        QCOMPARE(screen->selection().size(), screen->readers().size());
+        // Accessible text: every cell of a row, and its actions.
+        const QModelIndex row = table()->model()->index(0, 0);
+        QVERIFY(row.data(Qt::AccessibleTextRole).toString().contains("FX9600"));
+        QVERIFY(row.data(Qt::AccessibleDescriptionRole).toString().contains("Edit, Delete"));
     }
 
     void newestLoadWinsAndATheSwitchDoesNotReload()
@@ -368,7 +449,7 @@ private Q_SLOTS:
         ReadersScreen *screen = open();
         QVERIFY(f->server.waitForRequests(f->server.requests().size() + 1));
         f->selectOrganisation("o2");
-        QTRY_COMPARE(f->text("readerCount"), "1 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "1 reader(s)");
         QTest::qWait(600);
         QCOMPARE(screen->readers().size(), 1);
         runSync(f->state()->toggleTheme());
@@ -381,7 +462,7 @@ private Q_SLOTS:
         f->server.on("GET", kReadersA, Scripted::json(readers(30)));
         f->signIn();
         ReadersScreen *screen = open(QSize(1200, 500));
-        QTRY_COMPARE(f->text("readerCount"), "30 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "30 reader(s)");
         auto wheel = [this](int dy) {
             const QPoint at = grid()->viewport()->rect().center();
             QWheelEvent e(at, grid()->viewport()->mapToGlobal(at), {}, QPoint(0, dy), Qt::NoButton, {},
@@ -403,7 +484,7 @@ private Q_SLOTS:
         QVERIFY(screen->gridPull()->refreshing());
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
         QTRY_VERIFY(!screen->gridPull()->refreshing());
-        QCOMPARE(f->text("readerCount"), "30 reader(s)");
+        QCOMPARE(f->text("listCount"), "30 reader(s)");
     }
 
     void emptyAndWithoutOrganisation()
@@ -412,14 +493,14 @@ private Q_SLOTS:
         f->signIn();
         open();
         QTRY_COMPARE(f->text("stateEmpty"), "No readers configured");
-        QCOMPARE(f->text("readerCount"), "0 reader(s)");
+        QCOMPARE(f->text("listCount"), "0 reader(s)");
         f->close();
         f->serveAccount({}, Json::array());
         f->signIn();
         open();
         QTRY_COMPARE(f->text("stateErrorText"), ui::kNoOrganisationText);
         QVERIFY(shown("stateRetry"));
-        QCOMPARE(f->text("readerCount"), "0 reader(s)");
+        QCOMPARE(f->text("listCount"), "0 reader(s)");
     }
 
     void hoverFadesIn()
@@ -427,7 +508,7 @@ private Q_SLOTS:
         f->server.on("GET", kReadersA, Scripted::json(readers(2)));
         f->signIn();
         open();
-        QTRY_COMPARE(f->text("readerCount"), "2 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "2 reader(s)");
         const QPoint card = grid()->visualRect(grid()->model()->index(0, 0)).center();
         QTest::mouseMove(grid()->viewport(), card);
         QCOMPARE(grid()->hovered().row, 0);
@@ -456,7 +537,7 @@ private Q_SLOTS:
         f->server.on("GET", kReadersA, Scripted::json(list));
         f->signIn();
         ReadersScreen *screen = open(QSize(1392, 820));
-        QTRY_COMPARE(f->text("readerCount"), "6 reader(s)");
+        QTRY_COMPARE(f->text("listCount"), "6 reader(s)");
         grabToPng(screen, "readers-grid-wide-dark");
         click("listViewButton");
         grabToPng(screen, "readers-table-wide-dark");

@@ -1,10 +1,14 @@
 // The screen kit driven as a user would, against the fake server: the list
 // screen's load rule (first show, organisation switch, newest load wins),
 // selection, single and bulk deletes, the row view's mouse and keyboard,
-// the form description's bodies, and the card page.
+// the form description's bodies and field kinds (password, whole number,
+// none entry, choices the dialog loads), answers handed to the opener,
+// dialogs that close only by their buttons, confirmation keys, and the
+// card page.
 
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
+#include "core/readers.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
@@ -12,6 +16,8 @@
 #include "widgets/list_screen.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -20,6 +26,8 @@
 
 using namespace ruvo;
 using namespace ruvo::test;
+
+Q_DECLARE_METATYPE(ruvo::test::Scripted)
 
 namespace {
 
@@ -134,6 +142,132 @@ void retype(QWidget *field, const QString &text)
     }
 }
 
+// A record for the field kinds.
+struct Account {
+    QString id;
+    OptText secret; // a stored password: never shown
+    OptInt maxTags;
+    OptText maker;
+};
+
+Account accountOf(const Json &j)
+{
+    Account a{"t1", {}, {}, {}};
+    if (j.contains("secret"))
+        a.secret = QString::fromStdString(j["secret"].get<std::string>());
+    if (j.contains("max_tags"))
+        a.maxTags = j["max_tags"].get<qint64>();
+    if (j.contains("maker") && !j["maker"].is_null())
+        a.maker = QString::fromStdString(j["maker"].get<std::string>());
+    return a;
+}
+
+ui::FormSpec<Account> accountForm()
+{
+    using F = ui::Field;
+    return {{
+        ui::FieldDef<Account>{{.caption = "Password", .key = "password", .kind = F::Kind::password},
+                              [](const Account &a) { return ui::jsonOf(a.secret); }},
+        ui::FieldDef<Account>{{.caption = "Max tags", .key = "max_tags", .kind = F::Kind::whole,
+                               .whole = {.min = 0, .message = "Max tags must be a non-negative integer."}},
+                              [](const Account &a) { return ui::jsonOf(a.maxTags); }},
+        ui::FieldDef<Account>{{.caption = "Maker", .key = "maker", .kind = F::Kind::choice,
+                               .choices = {{"m1", "Maker one"}, {"m2", "Maker two"}}, .none = ui::kNoneChoice},
+                              [](const Account &a) { return ui::jsonOf(a.maker); }},
+    }};
+}
+
+// A record whose two choices the dialog loads.
+struct Passport {
+    QString id;
+    QString sku;
+    OptText maker;
+    OptText rep;
+};
+
+ui::FormSpec<Passport> passportForm()
+{
+    using F = ui::Field;
+    return {{
+        ui::FieldDef<Passport>{{.caption = "GS1 SKU", .key = "gs1_sku", .validate = ui::_nameRequired},
+                               [](const Passport &p) { return ui::jsonOf(p.sku); }},
+        ui::FieldDef<Passport>{{.caption = "Manufacturer", .key = "maker", .kind = F::Kind::choice,
+                                .none = ui::kNoneChoice},
+                               [](const Passport &p) { return ui::jsonOf(p.maker); }},
+        ui::FieldDef<Passport>{{.caption = "Representative", .key = "rep", .kind = F::Kind::choice,
+                                .none = ui::kNoneChoice},
+                               [](const Passport &p) { return ui::jsonOf(p.rep); }},
+    }};
+}
+
+ui::FormDialog *passportDialog(std::optional<Passport> record)
+{
+    auto *dialog = new ui::FormDialog(nullptr, QStringLiteral("DPP record"), record.has_value());
+    dialog->describe(passportForm(), record);
+    dialog->loadChoices({
+        ui::choicesFrom("maker", [](ApiClient api, QString org) { return api.manufacturers(org); },
+                        [](const Manufacturer &m) { return ui::Dropdown::Choice{m.id, m.name}; }),
+        ui::choicesFrom("rep", [](ApiClient api, QString org) { return api.representatives(org); },
+                        [](const Representative &r) { return ui::Dropdown::Choice{r.id, r.name}; }),
+    });
+    if (record)
+        dialog->setSubmit([](ApiClient api, QString org, Json b) {
+            return api.updateDppRecord(org, QStringLiteral("p1"), b);
+        });
+    else
+        dialog->setSubmit([](ApiClient api, QString org, Json b) { return api.createDppRecord(org, b); });
+    return dialog;
+}
+
+const QByteArray kMakers = "/organizations/o1/manufacturers/";
+const QByteArray kReps = "/organizations/o1/representatives/";
+
+QStringList entries(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// Chooses the entry of that value by keyboard, as a user does.
+void pick(ui::Dropdown *box, const QString &value)
+{
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < box->count() && box->value() != value; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->value(), value);
+}
+
+// "key=text" retypes a field, "key:value" picks a choice.
+void apply(ui::FormDialog *dialog, const QStringList &typed)
+{
+    for (const QString &t : typed) {
+        const int eq = t.indexOf('='), colon = t.indexOf(':');
+        const bool choose = colon >= 0 && (eq < 0 || colon < eq);
+        const QString key = t.left(choose ? colon : eq);
+        const QString value = t.mid((choose ? colon : eq) + 1);
+        QWidget *control = dialog->control(key.toStdString());
+        QVERIFY2(control, qPrintable(key));
+        if (choose)
+            pick(static_cast<ui::Dropdown *>(control), value);
+        else if (value == "flip")
+            QTest::mouseClick(control, Qt::LeftButton);
+        else
+            retype(control, value);
+    }
+}
+
+QStringList shownFieldErrors(QWidget *dialog)
+{
+    QStringList shown;
+    for (auto *l : dialog->findChildren<QLabel *>("fieldError"))
+        if (l->isVisibleTo(dialog))
+            shown << l->text();
+    return shown;
+}
+
 } // namespace
 
 class ScreenKitTest : public QObject {
@@ -213,11 +347,13 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->shown(), QStringList({"A-1"}));
     }
 
-    void selectionIsPrunedByAReloadAndClearedBySwitching()
+    void aReloadPrunesTheSelectionAndRetryKeepsIt()
     {
         Json list = skus({"A-1", "A-2", "A-3"});
-        f->server.on("GET", kSkusA, [&list](const RecordedRequest &) { return Scripted::json(list); });
-        f->server.on("GET", kSkusB, Scripted::json(skus({"A-1"})));
+        int status = 200;
+        f->server.on("GET", kSkusA, [&list, &status](const RecordedRequest &) {
+            return status == 200 ? Scripted::json(list) : Scripted::json(status, {{"detail", "Database down"}});
+        });
         f->signIn();
         SkuList *screen = open();
         QTRY_COMPARE(screen->shown().size(), 3);
@@ -229,21 +365,95 @@ private Q_SLOTS:
         QCOMPARE(f->text("selectedCount"), "2 selected");
         QCOMPARE(screen->selection().ids(), QStringList({"a-1", "a-3"}));
         grabToPng(screen, "kit-list-select");
-        // A reload that no longer lists A-3 drops it from the selection.
+        // A reload (a saved dialog) that no longer lists A-3 drops it.
         list = skus({"A-1", "A-2"});
-        runSync(f->state()->toggleTheme()); // no reload by itself
-        f->find<ui::Button>("cancelSelectButton"); // still in select mode
-        f->selectOrganisation("o2");
-        // Another organisation: the selection is cleared, even for equal ids.
-        QTRY_COMPARE(screen->shown(), QStringList({"A-1"}));
-        QCOMPARE(f->text("selectedCount"), "0 selected");
-        f->selectOrganisation("o1");
+        screen->_load();
         QTRY_COMPARE(screen->shown(), QStringList({"A-1", "A-2"}));
-        clickCheck(1);
         QCOMPARE(f->text("selectedCount"), "1 selected");
+        // A failed reload keeps the count of the last list and the selection;
+        // "Retry" brings the rows back with it.
+        status = 500;
+        screen->_load();
+        QTRY_COMPARE(f->text("stateErrorText"), "Database down");
+        QCOMPARE(f->text("listCount"), "2 SKU(s)");
+        QCOMPARE(f->text("selectedCount"), "1 selected");
+        status = 200;
+        QTest::mouseClick(f->find("stateRetry"), Qt::LeftButton);
+        QTRY_VERIFY(f->find<ui::ContentStack>("listBody")->showsContent());
+        QCOMPARE(screen->selection().ids(), QStringList({"a-1"}));
         QTest::mouseClick(f->find("cancelSelectButton"), Qt::LeftButton);
         QVERIFY(!f->visible("bulkDeleteButton"));
+        QVERIFY(f->visible("selectButton"));
         QVERIFY(screen->selection().isEmpty());
+    }
+
+    void anOrganisationChangeEndsTheSelectionAtOnce_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("the new load still runs") << false;
+        QTest::newRow("the new load fails") << true;
+    }
+    void anOrganisationChangeEndsTheSelectionAtOnce()
+    {
+        QFETCH(bool, fails);
+        f->server.on("GET", kSkusA, Scripted::json(skus({"A-1", "A-2", "A-3"})));
+        f->server.on("GET", kSkusB, fails ? Scripted::json(500, {{"detail", "Database down"}})
+                                          : Scripted::json(skus({"A-1"})).after(1000));
+        f->signIn();
+        SkuList *screen = open();
+        QTRY_COMPARE(screen->shown().size(), 3);
+        QTest::mouseClick(f->find("selectButton"), Qt::LeftButton);
+        clickCheck(0);
+        clickCheck(1);
+        QCOMPARE(f->text("selectedCount"), "2 selected");
+        f->selectOrganisation("o2");
+        // At once, before the new load has ended: no select mode, no selection.
+        QVERIFY(!f->visible("bulkDeleteButton"));
+        QVERIFY(!f->visible("selectedCount"));
+        QVERIFY(!f->visible("cancelSelectButton"));
+        QVERIFY(f->visible("selectButton"));
+        QVERIFY(f->visible("createButton"));
+        QVERIFY(!list()->selectMode());
+        QVERIFY(screen->selection().isEmpty());
+        if (fails) {
+            QTRY_COMPARE(f->text("stateErrorText"), "Database down");
+            QCOMPARE(f->text("listCount"), "3 SKU(s)");
+        } else {
+            QTRY_COMPARE(screen->shown(), QStringList({"A-1"}));
+        }
+        grabToPng(screen, fails ? "kit-list-switched-failed" : "kit-list-switched");
+        // Nothing of the first organisation is left to delete.
+        QTest::mouseClick(f->find("selectButton"), Qt::LeftButton);
+        QCOMPARE(f->text("selectedCount"), "0 selected");
+        QVERIFY(!f->find("bulkDeleteButton")->isEnabled());
+    }
+
+    void aLatePageFollowsTheOrganisation()
+    {
+        // A page built after its screen was shown (a tab page) follows too.
+        class LatePage : public ui::Screen {
+        public:
+            void follow()
+            {
+                followOrganisation([this] {
+                    _skus.start([](ApiClient api, QString org) { return api.tagSkus(org); });
+                });
+            }
+            ui::Loader<QList<TagSku>> _skus{this, {}};
+        };
+        f->server.on("GET", kSkusA, Scripted::json(skus({"A-1"})));
+        f->server.on("GET", kSkusB, Scripted::json(skus({"B-1"})));
+        f->signIn();
+        auto *page = f->show(new LatePage);
+        page->follow();
+        QTRY_VERIFY(!page->_skus.loading());
+        f->selectOrganisation("o2");
+        QTRY_COMPARE(page->_skus.get().size(), 1);
+        QTRY_COMPARE(page->_skus.get().first().value, "B-1");
+        runSync(f->state()->toggleTheme());
+        QTest::qWait(50);
+        QCOMPARE(f->screenRequests(), QList<QByteArray>({"GET /api/v1" + kSkusA + "?limit=500",
+                                                          "GET /api/v1" + kSkusB + "?limit=500"}));
     }
 
     void singleDelete_data()
@@ -514,6 +724,406 @@ private Q_SLOTS:
         QVERIFY(f->screenRequests().isEmpty());
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
+    }
+
+    void numberTextIsPlainAndReadsBack_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text"); // empty: only checked to read back
+        QTest::newRow("a whole number") << 20.0 << "20.0";
+        QTest::newRow("a fraction") << 2.5 << "2.5";
+        QTest::newRow("no 1e+05") << 100000.0 << "100000.0";
+        QTest::newRow("no 1e-04") << 0.0001 << "0.0001";
+        QTest::newRow("1e21 in full") << 1e21 << "1000000000000000000000.0";
+        QTest::newRow("very small") << 1.5e-7 << "0.00000015";
+        QTest::newRow("negative") << -0.5 << "-0.5";
+        QTest::newRow("shortest digits") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("large negative") << -1.25e22 << "-12500000000000000000000.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("the largest") << 1.7976931348623157e308 << "";
+        QTest::newRow("the smallest") << 4.9406564584124654e-324 << "";
+    }
+    void numberTextIsPlainAndReadsBack()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const QString shown = ui::numberText(value);
+        if (!text.isEmpty())
+            QCOMPARE(shown, text);
+        QVERIFY2(!shown.contains('e') && !shown.contains('E'), qPrintable(shown));
+        QVERIFY(shown.contains('.'));
+        const OptDouble back = read::parseDouble(shown);
+        QVERIFY2(back.has_value(), qPrintable(shown));
+        QCOMPARE(*back, value);
+    }
+
+    void parseWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("decimal") << "42" << true << qint64(42);
+        QTest::newRow("010 is ten, never octal") << "010" << true << qint64(10);
+        QTest::newRow("0x10 is sixteen") << "0x10" << true << qint64(16);
+        QTest::newRow("-0x10") << "-0x10" << true << qint64(-16);
+        QTest::newRow("a plus sign") << "+7" << true << qint64(7);
+        QTest::newRow("blanks around") << "  12 " << true << qint64(12);
+        QTest::newRow("hex digits of either case") << "0XfF" << true << qint64(255);
+        QTest::newRow("the largest") << "9223372036854775807" << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("the smallest") << "-9223372036854775808" << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("the largest in hex") << "0x7fffffffffffffff" << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("the smallest in hex") << "-0x8000000000000000" << true << std::numeric_limits<qint64>::min();
+        for (const char *bad : {"", "   ", "0x", "-", "+", "1.5", "1e3", "9223372036854775808",
+                                "-9223372036854775809", "0x8000000000000000", "12a", "0x1g", "--1", "1 2",
+                                "0b101", "00x1", "\u0661\u0662"})
+            QTest::addRow("refused: \"%s\"", bad) << QString::fromUtf8(bad) << false << qint64(0);
+    }
+    void parseWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(qint64, value);
+        const OptInt got = read::parseWhole(text);
+        QCOMPARE(got.has_value(), reads);
+        if (reads)
+            QCOMPARE(*got, value);
+    }
+
+    // Password, whole number and a choice with a none entry, typed into a
+    // create or an edit: the body on the wire, or the field's message and
+    // nothing sent.
+    void fieldKinds_data()
+    {
+        QTest::addColumn<Json>("stored"); // null: a create
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("shownMaker"); // before typing
+        QTest::addColumn<QString>("message");    // a field's message, none when empty
+        QTest::addColumn<Json>("body");
+        const QString none = ui::kNoneChoice;
+        QTest::newRow("create: empty fields send nothing") << Json() << QStringList{} << none << "" << Json::object();
+        QTest::newRow("create: a password exactly as typed")
+            << Json() << QStringList{"password=  pass word "} << none << "" << Json{{"password", "  pass word "}};
+        QTest::newRow("create: 010 is ten") << Json() << QStringList{"max_tags=010"} << none << ""
+                                            << Json{{"max_tags", 10}};
+        QTest::newRow("create: hexadecimal, trimmed") << Json() << QStringList{"max_tags= 0x10 "} << none << ""
+                                                      << Json{{"max_tags", 16}};
+        const QString bound = "Max tags must be a non-negative integer.";
+        for (const char *bad : {"-0x10", "1.5", "1e3", "9223372036854775808", "ten"})
+            QTest::addRow("create: %s is refused", bad) << Json() << QStringList{QStringLiteral("max_tags=") + bad}
+                                                         << none << bound << Json();
+        QTest::newRow("create: a maker picked") << Json() << QStringList{"maker:m2"} << none << ""
+                                                << Json{{"maker", "m2"}};
+        const Json stored{{"secret", "hunter2"}, {"max_tags", 50}, {"maker", "m1"}};
+        QTest::newRow("edit: nothing changed") << stored << QStringList{} << "Maker one" << "" << Json::object();
+        QTest::newRow("edit: a new password alone")
+            << stored << QStringList{"password=  s3cret"} << "Maker one" << "" << Json{{"password", "  s3cret"}};
+        QTest::newRow("edit: the none entry sends null")
+            << stored << QStringList{"maker:"} << "Maker one" << "" << Json{{"maker", nullptr}};
+        QTest::newRow("edit: the same number in hex") << stored << QStringList{"max_tags=0x32"} << "Maker one" << ""
+                                                      << Json::object();
+        QTest::newRow("edit: an emptied number is not sent") << stored << QStringList{"max_tags="} << "Maker one"
+                                                             << "" << Json::object();
+        QTest::newRow("edit: a changed number") << stored << QStringList{"max_tags=51"} << "Maker one" << ""
+                                                << Json{{"max_tags", 51}};
+        const Json noMaker{{"max_tags", 50}, {"maker", nullptr}};
+        QTest::newRow("edit: a stored none shows as none") << noMaker << QStringList{} << none << ""
+                                                           << Json::object();
+        QTest::newRow("edit: picked from none") << noMaker << QStringList{"maker:m1"} << none << ""
+                                                << Json{{"maker", "m1"}};
+        const Json unknown{{"maker", "m9"}};
+        QTest::newRow("edit: a maker the form lacks is kept") << unknown << QStringList{} << "m9" << ""
+                                                              << Json::object();
+    }
+    void fieldKinds()
+    {
+        QFETCH(Json, stored);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, shownMaker);
+        QFETCH(QString, message);
+        QFETCH(Json, body);
+        f->server.on("POST", "/organisations/", Scripted::json(201, {{"id", "n"}, {"name", "x"}}));
+        f->server.on("PUT", "/organisations/t1", Scripted::json({{"id", "t1"}, {"name", "x"}}));
+        f->signIn();
+        const bool edit = !stored.is_null();
+        auto *dialog = new ui::FormDialog(nullptr, QStringLiteral("account"), edit);
+        dialog->describe(accountForm(), edit ? std::optional<Account>(accountOf(stored)) : std::nullopt);
+        if (edit)
+            dialog->setSubmit([](ApiClient api, Json b) { return api.updateOrganisation(QStringLiteral("t1"), b); });
+        else
+            dialog->setSubmit([](ApiClient api, Json b) { return api.createOrganisation(b); });
+        auto result = ui::execDialog(dialog);
+        auto *password = static_cast<QLineEdit *>(dialog->control("password"));
+        QCOMPARE(password->text(), ""); // never prefilled
+        QCOMPARE(static_cast<QComboBox *>(dialog->control("maker"))->currentText(), shownMaker);
+        apply(dialog, typed);
+        // What the user sees of a password: one bullet per character.
+        QCOMPARE(password->displayText(), QString(password->text().size(), QChar(0x2022)));
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        if (!message.isEmpty()) {
+            QCOMPARE(shownFieldErrors(dialog), QStringList{message});
+            QTest::qWait(30);
+            QVERIFY(f->screenRequests().isEmpty());
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
+            return;
+        }
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Accepted));
+        QCOMPARE(f->screenRequests().size(), 1);
+        QCOMPARE(f->server.last().json(), body);
+    }
+
+    // Checks that read as sentences show the first failure in the red line,
+    // and only that one.
+    void validationInTheErrorLine()
+    {
+        f->signIn();
+        auto *dialog = new ui::FormDialog(nullptr, QStringLiteral("account"), false);
+        dialog->setValidationInErrorLine(true);
+        dialog->describe(thingForm(), std::optional<Thing>());
+        dialog->describe(accountForm(), std::optional<Account>());
+        dialog->setSubmit([](ApiClient api, Json b) { return api.createOrganisation(b); });
+        auto result = ui::execDialog(dialog);
+        retype(dialog->control("max_tags"), "-1");
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(dialog->error().value_or(""), "Name is required");
+        QVERIFY(shownFieldErrors(dialog).isEmpty());
+        retype(dialog->control("name"), "Probe");
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(dialog->error().value_or(""), "Max tags must be a non-negative integer.");
+        QTest::qWait(30);
+        QVERIFY(f->screenRequests().isEmpty());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
+    }
+
+    // Two choices loaded when the dialog opens, one request after the other:
+    // "Loading…" under both captions meanwhile, then the entries after
+    // "— None —", a stored id the list lacks kept as an extra entry.
+    void loadedChoices_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<Json>("body");
+        QTest::newRow("untouched, the missing id is kept") << QStringList{} << Json::object();
+        QTest::newRow("none picked sends null") << QStringList{"maker:"} << Json{{"maker", nullptr}};
+        QTest::newRow("another picked") << QStringList{"rep:r1", "maker:m2"} << Json{{"maker", "m2"}, {"rep", "r1"}};
+    }
+    void loadedChoices()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(Json, body);
+        QElapsedTimer sinceMakers;
+        qint64 repsAskedAfter = -1;
+        f->server.on("GET", kMakers, [&](const RecordedRequest &) {
+            sinceMakers.start();
+            return Scripted::json(Json::array({{{"id", "m1"}, {"name", "Maker one"}}, {{"id", "m2"}, {"name", "Maker two"}}}))
+                .after(200);
+        });
+        f->server.on("GET", kReps, [&](const RecordedRequest &) {
+            repsAskedAfter = sinceMakers.elapsed();
+            return Scripted::json(Json::array({{{"id", "r1"}, {"name", "Rep one"}}}));
+        });
+        f->server.on("PUT", "/organizations/o1/dpp-records/p1", Scripted::json({{"id", "p1"}, {"gs1_sku", "S"}}));
+        f->signIn();
+        auto *dialog = passportDialog(Passport{"p1", "0123", QStringLiteral("m1"), QStringLiteral("r-gone")});
+        auto result = ui::execDialog(dialog);
+        for (const char *key : {"maker", "rep"}) {
+            QVERIFY(dialog->findChild<QWidget *>(QString(key) + "Loading")->isVisibleTo(dialog));
+            QVERIFY(!dialog->control(key)->isVisibleTo(dialog));
+        }
+        QTRY_VERIFY(!dialog->choicesLoading());
+        QCOMPARE(f->screenRequests(), QList<QByteArray>({"GET /api/v1" + kMakers, "GET /api/v1" + kReps}));
+        QVERIFY2(repsAskedAfter >= 150, "the second load waits for the first answer");
+        auto *maker = static_cast<QComboBox *>(dialog->control("maker"));
+        auto *rep = static_cast<QComboBox *>(dialog->control("rep"));
+        QVERIFY(maker->isVisibleTo(dialog) && rep->isVisibleTo(dialog));
+        QVERIFY(!dialog->findChild<QWidget *>("makerLoading")->isVisibleTo(dialog));
+        QCOMPARE(entries(maker), QStringList({ui::kNoneChoice, "Maker one", "Maker two"}));
+        QCOMPARE(maker->currentText(), "Maker one");
+        QCOMPARE(entries(rep), QStringList({ui::kNoneChoice, "r-gone", "Rep one"}));
+        QCOMPARE(rep->currentText(), "r-gone");
+        apply(dialog, typed);
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Accepted));
+        QCOMPARE(f->server.last().json(), body);
+    }
+
+    // A load that fails, or finds no organisation: its text under both
+    // captions; the stored ids stay and are not sent.
+    void loadedChoicesFail_data()
+    {
+        QTest::addColumn<Scripted>("makers");
+        QTest::addColumn<Scripted>("reps");
+        QTest::addColumn<bool>("organisation");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("loads"); // requests of the two loads
+        QTest::newRow("the first fails") << Scripted::json(500, {{"detail", "Catalog offline"}})
+                                         << Scripted::json(Json::array()) << true << "Catalog offline" << 1;
+        QTest::newRow("the second fails") << Scripted::json(Json::array()) << Scripted::json(403, {{"detail", "No"}})
+                                          << true << "No" << 2;
+        QTest::newRow("no organisation") << Scripted::json(Json::array()) << Scripted::json(Json::array()) << false
+                                         << ui::kNoOrganisationText << 0;
+    }
+    void loadedChoicesFail()
+    {
+        QFETCH(Scripted, makers);
+        QFETCH(Scripted, reps);
+        QFETCH(bool, organisation);
+        QFETCH(QString, text);
+        QFETCH(int, loads);
+        if (!organisation)
+            f->serveAccount({}, Json::array());
+        f->server.on("GET", kMakers, makers);
+        f->server.on("GET", kReps, reps);
+        f->server.on("PUT", "/organizations/o1/dpp-records/p1", Scripted::json({{"id", "p1"}, {"gs1_sku", "S"}}));
+        f->signIn();
+        auto *dialog = passportDialog(Passport{"p1", "0123", QStringLiteral("m1"), std::nullopt});
+        auto result = ui::execDialog(dialog);
+        QTRY_VERIFY(!dialog->choicesLoading());
+        QCOMPARE(f->screenRequests().size(), loads);
+        for (const char *key : {"maker", "rep"}) {
+            auto *label = dialog->findChild<QLabel *>(QString(key) + "Error");
+            QVERIFY(label->isVisibleTo(dialog));
+            QCOMPARE(label->text(), text);
+            QVERIFY(!dialog->control(key)->isVisibleTo(dialog));
+        }
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        if (!organisation) {
+            QCOMPARE(dialog->error().value_or(""), ui::kNoOrganisationText);
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
+            QVERIFY(f->screenRequests().isEmpty());
+            return;
+        }
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Accepted));
+        QCOMPARE(f->server.last().json(), Json::object());
+    }
+
+    // Saving never waits for the choices: a create saved while they load
+    // sends what is filled.
+    void savingWhileChoicesLoad()
+    {
+        f->server.on("GET", kMakers, Scripted::stall());
+        f->server.on("POST", "/organizations/o1/dpp-records/", Scripted::json(201, {{"id", "p9"}, {"gs1_sku", "S"}}));
+        f->signIn();
+        auto *dialog = passportDialog(std::nullopt);
+        auto result = ui::execDialog(dialog);
+        QTRY_COMPARE(f->screenRequests().size(), 1);
+        QVERIFY(dialog->choicesLoading());
+        retype(dialog->control("gs1_sku"), "4006381333931");
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Accepted));
+        QCOMPARE(f->server.last().json(), Json({{"gs1_sku", "4006381333931"}, {"organisation_id", "o1"}}));
+    }
+
+    // A save that answers a value hands it to the opener; a cancel does not.
+    void answerReachesTheOpener_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("created") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void answerReachesTheOpener()
+    {
+        QFETCH(bool, save);
+        const Json reply{{"id", "k1"}, {"token", "ruvo_abc123"}};
+        f->server.on("POST", "/api-tokens/", Scripted::json(201, reply));
+        f->signIn();
+        auto *opener = f->show(new QWidget);
+        auto *dialog = new ui::FormDialog(opener, QStringLiteral("API token"), false);
+        dialog->describe(thingForm(), std::optional<Thing>());
+        dialog->setSubmit([](ApiClient api, Json b) { return api.createApiToken(b); });
+        std::optional<Json> answered;
+        bool closed = false;
+        ui::openDialog(opener, dialog, [&](Json answer) { answered = answer; }, [&] { closed = true; });
+        QTRY_VERIFY(dialog->isVisible());
+        if (save) {
+            retype(dialog->control("name"), "CI pipeline");
+            QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(closed);
+        QCOMPARE(answered.has_value(), save);
+        if (save)
+            QCOMPARE(*answered, reply);
+    }
+
+    // A dialog that closes only by its own button; and a form while its
+    // request runs, even one that a click outside would close.
+    void closesOnlyByItsButtons_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::newRow("only by its buttons") << false;
+        QTest::newRow("a form while it saves") << true;
+    }
+    void closesOnlyByItsButtons()
+    {
+        QFETCH(bool, form);
+        f->server.on("POST", "/organisations/", Scripted::json(201, {{"id", "n"}, {"name", "x"}}).after(400));
+        f->signIn();
+        auto *window = f->show(new QWidget, QSize(900, 600));
+        ui::AppDialog *dialog;
+        ui::Button *button;
+        if (form) {
+            auto *d = new ui::FormDialog(window, QStringLiteral("thing"), false);
+            d->describe(thingForm(), std::optional<Thing>());
+            d->setSubmit([](ApiClient api, Json b) { return api.createOrganisation(b); });
+            d->setClosesOnOutsideClick(true);
+            dialog = d;
+            button = d->submitButton();
+        } else {
+            dialog = new ui::AppDialog(window);
+            dialog->setClosesOnlyByButtons(true);
+            dialog->setClosesOnOutsideClick(true);
+            button = new ui::Button(QStringLiteral("Close"), ui::Button::Kind::text);
+            dialog->contentLayout()->addWidget(button);
+            connect(button, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+        }
+        auto result = ui::execDialog(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        if (form) {
+            retype(static_cast<ui::FormDialog *>(dialog)->control("name"), "Probe");
+            QTest::mouseClick(button, Qt::LeftButton); // the request runs
+        }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::mouseClick(dialog->scrim(), Qt::LeftButton, {}, QPoint(10, 10));
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        if (!form)
+            QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(form ? QDialog::Accepted : QDialog::Rejected));
+    }
+
+    // Enter, Return and Space press the focused button of a confirmation;
+    // Escape answers no.
+    void confirmationKeys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Enter on the action") << "confirmYes" << int(Qt::Key_Enter) << true;
+        QTest::newRow("Return on the action") << "confirmYes" << int(Qt::Key_Return) << true;
+        QTest::newRow("Space on the action") << "confirmYes" << int(Qt::Key_Space) << true;
+        QTest::newRow("Enter on Cancel") << "confirmNo" << int(Qt::Key_Return) << false;
+        QTest::newRow("Escape") << "confirmYes" << int(Qt::Key_Escape) << false;
+    }
+    void confirmationKeys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, yes);
+        f->signIn();
+        auto *window = f->show(new QWidget, QSize(900, 600));
+        auto asked = ui::confirm(window, "Delete SKU", "Delete \"A-1\"? This cannot be undone.", "Delete");
+        ui::ConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<ui::ConfirmDialog *>()) && dialog->isVisible());
+        QTRY_VERIFY(dialog->focusWidget());
+        QCOMPARE(dialog->focusWidget()->objectName(), "confirmNo"); // the safe answer first
+        for (int i = 0; i < 4 && dialog->focusWidget()->objectName() != focus; ++i)
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(dialog->focusWidget()->objectName(), focus);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key(key));
+        QCOMPARE(runSync(std::move(asked)), yes);
     }
 
     void cardPageKeepsAReadableColumn()

@@ -1,7 +1,8 @@
 // The tag form dialog driven as a user would, against the fake server: the
 // create body and its template, the edit body for a table of changes (only
 // what changed, by the comparison rules), a stored state outside the ten,
-// the validators, and a failed or slow save.
+// the validators, a failed or slow save, the wheel over its drop-downs, and
+// how the dialog follows its messages (focus, height, scrolling).
 
 #include "screens/tag_form_screen.h"
 #include "support/fake_server.h"
@@ -11,6 +12,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace ruvo;
@@ -53,6 +57,17 @@ void retype(QWidget *field, const QString &text)
         QTest::keyClick(plain, Qt::Key_Delete);
         QTest::keyClicks(plain, text);
     }
+}
+
+// Turns the mouse wheel one notch down over the middle of a widget; true
+// when the widget took it (an ignored one goes on to the page around it).
+bool wheelOver(QWidget *target)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &wheel);
+    return wheel.isAccepted();
 }
 
 QStringList shownFieldErrors(QWidget *dialog)
@@ -127,12 +142,13 @@ private Q_SLOTS:
         auto [dialog, result] = open(std::nullopt);
         QCOMPARE(dialog->findChild<QLabel *>("formTitle")->text(), "New tag");
         QCOMPARE(dialog->submitButton()->text(), "Create tag");
-        QTRY_VERIFY(!dialog->templates().loading());
+        QVERIFY(dialog->findChild<QWidget *>("tag_template_idLoading")->isVisibleTo(dialog));
+        QTRY_VERIFY(!dialog->choicesLoading());
+        QVERIFY(!dialog->findChild<QWidget *>("tag_template_idLoading")->isVisibleTo(dialog));
         QCOMPARE(f->server.last().line(), "GET /api/v1" + kTemplates + "?skip=0&limit=200");
-        auto *choice = dialog->findChild<ui::Dropdown *>("templateField");
+        auto *choice = dialog->findChild<ui::Dropdown *>("tag_template_idField");
         QVERIFY(choice->isVisibleTo(dialog));
         QCOMPARE(choice->currentText(), "Cold chain"); // the first, chosen at once
-        QCOMPARE(dialog->templateId().value_or(""), "tpl-1");
         for (int i = 0; i < pick; ++i) { // as a user picks with the keyboard
             choice->setFocus();
             QTest::keyClick(choice, Qt::Key_Down);
@@ -152,10 +168,10 @@ private Q_SLOTS:
         QTest::addColumn<Scripted>("answer");
         QTest::addColumn<QString>("shown"); // the object name of what stands in the template's place
         QTest::addColumn<QString>("text");
-        QTest::newRow("none exist") << Scripted::json(Json::array()) << "templateEmpty"
+        QTest::newRow("none exist") << Scripted::json(Json::array()) << "tag_template_idEmpty"
                                     << "No tag templates exist. Create one first.";
-        QTest::newRow("failed to load") << Scripted::json(500, {{"detail", "Catalog offline"}}) << "templateError"
-                                        << "Catalog offline";
+        QTest::newRow("failed to load") << Scripted::json(500, {{"detail", "Catalog offline"}})
+                                        << "tag_template_idError" << "Catalog offline";
     }
     void createWithoutTemplates()
     {
@@ -165,11 +181,11 @@ private Q_SLOTS:
         f->server.on("GET", kTemplates, answer);
         f->signIn();
         auto [dialog, result] = open(std::nullopt);
-        QTRY_VERIFY(!dialog->templates().loading());
+        QTRY_VERIFY(!dialog->choicesLoading());
         auto *label = dialog->findChild<QLabel *>(shown);
         QVERIFY(label->isVisibleTo(dialog));
         QCOMPARE(label->text(), text);
-        QVERIFY(!dialog->findChild<QWidget *>("templateField")->isVisibleTo(dialog));
+        QVERIFY(!dialog->findChild<QWidget *>("tag_template_idField")->isVisibleTo(dialog));
         retype(control(dialog, "name"), "Probe");
         retype(control(dialog, "epcid"), "E1");
         const qsizetype before = f->server.requests().size();
@@ -186,8 +202,8 @@ private Q_SLOTS:
         f->serveAccount({}, Json::array());
         f->signIn();
         auto [dialog, result] = open(std::nullopt);
-        QTRY_VERIFY(!dialog->templates().loading());
-        QCOMPARE(dialog->findChild<QLabel *>("templateError")->text(), "No organisation selected.");
+        QTRY_VERIFY(!dialog->choicesLoading());
+        QCOMPARE(dialog->findChild<QLabel *>("tag_template_idError")->text(), "No organisation selected.");
         retype(control(dialog, "name"), "Probe");
         retype(control(dialog, "epcid"), "E1");
         QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
@@ -360,6 +376,82 @@ private Q_SLOTS:
         QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
     }
 
+    // The wheel over the state drop-down leaves the state alone (and goes
+    // on to the form around it) unless the drop-down has the focus; the
+    // wheel never gives it the focus.
+    void wheelChangesOnlyAFocusedDropDown_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("unfocused: passed on") << false << QByteArray("{}");
+        QTest::newRow("focused: the state moves on") << true << QByteArray(R"({"state":"FINISHED"})");
+    }
+    void wheelChangesOnlyAFocusedDropDown()
+    {
+        QFETCH(bool, focused);
+        QFETCH(QByteArray, body);
+        f->server.on("PUT", "/organizations/o1/tags/t1", Scripted::json(storedTag()));
+        f->signIn();
+        auto [dialog, result] = open(Tag::fromJson(storedTag()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *state = control<ui::Dropdown>(dialog, "state");
+        QVERIFY(state->focusPolicy() != Qt::WheelFocus);
+        if (focused)
+            state->setFocus(Qt::TabFocusReason);
+        else
+            control(dialog, "name")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(wheelOver(state), focused);
+        QCOMPARE(state->currentText(), focused ? "FINISHED" : "LOGGING");
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Accepted));
+        QCOMPARE(sent("PUT").first().body, body);
+    }
+
+    // The first field has the focus on open; the scroll bar stays inside
+    // the rounded corners; a failure scrolls the red line into view.
+    void dialogFollowsItsMessages()
+    {
+        f->server.on("PUT", "/organizations/o1/tags/t1",
+                     Scripted::json(403, {{"detail", "Forbidden"}}).after(200));
+        f->signIn();
+        auto [dialog, result] = open(Tag::fromJson(storedTag()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE(dialog->focusWidget(), control(dialog, "name"));
+        auto *scroll = dialog->findChild<QScrollArea *>("formScroll");
+        const QRect bar(scroll->verticalScrollBar()->mapTo(dialog, QPoint(0, 0)), scroll->verticalScrollBar()->size());
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY2(bar.top() >= 12 && bar.bottom() <= dialog->height() - 12, "the bar keeps off the corners");
+        // The long one: a failed save far below.
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->busy());
+        auto *line = dialog->findChild<QLabel *>("formError");
+        QCOMPARE(line->text(), ui::kPermissionText);
+        QTRY_VERIFY(!line->visibleRegion().isEmpty());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
+    }
+
+    // Field errors come and go: the dialog returns to its height.
+    void dialogShrinksBack()
+    {
+        f->server.on("GET", kTemplates, Scripted::json(templates()));
+        f->server.on("POST", "/organizations/o1/tags/", Scripted::json(201, {{"id", "n1"}, {"name", "P"}}).after(300));
+        f->signIn();
+        auto [dialog, result] = open(std::nullopt);
+        QTRY_VERIFY(!dialog->choicesLoading());
+        QTest::qWait(20);
+        const int before = dialog->height();
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(shownFieldErrors(dialog), QStringList({"Name is required", "EPC is required"}));
+        QTRY_VERIFY(dialog->height() > before);
+        retype(control(dialog, "name"), "Probe");
+        retype(control(dialog, "epcid"), "E1");
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QVERIFY(dialog->busy());
+        QTRY_COMPARE(dialog->height(), before);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Accepted));
+    }
+
     void looks()
     {
         f->server.on("GET", kTemplates, Scripted::json(templates()));
@@ -369,7 +461,7 @@ private Q_SLOTS:
             const QString suffix = mode == ThemeMode::dark ? "dark" : "light";
             auto *create = new TagFormDialog(nullptr, std::nullopt);
             create->show();
-            QTRY_VERIFY(!create->templates().loading());
+            QTRY_VERIFY(!create->choicesLoading());
             QTest::qWait(20);
             grabToPng(create, "tag-form-create-" + suffix);
             delete create;

@@ -349,13 +349,15 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->shown().size(), 3);
         QCOMPARE(screen->selection().ids(), QStringList({"t3", "t0"}));
         QCOMPARE(f->text("selectedCount"), "2 selected");
-        // Another organisation clears it, though its ids are the same.
+        // Another organisation clears it, though its ids are the same, and
+        // ends select mode.
         f->selectOrganisation("o2");
         QTRY_COMPARE(countLines(f->screenRequests(), "GET /api/v1" + kTagsB), 1);
         QTRY_VERIFY(!screen->loaded().loading());
         QVERIFY(screen->selection().isEmpty());
-        QCOMPARE(f->text("selectedCount"), "0 selected");
-        QVERIFY(screen->selectMode()); // the mode stays
+        QVERIFY(!f->visible("selectedCount"));
+        QVERIFY(!f->visible("bulkDeleteButton"));
+        QVERIFY(!screen->selectMode());
     }
 
     void singleDelete_data()
@@ -526,7 +528,7 @@ private Q_SLOTS:
         // Create; cancel answers no and nothing reloads.
         click("createButton");
         QTRY_VERIFY((dialog = screen->findChild<TagFormDialog *>()) && dialog->isVisible());
-        QTRY_VERIFY(!dialog->templates().loading());
+        QTRY_VERIFY(!dialog->choicesLoading());
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!screen->findChild<TagFormDialog *>());
         QTest::qWait(50);

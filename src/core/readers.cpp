@@ -334,4 +334,45 @@ OptDate _toDate(const Json &value)
     return read::parseIsoDate(read::textForm(value));
 }
 
+namespace read {
+
+OptInt parseWhole(QStringView text)
+{
+    const QStringView s = trimmed(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == s.size())
+        return std::nullopt;
+    // The magnitude may reach 2^63 only for a negative number.
+    const quint64 limit = negative ? quint64(INT64_MAX) + 1 : quint64(INT64_MAX);
+    quint64 v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        unsigned d;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else
+            return std::nullopt;
+        if (v > (limit - d) / base)
+            return std::nullopt;
+        v = v * base + d;
+    }
+    return negative ? qint64(0 - v) : qint64(v);
+}
+
+} // namespace read
+
 } // namespace ruvo

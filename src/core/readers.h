@@ -87,4 +87,13 @@ OptInt parseInt(QStringView text);
 OptDate parseIsoDate(QStringView text);
 } // namespace read
 
+namespace read {
+// A whole number as the administration dialogs read it: blanks around
+// allowed, an optional sign, then decimal digits or "0x" (or "0X") and
+// hexadecimal digits, within 64 signed bits. "010" is ten, never octal;
+// "1.5", "1e3", "0x" and an empty text give none. Validators and request
+// bodies both read through it, so what passes is exactly what is sent.
+OptInt parseWhole(QStringView text);
+} // namespace read
+
 } // namespace ruvo

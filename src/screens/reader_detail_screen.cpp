@@ -1,11 +1,11 @@
 #include "screens/reader_detail_screen.h"
 
 #include "screens/reader_form_screen.h"
-#include "screens/readers_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
 #include "widgets/facts_grid.h"
 #include "widgets/list_controls.h"
+#include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 #include "widgets/text_view.h"
 #include "widgets/wrap_layout.h"
@@ -209,8 +209,9 @@ void ReaderDetailScreen::_refresh()
     const Reader &r = *record().value();
     _name->setText(r.name);
     _model->setText(r.deviceModel);
-    _badge->setLabel(ReadersScreen::onlineLabel(r));
-    _badge->setColor(ReadersScreen::onlineTint(r));
+    const ui::StatusLook online = ui::onlineLook(r);
+    _badge->setLabel(online.label);
+    _badge->setColor(online.tint);
     _facts->setFacts({
         {QStringLiteral("MAC address"), r.macAddress ? orDash(*r.macAddress) : kDash},
         {QStringLiteral("Role"), orDash(r.role)},

@@ -1,11 +1,10 @@
 #include "screens/tag_detail_screen.h"
 
 #include "screens/tag_form_screen.h"
-
-#include "screens/tags_screen.h"
 #include "widgets/card_page.h"
 #include "widgets/layout_util.h"
 #include "widgets/list_controls.h"
+#include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 
 #include <QHBoxLayout>
@@ -188,7 +187,7 @@ TagDetailScreen::TagDetailScreen(QString id, std::optional<Tag> tag, QWidget *pa
     // The state's colour comes from the palette in force.
     connect(&ThemeController::instance(), &ThemeController::frame, this, [this] {
         if (record().hasValue())
-            _stateBadge->setColor(stateColor(record().value()->state));
+            _stateBadge->setColor(ui::stateColor(record().value()->state));
     });
 
     _refresh();
@@ -427,7 +426,7 @@ void TagDetailScreen::_refresh()
     _name->setToolTip(t.name);
     _epc->setText(t.epcid);
     _stateBadge->setLabel(t.state.value_or(kEmDash));
-    _stateBadge->setColor(stateColor(t.state));
+    _stateBadge->setColor(ui::stateColor(t.state));
     _facts->setFacts(tagdetail::_infoFacts(t));
     _chart->setTag(t);
     _log->setUnit(t.unit);

@@ -3,11 +3,6 @@
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"
 
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QTimer>
-#include <QVBoxLayout>
-
 namespace ruvo {
 
 namespace {
@@ -45,18 +40,37 @@ ui::FormSpec<Tag> identityForm()
 {
     return {{
         Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Tag name"),
-             .validate = ui::_nameRequired},
+             .validate = ui::_nameRequired, .onCreate = ui::Send::always},
             [](const Tag &t) { return jsonOf(t.name); }},
         Def{{.caption = QStringLiteral("EPC"), .key = "epcid", .hint = QStringLiteral("EPC identifier"),
-             .validate = epcRequired},
+             .validate = epcRequired, .onCreate = ui::Send::always},
             [](const Tag &t) { return jsonOf(t.epcid); }},
     }};
 }
 
 Def enabledToggle()
 {
-    return Def{{.caption = QStringLiteral("Enabled"), .key = "enabled", .kind = Field::Kind::toggle, .initial = true},
+    return Def{{.caption = QStringLiteral("Enabled"),
+                .key = "enabled",
+                .kind = Field::Kind::toggle,
+                .initial = true,
+                .onCreate = ui::Send::always,
+                .switchFirst = true},
                [](const Tag &t) { return jsonOf(t.enabled); }};
+}
+
+// What a create asks after the name and the EPC: the template (its entries
+// loaded by the dialog) and the enabled flag; all four keys always go.
+ui::FormSpec<Tag> createForm()
+{
+    return {{
+        Def{{.caption = QStringLiteral("Template"),
+             .key = "tag_template_id",
+             .kind = Field::Kind::choice,
+             .onCreate = ui::Send::always},
+            [](const Tag &) { return Json(); }},
+        enabledToggle(),
+    }};
 }
 
 // What an edit shows after the name and the EPC, in the order of its body.
@@ -111,105 +125,18 @@ TagFormDialog::TagFormDialog(QWidget *parent, std::optional<Tag> tag)
         return;
     }
 
-    // The template: a spinner while loading, the failure, the note that
-    // none exist, or the choice.
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("templateBox"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    _templateLoading = new QWidget;
-    _templateLoading->setObjectName(QStringLiteral("templateLoading"));
-    auto *loadingRow = new QHBoxLayout(_templateLoading);
-    loadingRow->setContentsMargins(0, 6, 0, 6);
-    loadingRow->setSpacing(10);
-    loadingRow->addWidget(new ui::Spinner(16, 2));
-    loadingRow->addWidget(new ui::TextLabel(QStringLiteral("Loading templates\u2026"), appFont(13), Role::textSecondary), 1);
-    column->addWidget(_templateLoading);
-    _templateError = new ui::TextLabel({}, appFont(13), QColor::fromRgba(brand::red));
-    _templateError->setObjectName(QStringLiteral("templateError"));
-    _templateError->setWordWrap(true);
-    column->addWidget(_templateError);
-    _templateEmpty = new ui::TextLabel(QStringLiteral("No tag templates exist. Create one first."), appFont(13),
-                                       Role::textSecondary);
-    _templateEmpty->setObjectName(QStringLiteral("templateEmpty"));
-    _templateEmpty->setWordWrap(true);
-    column->addWidget(_templateEmpty);
-    _templateChoice = ui::_dropdown({}, {}, [this](const QString &id) {
-        if (!id.isEmpty())
-            _templateId = id;
-    });
-    _templateChoice->setObjectName(QStringLiteral("templateField"));
-    column->addWidget(_templateChoice);
-    addField(QStringLiteral("Template"), box);
-    describe(ui::FormSpec<Tag>{{enabledToggle()}}, _tag);
-
-    setBodyBuilder([this] { return _createBody(); });
+    describe(createForm(), _tag);
+    loadChoices({ui::choicesFrom(
+        "tag_template_id", [](ApiClient api, QString org) { return api.tagTemplates(org, 200); },
+        [](const TagTemplate &t) { return ui::Dropdown::Choice{t.id, t.name}; },
+        {.loading = QStringLiteral("Loading templates\u2026"),
+         .empty = QStringLiteral("No tag templates exist. Create one first.")})});
     setPrecheck([this]() -> std::optional<QString> {
-        if (!ui::kit::currentOrganisation())
-            return ui::kNoOrganisationText;
-        if (!_templateId)
+        if (value("tag_template_id").is_null())
             return QStringLiteral("A tag template is required.");
         return std::nullopt;
     });
     setSubmit([](ApiClient api, QString org, Json body) { return api.createTag(org, body); });
-    _refreshTemplates();
-}
-
-void TagFormDialog::showEvent(QShowEvent *event)
-{
-    ui::FormDialog::showEvent(event);
-    if (!_tag && !_templatesAsked) {
-        _templatesAsked = true;
-        // After the first frame, so the dialog is drawn before it asks.
-        QTimer::singleShot(0, this, [this] { _loadTemplates(); });
-    }
-}
-
-void TagFormDialog::_loadTemplates()
-{
-    if (_tag)
-        return;
-    _templates.start([](ApiClient api, QString org) { return api.tagTemplates(org, 200); },
-                     [this](QList<TagTemplate> &list) {
-                         _templateId = list.isEmpty() ? std::nullopt : std::optional<QString>(list.first().id);
-                     });
-}
-
-void TagFormDialog::_refreshTemplates()
-{
-    if (!_templateChoice)
-        return;
-    const bool loading = _templates.loading();
-    const std::optional<QString> &error = _templates.error();
-    const QList<TagTemplate> &list = _templates.get();
-    _templateLoading->setVisible(loading);
-    _templateError->setVisible(!loading && error.has_value());
-    _templateError->setText(error.value_or(QString()));
-    _templateEmpty->setVisible(!loading && !error && list.isEmpty());
-    _templateChoice->setVisible(!loading && !error && !list.isEmpty());
-    if (!loading && !error) {
-        std::vector<ui::Dropdown::Choice> choices;
-        for (const TagTemplate &t : list)
-            choices.push_back({t.id, t.name});
-        _templateChoice->setChoices(choices, _templateId.value_or(QString()));
-    }
-    fitToContent();
-}
-
-Json TagFormDialog::_createBody() const
-{
-    auto textOf = [this](const char *key) {
-        auto *field = qobject_cast<QLineEdit *>(control(key));
-        return field ? field->text().trimmed() : QString();
-    };
-    auto *enabled = qobject_cast<ui::Switch *>(control("enabled"));
-    Json body = Json::object();
-    body["name"] = textOf("name");
-    body["epcid"] = textOf("epcid");
-    body["tag_template_id"] = _templateId ? Json(*_templateId) : Json();
-    body["enabled"] = enabled ? enabled->isChecked() : true;
-    return body;
 }
 
 } // namespace ruvo

@@ -3,7 +3,8 @@
 //
 // Create asks for the name, the EPC, a tag template of the organisation
 // (loaded when the dialog opens, the first one chosen) and the enabled
-// flag, and always sends those four keys. Edit shows the name, the EPC,
+// flag, and always sends those four keys; without a template it refuses
+// ("A tag template is required."). Edit shows the name, the EPC,
 // the lifecycle state, the enabled flag, the thresholds and the asset
 // details, and sends only what changed: texts trimmed and compared with the
 // stored value, an emptied text as null, numbers compared as numbers, an
@@ -19,7 +20,6 @@
 #include "widgets/form_dialog.h"
 #include "widgets/screen_kit.h"
 
-#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -34,32 +34,13 @@ public:
     TagFormDialog(QWidget *parent, std::optional<Tag> tag);
 
     const std::optional<Tag> &tag() const { return _tag; }
-    // Create only: the organisation's templates and the one chosen.
-    const ui::Loader<QList<TagTemplate>> &templates() const { return _templates; }
-    const std::optional<QString> &templateId() const { return _templateId; }
 
-    // Loads the organisation's templates (create only; runs once the
-    // dialog is first shown).
-    void _loadTemplates();
     // The bodies a save sends now.
-    Json _createBody() const;
+    Json _createBody() const { return createBody(); }
     Json _editBody() const { return editBody(); }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void _refreshTemplates();
-
     std::optional<Tag> _tag;
-    ui::Loader<QList<TagTemplate>> _templates{this, [this] { _refreshTemplates(); }};
-    std::optional<QString> _templateId;
-    bool _templatesAsked = false;
-
-    QWidget *_templateLoading = nullptr;
-    ui::TextLabel *_templateError = nullptr;
-    ui::TextLabel *_templateEmpty = nullptr;
-    ui::Dropdown *_templateChoice = nullptr;
 };
 
 } // namespace ruvo

@@ -1,9 +1,9 @@
 #include "screens/tag_map_screen.h"
 
 #include "core/clock.h"
-#include "screens/tags_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"
+#include "widgets/looks.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -162,7 +162,7 @@ ui::RowSpec tagRow(const MapTag &t)
     ui::RowSpec look;
     look.cells.push_back(std::move(main));
     if (t.state) {
-        ui::Cell badge = ui::Cell::badge(*t.state, stateColor(t.state), 0);
+        ui::Cell badge = ui::Cell::badge(*t.state, ui::stateColor(t.state), 0);
         badge.fixed = std::min(ui::badgeWidth(*t.state), 110);
         look.cells.push_back(std::move(badge));
     }
@@ -418,7 +418,7 @@ MapMarker TagMapScreen::_markerFor(const Cluster &cluster) const
     const qsizetype n = cluster.members.size();
     if (n == 1) {
         const MapTag &t = cluster.members.first();
-        return MapMarker::pin({t.lat, t.lon}, stateColor(t.state), t.name + u'\n' + t.epcid, 30);
+        return MapMarker::pin({t.lat, t.lon}, ui::stateColor(t.state), t.name + u'\n' + t.epcid, 30);
     }
     const double diameter = n < 10 ? 34 : n < 100 ? 40 : 46;
     return MapMarker::bubble(cluster.center(), int(std::min<qsizetype>(n, INT_MAX)), diameter);
@@ -431,7 +431,7 @@ void TagMapScreen::_recolourPins()
         return;
     for (qsizetype i = 0; i < markers.size(); ++i)
         if (markers[i].kind == MapMarker::Kind::pin)
-            markers[i].color = stateColor(_clusters[i].members.first().state);
+            markers[i].color = ui::stateColor(_clusters[i].members.first().state);
     _map->setMarkers(std::move(markers));
 }
 

@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "widgets/filter_chip.h"
 #include "widgets/form_dialog.h"
+#include "widgets/looks.h"
 #include "widgets/wrap_layout.h"
 
 #include <QEvent>
@@ -16,42 +17,10 @@
 
 namespace ruvo {
 
-QColor stateColor(const std::optional<QString> &state)
-{
-    const VisionColors &c = vc();
-    if (!state)
-        return c.textMuted;
-    const QString &s = *state;
-    if (s == QLatin1String("LOGGING") || s == QLatin1String("ARMED") || s == QLatin1String("READY"))
-        return QColor::fromRgba(brand::green);
-    if (s == QLatin1String("ALERT") || s == QLatin1String("INVALID"))
-        return QColor::fromRgba(brand::red);
-    if (s == QLatin1String("FINISHED"))
-        return QColor::fromRgba(brand::blue);
-    if (s == QLatin1String("NEW"))
-        return QColor::fromRgba(brand::accent);
-    if (s == QLatin1String("SLEEP") || s == QLatin1String("STANDBY") || s == QLatin1String("BAP_MODE"))
-        return c.textSecondary;
-    return c.textMuted;
-}
-
 namespace {
 
 const QString kDash = QStringLiteral("\u2014");
 const std::vector<int> kShowChoices{100, 200, 300, 400, 500, TagsScreen::kAll};
-
-// stateColor as a tint: the grey states by their role, so a chip follows a
-// theme change without being told.
-ui::Tint stateTint(const std::optional<QString> &state)
-{
-    const QColor color = stateColor(state);
-    const VisionColors &c = vc();
-    if (color == c.textSecondary)
-        return Role::textSecondary;
-    if (color == c.textMuted)
-        return Role::textMuted;
-    return color;
-}
 
 // The state chips and the "Show" selector: side by side, the selector at
 // the right, or the chips over the whole width with the selector on a line
@@ -273,7 +242,7 @@ ui::RowSpec TagsScreen::tagRow(const Tag &tag)
         name.icon = QStringLiteral("warning_amber");
         name.iconTint = QColor::fromRgba(brand::red);
     }
-    Cell state = Cell::badge(tag.state.value_or(kDash), stateColor(tag.state), 2);
+    Cell state = Cell::badge(tag.state.value_or(kDash), ui::stateColor(tag.state), 2);
     Cell battery = Cell::textCell(kDash, {}, 2);
     battery.font = appFont(13, 500);
     if (tag.batteryStatus) {
@@ -479,7 +448,7 @@ void TagsScreen::_rebuildStateChips(const QStringList &states)
         const QString label = state.value_or(QStringLiteral("All"));
         std::optional<ui::Tint> color;
         if (state)
-            color = stateTint(state);
+            color = ui::stateTint(state);
         ui::FilterChip *chip = ui::_filterChip(label, state == _stateFilter, [this, state] { _setStateFilter(state); },
                                                color);
         chip->setObjectName(QStringLiteral("stateChip:") + label);

@@ -1,6 +1,5 @@
 #pragma once
-// The tag list, and the colour of each tag lifecycle state, which the tag
-// detail screen, the tag map and the tag state reference use too.
+// The tag list.
 //
 // The list holds a window of the organisation's tags whose size the user
 // chooses ("Show" 100 to 500, or "All" up to 2000, fetched in pages of at
@@ -20,10 +19,6 @@
 class QLineEdit;
 
 namespace ruvo {
-
-// The colour of a lifecycle state in the palette in force (read it at
-// paint time). Exact and case-sensitive: "logging" is not "LOGGING".
-QColor stateColor(const std::optional<QString> &state);
 
 namespace ui {
 class FilterChip;

@@ -4,13 +4,23 @@
 
 #include "theme/focus_ring.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -50,6 +60,116 @@ QRect scrollSliderRect(const QStyleOptionSlider *bar)
     return horizontal ? QRect(r.x() + start, r.y(), handle, r.height())
                       : QRect(r.x(), r.y() + start, r.width(), handle);
 }
+
+// A multi-line text field that can be typed in: drawn as the one-line
+// fields are.
+bool isTextArea(const QWidget *widget)
+{
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return false;
+}
+
+// Value controls that the wheel would change: drop-downs, spin boxes and
+// sliders (not scroll bars).
+bool takesWheelForValue(const QWidget *widget)
+{
+    if (qobject_cast<const QScrollBar *>(widget))
+        return false;
+    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QAbstractSlider *>(widget);
+}
+
+// The field look: fill, 1 px border, radius 12; focused, a 1.5 px accent line.
+void paintFieldPanel(QPainter *painter, const QRect &rect, bool focused)
+{
+    const VisionColors &c = vc();
+    const qreal w = focused ? 1.5 : 1.0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(c.fill);
+    painter->setPen(QPen(focused ? QColor::fromRgba(brand::accent) : c.border, w));
+    painter->drawRoundedRect(QRectF(rect).adjusted(w / 2, w / 2, -w / 2, -w / 2), 12, 12);
+    painter->restore();
+}
+
+// Enter and Return press a focused button as Space does, on every button
+// of the app (Qt hands them to a dialog's default button instead, and the
+// app's buttons are no push buttons).
+class ButtonKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled())
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+// Drops the wheel of an unfocused value control, so it goes on to the page
+// or dialog that scrolls around it.
+class WheelGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (!widget->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+WheelGuard *wheelGuard()
+{
+    static QPointer<WheelGuard> guard;
+    if (!guard)
+        guard = new WheelGuard(qApp);
+    return guard;
+}
+
+// A text area's outline follows its focus.
+class FocusRepaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            static_cast<QWidget *>(watched)->update();
+        return false;
+    }
+};
+
+FocusRepaint *focusRepaint()
+{
+    static QPointer<FocusRepaint> repaint;
+    if (!repaint)
+        repaint = new FocusRepaint(qApp);
+    return repaint;
+}
 } // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -66,19 +186,17 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
             painter->fillRect(option->rect, c.fill);
             return;
         }
-        const bool focused = option->state & State_HasFocus;
-        const qreal w = focused ? 1.5 : 1.0;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setBrush(c.fill);
-        painter->setPen(QPen(focused ? QColor::fromRgba(brand::accent) : c.border, w));
-        const QRectF r = QRectF(option->rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        painter->drawRoundedRect(r, 12, 12);
-        painter->restore();
+        paintFieldPanel(painter, option->rect, option->state & State_HasFocus);
         return;
     }
     case PE_FrameLineEdit:
         return; // drawn with the panel
+    case PE_Frame:
+        if (isTextArea(widget)) {
+            paintFieldPanel(painter, option->rect, widget->hasFocus());
+            return;
+        }
+        break;
     case PE_PanelTipLabel: {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -264,6 +382,165 @@ void AppStyle::polish(QWidget *widget)
     // Scroll bars widen under the pointer, so they must hear it arrive.
     if (qobject_cast<QScrollBar *>(widget))
         widget->setAttribute(Qt::WA_Hover);
+    if (takesWheelForValue(widget)) {
+        // The wheel neither gives them the focus nor changes them without it.
+        if (widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        widget->installEventFilter(wheelGuard());
+    }
+    if (isTextArea(widget)) {
+        // The field's fill shows through; the frame draws it.
+        auto *area = static_cast<QAbstractScrollArea *>(widget);
+        area->viewport()->setAutoFillBackground(false);
+        widget->installEventFilter(focusRepaint());
+    }
+}
+
+void AppStyle::unpolish(QWidget *widget)
+{
+    widget->removeEventFilter(wheelGuard());
+    widget->removeEventFilter(focusRepaint());
+    QProxyStyle::unpolish(widget);
+}
+
+namespace {
+
+// A row of a drop-down's list: the label at 14 px, the chosen entry in
+// semi-bold, the row under the pointer or the keyboard on a rounded tint
+// of the accent.
+class PopupRowDelegate : public QStyledItemDelegate {
+public:
+    PopupRowDelegate(QComboBox *combo) : QStyledItemDelegate(combo), _combo(combo) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return QSize(120, 40);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const VisionColors &c = vc();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF row = QRectF(option.rect).adjusted(6, 2, -6, -2);
+        const bool hot = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        if (hot) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(withAlpha(QColor::fromRgba(brand::accent), 0x24));
+            p->drawRoundedRect(row, 8, 8);
+        }
+        const bool current = _combo && _combo->currentIndex() == index.row();
+        const QFont f = appFont(14, current ? 600 : 400);
+        p->setFont(f);
+        p->setPen(hot || current ? c.textStrong : c.text);
+        const QRectF text = row.adjusted(12, 0, -12, 0);
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                    QFontMetrics(f).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                               int(text.width())));
+        p->restore();
+    }
+
+private:
+    QPointer<QComboBox> _combo;
+};
+
+constexpr int popupRadius = 12;
+
+// Paints a drop-down's list window: its corners over a picture of the app's
+// windows behind them, then the rounded surface with its border.
+class PopupCorners : public QObject {
+public:
+    PopupCorners(QWidget *popup, QComboBox *combo) : QObject(popup), _combo(combo) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *popup = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            capture(popup);
+            break;
+        case QEvent::Paint: {
+            // Before the window's own painting, over the background Qt
+            // filled it with.
+            QPainter p(popup);
+            if (!_backdrop.isNull())
+                p.drawImage(0, 0, _backdrop);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(vc().surface);
+            p.setPen(QPen(vc().border, 1));
+            p.drawRoundedRect(QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5), popupRadius, popupRadius);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void capture(QWidget *popup)
+    {
+        if (!_combo || !popup->isVisible())
+            return;
+        // The windows that may lie behind, topmost first: the drop-down's
+        // own, then the windows of its parents (a dialog's host).
+        QList<QWidget *> windows;
+        for (QWidget *w = _combo->window(); w && !windows.contains(w);
+             w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+            windows << w;
+        const QRect place(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+        const qreal dpr = popup->devicePixelRatioF();
+        QImage img((QSizeF(popup->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        const int side = popupRadius + 2;
+        for (const QPoint &at : {place.topLeft(), QPoint(place.right() - side + 1, place.top()),
+                                 QPoint(place.left(), place.bottom() - side + 1),
+                                 QPoint(place.right() - side + 1, place.bottom() - side + 1)}) {
+            const QRect square(at, QSize(side, side));
+            p.fillRect(square.translated(-place.topLeft()), vc().background);
+            for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+                QWidget *w = *it;
+                const QRect area = square & QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+                if (area.isEmpty())
+                    continue;
+                const QRect local = area.translated(-w->mapToGlobal(QPoint(0, 0)));
+                p.end();
+                w->render(&img, area.topLeft() - place.topLeft(), QRegion(local),
+                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
+                p.begin(&img);
+            }
+        }
+        p.end();
+        _backdrop = img;
+        popup->update();
+    }
+
+    QPointer<QComboBox> _combo;
+    QImage _backdrop;
+};
+
+} // namespace
+
+void styleDropdownPopup(QComboBox *combo)
+{
+    QAbstractItemView *view = combo->view(); // makes the list window
+    QWidget *popup = view->window();
+    if (!popup || popup == combo->window() || popup->property("ruvoStyledPopup").toBool())
+        return;
+    popup->setProperty("ruvoStyledPopup", true);
+    combo->setItemDelegate(new PopupRowDelegate(combo));
+    if (auto *frame = qobject_cast<QFrame *>(view))
+        frame->setFrameShape(QFrame::NoFrame);
+    view->setAutoFillBackground(false);
+    view->viewport()->setAutoFillBackground(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setTextElideMode(Qt::ElideRight);
+    popup->installEventFilter(new PopupCorners(popup, combo));
 }
 
 void installAppStyle()
@@ -273,6 +550,7 @@ void installAppStyle()
     if (qobject_cast<AppStyle *>(QApplication::style()))
         return;
     QApplication::setStyle(new AppStyle);
+    qApp->installEventFilter(new ButtonKeys(qApp));
     QToolTip::setFont(appFont(12));
     FocusRing::install();
 }

@@ -7,6 +7,8 @@
 
 #include <QProxyStyle>
 
+class QComboBox;
+
 namespace ruvo {
 
 class AppStyle : public QProxyStyle {
@@ -29,7 +31,9 @@ public:
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
                          const QWidget *widget = nullptr) const override;
     void polish(QWidget *widget) override;
+    void unpolish(QWidget *widget) override;
     using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
 
     // Scroll bars: the space they take across, and the handle's thickness
     // at rest and under the pointer (or while dragged).
@@ -40,7 +44,19 @@ public:
 };
 
 // Sets AppStyle as the application style once a QApplication exists (the
-// theme controller calls it; harmless to call again).
+// theme controller calls it; harmless to call again). With it, every button
+// of the app takes Enter and Return as it takes Space (Qt leaves them to a
+// dialog's default button), and drop-downs, spin boxes and sliders take the
+// mouse wheel only when they have the focus: the wheel over a form scrolls
+// the form, it never changes a value in passing.
 void installAppStyle();
+
+// Gives a drop-down's list the app's menu look: a list on the surface
+// colour with corner radius 12 and a 1 px border, its rows with a rounded
+// highlight. A popup is a window of its own, and without a compositing
+// window manager its transparent corners would show black: it paints them
+// over a picture of the app's windows that lie behind them, as the app's
+// dialogs do.
+void styleDropdownPopup(QComboBox *combo);
 
 } // namespace ruvo

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -106,6 +107,28 @@ void AppDialog::open()
 {
     setResult(0);
     show();
+}
+
+void AppDialog::closeWith(Json answer)
+{
+    _answer = std::move(answer);
+    done(Accepted);
+}
+
+void AppDialog::reject()
+{
+    if (_held || _onlyByButtons)
+        return;
+    QDialog::reject();
+}
+
+void AppDialog::closeEvent(QCloseEvent *event)
+{
+    if (_held || _onlyByButtons) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void AppDialog::setVisible(bool visible)
@@ -266,6 +289,34 @@ QCoro::Task<int> execDialog(QDialog *dialog)
     if (guard)
         guard->deleteLater();
     co_return result;
+}
+
+namespace {
+
+QCoro::Task<void> answerThen(QPointer<QWidget> owner, QDialog *dialog, std::function<void(Json)> answered,
+                             std::function<void()> closed)
+{
+    QPointer<QDialog> guard(dialog);
+    auto shown = execDialog(dialog);
+    const int result = co_await std::move(shown);
+    // The dialog is deleted later, after this runs; one destroyed while
+    // open gave Rejected.
+    Json answer;
+    if (auto *app = qobject_cast<AppDialog *>(guard.data()); app && app->answer())
+        answer = *app->answer();
+    if (!owner)
+        co_return;
+    if (result == QDialog::Accepted && answered)
+        answered(std::move(answer));
+    if (closed)
+        closed();
+}
+
+} // namespace
+
+void openDialog(QWidget *owner, QDialog *dialog, std::function<void(Json)> answered, std::function<void()> closed)
+{
+    answerThen(owner, dialog, std::move(answered), std::move(closed));
 }
 
 } // namespace ruvo::ui

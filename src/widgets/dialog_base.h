@@ -16,10 +16,20 @@
 // dialog asks for that (confirmations do). The dialog is an opaque window
 // that paints its rounded corners over a picture of what lies behind them,
 // so the corners look right with or without a compositing window manager.
+//
+// A dialog may close with a value for its opener (a created token's reply,
+// a licence decision's entries): closeWith(value) answers Accepted, and the
+// opener reads answer() (ui::openDialog hands it to a callback taking Json).
+// A dialog that must not be lost by accident (the once-only display of a
+// new token) closes only by its own buttons: setClosesOnlyByButtons(true).
+
+#include "core/json.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
+#include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
@@ -44,6 +54,23 @@ public:
     // The scrim over the parent's window while the dialog is open, or null.
     QWidget *scrim() const { return _scrim; }
 
+    // Closes answering Accepted with a value for the opener.
+    void closeWith(Json answer);
+    // The value it closed with, or none.
+    const std::optional<Json> &answer() const { return _answer; }
+
+    // Only the dialog's own buttons (which call done()) close it: not
+    // Escape, not a click outside, not the window's close.
+    void setClosesOnlyByButtons(bool only) { _onlyByButtons = only; }
+    bool closesOnlyByButtons() const { return _onlyByButtons; }
+    // While held (a form's request runs) the same holds for the moment.
+    void setClosingHeld(bool held) { _held = held; }
+    bool closingHeld() const { return _held; }
+
+    // Escape, a click outside and the window's close end here; ignored
+    // while held or when only the buttons close the dialog.
+    void reject() override;
+
     // Opens the dialog in front of its parent's window, behind which the
     // scrim stops every input (not Qt's window modality, which would hide
     // clicks on the scrim).
@@ -57,6 +84,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -70,11 +98,22 @@ private:
     QVBoxLayout *_content;
     int _radius;
     bool _closesOnOutsideClick = false;
+    bool _onlyByButtons = false;
+    bool _held = false;
+    std::optional<Json> _answer;
     QPointer<QWidget> _host;    // the parent's window while open
     QPointer<QWidget> _scrim;
     QImage _backdrop;           // what lies behind the dialog, scrim included
 };
 
 QCoro::Task<int> execDialog(QDialog *dialog);
+
+// Opens a dialog modally (it is deleted when it closes). When it closes
+// Accepted, `answered` runs with its answer (null when it gave none), while
+// `owner` exists; `closed` runs after it closed in any way.
+//
+//   openDialog(this, dialog, [this](Json reply) { _showToken(reply); }, [this] { _load(); });
+void openDialog(QWidget *owner, QDialog *dialog, std::function<void(Json)> answered,
+                std::function<void()> closed = {});
 
 } // namespace ruvo::ui

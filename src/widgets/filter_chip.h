@@ -6,7 +6,7 @@
 // defaults to the accent; a state chip passes the state's colour.
 //
 //   auto *chip = ui::_filterChip("All", filter == std::nullopt, [this] { _setFilter({}); });
-//   auto *alert = ui::_filterChip("ALERT", selected, onTap, stateColor(QStringLiteral("ALERT")));
+//   auto *alert = ui::_filterChip("ALERT", selected, onTap, ui::stateColor(QStringLiteral("ALERT")));
 //
 // Every click emits clicked(), also on the selected chip; what a click on
 // the selected chip means is the screen's choice.

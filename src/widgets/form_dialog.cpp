@@ -1,20 +1,27 @@
 #include "widgets/form_dialog.h"
 
 #include "core/readers.h"
+#include "theme/app_style.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
-#include <QApplication>
-#include <QCloseEvent>
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStylePainter>
-#include <QPlainTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace ruvo::ui {
 
@@ -32,6 +39,9 @@ Dropdown::Dropdown(QWidget *parent) : QComboBox(parent)
     setFont(appFont(14));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The wheel never gives it the focus (see wheelEvent).
+    setFocusPolicy(Qt::StrongFocus);
+    styleDropdownPopup(this);
 }
 
 void Dropdown::setChoices(const std::vector<Choice> &choices, const QString &selected)
@@ -74,6 +84,16 @@ void Dropdown::paintEvent(QPaintEvent *)
               24);
 }
 
+void Dropdown::wheelEvent(QWheelEvent *event)
+{
+    // Unfocused, the wheel scrolls the page or dialog around it instead.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
 Dropdown *_dropdown(const QString &value, const std::vector<Dropdown::Choice> &choices,
                     std::function<void(const QString &)> onChange)
 {
@@ -113,18 +133,73 @@ void Switch::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, track.top() + 3, d, d));
 }
 
-QWidget *_switch(const QString &label, bool value, std::function<void(bool)> onChange)
+void Switch::keyPressEvent(QKeyEvent *event)
+{
+    // Enter flips it as Space does (the app style does this for every
+    // button; this keeps it so without the style).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+namespace {
+
+// A switch's caption that flips it when clicked, as a check box's does.
+class SwitchCaption : public TextLabel {
+public:
+    SwitchCaption(const QString &text, const QFont &font, Tint tint, Switch *target)
+        : TextLabel(text, font, std::move(tint)), _target(target)
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _target
+            && _target->isEnabled())
+            _target->click();
+    }
+
+private:
+    QPointer<Switch> _target;
+};
+
+// The row of a switch and its caption.
+QWidget *switchRow(const QString &caption, Switch *sw, bool switchFirst)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    auto *text = new TextLabel(label, appFont(14), Role::text);
+    layout->setSpacing(0);
+    auto *text = new SwitchCaption(caption, appFont(14), Role::text, sw);
+    text->setObjectName(QStringLiteral("switchCaption"));
+    sw->setAccessibleName(caption);
+    if (switchFirst) {
+        layout->addWidget(sw);
+        layout->addSpacing(10);
+        layout->addWidget(text);
+        layout->addStretch(1);
+    } else {
+        layout->addWidget(text, 1);
+        layout->addWidget(sw);
+    }
+    return row;
+}
+
+} // namespace
+
+QWidget *_switch(const QString &label, bool value, std::function<void(bool)> onChange, bool switchFirst)
+{
     auto *sw = new Switch;
     sw->setObjectName(QStringLiteral("switch"));
     sw->setChecked(value);
-    sw->setAccessibleName(label);
-    layout->addWidget(text, 1);
-    layout->addWidget(sw);
+    QWidget *row = switchRow(label, sw, switchFirst);
     QObject::connect(sw, &QAbstractButton::toggled, sw, [onChange = std::move(onChange)](bool on) {
         if (onChange)
             onChange(on);
@@ -156,24 +231,41 @@ QWidget *_field(const QString &caption, QLineEdit *field, const QString &hint)
     return box;
 }
 
+Validator wholeNumber(WholeRule rule)
+{
+    return [rule = std::move(rule)](const std::optional<QString> &text) -> std::optional<QString> {
+        const QString trimmed = text.value_or(QString()).trimmed();
+        if (trimmed.isEmpty())
+            return std::nullopt;
+        const OptInt v = read::parseWhole(trimmed);
+        if (!v || (rule.min && *v < *rule.min) || (rule.max && *v > *rule.max))
+            return rule.message;
+        return std::nullopt;
+    };
+}
+
 // ---- the dialog ----
 
 FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int maxWidth)
     : AppDialog(parent, 20), _edit(isEdit), _kind(kind), _createLabel(QStringLiteral("Create ") + kind)
 {
     setObjectName(QStringLiteral("formDialog"));
-    // Everything scrolls together when the window is too low.
-    contentLayout()->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
+    // Everything scrolls together when the window is too low. The scroll
+    // area keeps 12 px off the top and bottom edges, so its bar stays
+    // inside the rounded corners; the form's own insets make up the 24.
+    contentLayout()->setContentsMargins(0, 12, 0, 12);
+    auto *scroll = _scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // the keyboard goes to the fields
     scroll->viewport()->setAutoFillBackground(false);
     auto *form = _form = new QWidget;
     form->setAutoFillBackground(false);
     form->setMaximumWidth(maxWidth + 48);
     auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(24, 12, 24, 12);
     column->setSpacing(0);
 
     _title = new TextLabel((isEdit ? QStringLiteral("Edit ") : QStringLiteral("New ")) + kind, appFont(20, 700),
@@ -260,8 +352,11 @@ QWidget *FormDialog::fieldBox(const QString &caption, QWidget *field,
     column->addWidget(error);
     if (validate)
         _entries.push_back({error, std::move(validate)});
+    noteFocusable(field);
     return box;
 }
+
+void FormDialog::noteFocusable(QWidget *control) { _focusable.emplace_back(control); }
 
 void FormDialog::placeField(const QString &caption, QWidget *field,
                             std::function<std::optional<QString>()> validate)
@@ -285,7 +380,11 @@ void FormDialog::addField(const QString &caption, QWidget *field, std::function<
     placeField(caption, field, std::move(validate));
 }
 
-void FormDialog::addRow(QWidget *row) { _fields->addWidget(row); }
+void FormDialog::addRow(QWidget *row)
+{
+    _fields->addWidget(row);
+    noteFocusable(row);
+}
 
 void FormDialog::setError(std::optional<QString> error)
 {
@@ -295,11 +394,19 @@ void FormDialog::setError(std::optional<QString> error)
     _errorGap->setVisible(_error.has_value());
     if (isVisible())
         fitHeight();
+    if (_error) {
+        // Once laid out at its new height, the red line is scrolled to.
+        QTimer::singleShot(0, this, [this] {
+            if (_error)
+                _scroll->ensureWidgetVisible(_errorLine, 0, 24);
+        });
+    }
 }
 
 void FormDialog::setBusy(bool busy)
 {
     _busy = busy;
+    setClosingHeld(busy);
     _submitButton->setBusy(busy);
     _cancel->setEnabled(!busy);
 }
@@ -307,14 +414,29 @@ void FormDialog::setBusy(bool busy)
 bool FormDialog::validateAll()
 {
     bool ok = true;
+    TextLabel *first = nullptr;
     for (const FieldEntry &e : _entries) {
-        const std::optional<QString> text = e.validate();
-        e.errorLabel->setText(text.value_or(QString()));
-        e.errorLabel->setVisible(text.has_value());
+        std::optional<QString> text = ok || !_validationInErrorLine ? e.validate() : std::nullopt;
+        if (_validationInErrorLine) {
+            e.errorLabel->hide();
+            if (text && ok)
+                setError(text);
+        } else {
+            e.errorLabel->setText(text.value_or(QString()));
+            e.errorLabel->setVisible(text.has_value());
+            if (text && !first)
+                first = e.errorLabel;
+        }
         ok = ok && !text;
     }
     if (isVisible())
         fitHeight();
+    if (first) {
+        QTimer::singleShot(0, this, [this, label = QPointer<TextLabel>(first)] {
+            if (label && label->isVisible())
+                _scroll->ensureWidgetVisible(label, 0, 24);
+        });
+    }
     return ok;
 }
 
@@ -328,12 +450,12 @@ void FormDialog::_submit()
 {
     if (_busy || !validateAll())
         return;
-    if (std::optional<QString> stop = precheck()) {
-        setError(stop);
-        return;
-    }
     if (_needsOrganisation && !kit::currentOrganisation()) {
         setError(kNoOrganisationText);
+        return;
+    }
+    if (std::optional<QString> stop = precheck()) {
+        setError(stop);
         return;
     }
     setBusy(true);
@@ -353,72 +475,160 @@ void FormDialog::_submitFailed(std::exception_ptr failure)
     setError(actionErrorText(failure));
 }
 
-void FormDialog::reject()
-{
-    if (!_busy)
-        AppDialog::reject();
-}
-
 void FormDialog::fitHeight()
 {
-    // As tall as the form, scrolling only when the screen is lower.
+    // As tall as the form, scrolling only when the screen is lower; it
+    // shrinks again when a message goes.
     int available = 4000;
     if (QScreen *screen = (parentWidget() ? parentWidget()->screen() : this->screen()))
         available = screen->availableGeometry().height() - 80;
     if (_maxHeight > 0)
         available = std::min(available, _maxHeight);
+    // Messages shown or hidden just now reach the form's size only through
+    // the layout requests they posted: let those run first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _form->layout()->invalidate();
     _form->layout()->activate();
+    const int formHeight = _form->layout()->totalSizeHint().height();
     // The form scrolls rather than squeezing its fields when it is taller.
-    _form->setMinimumHeight(_form->sizeHint().height());
-    resize(width(), std::min(_form->sizeHint().height(), available));
+    _form->setMinimumHeight(formHeight);
+    const QMargins m = contentLayout()->contentsMargins();
+    const int wanted = formHeight + m.top() + m.bottom();
+    resize(width(), std::min(wanted, available));
+}
+
+void FormDialog::focusFirstField()
+{
+    for (const QPointer<QWidget> &w : _focusable) {
+        if (!w || !w->isVisibleTo(this) || !w->isEnabled())
+            continue;
+        QWidget *target = w->focusPolicy() & Qt::TabFocus ? w.data() : nullptr;
+        if (!target) {
+            // A row: its first control that takes the keyboard.
+            for (QWidget *child : w->findChildren<QWidget *>()) {
+                if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(this) && child->isEnabled()) {
+                    target = child;
+                    break;
+                }
+            }
+        }
+        if (target) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void FormDialog::showEvent(QShowEvent *event)
 {
     fitHeight();
     AppDialog::showEvent(event);
+    if (!_shownOnce) {
+        _shownOnce = true;
+        focusFirstField();
+    }
+    if (!_choiceLoads.empty() && !_choicesAsked) {
+        _choicesAsked = true;
+        // After the first frame, so the dialog is drawn before it asks.
+        QTimer::singleShot(0, this, [this] { runChoiceLoads(); });
+    }
 }
 
 void FormDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (_busy && event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    // Enter submits, as a form does; the default-button logic is not used.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
+        // A focused button is pressed (the app style does this before the
+        // key gets here; this keeps it so without the style).
+        if (auto *button = qobject_cast<QAbstractButton *>(focusWidget())) {
+            if (button->isEnabled() && !event->isAutoRepeat())
+                button->click();
+            return;
+        }
+        // Enter in a field saves, as a form does.
         _submit();
         return;
     }
     AppDialog::keyPressEvent(event);
 }
 
-void FormDialog::closeEvent(QCloseEvent *event)
-{
-    if (_busy) {
-        event->ignore();
-        return;
-    }
-    AppDialog::closeEvent(event);
-}
-
-
 // ---- described fields ----
 
 QString numberText(double value)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && std::isfinite(value))
-        text += QStringLiteral(".0");
-    return text;
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // The shortest digits that read back as the same value, then written
+    // out without an exponent: 1e21 as "1000000000000000000000.0", 1e-7
+    // as "0.0000001".
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    if (ec != std::errc())
+        return QString::number(value, 'f', 1);
+    const std::string_view sci(buf, size_t(end - buf));
+    const size_t e = sci.find('e');
+    std::string_view mantissa = sci.substr(0, e);
+    const int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+    std::string out;
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.')
+            digits += c;
+    // The point stands after `point` digits (before them when negative).
+    const int point = exponent + 1;
+    if (point <= 0) {
+        out += "0.";
+        out.append(size_t(-point), '0');
+        out += digits;
+    } else if (size_t(point) >= digits.size()) {
+        out += digits;
+        out.append(size_t(point) - digits.size(), '0');
+        out += ".0";
+    } else {
+        out += digits.substr(0, size_t(point));
+        out += '.';
+        out += digits.substr(size_t(point));
+    }
+    return QString::fromLatin1(out);
 }
 
 namespace {
 
+// The sentinel of a none entry is the empty value: none, "" and null are
+// one to a choice.
 QString storedText(const Json &stored)
 {
     return stored.is_null() ? QString() : read::textForm(stored);
+}
+
+QString wholeText(const Json &stored)
+{
+    if (stored.is_number_float()) {
+        const double d = stored.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.2e18)
+            return QString::number(qint64(d));
+        return numberText(d);
+    }
+    return storedText(stored);
+}
+
+std::vector<Dropdown::Choice> entriesFor(const Field &field, std::vector<Dropdown::Choice> choices,
+                                         const QString &stored)
+{
+    bool known = stored.isEmpty();
+    for (const auto &c : choices)
+        known = known || c.value == stored;
+    // A stored value the form does not offer stays shown and chosen, so a
+    // save that does not touch it sends it nowhere.
+    if (!known)
+        choices.insert(choices.begin(), {stored, stored});
+    if (field.none)
+        choices.insert(choices.begin(), {QString(), *field.none});
+    return choices;
 }
 
 } // namespace
@@ -433,34 +643,38 @@ QWidget *FormDialog::makeControl(const Field &field, const Json &stored, bool)
             edit->setPlaceholderText(field.hint);
             edit->setPlainText(storedText(stored));
             edit->setTabChangesFocus(true);
+            edit->document()->setDocumentMargin(12);
             const int line = QFontMetrics(edit->font()).lineSpacing();
-            edit->setFixedHeight(line * field.lines + 24);
+            edit->setFixedHeight(line * field.lines + 2 * 12 + 4);
             return edit;
         }
         return textField(field.hint, storedText(stored));
     case Field::Kind::number:
-    case Field::Kind::integer: {
+    case Field::Kind::whole: {
         QString text;
-        if (stored.is_number_float())
+        if (field.kind == Field::Kind::whole)
+            text = wholeText(stored);
+        else if (stored.is_number_float())
             text = numberText(stored.get<double>());
         else
             text = storedText(stored);
         QLineEdit *edit = textField(field.hint, text);
-        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        edit->setInputMethodHints(field.kind == Field::Kind::whole ? Qt::ImhPreferNumbers
+                                                                   : Qt::ImhFormattedNumbersOnly);
+        return edit;
+    }
+    case Field::Kind::password: {
+        // Never prefilled: a stored password is not shown.
+        QLineEdit *edit = textField(field.hint);
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
         return edit;
     }
     case Field::Kind::choice: {
         auto *d = new Dropdown;
-        std::vector<Dropdown::Choice> choices = field.choices;
         const QString value = storedText(stored);
-        bool known = value.isEmpty();
-        for (const auto &c : choices)
-            known = known || c.value == value;
-        // A stored value the form does not offer stays shown and chosen, so a
-        // save that does not touch it sends it nowhere.
-        if (!known)
-            choices.insert(choices.begin(), {value, value});
-        d->setChoices(choices, value);
+        d->setChoices(entriesFor(field, field.choices, value), value);
+        d->setAccessibleName(field.caption);
         return d;
     }
     case Field::Kind::toggle: {
@@ -473,25 +687,32 @@ QWidget *FormDialog::makeControl(const Field &field, const Json &stored, bool)
     return nullptr;
 }
 
-void FormDialog::addDescribed(const Field &field, const Json &stored, bool edit)
+void FormDialog::addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch)
 {
     QWidget *control = makeControl(field, stored, edit);
     control->setObjectName(QString::fromStdString(field.key) + QStringLiteral("Field"));
-    _described.push_back({field, stored, control});
-    const size_t at = _described.size() - 1;
+    const size_t at = _described.size();
+    _described.push_back({field, stored, control, nullptr});
+    Validator validator = field.validate;
+    if (!validator && field.kind == Field::Kind::whole)
+        validator = wholeNumber(field.whole);
     std::function<std::optional<QString>()> validate;
-    if (field.validate)
-        validate = [this, at] { return _described[at].field.validate(textOf(_described[at])); };
+    if (validator)
+        validate = [this, at, validator] { return validator(textOf(_described[at])); };
+    QWidget *box;
     if (field.kind == Field::Kind::toggle) {
-        auto *row = new QWidget;
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 2, 0, 2);
-        layout->addWidget(new TextLabel(field.caption, appFont(14), Role::text), 1);
-        layout->addWidget(control);
-        _fields->addWidget(row);
-        return;
+        box = switchRow(field.caption, static_cast<Switch *>(control), field.switchFirst);
+        noteFocusable(control);
+    } else {
+        box = fieldBox(field.caption, control, std::move(validate));
     }
-    _fields->addWidget(fieldBox(field.caption, control, std::move(validate)));
+    _described[at].box = box;
+    layout->addWidget(box, stretch, stretch ? Qt::AlignTop : Qt::Alignment());
+}
+
+void FormDialog::addDescribed(const Field &field, const Json &stored, bool edit)
+{
+    addDescribedTo(_fields, field, stored, edit, 0);
 }
 
 void FormDialog::addDescribedPair(const Field &left, const Json &leftStored, const Field &right,
@@ -501,16 +722,8 @@ void FormDialog::addDescribedPair(const Field &left, const Json &leftStored, con
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    for (const auto &[field, stored] : {std::pair{&left, &leftStored}, std::pair{&right, &rightStored}}) {
-        QWidget *control = makeControl(*field, *stored, edit);
-        control->setObjectName(QString::fromStdString(field->key) + QStringLiteral("Field"));
-        _described.push_back({*field, *stored, control});
-        const size_t at = _described.size() - 1;
-        std::function<std::optional<QString>()> validate;
-        if (field->validate)
-            validate = [this, at] { return _described[at].field.validate(textOf(_described[at])); };
-        layout->addWidget(fieldBox(field->caption, control, std::move(validate)), 1, Qt::AlignTop);
-    }
+    addDescribedTo(layout, left, leftStored, edit, 1);
+    addDescribedTo(layout, right, rightStored, edit, 1);
     _fields->addWidget(row);
 }
 
@@ -547,6 +760,11 @@ Json currentValue(const Field &field, const std::optional<QString> &text, QWidge
 {
     if (field.kind == Field::Kind::toggle)
         return Json(static_cast<Switch *>(control)->isChecked());
+    if (field.kind == Field::Kind::password) {
+        // Exactly as typed: blanks are part of a password.
+        const QString typed = text.value_or(QString());
+        return typed.isEmpty() ? Json() : Json(typed);
+    }
     const QString trimmed = text.value_or(QString()).trimmed();
     if (trimmed.isEmpty())
         return Json();
@@ -555,8 +773,8 @@ Json currentValue(const Field &field, const std::optional<QString> &text, QWidge
         if (const OptDouble d = read::parseDouble(trimmed))
             return Json(*d);
         return Json();
-    case Field::Kind::integer:
-        if (const OptInt i = read::parseInt(trimmed))
+    case Field::Kind::whole:
+        if (const OptInt i = read::parseWhole(trimmed))
             return Json(*i);
         return Json();
     case Field::Kind::choice:
@@ -577,29 +795,66 @@ bool changed(const Field &field, const Json &now, const Json &stored)
             return !oldNone;
         return oldNone || jsonString(now) != old;
     }
-    case Field::Kind::number:
-    case Field::Kind::integer: {
+    case Field::Kind::number: {
         if (now.is_null())
             return false; // an emptied number field sends nothing
         const OptDouble old = _toDouble(stored);
         return !old || *old != now.get<double>();
     }
-    case Field::Kind::choice:
-        return !now.is_null() && jsonString(now) != storedText(stored);
+    case Field::Kind::whole: {
+        if (now.is_null())
+            return false;
+        const OptInt old = _toInt(stored);
+        return !old || *old != now.get<qint64>();
+    }
+    case Field::Kind::password:
+        return !now.is_null(); // never shown, so any typed one is new
+    case Field::Kind::choice: {
+        const QString old = storedText(stored);
+        if (now.is_null())
+            return !old.isEmpty(); // the none entry picked
+        return jsonString(now) != old;
+    }
     case Field::Kind::toggle:
         return !stored.is_boolean() || stored.get<bool>() != now.get<bool>();
     }
     return false;
 }
 
+bool sends(Send rule, const Field &field, const Json &now, const Json &stored)
+{
+    switch (rule) {
+    case Send::always:
+        return true;
+    case Send::whenFilled:
+        return !now.is_null();
+    case Send::whenChanged:
+        return changed(field, now, stored);
+    case Send::never:
+        return false;
+    }
+    return false;
+}
+
 } // namespace
+
+Json FormDialog::value(const std::string &key) const
+{
+    for (const Described &d : _described)
+        if (d.field.key == key)
+            return currentValue(d.field, textOf(d), d.control);
+    return Json();
+}
 
 Json FormDialog::createBody() const
 {
     Json out = Json::object();
     for (const Described &d : _described) {
         const Json now = currentValue(d.field, textOf(d), d.control);
-        if (d.field.onCreate == Send::always || (d.field.onCreate == Send::whenFilled && !now.is_null()))
+        // A create has nothing stored to compare with: "when changed" is
+        // "when filled" there.
+        const Send rule = d.field.onCreate == Send::whenChanged ? Send::whenFilled : d.field.onCreate;
+        if (sends(rule, d.field, now, d.stored))
             out[d.field.key] = now;
     }
     return out;
@@ -610,11 +865,131 @@ Json FormDialog::editBody() const
     Json out = Json::object();
     for (const Described &d : _described) {
         const Json now = currentValue(d.field, textOf(d), d.control);
-        if (d.field.onEdit == Send::always
-            || (d.field.onEdit == Send::whenChanged && changed(d.field, now, d.stored)))
+        if (sends(d.field.onEdit, d.field, now, d.stored))
             out[d.field.key] = now;
     }
     return out;
+}
+
+// ---- loaded choices ----
+
+void FormDialog::loadChoices(std::vector<ChoiceLoad> loads)
+{
+    for (ChoiceLoad &load : loads) {
+        size_t at = _described.size();
+        for (size_t i = 0; i < _described.size(); ++i)
+            if (_described[i].field.key == load.key && _described[i].field.kind == Field::Kind::choice)
+                at = i;
+        if (at == _described.size()) {
+            qWarning("loadChoices: no choice field %s", load.key.c_str());
+            continue;
+        }
+        Described &d = _described[at];
+        const QString name = QString::fromStdString(load.key);
+        auto *column = static_cast<QVBoxLayout *>(d.box->layout());
+        const int place = column->indexOf(d.control);
+
+        auto *loading = new QWidget;
+        loading->setObjectName(name + QStringLiteral("Loading"));
+        auto *row = new QHBoxLayout(loading);
+        row->setContentsMargins(0, 6, 0, 6);
+        row->setSpacing(10);
+        row->addWidget(new Spinner(16, 2));
+        row->addWidget(new TextLabel(load.texts.loading, appFont(13), Role::textSecondary), 1);
+        auto *failure = new TextLabel({}, appFont(13), QColor::fromRgba(brand::red));
+        failure->setObjectName(name + QStringLiteral("Error"));
+        failure->setWordWrap(true);
+        auto *empty = new TextLabel(load.texts.empty, appFont(13), Role::textSecondary);
+        empty->setObjectName(name + QStringLiteral("Empty"));
+        empty->setWordWrap(true);
+        column->insertWidget(place, empty);
+        column->insertWidget(place, failure);
+        column->insertWidget(place, loading);
+        _loadedFields.push_back({at, load.texts, loading, failure, empty, {}});
+        _choiceLoads.push_back(std::move(load));
+    }
+    _choicesLoading = !_choiceLoads.empty();
+    showLoadState();
+    if (isVisible() && !_choicesAsked && !_choiceLoads.empty()) {
+        _choicesAsked = true;
+        QTimer::singleShot(0, this, [this] { runChoiceLoads(); });
+    }
+}
+
+void FormDialog::runChoiceLoads()
+{
+    for (const ChoiceLoad &load : _choiceLoads) {
+        if (load.needsOrganisation && !kit::currentOrganisation()) {
+            choicesFailed(kNoOrganisationText);
+            return;
+        }
+    }
+    runChoiceLoad(0);
+}
+
+void FormDialog::runChoiceLoad(size_t at)
+{
+    if (at == _choiceLoads.size()) {
+        applyLoadedChoices();
+        return;
+    }
+    // One after another: the next starts when this one has answered.
+    _choiceLoads[at].start(
+        this, kit::currentOrganisation(),
+        [this, at](std::vector<Dropdown::Choice> entries) {
+            _loadedFields[at].entries = std::move(entries);
+            runChoiceLoad(at + 1);
+        },
+        [this](std::exception_ptr failure) { choicesFailed(loadErrorText(failure)); });
+}
+
+void FormDialog::choicesFailed(const QString &text)
+{
+    _choicesLoading = false;
+    _choicesFailure = text;
+    for (LoadedField &f : _loadedFields)
+        f.failure->setText(text);
+    showLoadState();
+    Q_EMIT choicesLoaded();
+}
+
+void FormDialog::applyLoadedChoices()
+{
+    _choicesLoading = false;
+    for (LoadedField &f : _loadedFields) {
+        Described &d = _described[f.described];
+        auto *drop = static_cast<Dropdown *>(d.control);
+        const QString stored = storedText(d.stored);
+        QString selected = stored;
+        if (!_edit) {
+            // A create starts at its initial value when listed, else at the
+            // first entry.
+            bool listed = false;
+            for (const auto &c : f.entries)
+                listed = listed || c.value == stored;
+            if (!listed)
+                selected = d.field.none ? QString() : (f.entries.empty() ? QString() : f.entries.front().value);
+        }
+        drop->setChoices(entriesFor(d.field, f.entries, _edit ? stored : QString()), selected);
+    }
+    showLoadState();
+    Q_EMIT choicesLoaded();
+}
+
+void FormDialog::showLoadState()
+{
+    for (LoadedField &f : _loadedFields) {
+        const bool failed = !_choicesLoading && _choicesFailure.has_value();
+        const bool loaded = !_choicesLoading && !failed;
+        const bool empty = loaded && f.entries.empty() && !f.texts.empty.isEmpty();
+        Described &d = _described[f.described];
+        f.loading->setVisible(_choicesLoading);
+        f.failure->setVisible(failed);
+        f.empty->setVisible(empty);
+        d.control->setVisible(loaded && !empty);
+    }
+    if (isVisible())
+        fitHeight();
 }
 
 } // namespace ruvo::ui

@@ -22,13 +22,46 @@
 //   else
 //       dialog->setSubmit([](ApiClient api, Json body) { return api.createOrganisation(body); });
 //
+// Field kinds (Field::Kind), each one line of a FormSpec:
+//
+//   text      {.caption = "Notes", .key = "notes", .lines = 3}
+//   number    {.caption = "CO2e (kg)", .key = "co2e_kg", .kind = Kind::number, .validate = ui::_optionalNumber}
+//   whole     {.caption = "Max tags", .key = "max_tags", .kind = Kind::whole,
+//              .whole = {.min = 0, .message = "Max tags must be a non-negative integer."}}
+//   password  {.caption = "Password", .key = "password", .kind = Kind::password}
+//   choice    {.caption = "Manufacturer", .key = "product_manufacturer_id", .kind = Kind::choice,
+//              .none = ui::kNoneChoice}                  // choices fixed here or loaded, see below
+//   toggle    {.caption = "Enabled", .key = "enabled", .kind = Kind::toggle, .switchFirst = true}
+//
+// Choices the dialog loads itself, once, when it opens (one after another;
+// "Loading…" under each caption meanwhile, a failure's text in its place;
+// saving is never held up by them):
+//
+//   dialog->loadChoices({
+//       ui::choicesFrom("product_manufacturer_id",
+//                       [](ApiClient api, QString org) { return api.manufacturers(org); },
+//                       [](const Manufacturer &m) { return ui::Dropdown::Choice{m.id, m.name}; }),
+//       ui::choicesFrom("product_representative_id", ...)});
+//
+// A save whose operation answers a value (a created token) closes the
+// dialog with that value, and the opener receives it:
+//
+//   dialog->setSubmit([](ApiClient api, Json body) { return api.createApiToken(body); });
+//   openDialog(dialog, [this](Json reply) { _showToken(reply); }); // screen_kit.h
+//
 // The save flow: validators run only on save; a failing one shows its text
-// under its field and nothing is sent; an organisation operation without a
+// under its field (or, with setValidationInErrorLine, the first failure in
+// the red line) and nothing is sent; an organisation operation without a
 // selected organisation shows "No organisation selected." in the red line;
-// otherwise the dialog turns busy (the accent button shows a white spinner,
-// both buttons are disabled, Escape and closing do nothing), sends, and
-// closes answering Accepted on success; a failure clears busy and shows the
-// action error text in the red line, keeping what the user typed.
+// then the precheck; otherwise the dialog turns busy (the accent button
+// shows a white spinner, both buttons are disabled, Escape, a click outside
+// and closing do nothing), sends, and closes answering Accepted on success;
+// a failure clears busy and shows the action error text in the red line,
+// scrolled into view, keeping what the user typed.
+//
+// Keys: Enter in a one-line field or on a drop-down saves; Enter on a
+// focused button presses that button ("Cancel" cancels); Escape cancels
+// unless a save runs. The first field has the focus when the dialog opens.
 
 #include "widgets/dialog_base.h"
 #include "widgets/error_texts.h"
@@ -37,11 +70,15 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <variant>
 #include <vector>
+
+class QBoxLayout;
+class QScrollArea;
 
 namespace ruvo::ui {
 
@@ -53,8 +90,13 @@ using Validator = std::function<std::optional<QString>(const std::optional<QStri
 // spacing 0.6, textSecondary, 6 px of space below it.
 TextLabel *_label(const QString &caption);
 
+// The first entry of a drop-down that may hold no choice.
+inline const QString kNoneChoice = QStringLiteral("\u2014 None \u2014");
+
 // A bordered drop-down: fill colour, 1 px border, corner radius 12, inset 12
-// across, an expand-more chevron in textSecondary; its menu on the surface.
+// across, an expand-more chevron in textSecondary; its menu a rounded list
+// on the surface colour. It takes the mouse wheel only when focused, so a
+// form scrolled with the wheel never changes it.
 class Dropdown : public QComboBox {
     Q_OBJECT
 public:
@@ -70,13 +112,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void wheelEvent(QWheelEvent *event) override;
 };
 // A drop-down with the value selected; choosing a choice runs onChange with
 // its value.
 Dropdown *_dropdown(const QString &value, const std::vector<Dropdown::Choice> &choices,
                     std::function<void(const QString &)> onChange);
 
-// An on/off switch whose track is the accent when on.
+// An on/off switch whose track is the accent when on; Space and Enter flip
+// it.
 class Switch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -85,11 +129,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 // A labelled switch row: the label (14 px, text colour) taking the free
 // width and the switch; flipping it runs onChange with the new value. The
-// switch is the row's child named "switch".
-QWidget *_switch(const QString &label, bool value, std::function<void(bool)> onChange);
+// switch is the row's child named "switch"; a click on the label flips it
+// too. switchFirst: the switch, then its label (the tag form's "Enabled").
+QWidget *_switch(const QString &label, bool value, std::function<void(bool)> onChange, bool switchFirst = false);
 
 // A captioned numeric text field: the caption (12 px, textSecondary), 6 px,
 // and the field with the hint; asks for a numeric keyboard, filters nothing.
@@ -102,25 +148,54 @@ QLineEdit *textField(const QString &hint = {}, const QString &text = {});
 
 // When a field's key goes into the body.
 enum class Send {
-    whenFilled,  // create: only when the field holds something
+    whenFilled,  // only when the field holds something (create; also on an edit)
     whenChanged, // edit: only when it differs from the stored value
-    always,      // every time (an empty text as null)
+    always,      // every time (an empty field as null)
     never,
 };
 
+// The bounds and the message of a whole-number field. A blank text passes
+// (the key is left out); any other text must read as a whole number
+// (read::parseWhole: sign, decimal or "0x" hexadecimal, 64 bits) within
+// the bounds, else the message shows.
+struct WholeRule {
+    std::optional<qint64> min = std::nullopt;
+    std::optional<qint64> max = std::nullopt;
+    QString message = QStringLiteral("Invalid number");
+};
+// The validator of that rule, for fields made by hand (settings pages).
+Validator wholeNumber(WholeRule rule);
+
 // One field of a form.
 struct Field {
-    enum class Kind { text, number, integer, choice, toggle };
+    enum class Kind {
+        text,     // trimmed; an emptied one is sent as null on an edit
+        number,   // a decimal number (read::parseDouble); an emptied one is not sent
+        whole,    // a whole number (read::parseWhole) by `whole`; an emptied one is not sent
+        password, // hidden, never prefilled, sent exactly as typed, only when not empty
+        choice,   // a drop-down of `choices` (or of loaded ones), optionally after `none`
+        toggle,   // a switch
+    };
     QString caption;
     std::string key;
     QString hint = {};
     Kind kind = Kind::text;
     int lines = 1; // > 1: a multi-line text
+    // Runs on save with the field's text (a choice: its value, "" for none).
+    // A whole-number field without one checks `whole`.
     Validator validate = {};
     std::vector<Dropdown::Choice> choices = {}; // Kind::choice
-    Json initial = {};                          // a create's starting value (null: empty / first choice / off)
+    Json initial = {};                          // a create's starting value (null: empty / the first entry / off)
     Send onCreate = Send::whenFilled;
     Send onEdit = Send::whenChanged;
+    WholeRule whole = {}; // Kind::whole
+    // Kind::choice: a first entry standing for no choice (kNoneChoice,
+    // "— Any —"). A stored none shows as it (without one, a stored
+    // none shows the first choice); picking it on an edit sends null when
+    // the stored value was not none; on a create it sends nothing.
+    std::optional<QString> none = std::nullopt;
+    // Kind::toggle: the switch before its caption rather than after it.
+    bool switchFirst = false;
 };
 
 // A field with its getter: the record's stored value as JSON (null for
@@ -151,8 +226,55 @@ inline Json jsonOf(const QString &v) { return Json(v); }
 inline Json jsonOf(bool v) { return Json(v); }
 
 // The text a number field starts with: the shortest decimal form that
-// reads back as the same value, a whole number with ".0" (20 as "20.0").
+// reads back as the same value, never in exponent form, a whole number with
+// ".0" (20 as "20.0", 100000 as "100000.0", 0.0001 as "0.0001").
 QString numberText(double value);
+
+// The texts of a loaded choice field while its entries load, and when none
+// exist (empty: the drop-down shows, holding only its none entry).
+struct LoadedChoiceTexts {
+    QString loading = QStringLiteral("Loading\u2026");
+    QString empty = {};
+};
+
+// One load of a choice field's entries (see FormDialog::loadChoices).
+struct ChoiceLoad {
+    std::string key;
+    LoadedChoiceTexts texts;
+    bool needsOrganisation = false;
+    // Starts the request for `owner`; done gets the entries in the
+    // server's order.
+    std::function<void(const QObject *owner, std::optional<QString> org,
+                        std::function<void(std::vector<Dropdown::Choice>)> done, kit::FailedFn failed)>
+        start;
+};
+
+// The entries of the field `key`: the operation ((ApiClient, QString org)
+// or (ApiClient)) gives a list, toChoice makes each element an entry.
+template <typename Op, typename ToChoice>
+ChoiceLoad choicesFrom(std::string key, Op op, ToChoice toChoice, LoadedChoiceTexts texts = {})
+{
+    ChoiceLoad load;
+    load.key = std::move(key);
+    load.texts = std::move(texts);
+    load.needsOrganisation = kit::isOrgOp<Op>;
+    load.start = [op = std::move(op), toChoice = std::move(toChoice)](
+                     const QObject *owner, std::optional<QString> org,
+                     std::function<void(std::vector<Dropdown::Choice>)> done, kit::FailedFn failed) {
+        auto starter = kit::bind(owner, op, std::move(org));
+        using List = typename std::invoke_result_t<decltype(starter)>::value_type;
+        kit::perform<decltype(starter), List>(
+            QPointer<const QObject>(owner), std::move(starter),
+            [done = std::move(done), toChoice](List list) {
+                std::vector<Dropdown::Choice> entries;
+                for (const auto &element : list)
+                    entries.push_back(toChoice(element));
+                done(std::move(entries));
+            },
+            std::move(failed));
+    };
+    return load;
+}
 
 // ---- the dialog ----
 
@@ -171,7 +293,7 @@ public:
     // allows.
     void setMaxFormHeight(int height);
     // Fits the dialog's height to the form again after a part of it changed
-    // size (a loaded choice replacing its spinner).
+    // size (it grows and shrinks with its messages by itself).
     void fitToContent();
 
     // Adds a captioned text field; the validator runs on save.
@@ -200,14 +322,31 @@ public:
     // The control of a described field (QLineEdit, QPlainTextEdit,
     // Dropdown or Switch), null for an unknown key.
     QWidget *control(const std::string &key) const;
+    // The value a described field would send now (null: none or empty).
+    Json value(const std::string &key) const;
     // The bodies the described fields give now.
     Json createBody() const;
     Json editBody() const;
     Json body() const { return _edit ? editBody() : createBody(); }
 
+    // Fills described choice fields from loads the dialog runs once, one
+    // after another, when it is first shown (see choicesFrom). Until all
+    // have answered each field shows its loading text under its caption;
+    // a failure shows its text there instead (the stored values stay and
+    // nothing is sent for them); without a selected organisation an
+    // organisation load shows "No organisation selected.". Once loaded, an
+    // edit shows its stored value (a value the list lacks as an extra
+    // entry, sent only when the user picks another), a create its initial
+    // value or else the first entry.
+    void loadChoices(std::vector<ChoiceLoad> loads);
+    // Whether choices are still loading.
+    bool choicesLoading() const { return _choicesLoading; }
+
     // The request of the save, given the body: (ApiClient, Json) for a
     // server-wide record, (ApiClient, QString org, Json) for one of the
-    // selected organisation (the dialog refuses to send without one).
+    // selected organisation (the dialog refuses to send without one). An
+    // operation that answers JSON (a created token's reply) closes the
+    // dialog with that answer (AppDialog::answer), for the opener.
     template <typename Op> void setSubmit(Op op)
     {
         if constexpr (std::is_invocable_v<Op, ApiClient, QString, Json>) {
@@ -235,13 +374,19 @@ public:
     // Adds a control without caption (a switch row, a note).
     void addRow(QWidget *row);
 
+    // Validators run in field order and the first failure shows in the red
+    // line, in place of the texts under the fields (dialogs whose checks
+    // read as sentences: "Max tags must be a non-negative integer.").
+    void setValidationInErrorLine(bool inErrorLine) { _validationInErrorLine = inErrorLine; }
+
     bool _isEdit() const { return _edit; }
     bool busy() const { return _busy; }
     std::optional<QString> error() const { return _error; }
+    // Sets or clears the red line (a failure scrolls it into view).
     void setError(std::optional<QString> error);
 
-    // A check before the request: a text stops the save and shows in the
-    // red line.
+    // A check after the validators and the organisation: a text stops the
+    // save and shows in the red line.
     void setPrecheck(std::function<std::optional<QString>()> check) { _precheck = std::move(check); }
 
     Button *submitButton() const { return _submitButton; }
@@ -252,15 +397,17 @@ public Q_SLOTS:
     // Validates, saves and closes (see the save flow above).
     void _submit();
 
+Q_SIGNALS:
+    // The loaded choices arrived or failed.
+    void choicesLoaded();
+
 protected:
     virtual std::optional<QString> precheck();
     // Ends a failed save by the action error rule.
     void _submitFailed(std::exception_ptr failure);
 
-    void reject() override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     struct FieldEntry {
@@ -271,6 +418,15 @@ private:
         Field field;
         Json stored;
         QWidget *control;
+        QWidget *box; // the caption, the control and its message
+    };
+    struct LoadedField {
+        size_t described;
+        LoadedChoiceTexts texts;
+        QWidget *loading;
+        TextLabel *failure;
+        TextLabel *empty;
+        std::vector<Dropdown::Choice> entries;
     };
     template <typename Start> void _perform(Start start)
     {
@@ -279,6 +435,8 @@ private:
         // Closed answering Accepted; busy stays set, the dialog is gone.
         if constexpr (std::is_void_v<T>)
             saved = [this] { QDialog::done(Accepted); };
+        else if constexpr (std::is_constructible_v<Json, T>)
+            saved = [this](T answer) { closeWith(Json(std::move(answer))); };
         else
             saved = [this](T) { QDialog::done(Accepted); };
         kit::perform<Start, T>(QPointer<const QObject>(this), std::move(start), std::move(saved),
@@ -286,11 +444,19 @@ private:
     }
     QWidget *makeControl(const Field &field, const Json &stored, bool edit);
     QWidget *fieldBox(const QString &caption, QWidget *control, std::function<std::optional<QString>()> validate);
+    void addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch);
     std::optional<QString> textOf(const Described &d) const;
     bool validateAll();
     void fitHeight();
     void setBusy(bool busy);
     void placeField(const QString &caption, QWidget *field, std::function<std::optional<QString>()> validate);
+    void noteFocusable(QWidget *control);
+    void focusFirstField();
+    void runChoiceLoads();
+    void runChoiceLoad(size_t at);
+    void choicesFailed(const QString &text);
+    void applyLoadedChoices();
+    void showLoadState();
 
     bool _edit;
     QString _kind;
@@ -298,6 +464,7 @@ private:
     bool _busy = false;
     std::optional<QString> _error;
     TextLabel *_title;
+    QScrollArea *_scroll;
     QWidget *_form;
     QVBoxLayout *_fields;
     TextLabel *_errorLine;
@@ -307,10 +474,18 @@ private:
     std::vector<FieldEntry> _entries;
     std::function<std::optional<QString>()> _precheck;
     std::vector<Described> _described;
+    std::vector<QPointer<QWidget>> _focusable; // the fields in form order
     bool _needsOrganisation = false;
     std::function<void(Json)> _send;
     std::function<Json()> _bodyBuilder;
     int _maxHeight = 0;
+    bool _validationInErrorLine = false;
+    bool _shownOnce = false;
+    std::vector<ChoiceLoad> _choiceLoads;
+    std::vector<LoadedField> _loadedFields;
+    bool _choicesLoading = false;
+    bool _choicesAsked = false;
+    std::optional<QString> _choicesFailure;
 };
 
 } // namespace ruvo::ui

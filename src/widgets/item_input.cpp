@@ -1,9 +1,12 @@
 #include "widgets/item_input.h"
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QToolTip>
 
 namespace ruvo::ui {
@@ -77,6 +80,23 @@ bool ItemInput::key(QKeyEvent *event)
             _hooks.space(current.row());
         event->accept();
         return true;
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+        if (event->key() == Qt::Key_F10 && !(event->modifiers() & Qt::ShiftModifier))
+            return false;
+        if (current.isValid())
+            openActionMenu(current.row(), _view->visualRect(current).center());
+        event->accept();
+        return true;
+    case Qt::Key_Delete:
+        if (current.isValid() && _hooks.actions && _hooks.action) {
+            const std::vector<ItemAction> actions = _hooks.actions(current.row());
+            for (size_t i = 0; i < actions.size(); ++i)
+                if (actions[i].id == QLatin1String("delete") && actions[i].enabled)
+                    _hooks.action(current.row(), int(i));
+        }
+        event->accept();
+        return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
@@ -106,6 +126,47 @@ void ItemInput::focusOut()
 {
     _keyboardFocus = false;
     _view->viewport()->update();
+}
+
+bool ItemInput::contextMenu(QContextMenuEvent *event)
+{
+    const QPoint at = _view->viewport()->mapFrom(_view, event->pos());
+    int row = -1;
+    if (event->reason() == QContextMenuEvent::Mouse)
+        row = _hooks.hitAt(at).row;
+    else if (_view->currentIndex().isValid())
+        row = _view->currentIndex().row();
+    if (row < 0)
+        return false;
+    openActionMenu(row, event->reason() == QContextMenuEvent::Mouse
+                            ? at
+                            : _view->visualRect(_view->model()->index(row, 0)).center());
+    event->accept();
+    return true;
+}
+
+void ItemInput::openActionMenu(int row, const QPoint &at)
+{
+    if (!_hooks.actions || row < 0 || row >= _view->model()->rowCount())
+        return;
+    const std::vector<ItemAction> actions = _hooks.actions(row);
+    if (actions.empty())
+        return;
+    auto *menu = new QMenu(_view);
+    menu->setObjectName(QStringLiteral("itemActionMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The item may go while the menu is open (a reload): its index says so.
+    const QPersistentModelIndex item(_view->model()->index(row, 0));
+    for (size_t i = 0; i < actions.size(); ++i) {
+        QAction *a = menu->addAction(actions[i].label);
+        a->setEnabled(actions[i].enabled);
+        QObject::connect(a, &QAction::triggered, _view, [this, item, i] {
+            if (item.isValid() && _hooks.action)
+                _hooks.action(item.row(), int(i));
+        });
+    }
+    menu->setActiveAction(menu->actions().constFirst());
+    menu->popup(_view->viewport()->mapToGlobal(at));
 }
 
 bool ItemInput::toolTip(QEvent *event)

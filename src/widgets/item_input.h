@@ -2,16 +2,20 @@
 // The pointer and keys of the record views (the row list and the card
 // grid), in one place: hover, a click as a press and a release on the same
 // part of the same item, Enter and Space, the keyboard-focus state the
-// views paint, and the actions' tooltips. Each view gives it the hooks that
-// know its geometry and emits its own signals from them.
+// views paint, the actions' tooltips, and the action menu that makes an
+// item's actions reachable without a pointer (the menu key, Shift+F10 or a
+// right click; the Delete key runs the "delete" action). Each view gives it
+// the hooks that know its geometry and emits its own signals from them.
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class QAbstractItemView;
+class QContextMenuEvent;
 class QEvent;
 class QFocusEvent;
 class QKeyEvent;
@@ -25,6 +29,13 @@ struct ItemHit {
     int action = -1; // index into the item's actions
     bool check = false;
     bool operator==(const ItemHit &) const = default;
+};
+
+// One action of an item as the action menu offers it.
+struct ItemAction {
+    QString id;
+    QString label;
+    bool enabled = true; // false while the item's request runs
 };
 
 class ItemInput {
@@ -41,6 +52,8 @@ public:
         std::function<void(int row)> space;
         // An action's tooltip and where it shows.
         std::function<std::pair<QString, QRect>(int row, int action)> tooltip;
+        // The item's actions now, in their order (none: no menu).
+        std::function<std::vector<ItemAction>(int row)> actions;
     };
 
     ItemInput(QAbstractItemView *view, Hooks hooks);
@@ -60,6 +73,9 @@ public:
     void focusIn(QFocusEvent *event);
     void focusOut();
     bool toolTip(QEvent *event);
+    bool contextMenu(QContextMenuEvent *event);
+    // Opens the action menu of an item at a point of the viewport.
+    void openActionMenu(int row, const QPoint &at);
 
 private:
     QAbstractItemView *_view;

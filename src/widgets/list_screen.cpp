@@ -1,7 +1,13 @@
 #include "widgets/list_screen.h"
 
+#include "theme/app_theme.h"
+#include "theme/focus_ring.h"
+#include "widgets/pull_refresh.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace ruvo::ui {
@@ -53,12 +59,72 @@ private:
     QWidget *_card;
 };
 
+// One half of the view switch: an icon button, filled with the accent and
+// showing a white icon while its view is shown.
+class ViewButton : public QAbstractButton {
+public:
+    ViewButton(const QString &icon, const QString &tooltip) : _icon(icon)
+    {
+        setCheckable(true);
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(36, 32);
+        FocusRing::setShape(this, 8, QMargins(2, 2, 2, 2));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(brand::accent));
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        } else if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(vc().fill);
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        }
+        paintIcon(p, QRectF(rect()), _icon, isChecked() ? QColor(Qt::white) : vc().textSecondary, 18);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QString _icon;
+};
+
+// The framed box around the two view buttons.
+class ViewSwitch : public QWidget {
+public:
+    ViewSwitch()
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(vc().border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
 } // namespace
 
-ListScreenBase::ListScreenBase(QWidget *parent) : Screen(parent) {}
+ListScreenBase::ListScreenBase(QWidget *parent) : Screen(parent), _busyRows(new BusyRows(BusyRows::Rule::one, this)) {}
 
-void ListScreenBase::build(RecordModelBase *model, const QString &createLabel)
+void ListScreenBase::build(RecordModelBase *model, const Presentation &presentation)
 {
+    _selectStyle = presentation.select;
+    const bool ticks = _selectStyle == SelectStyle::ticks;
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 4); // room for the card's shadow
     _column->setSpacing(0);
@@ -74,20 +140,28 @@ void ListScreenBase::build(RecordModelBase *model, const QString &createLabel)
     _selectedCount = new TextLabel({}, appFont(13, 500), Role::textSecondary);
     _selectedCount->setObjectName(QStringLiteral("selectedCount"));
     _toolbar->addWidget(_selectedCount, 0, Qt::AlignVCenter);
-    _deleteButton = new Button(QStringLiteral("Delete"), Button::Kind::outlined, QColor::fromRgba(brand::red));
+    _deleteButton = new Button(ticks ? QStringLiteral("Delete selected") : QStringLiteral("Delete"),
+                               Button::Kind::outlined, QColor::fromRgba(brand::red));
     _deleteButton->setObjectName(QStringLiteral("bulkDeleteButton"));
     _deleteButton->setIconName(QStringLiteral("delete"));
     _toolbar->addWidget(_deleteButton);
-    _cancelButton = new Button(QStringLiteral("Cancel"), Button::Kind::text, Role::textSecondary);
-    _cancelButton->setObjectName(QStringLiteral("cancelSelectButton"));
+    _cancelButton = new Button(ticks ? QStringLiteral("Clear") : QStringLiteral("Cancel"), Button::Kind::text,
+                               Role::textSecondary);
+    _cancelButton->setObjectName(ticks ? QStringLiteral("clearSelectionButton")
+                                       : QStringLiteral("cancelSelectButton"));
     _toolbar->addWidget(_cancelButton);
 
     _selectButton = new Button(QStringLiteral("Select"), Button::Kind::outlined, Role::textSecondary);
     _selectButton->setObjectName(QStringLiteral("selectButton"));
     _selectButton->setIconName(QStringLiteral("checklist"));
     _toolbar->addWidget(_selectButton);
-    if (!createLabel.isEmpty()) {
-        _createButton = new Button(createLabel, Button::Kind::filled);
+    if (presentation.cards && presentation.viewSwitch) {
+        _toolbar->addSpacing(4);
+        _toolbar->addWidget(_viewToggle(), 0, Qt::AlignVCenter);
+        _toolbar->addSpacing(4);
+    }
+    if (!presentation.createLabel.isEmpty()) {
+        _createButton = new Button(presentation.createLabel, Button::Kind::filled);
         _createButton->setObjectName(QStringLiteral("createButton"));
         _createButton->setIconName(QStringLiteral("add"));
         _toolbar->addWidget(_createButton);
@@ -97,10 +171,7 @@ void ListScreenBase::build(RecordModelBase *model, const QString &createLabel)
     _column->addSpacing(16);
 
     connect(_selectButton, &QAbstractButton::clicked, this, [this] { setSelectMode(true); });
-    connect(_cancelButton, &QAbstractButton::clicked, this, [this] {
-        _selection.clear();
-        setSelectMode(false);
-    });
+    connect(_cancelButton, &QAbstractButton::clicked, this, [this] { endSelection(); });
     connect(_deleteButton, &QAbstractButton::clicked, this, [this] { _bulkDelete(); });
 
     auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
@@ -110,12 +181,52 @@ void ListScreenBase::build(RecordModelBase *model, const QString &createLabel)
     _list = new RecordList(model);
     _list->setObjectName(QStringLiteral("recordList"));
     _list->setSelection(&_selection);
+    _list->setBusyRows(_busyRows);
+    _list->setCheckColumn(ticks);
     _card->addWidget(_list, 1);
     auto *fit = new FitToRows(card);
     _fitCard = [fit] { fit->fit(); };
-    _body = new ContentStack(fit);
+    if (presentation.cards) {
+        _view = ListView::cards;
+        _grid = new RecordGrid(model);
+        _grid->setObjectName(QStringLiteral("recordGrid"));
+        _grid->setSelection(&_selection);
+        _grid->setBusyRows(_busyRows);
+        // Both views reload when pulled past their top.
+        _gridPull = new PullToRefresh(_grid, [this] { _load(); });
+        _tablePull = new PullToRefresh(_list, [this] { _load(); });
+        _views = new QStackedWidget;
+        _views->addWidget(_grid);
+        _views->addWidget(fit);
+        _body = new ContentStack(_views);
+    } else {
+        _body = new ContentStack(fit);
+    }
     _body->setObjectName(QStringLiteral("listBody"));
     _column->addWidget(_body, 1);
+}
+
+QWidget *ListScreenBase::_viewToggle()
+{
+    auto *box = new ViewSwitch;
+    box->setObjectName(QStringLiteral("viewToggle"));
+    _cardsButton = new ViewButton(QStringLiteral("grid_view"), QStringLiteral("Card grid"));
+    _cardsButton->setObjectName(QStringLiteral("cardViewButton"));
+    _listButton = new ViewButton(QStringLiteral("view_list"), QStringLiteral("List view"));
+    _listButton->setObjectName(QStringLiteral("listViewButton"));
+    box->layout()->addWidget(_cardsButton);
+    box->layout()->addWidget(_listButton);
+    connect(_cardsButton, &QAbstractButton::clicked, this, [this] { setView(ListView::cards); });
+    connect(_listButton, &QAbstractButton::clicked, this, [this] { setView(ListView::table); });
+    return box;
+}
+
+void ListScreenBase::setView(ListView view)
+{
+    if (!_grid)
+        return;
+    _view = view;
+    _refresh();
 }
 
 void ListScreenBase::setToolbarLead(QWidget *lead)
@@ -146,6 +257,10 @@ ListHeader *ListScreenBase::setColumns(std::vector<Column> columns, int trailing
     _header->setObjectName(QStringLiteral("listHeader"));
     _header->setTrailingWidth(trailing);
     _list->setTrailingWidth(trailing);
+    if (_selectStyle == SelectStyle::ticks) {
+        _header->setCheckAll(true);
+        connect(_header, &ListHeader::checkAllToggled, this, [this] { toggleSelectAll(); });
+    }
     _card->insertWidget(0, _header);
     return _header;
 }
@@ -153,10 +268,12 @@ ListHeader *ListScreenBase::setColumns(std::vector<Column> columns, int trailing
 void ListScreenBase::setSelectMode(bool on)
 {
     _selectMode = on;
-    _list->setSelectMode(on);
-    if (_header)
-        _header->setSelectMode(on);
     _refresh();
+}
+
+bool ListScreenBase::cardsSelecting() const
+{
+    return _selectMode || (_selectStyle == SelectStyle::ticks && !_selection.isEmpty());
 }
 
 void ListScreenBase::toggleSelected(const QString &id)
@@ -166,28 +283,86 @@ void ListScreenBase::toggleSelected(const QString &id)
     _refresh();
 }
 
+bool ListScreenBase::allSelected() const
+{
+    const int n = _list->recordModel()->rowCount();
+    if (n == 0)
+        return false;
+    for (int row = 0; row < n; ++row)
+        if (!_selection.contains(idAt(row)))
+            return false;
+    return true;
+}
+
+void ListScreenBase::toggleSelectAll()
+{
+    const bool all = allSelected();
+    _selection.clear();
+    if (!all)
+        for (int row = 0, n = _list->recordModel()->rowCount(); row < n; ++row)
+            _selection.toggle(idAt(row));
+    _refresh();
+}
+
+void ListScreenBase::endSelection()
+{
+    _selection.clear();
+    _selectMode = false;
+    _refresh();
+}
+
+void ListScreenBase::organisationChanged()
+{
+    // Records of the organisation left behind may still show (behind the
+    // spinner, or the error of the new load): nothing of them stays picked.
+    endSelection();
+    _load();
+}
+
 void ListScreenBase::_refresh()
 {
     if (!_list)
         return;
+    const bool ticks = _selectStyle == SelectStyle::ticks;
     _count->setText(countText());
     const bool any = recordCount() > 0;
-    _selectButton->setVisible(!_selectMode && any);
+    // The bulk controls: in select mode, or (ticks) while anything is ticked.
+    const bool picking = ticks ? !_selection.isEmpty() : _selectMode;
+    _selectButton->setVisible(ticks ? (!picking && _grid && _view == ListView::cards) : (!_selectMode && any));
     if (_createButton)
-        _createButton->setVisible(!_selectMode);
-    _selectedCount->setVisible(_selectMode);
+        _createButton->setVisible(ticks || !_selectMode);
+    _selectedCount->setVisible(picking);
     _selectedCount->setText(QString::number(_selection.size()) + QStringLiteral(" selected"));
-    _deleteButton->setVisible(_selectMode);
+    _deleteButton->setVisible(picking);
     _deleteButton->setBusy(_bulkBusy);
     _deleteButton->setEnabled(!_selection.isEmpty() && !_bulkBusy);
-    _cancelButton->setVisible(_selectMode);
+    _cancelButton->setVisible(picking);
     _cancelButton->setEnabled(!_bulkBusy);
-    _list->setSelectMode(_selectMode);
-    if (_header)
-        _header->setSelectMode(_selectMode);
-    _body->set(contentState());
+    _list->setSelectMode(rowsSelecting());
+    if (_header) {
+        _header->setSelectMode(rowsSelecting());
+        _header->setAllChecked(allSelected());
+    }
+    if (_grid) {
+        _grid->setSelectMode(cardsSelecting());
+        _views->setCurrentIndex(_view == ListView::cards ? 0 : 1);
+        if (_cardsButton) {
+            _cardsButton->setChecked(_view == ListView::cards);
+            _listButton->setChecked(_view == ListView::table);
+        }
+    }
+    const StateView::State state = contentState();
+    if (!state.loading) {
+        if (_gridPull)
+            _gridPull->setRefreshing(false);
+        if (_tablePull)
+            _tablePull->setRefreshing(false);
+    }
+    _body->set(state);
     _fitCard();
     _list->viewport()->update();
+    if (_grid)
+        _grid->viewport()->update();
     refreshExtras();
 }
 

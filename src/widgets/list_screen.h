@@ -19,10 +19,23 @@
 // The rules it keeps for every screen: the load runs when first shown and
 // on every change of organisation (or once, for server-wide lists); the
 // newest load wins; a reload prunes the selection to the listed ids; a
-// change of organisation clears it; a delete asks first, then reloads; a
-// failure of an action goes to the snack bar by the action error rule.
+// change of organisation clears it and ends select mode at once (before
+// the new load ends, whether it fails or still runs); "Retry" and a load
+// without an organisation keep the records and the selection; the count
+// is that of the last successful load, also while an error shows; a
+// delete asks first, then reloads; a failure of an action goes to the
+// snack bar by the action error rule.
+//
+// Presentation: rows in one card by default. With `card`, records show as
+// cards of a ui::RecordGrid, pulled past the top to reload; with
+// `viewSwitch` too, a switch in the toolbar ("Card grid" / "List view")
+// shows the same records as the table of rows (one model, one selection):
+//
+//   .card = [](const TagTemplate &t) { return ui::CardSpec{...}; },
+//   .viewSwitch = true, .select = ui::SelectStyle::ticks
 
 #include "api/api_client.h"
+#include "widgets/record_grid.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_kit.h"
 
@@ -30,10 +43,32 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QHBoxLayout;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace ruvo::ui {
+
+class PullToRefresh;
+
+// How records are picked for a bulk delete.
+enum class SelectStyle {
+    // "Select" turns select mode on: rows and cards show check boxes and a
+    // tap toggles. Meanwhile the toolbar shows "<k> selected", "Delete"
+    // (off while nothing is picked) and "Cancel", without "Select" and the
+    // create button.
+    mode,
+    // Ticks at hand: table rows always carry a check box under a
+    // select-all box, and a tap opens; cards show check boxes after
+    // "Select" or while anything is ticked. A selection shows "<k>
+    // selected", "Delete selected" and "Clear"; "Select" stays (on the
+    // card grid) until the first tick; the create button always shows.
+    ticks,
+};
+
+// The view of a list with both presentations.
+enum class ListView { cards, table };
 
 // The widgets and state every list screen shares; the typed part is
 // ListScreen<T>.
@@ -42,15 +77,40 @@ class ListScreenBase : public Screen {
 public:
     explicit ListScreenBase(QWidget *parent = nullptr);
 
+    // The table of rows (also the list of a rows-only screen).
     RecordList *list() const { return _list; }
+    // The card grid (null without cards).
+    RecordGrid *grid() const { return _grid; }
+    ListHeader *header() const { return _header; }
     ContentStack *body() const { return _body; }
     const Selection &selection() const { return _selection; }
     bool selectMode() const { return _selectMode; }
     bool bulkBusy() const { return _bulkBusy; }
+    ListView view() const { return _view; }
+    void setView(ListView view);
+    PullToRefresh *gridPull() const { return _gridPull; }
+    PullToRefresh *tablePull() const { return _tablePull; }
+    // The rows whose request runs (one at a time unless the screen sets
+    // Rule::many); shown by the table and the grid.
+    BusyRows *busyRows() const { return _busyRows; }
+
+    // The selection controls.
+    void toggleSelected(const QString &id);
+    // All records when one is unticked, else none (the select-all box).
+    void toggleSelectAll();
+    bool allSelected() const;
+    // Select mode off and the selection emptied ("Cancel", "Clear").
+    void endSelection();
 
 protected:
+    struct Presentation {
+        QString createLabel;
+        bool cards = false;
+        bool viewSwitch = false;
+        SelectStyle select = SelectStyle::mode;
+    };
     // Builds the page around the model; call once from the constructor.
-    void build(RecordModelBase *model, const QString &createLabel);
+    void build(RecordModelBase *model, const Presentation &presentation);
     // Replaces the count at the left of the toolbar (e.g. a search field).
     void setToolbarLead(QWidget *lead);
     // A row between the toolbar and the list (chips, selectors).
@@ -61,7 +121,14 @@ protected:
     ListHeader *setColumns(std::vector<Column> columns, int trailing);
 
     void setSelectMode(bool on);
-    void toggleSelected(const QString &id);
+    // Cards show check boxes and a tap toggles them.
+    bool cardsSelecting() const;
+    // A row tap toggles (select mode of the mode style).
+    bool rowsSelecting() const { return _selectStyle == SelectStyle::mode && _selectMode; }
+    // The id of a row of the model.
+    virtual QString idAt(int row) const = 0;
+    // The organisation changed: the selection ends at once, then the load.
+    void organisationChanged();
 
     // Hooks of the typed part.
     virtual void _load() = 0;
@@ -81,9 +148,13 @@ protected:
     Selection _selection;
     bool _selectMode = false;
     bool _bulkBusy = false;
-    std::optional<QString> _shownOrg; // the organisation of the rows shown
 
 private:
+    QWidget *_viewToggle();
+
+    SelectStyle _selectStyle = SelectStyle::mode;
+    ListView _view = ListView::table;
+    BusyRows *_busyRows;
     QHBoxLayout *_toolbar;
     QWidget *_lead = nullptr;
     TextLabel *_count;
@@ -96,6 +167,12 @@ private:
     QVBoxLayout *_card;
     ListHeader *_header = nullptr;
     RecordList *_list = nullptr;
+    RecordGrid *_grid = nullptr;
+    QStackedWidget *_views = nullptr;
+    QAbstractButton *_cardsButton = nullptr;
+    QAbstractButton *_listButton = nullptr;
+    PullToRefresh *_gridPull = nullptr;
+    PullToRefresh *_tablePull = nullptr;
     ContentStack *_body = nullptr;
     QWidget *_footer = nullptr;
     std::function<void()> _fitCard;
@@ -131,6 +208,11 @@ template <typename T, typename Result = QList<T>> struct ListConfig {
     // The bulk sentence after its count when it differs from deleteTail
     // ("? They will be moved to the trash.").
     QString bulkDeleteTail = {};
+    // Cards instead of rows: the card of each record in a RecordGrid.
+    std::function<CardSpec(const T &)> card = {};
+    // With cards: the switch to the table of rows, and back.
+    bool viewSwitch = false;
+    SelectStyle select = SelectStyle::mode;
 };
 
 // The records of a load result.
@@ -170,14 +252,19 @@ public:
 
     explicit ListScreen(Config config, QWidget *parent = nullptr)
         : ListScreenBase(parent), _config(std::move(config)),
-          _model(new RecordListModel<T>(_config.row, _config.id, this)), _loaded(this, [this] { _apply(); },
-                                                                                  _config.rule)
+          _model(new RecordListModel<T>(_config.row ? _config.row : [](const T &) { return RowSpec{}; },
+                                        _config.id, this)),
+          _loaded(this, [this] { _apply(); }, _config.rule)
     {
-        build(_model, _config.createLabel);
-        connect(list(), &RecordList::rowActivated, this, [this](int row) { _open(_model->record(row)); });
-        connect(list(), &RecordList::rowToggled, this,
-                [this](int row) { toggleSelected(_config.id(_model->record(row))); });
-        connect(list(), &RecordList::actionTriggered, this, [this](int row, const QString &action) {
+        if (_config.card)
+            _model->setCardDescribe(_config.card);
+        build(_model, {.createLabel = _config.createLabel,
+                       .cards = bool(_config.card),
+                       .viewSwitch = _config.viewSwitch,
+                       .select = _config.select});
+        auto open = [this](int row) { _open(_model->record(row)); };
+        auto toggle = [this](int row) { toggleSelected(_config.id(_model->record(row))); };
+        auto action = [this](int row, const QString &action) {
             const T record = _model->record(row);
             if (action == QLatin1String("edit"))
                 _edit(record);
@@ -185,9 +272,17 @@ public:
                 _delete(record);
             else
                 onRowAction(action, record);
-        });
+        };
+        connect(list(), &RecordList::rowActivated, this, open);
+        connect(list(), &RecordList::rowToggled, this, toggle);
+        connect(list(), &RecordList::actionTriggered, this, action);
+        if (RecordGrid *g = grid()) {
+            connect(g, &RecordGrid::cardActivated, this, open);
+            connect(g, &RecordGrid::cardToggled, this, toggle);
+            connect(g, &RecordGrid::actionTriggered, this, action);
+        }
         if (_config.orgScoped)
-            followOrganisation([this] { _load(); });
+            followOrganisation([this] { organisationChanged(); });
         else
             loadWhenShown([this] { _load(); });
     }
@@ -199,10 +294,6 @@ public:
     void _load() override
     {
         if (_config.orgScoped) {
-            const std::optional<QString> org = currentOrgId();
-            if (org != _shownOrg)
-                _selection.clear();
-            _loadingOrg = org;
             _loaded.start(listOperation(), [this](Result &r) { _applied(r); });
         } else {
             auto list = listOperation();
@@ -268,10 +359,10 @@ public:
     }
 
 protected:
-    // A row tap outside select mode: edit by default.
+    // A tap on a row or card that does not toggle it: edit by default.
     virtual void _open(const T &record)
     {
-        if (selectMode())
+        if (rowsSelecting())
             toggleSelected(_config.id(record));
         else
             _openForm(record);
@@ -288,6 +379,7 @@ protected:
     virtual void recordsLoaded() {}
 
     int recordCount() const override { return int(records().size()); }
+    QString idAt(int row) const override { return _config.id(_model->record(row)); }
     QString countText() const override { return QString::number(recordCount()) + QLatin1Char(' ') + _config.noun; }
     ui::StateView::State contentState() override
     {
@@ -323,7 +415,6 @@ protected:
 private:
     void _applied(Result &result)
     {
-        _shownOrg = _loadingOrg;
         QSet<QString> listed;
         for (const T &r : recordsOf(result))
             listed.insert(_config.id(r));
@@ -338,7 +429,6 @@ private:
 
     RecordListModel<T> *_model;
     Loader<Result> _loaded;
-    std::optional<QString> _loadingOrg;
 };
 
 } // namespace ruvo::ui

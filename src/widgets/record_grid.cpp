@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,6 +54,32 @@ RecordGrid::RecordGrid(RecordModelBase *model, QWidget *parent)
             setCurrentIndex(_model->index(0));
         viewport()->update();
     });
+    // More cards at the end: the cards in view stay where they are.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        updateGeometries();
+        if (_model->rowCount() > 0 && !currentIndex().isValid())
+            setCurrentIndex(_model->index(0));
+        viewport()->update();
+    });
+    _spin = new BusySpin(this, [this](int row) { return rowBusy(row); });
+}
+
+void RecordGrid::setBusyRows(BusyRows *busy)
+{
+    if (_busy)
+        disconnect(_busy, nullptr, this, nullptr);
+    _busy = busy;
+    if (busy)
+        connect(busy, &BusyRows::changed, this, [this] {
+            _spin->update(_busy);
+            _input.setHover({});
+        });
+    _spin->update(busy);
+}
+
+bool RecordGrid::rowBusy(int row) const
+{
+    return _busy && !_busy->isEmpty() && _busy->contains(_model->rowId(row));
 }
 
 void RecordGrid::setSelectMode(bool on)
@@ -366,9 +393,18 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    lm.elidedText(look.lines[i].text, Qt::ElideRight, text.width()));
     }
+    const bool busy = rowBusy(row);
     for (size_t i = 0; i < g.actions.size() && i < look.actions.size(); ++i) {
         const RowAction &a = look.actions[i];
         const QRect ar = g.actions[i];
+        if (busy) {
+            if (_busy->spins(_model->rowId(row), a.id))
+                paintSpinner(p, QRectF(ar.center().x() - 7.5, ar.center().y() - 7.5, 16, 16), 2,
+                             a.color.value_or(c.textSecondary), spinnerPhase());
+            else
+                paintIcon(p, ar, a.icon, c.textMuted, 17);
+            continue;
+        }
         if (hovered().row == row && hovered().action == int(i)) {
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
@@ -436,13 +472,33 @@ bool RecordGrid::viewportEvent(QEvent *event)
     return _input.toolTip(event) || QAbstractItemView::viewportEvent(event);
 }
 
+void RecordGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!_input.contextMenu(event))
+        QAbstractItemView::contextMenuEvent(event);
+}
+
 ItemInput::Hooks RecordGrid::inputHooks()
 {
     ItemInput::Hooks hooks;
     hooks.hitAt = [this](const QPoint &pos) { return hitAt(pos); };
+    hooks.clickable = [this](const Hit &hit) { return hit.action < 0 || !rowBusy(hit.row); };
     hooks.action = [this](int row, int action) {
+        // A card whose request runs does nothing until it ends.
+        if (rowBusy(row))
+            return;
         const CardSpec look = _model->cardSpec(row);
-        Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
+        if (size_t(action) < look.actions.size())
+            Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
+    };
+    hooks.actions = [this](int row) {
+        std::vector<ItemAction> out;
+        if (_selectMode)
+            return out;
+        const bool busy = rowBusy(row);
+        for (const RowAction &a : _model->cardSpec(row).actions)
+            out.push_back({a.id, a.tooltip, !busy});
+        return out;
     };
     hooks.click = [this](const Hit &, const Hit &hit) {
         if (_selectMode)

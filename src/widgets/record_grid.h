@@ -44,6 +44,10 @@ public:
     void setSelectMode(bool on);
     bool selectMode() const { return _selectMode; }
 
+    // The rows whose request runs (not owned; may be shared with a list).
+    void setBusyRows(BusyRows *busy);
+    BusyRows *busyRows() const { return _busy; }
+
     // The column rule: floor(width / 320) held between 1 and 4.
     static int columnsFor(int width);
     int columns() const { return columnsFor(viewport()->width()); }
@@ -100,8 +104,10 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    bool rowBusy(int row) const;
     // The card's rectangle in content coordinates.
     QRect contentRect(int row, int columns, int width) const;
     ItemInput::Hooks inputHooks();
@@ -112,6 +118,8 @@ private:
     bool _selectMode = false;
     BackgroundFade *_fade;
     ItemInput _input;
+    QPointer<BusyRows> _busy;
+    BusySpin *_spin;
 };
 
 } // namespace ruvo::ui

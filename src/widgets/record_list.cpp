@@ -1,8 +1,10 @@
 #include "widgets/record_list.h"
 
 #include "theme/app_theme.h"
+#include "theme/focus_ring.h"
 #include "widgets/vision_widgets.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace ruvo::ui {
@@ -55,6 +58,98 @@ RowAction deleteAction()
             QColor::fromRgba(brand::red)};
 }
 
+// ---- busy rows ----
+
+BusyRows::BusyRows(Rule rule, QObject *parent) : QObject(parent), _rule(rule) {}
+
+void BusyRows::hold(const QString &id, const QString &action)
+{
+    if (_rule == Rule::one)
+        _held.clear();
+    _held.insert(id, action);
+    Q_EMIT changed();
+}
+
+void BusyRows::release(const QString &id)
+{
+    if (!_held.remove(id))
+        return;
+    Q_EMIT changed();
+}
+
+void BusyRows::clear()
+{
+    if (_held.isEmpty())
+        return;
+    _held.clear();
+    Q_EMIT changed();
+}
+
+bool BusyRows::spins(const QString &id, const QString &action) const
+{
+    const auto it = _held.constFind(id);
+    return it != _held.constEnd() && (it->isEmpty() || *it == action);
+}
+
+void paintSpinner(QPainter &p, const QRectF &rect, qreal lineWidth, const QColor &color, qreal phase)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, lineWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal inset = lineWidth / 2 + 0.5;
+    const QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+    // As ui::Spinner: the arc grows and shrinks while the whole turns.
+    const qreal sweep = 30 + 240 * (0.5 - 0.5 * std::cos(phase * 2 * M_PI));
+    const qreal start = -phase * 720;
+    p.drawArc(r, int(start * 16), int(-sweep * 16));
+    p.restore();
+}
+
+qreal spinnerPhase()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    constexpr qint64 kTurnMs = 1400;
+    return qreal(clock.elapsed() % kTurnMs) / kTurnMs;
+}
+
+BusySpin::BusySpin(QAbstractItemView *view, std::function<bool(int)> busy)
+    : QObject(view), _view(view), _busy(std::move(busy))
+{
+    _timer.setInterval(33);
+    connect(&_timer, &QTimer::timeout, this, &BusySpin::tick);
+}
+
+void BusySpin::update(const BusyRows *busy)
+{
+    if (busy && !busy->isEmpty())
+        _timer.start();
+    else
+        _timer.stop();
+    _view->viewport()->update();
+}
+
+void BusySpin::tick()
+{
+    // Only the busy items in view are repainted.
+    QAbstractItemModel *model = _view->model();
+    const QRect area = _view->viewport()->rect();
+    const int n = model->rowCount();
+    QModelIndex first = _view->indexAt(area.topLeft());
+    int row = first.isValid() ? first.row() : 0;
+    for (; row < n; ++row) {
+        const QRect r = _view->visualRect(model->index(row, 0));
+        if (r.top() > area.bottom())
+            break;
+        if (r.intersects(area) && _busy(row))
+            _view->viewport()->update(r);
+    }
+}
+
 // ---- selection ----
 
 void Selection::toggle(const QString &id)
@@ -94,13 +189,57 @@ void RecordModelBase::refreshAll()
 
 CardSpec RecordModelBase::cardSpec(int) const { return {}; }
 
+int RecordModelBase::rowOf(const QString &id) const
+{
+    const int n = rowCount();
+    for (int row = 0; row < n; ++row)
+        if (rowId(row) == id)
+            return row;
+    return -1;
+}
+
 QVariant RecordModelBase::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+    if (role == Qt::DisplayRole) {
         const RowSpec look = rowSpec(index.row());
         return look.cells.empty() ? QString() : look.cells.front().text;
+    }
+    if (role == Qt::AccessibleTextRole) {
+        // Everything the row (or, for a grid, the card) shows, in reading order.
+        QStringList parts;
+        auto add = [&parts](const QString &text) {
+            if (!text.isEmpty())
+                parts << text;
+        };
+        const RowSpec row = rowSpec(index.row());
+        for (const Cell &c : row.cells) {
+            add(c.text);
+            add(c.secondary);
+            add(c.third);
+        }
+        if (parts.isEmpty()) {
+            const CardSpec card = cardSpec(index.row());
+            add(card.title);
+            add(card.subtitle);
+            add(card.badge);
+            for (const CardLine &l : card.lines)
+                add(l.text);
+        }
+        return parts.join(QStringLiteral(", "));
+    }
+    if (role == Qt::AccessibleDescriptionRole) {
+        std::vector<RowAction> actions = rowSpec(index.row()).actions;
+        if (actions.empty())
+            actions = cardSpec(index.row()).actions;
+        if (actions.empty())
+            return {};
+        QStringList names;
+        for (const RowAction &a : actions)
+            names << a.tooltip;
+        return QStringLiteral("Actions: ") + names.join(QStringLiteral(", "))
+               + QStringLiteral(" (menu key)");
     }
     return {};
 }
@@ -364,9 +503,20 @@ public:
         for (size_t i = 0; i < look.cells.size() && i < g.cells.size(); ++i)
             paintCell(*p, look.cells[i], g.cells[i]);
         if (!_view->selectMode()) {
+            const QString id = _view->_busy ? _view->recordModel()->rowId(row) : QString();
+            const bool busy = _view->_busy && _view->_busy->contains(id);
             for (size_t i = 0; i < look.actions.size() && i < g.actions.size(); ++i) {
                 const RowAction &a = look.actions[i];
                 const QRect ar = g.actions[i];
+                if (busy) {
+                    // A running request: a spinner, or the icon muted, and no hover.
+                    if (_view->_busy->spins(id, a.id))
+                        paintSpinner(*p, QRectF(ar.center().x() - 7.5, ar.center().y() - 7.5, 16, 16), 2,
+                                     a.color.value_or(c.textSecondary), spinnerPhase());
+                    else
+                        paintIcon(*p, ar, a.icon, c.textMuted, 17);
+                    continue;
+                }
                 if (hovered && hover.action == int(i)) {
                     p->save();
                     p->setRenderHint(QPainter::Antialiasing);
@@ -487,7 +637,111 @@ RecordList::RecordList(RecordModelBase *model, QWidget *parent)
         _input.setHover({});
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
+        placeFooter();
     });
+    // A further page: the list grows, the rows in view stay where they are.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        updateGeometry();
+        if (_model->rowCount() > 0 && !currentIndex().isValid())
+            setCurrentIndex(_model->index(0));
+        placeFooter();
+    });
+    _spin = new BusySpin(this, [this](int row) { return _busy && _busy->contains(_model->rowId(row)); });
+}
+
+void RecordList::setBusyRows(BusyRows *busy)
+{
+    if (_busy)
+        disconnect(_busy, nullptr, this, nullptr);
+    _busy = busy;
+    if (busy)
+        connect(busy, &BusyRows::changed, this, [this] {
+            _spin->update(_busy);
+            // The pointer over an action that stopped (or started) running.
+            _input.setHover({});
+        });
+    _spin->update(busy);
+}
+
+bool RecordList::actionBusy(int row, int) const
+{
+    return _busy && !_busy->isEmpty() && _busy->contains(_model->rowId(row));
+}
+
+void RecordList::setFooter(QWidget *footer)
+{
+    if (_footer == footer)
+        return;
+    delete _footer;
+    _footer = footer;
+    if (footer) {
+        footer->setParent(viewport());
+        footer->installEventFilter(this);
+        // A key press that reaches a control of the footer brings it into view.
+        for (QWidget *w : footer->findChildren<QWidget *>())
+            if (w->focusPolicy() & Qt::TabFocus)
+                w->installEventFilter(this);
+        footer->show();
+    }
+    updateGeometries();
+    updateGeometry();
+}
+
+int RecordList::footerHeight() const
+{
+    return _footer && !_footer->isHidden() ? std::max(0, _footer->sizeHint().height()) : 0;
+}
+
+void RecordList::placeFooter()
+{
+    if (!_footer)
+        return;
+    const int top = _model->rowCount() * _rowHeight - verticalOffset();
+    _footer->setGeometry(0, top, viewport()->width(), footerHeight());
+}
+
+void RecordList::updateGeometries()
+{
+    const int kept = verticalScrollBar()->value();
+    QListView::updateGeometries();
+    if (_footer) {
+        // The footer scrolls as one more row under the last. The range is
+        // the rows' own arithmetic: the view's item layout may still be
+        // pending (rows just inserted) and would cut the scroll short.
+        QScrollBar *bar = verticalScrollBar();
+        const int h = viewport()->height();
+        bar->setPageStep(h);
+        bar->setRange(0, std::max(0, _model->rowCount() * _rowHeight + footerHeight() - h));
+        bar->setValue(std::min(kept, bar->maximum()));
+    }
+    placeFooter();
+}
+
+void RecordList::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeFooter();
+}
+
+bool RecordList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_footer && watched == _footer) {
+        switch (event->type()) {
+        case QEvent::ShowToParent: // also while the list itself is hidden
+        case QEvent::HideToParent:
+        case QEvent::LayoutRequest:
+            updateGeometries();
+            updateGeometry();
+            break;
+        default:
+            break;
+        }
+    } else if (_footer && event->type() == QEvent::FocusIn && watched->isWidgetType()
+               && _footer->isAncestorOf(static_cast<QWidget *>(watched))) {
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+    return QListView::eventFilter(watched, event);
 }
 
 void RecordList::setSelectMode(bool on)
@@ -682,14 +936,38 @@ bool RecordList::viewportEvent(QEvent *event)
     return _input.toolTip(event) || QListView::viewportEvent(event);
 }
 
+void RecordList::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!_input.contextMenu(event))
+        QListView::contextMenuEvent(event);
+}
+
 ItemInput::Hooks RecordList::inputHooks()
 {
     ItemInput::Hooks hooks;
     hooks.hitAt = [this](const QPoint &pos) { return hitAt(pos); };
-    hooks.clickable = [this](const Hit &hit) { return _activatable || hit.action >= 0 || hit.check; };
+    hooks.clickable = [this](const Hit &hit) {
+        if (hit.action >= 0)
+            return !actionBusy(hit.row, hit.action);
+        return _activatable || hit.check;
+    };
     hooks.action = [this](int row, int action) {
+        // A row whose request runs does nothing until it ends.
+        if (actionBusy(row, action))
+            return;
         const RowSpec look = _model->rowSpec(row);
-        Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
+        if (size_t(action) < look.actions.size())
+            Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
+    };
+    hooks.actions = [this](int row) {
+        std::vector<ItemAction> out;
+        if (_selectMode)
+            return out;
+        const RowSpec look = _model->rowSpec(row);
+        const bool busy = actionBusy(row, 0);
+        for (const RowAction &a : look.actions)
+            out.push_back({a.id, a.tooltip, !busy});
+        return out;
     };
     hooks.click = [this](const Hit &pressed, const Hit &hit) {
         if (_selectMode || (_checkColumn && hit.check && pressed.check))
@@ -718,7 +996,7 @@ QSize RecordList::sizeHint() const
 {
     // As tall as all rows, so a short list makes a short card; the layout
     // gives less when the rows do not fit, and the list scrolls.
-    return QSize(400, std::min(100000, std::max(1, _model->rowCount()) * _rowHeight));
+    return QSize(400, std::min(100000, std::max(1, _model->rowCount()) * _rowHeight + footerHeight()));
 }
 
 QSize RecordList::minimumSizeHint() const { return QSize(200, std::min(_model->rowCount(), 2) * _rowHeight); }
@@ -746,7 +1024,37 @@ void ListHeader::setCheckColumn(bool on)
 void ListHeader::setCheckAll(bool on)
 {
     _checkAll = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    setAccessibleName(on ? QStringLiteral("Select all") : QString());
+    shapeFocusRing();
     update();
+}
+
+void ListHeader::shapeFocusRing()
+{
+    if (!_checkAll)
+        return;
+    const QRect slot = geometry().check;
+    const QRect box(slot.left() + 1, slot.center().y() - 9, 19, 19);
+    FocusRing::setShape(this, 5, QMargins(box.left(), box.top(), width() - box.right() - 1,
+                                          height() - box.bottom() - 1));
+}
+
+void ListHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    shapeFocusRing();
+}
+
+void ListHeader::keyPressEvent(QKeyEvent *event)
+{
+    if (_checkAll && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+                      || event->key() == Qt::Key_Enter)) {
+        Q_EMIT checkAllToggled();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ListHeader::setAllChecked(bool checked)

@@ -110,6 +110,45 @@ struct Column {
     int sortKey = -1; // >= 0: a click asks to sort by it
 };
 
+// The rows whose request runs, by record id: while a row is held its
+// actions show a small spinner (the one action named, or all) and do
+// nothing; the other rows stay usable. The usual rule is one busy row per
+// list (holding another moves the spinner); Rule::many keeps a set, for
+// screens that run a request on several rows at once.
+class BusyRows : public QObject {
+    Q_OBJECT
+public:
+    enum class Rule { one, many };
+    explicit BusyRows(Rule rule = Rule::one, QObject *parent = nullptr);
+
+    // Marks the row busy; `action` is the id of the action that spins
+    // (empty: every action of the row).
+    void hold(const QString &id, const QString &action = {});
+    // Ends the row's busy state (under Rule::one only when it is the row
+    // held: a row that took the spinner over keeps it until its own end).
+    void release(const QString &id);
+    void clear();
+    bool contains(const QString &id) const { return _held.contains(id); }
+    // Whether this action of the row shows the spinner.
+    bool spins(const QString &id, const QString &action) const;
+    bool isEmpty() const { return _held.isEmpty(); }
+    QStringList ids() const { return _held.keys(); }
+    Rule rule() const { return _rule; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Rule _rule;
+    QHash<QString, QString> _held; // id -> the spinning action (empty: all)
+};
+
+// The arc of the app's spinner at a phase of its turn (0 to 1), so views
+// that paint their items draw the same spinner as ui::Spinner.
+void paintSpinner(QPainter &p, const QRectF &rect, qreal lineWidth, const QColor &color, qreal phase);
+// The phase of every painted spinner now (one turn in 1.4 s).
+qreal spinnerPhase();
+
 // The selection of a list: record ids in the order they were picked.
 class Selection {
 public:
@@ -139,7 +178,10 @@ public:
     virtual CardSpec cardSpec(int row) const;
     // The rows' looks changed (select mode, the theme): repaint all.
     void refreshAll();
-    // Display text for accessibility and tests: the first cell's text.
+    // The row of a record id, -1 when none shows it.
+    int rowOf(const QString &id) const;
+    // Display text for tests: the first cell's text. For assistive
+    // technology: every cell's text (or the card's), and the row's actions.
     QVariant data(const QModelIndex &index, int role) const override;
 };
 
@@ -160,6 +202,17 @@ public:
         beginResetModel();
         _records = std::move(records);
         endResetModel();
+    }
+    // Adds records at the end (a further page): the rows are inserted, not
+    // reset, so the view keeps its scroll position and current row.
+    void appendRecords(QList<T> more)
+    {
+        if (more.isEmpty())
+            return;
+        const int first = int(_records.size());
+        beginInsertRows({}, first, first + int(more.size()) - 1);
+        _records.append(std::move(more));
+        endInsertRows();
     }
     const QList<T> &records() const { return _records; }
     const T &record(int row) const { return _records.at(row); }
@@ -309,6 +362,23 @@ struct RowTints {
     int fadeMs = 0;
 };
 
+// Turns the spinners of a view's busy rows: repaints the visible busy
+// items about 30 times a second while any row is busy.
+class BusySpin : public QObject {
+    Q_OBJECT
+public:
+    BusySpin(QAbstractItemView *view, std::function<bool(int row)> busy);
+    // Starts or stops the turning as rows become busy or idle.
+    void update(const BusyRows *busy);
+    bool turning() const { return _timer.isActive(); }
+
+private:
+    void tick();
+    QAbstractItemView *_view;
+    std::function<bool(int)> _busy;
+    QTimer _timer;
+};
+
 class RecordList : public QListView {
     Q_OBJECT
 public:
@@ -344,6 +414,13 @@ public:
     bool rowsActivatable() const { return _activatable; }
     // The background the row shows now (none: transparent).
     QColor rowBackground(int row) const;
+    // The rows whose request runs (not owned; may be shared with a grid).
+    void setBusyRows(BusyRows *busy);
+    BusyRows *busyRows() const { return _busy; }
+    // A widget after the last row (a "Load more" button), scrolled with
+    // the rows; hidden, it takes no room. The list owns it.
+    void setFooter(QWidget *footer);
+    QWidget *footer() const { return _footer; }
     // What lies under a point of the viewport: -1 for nothing.
     using Hit = ItemHit;
     Hit hitAt(const QPoint &pos) const;
@@ -356,6 +433,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // A tap on the row (or Enter): toggle in select mode, else open.
@@ -374,11 +452,17 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     friend class RowDelegate;
     void setHover(Hit hit) { _input.setHover(hit); }
     ItemInput::Hooks inputHooks();
+    bool actionBusy(int row, int action) const;
+    int footerHeight() const;
+    void placeFooter();
 
     RecordModelBase *_model;
     Selection *_selection = nullptr;
@@ -393,6 +477,9 @@ private:
     RowTints _tints;
     bool _activatable = true;
     BackgroundFade *_fade = nullptr;
+    QPointer<BusyRows> _busy;
+    BusySpin *_spin = nullptr;
+    QWidget *_footer = nullptr;
 };
 
 // The captions above a RecordList: small upper-case labels laid out like
@@ -405,7 +492,8 @@ public:
     // The check box slot outside select mode too (rows with setCheckColumn).
     void setCheckColumn(bool on);
     // A select-all box in the check slot, ticked by setAllChecked; a click
-    // on it emits checkAllToggled.
+    // on it (or Space while the header has the focus: it is a Tab stop then)
+    // emits checkAllToggled.
     void setCheckAll(bool on);
     void setAllChecked(bool checked);
     bool allChecked() const { return _allChecked; }
@@ -429,9 +517,13 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     RowGeometry geometry() const;
+    // The focus ring goes round the select-all box.
+    void shapeFocusRing();
 
     std::vector<Column> _columns;
     bool _selectMode = false;

@@ -46,20 +46,23 @@ OrgScope::OrgScope(QWidget *screen, std::function<void()> load)
     : QObject(screen), _screen(screen), _load(std::move(load))
 {
     screen->installEventFilter(this);
-    if (screen->isVisible()) {
-        _shown = true;
-        check();
-    }
+    // A screen already shown (a tab page built late) starts at once.
+    if (screen->isVisible())
+        begin();
+}
+
+void OrgScope::begin()
+{
+    _shown = true;
+    if (ScreenContext *c = screenContext())
+        c->onChanged(this, [this] { check(); });
+    check();
 }
 
 bool OrgScope::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _screen && event->type() == QEvent::Show && !_shown) {
-        _shown = true;
-        if (ScreenContext *c = screenContext())
-            c->onChanged(this, [this] { check(); });
-        check();
-    }
+    if (watched == _screen && event->type() == QEvent::Show && !_shown)
+        begin();
     return false;
 }
 

@@ -136,6 +136,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The first show: follow the session from now on, and load.
+    void begin();
+
     QWidget *_screen;
     std::function<void()> _load;
     bool _shown = false;

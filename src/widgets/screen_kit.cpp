@@ -22,6 +22,38 @@ std::optional<QString> currentOrganisation()
     return c ? c->currentOrganisationId() : std::nullopt;
 }
 
+void failLoad(LoadState &state, LoadRule rule, std::exception_ptr failure)
+{
+    state.loading = false;
+    state.missing = false;
+    switch (rule) {
+    case LoadRule::plain:
+        state.error = loadErrorText(failure);
+        break;
+    case LoadRule::permission:
+        state.error = permissionLoadErrorText(failure);
+        break;
+    case LoadRule::availability:
+        state.error = availabilityLoadErrorText(failure);
+        break;
+    case LoadRule::feature: {
+        const FeatureLoadFailure f = featureLoadError(failure);
+        state.missing = f.missing;
+        state.error = f.missing ? std::nullopt : std::optional<QString>(f.text);
+        break;
+    }
+    }
+}
+
+StateView::State viewOf(const LoadState &state, bool empty, const QString &emptyMessage,
+                        std::function<void()> retry)
+{
+    if (state.missing)
+        return {.loading = false, .error = std::nullopt, .empty = true, .emptyMessage = kNotAvailableText};
+    return {.loading = state.loading, .error = state.error, .empty = empty, .emptyMessage = emptyMessage,
+            .onRetry = std::move(retry)};
+}
+
 bool isCancelled(std::exception_ptr failure)
 {
     try {

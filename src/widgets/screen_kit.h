@@ -38,6 +38,7 @@
 #include "widgets/error_texts.h"
 #include "widgets/form_dialog.h"
 #include "widgets/list_controls.h"
+#include "widgets/record_list.h"
 #include "widgets/screen_helpers.h"
 #include "widgets/snack.h"
 #include "widgets/vision_widgets.h"
@@ -67,6 +68,14 @@ struct LoadState {
     std::optional<QString> error;
     bool missing = false; // the feature rule's 404: show kNotAvailableText, no "Retry"
 };
+
+namespace kit {
+// Ends a load in failure: the loading flag off and the error by the rule.
+void failLoad(LoadState &state, LoadRule rule, std::exception_ptr failure);
+// What ui::StateView shows for a load in that state.
+StateView::State viewOf(const LoadState &state, bool empty, const QString &emptyMessage,
+                        std::function<void()> retry);
+} // namespace kit
 
 // One thing a screen loads: its value, its loading flag and its error text.
 // Owned by the screen (a member); `changed` redraws. start() begins a load
@@ -163,10 +172,7 @@ public:
     // What ui::StateView shows for this slot.
     ui::StateView::State view(bool empty, const QString &emptyMessage, std::function<void()> retry) const
     {
-        if (_state.missing)
-            return {.loading = false, .error = std::nullopt, .empty = true, .emptyMessage = kNotAvailableText};
-        return {.loading = _state.loading, .error = _state.error, .empty = empty,
-                .emptyMessage = emptyMessage, .onRetry = std::move(retry)};
+        return kit::viewOf(_state, empty, emptyMessage, std::move(retry));
     }
 
 private:
@@ -175,27 +181,7 @@ private:
         if (_changed)
             _changed();
     }
-    void _fail(std::exception_ptr failure)
-    {
-        _state.loading = false;
-        switch (_rule) {
-        case LoadRule::plain:
-            _state.error = loadErrorText(failure);
-            break;
-        case LoadRule::permission:
-            _state.error = permissionLoadErrorText(failure);
-            break;
-        case LoadRule::availability:
-            _state.error = availabilityLoadErrorText(failure);
-            break;
-        case LoadRule::feature: {
-            const FeatureLoadFailure f = featureLoadError(failure);
-            _state.missing = f.missing;
-            _state.error = f.missing ? std::nullopt : std::optional<QString>(f.text);
-            break;
-        }
-        }
-    }
+    void _fail(std::exception_ptr failure) { kit::failLoad(_state, _rule, failure); }
 
     QWidget *_owner;
     LoadGuard _guard;
@@ -214,12 +200,25 @@ struct Confirmation {
     std::optional<QColor> color = std::nullopt;
 };
 
+// The row an action runs on: its id is held in `rows` while the request
+// runs (the row's actions show a spinner and do nothing) and released
+// when it ends, either way. `action` names the action that spins (empty:
+// all of the row's).
+struct BusyRow {
+    BusyRows *rows = nullptr;
+    QString id = {};
+    QString action = {};
+};
+
 // How an action runs. Every member is optional.
 struct ActionOptions {
     std::optional<Confirmation> confirm = std::nullopt;
     // Set while the request runs (cleared also on failure, only while the
     // owner exists); `changed` redraws after each flip.
     bool *busy = nullptr;
+    // A row action: that row is busy while the request runs.
+    //     act(op, {.confirm = ask, .busyRow = {&_busyRows, id}});
+    BusyRow busyRow = {};
     std::function<void()> changed = {};
     // A failure: by default the action error text goes to the snack bar.
     std::function<void(std::exception_ptr)> failed = {};
@@ -243,10 +242,20 @@ void act(QWidget *owner, Op op, ActionOptions options = {}, Done done = {})
             return;
     }
     QPointer<QWidget> self(owner);
-    auto run = [self, op = std::move(op), org, options, done = kit::DoneFn<T>(std::move(done))]() mutable {
+    QPointer<BusyRows> rows(options.busyRow.rows);
+    auto run = [self, rows, op = std::move(op), org, options, done = kit::DoneFn<T>(std::move(done))]() mutable {
         if (!self)
             return;
-        auto flip = [self, options](bool on) {
+        auto flip = [self, rows, options](bool on) {
+            // Only while the owner exists (a late end changes nothing).
+            if (!self)
+                return;
+            if (rows && !options.busyRow.id.isEmpty()) {
+                if (on)
+                    rows->hold(options.busyRow.id, options.busyRow.action);
+                else
+                    rows->release(options.busyRow.id);
+            }
             if (!options.busy)
                 return;
             *options.busy = on;
@@ -333,6 +342,11 @@ protected:
     // Opens a dialog modally (it is deleted when it closes); `accepted`
     // runs when it answers Accepted (a form saved), while the screen exists.
     void openDialog(QDialog *dialog, std::function<void()> accepted, std::function<void()> closed = {});
+    // The same for a dialog that answers a value (a created token's reply).
+    void openDialog(QDialog *dialog, std::function<void(Json)> answered, std::function<void()> closed = {})
+    {
+        ui::openDialog(this, dialog, std::move(answered), std::move(closed));
+    }
 
     // After an action's busy flag changed: redraw the buttons.
     virtual void actionStateChanged() {}

@@ -1,0 +1,78 @@
+#pragma once
+// The looks that carry a meaning, one table each, shared by every screen
+// that shows them: the colour of a tag lifecycle state, the reader online
+// badge, and the status words of the administration screens. Status words
+// show upper-cased in a StatusBadge in the colour of their meaning:
+//
+//   const ui::StatusLook look = ui::licenceStatusLook(record.value("status", Json()));
+//   badge->setLabel(look.label);
+//   badge->setColor(look.tint);
+//
+// Colours that follow the palette (the muted and secondary states) are
+// given as a Tint of their role, so a theme change repaints them.
+
+#include "core/json.h"
+#include "models/models.h"
+#include "widgets/icons.h"
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+namespace ruvo::ui {
+
+// ---- what a colour means ----
+
+enum class Meaning {
+    positive, // green 0xFF4ADE80: active, enabled, healthy, completed, online, 2xx
+    negative, // red 0xFFF87171: failed, revoked, expired, 5xx
+    caution,  // orange 0xFFFB923C: trial, pending (requests), 4xx
+    running,  // blue 0xFF60A5FA: running or pending commands
+    accent,   // the accent 0xFF34A1DD: default records, tag types
+    muted,    // the palette's muted text: ended, inactive, unknown
+};
+Tint meaningTint(Meaning meaning);
+
+// A status word as a badge shows it.
+struct StatusLook {
+    QString label; // upper-cased
+    Tint tint;
+};
+
+// ---- tag lifecycle states ----
+
+// The colour of a lifecycle state in the palette in force (read it at
+// paint time). Exact and case-sensitive: "logging" is not "LOGGING".
+// LOGGING, ARMED, READY green; ALERT, INVALID red; FINISHED blue; NEW the
+// accent; SLEEP, STANDBY, BAP_MODE textSecondary; anything else, and no
+// state, textMuted.
+QColor stateColor(const std::optional<QString> &state);
+// The same as a tint: the grey states by their role, so a chip or badge
+// follows a theme change without being told.
+Tint stateTint(const std::optional<QString> &state);
+
+// ---- readers ----
+
+// "ONLINE" in green while the reader is online, else "OFFLINE" muted.
+StatusLook onlineLook(const Reader &reader);
+
+// ---- the administration screens ----
+
+// A flag as two words: `on` in green, `off` muted (ACTIVE / INACTIVE,
+// ENABLED / DISABLED, ACTIVE / ENDED, ENROLLED / NOT ENROLLED).
+StatusLook flagLook(bool on, const QString &onLabel, const QString &offLabel);
+// A sign-in outcome: "OK" green, "FAILED" red.
+StatusLook outcomeLook(bool success);
+// A licence status (any letter case): active green, trial orange, revoked
+// and expired red, anything else muted; none or empty shows "—".
+StatusLook licenceStatusLook(const Json &status);
+// A licence request status: none shows "PENDING"; every status orange.
+StatusLook licenceRequestStatusLook(const Json &status);
+// A reader command status (any letter case): COMPLETED green, FAILED and
+// TIMEOUT red, RUNNING and PENDING blue, anything else muted; none shows
+// "UNKNOWN".
+StatusLook commandStatusLook(const Json &status);
+// An HTTP status code: 2xx green, 4xx orange, 5xx red, anything else muted.
+Tint httpStatusTint(int status);
+
+} // namespace ruvo::ui
