@@ -11,6 +11,7 @@
 #include "support/test_util.h"
 #include "core/clock.h"
 #include "theme/app_theme.h"
+#include "theme/focus_ring.h"
 #include "widgets/facts_grid.h"
 #include "widgets/form_dialog.h"
 #include "widgets/text_view.h"
@@ -315,6 +316,45 @@ private Q_SLOTS:
         click("statusButton");
         QTRY_COMPARE(result(), "{\n  \"online\": true\n}");
         QVERIFY(!f->visible("textViewNote"));
+    }
+
+    void byKeyboardOnly()
+    {
+        f->server.on("GET", kReader + "/status", Scripted::json({{"online", true}}));
+        f->signIn();
+        ReaderDetailScreen *screen = open(attached());
+        screen->activateWindow();
+        QTRY_VERIFY(screen->isActiveWindow());
+        auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 20; ++i) {
+                QWidget *at = QApplication::focusWidget();
+                if (at && at->objectName() == name)
+                    return true;
+                QTest::keyClick(at ? at : screen, Qt::Key_Tab);
+            }
+            return false;
+        };
+        // The header, then the panel in reading order, round again.
+        f->find("backButton")->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, QStringList({"editButton", "detailsSwitch", "inventoryButton", "statusButton", "configButton",
+                                     "rebootButton", "backButton"}));
+        QVERIFY(tabTo("statusButton"));
+        QCOMPARE(FocusRing::target(), f->find("statusButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE(result(), "{\n  \"online\": true\n}");
+        QVERIFY(tabTo("copyButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(QGuiApplication::clipboard()->text(), "{\n  \"online\": true\n}");
+        QVERIFY(tabTo("textViewText"));
+        QVERIFY(tabTo("dismissButton"));
+        grabToPng(screen, "reader-detail-keyboard-dark");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(result(), "<none>");
     }
 
     void aSavedEditReloads()

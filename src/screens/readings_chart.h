@@ -4,19 +4,25 @@
 // card), the range chips, the sampling interval, the legend, and box-select
 // zoom with a pan bar.
 //
-// The card does not talk to the server. The screen owns the load:
+// The card does not talk to the server. The screen owns the load, a
+// ui::Loader<QList<TagReading>> _readings whose change callback runs
+// _chart->setLoading(_readings.loading()):
 //
-//   auto *card = new ReadingsCard;
-//   card->setTag(tag);
-//   connect(card, &ReadingsCard::rangeChosen, screen, [=] { _loadReadings(); });
-//   // in _loadReadings, with limit = card->rangeLimit(); only the newest
-//   // load's answer is applied (a LoadGuard ticket):
-//   card->setLoading(true);
-//   ... on success: card->setReadings(list);            // sorts, clears the zoom
-//   ... on failure: card->setReadings({}, ReadingsCard::KeepZoom);
-//   card->setLoading(false);
-//   // the log's "Local"/"UTC" chips: card->setUtc(utc);
-//   // the log's status column: card->thresholds(), signal thresholdsChanged()
+//   _chart = new ReadingsCard;
+//   _chart->setTag(tag);
+//   connect(_chart, &ReadingsCard::rangeChosen, this, [this] { _loadReadings(); });
+//
+//   void TagDetailScreen::_loadReadings()
+//   {
+//       const QString tagId = id();
+//       const int limit = _chart->rangeLimit();
+//       _readings.start([tagId, limit](ApiClient api) { return api.tagReadings(tagId, limit); },
+//                       [this](QList<TagReading> &list) { _chart->setReadings(list); }, // sorts, clears the zoom
+//                       [this] { _chart->setReadings({}, ReadingsCard::KeepZoom); });   // a failure keeps it
+//   }
+//
+//   // the log's "Local"/"UTC" chips: _chart->setUtc(utc);
+//   // the log's status column: _chart->thresholds(), signal thresholdsChanged()
 //
 // The rules the card draws by are plain functions in ruvo::readings below,
 // tested on their own.

@@ -20,6 +20,16 @@
 // After the answer the kit goes on only while the screen exists, and a
 // load applies its answer only while it is the newest load of its slot, so
 // a late answer for another organisation is never shown.
+//
+// Names with a leading underscore (_load, _refresh, _snack, _openEntry,
+// _fmtTs, _pretty) are the names the design gives these members and
+// helpers, kept so the code reads against it: a member of one screen or
+// dialog (its loads, builders and rows), or a small shared helper of the
+// kit, which lives in namespace ruvo::ui, never the global one. A design
+// name of a file-private class (_TagRow) drops its underscore, since "_"
+// followed by a capital is reserved in C++, and the class goes into an
+// anonymous namespace of its .cpp. Names without an underscore are the
+// kit's own API.
 
 #include "api/api_client.h"
 #include "widgets/kit_await.h"

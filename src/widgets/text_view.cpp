@@ -179,7 +179,10 @@ void TextView::fitHeight()
     // wider than the view.
     const QFontMetrics fm(_editor->font());
     const int visible = std::clamp(_lines, 1, _maxLines);
-    int h = visible * fm.lineSpacing() + 2;
+    int h = visible * fm.lineSpacing() + 4;
+    // Lines that all fit need no scroll bar, whatever the editor's own
+    // rounding says.
+    _editor->setVerticalScrollBarPolicy(_lines > _maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int wide = _longestLine * fm.horizontalAdvance(QLatin1Char('M'));
     if (wide > _editor->viewport()->width() || wide > width() - 28)
         h += _editor->horizontalScrollBar()->sizeHint().height();

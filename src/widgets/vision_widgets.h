@@ -4,12 +4,12 @@
 // Button, TextLabel). All of them read their colours from vc() when they
 // paint, so a theme change repaints them in place.
 //
-//   auto *card = new VisionCard(nullptr, QMargins(22, 22, 22, 22));
-//   card->contentLayout()->addWidget(new ui::TextLabel(tr("Readers"), type::titleMedium(),
+//   auto *card = new ui::VisionCard(nullptr, QMargins(22, 22, 22, 22));
+//   card->contentLayout()->addWidget(new ui::TextLabel(QStringLiteral("Readers"), type::titleMedium(),
 //                                                      Role::textStrong));
-//   auto *badge = new StatusBadge(QStringLiteral("ONLINE"), QColor::fromRgba(brand::green));
-//   auto *state = new StateView;
-//   state->set({.error = text, .onRetry = [this] { _load(); }});
+//   auto *badge = new ui::StatusBadge(QStringLiteral("ONLINE"), ui::Tint::rgba(brand::green));
+//   auto *state = new ui::StateView;
+//   state->set({.error = text, .onRetry = [this] { _load(); }});   // members in declaration order
 //
 // Sizes are logical pixels; fonts are set in pixels.
 
@@ -297,8 +297,8 @@ private:
 // itself when none applies. The usual body of a list screen:
 //
 //   _body = new ui::ContentStack(_list);
-//   _body->set({.loading = _loading, .error = _error, .empty = _rows.empty(),
-//               .emptyMessage = QStringLiteral("No SKUs"), .onRetry = [this] { _load(); }});
+//   // in the screen's redraw, from its ui::Loader<QList<TagSku>> _skus:
+//   _body->set(_skus.view(_skus.get().isEmpty(), QStringLiteral("No SKUs"), [this] { _load(); }));
 class ContentStack : public QWidget {
     Q_OBJECT
 public:

@@ -68,6 +68,8 @@ public:
     // against the fake server (bootstrap), registered for the screens.
     AppState *signIn(bool withToken = true);
     AppState *state() const { return _state.get(); }
+    // The session as the screens see it (registered by signIn()).
+    ui::ScreenContext *context() const { return _context.get(); }
     MemoryCredentialStore &credentials() const { return *_credentials; }
     // Selects the organisation of that id (notifies, as a switch does).
     void selectOrganisation(const QString &id);

@@ -1,0 +1,118 @@
+// How long the UI thread is busy when the text view gets a large answer:
+// the text set, laid out and painted once in a 900 x 600 window, as the
+// reader detail's "Result" card and the API explorer show it.
+//
+// BM_TextViewShow/0: a 5 MB reply written with ui::_pretty (many short lines).
+// BM_TextViewShow/1: a 1 MB status text on one line.
+// BM_TextViewShow/2: 1 MB of text with a zero-width space every third
+//   character (every character a place to break a line).
+// BM_Pretty: ui::_pretty of the 5 MB reply alone.
+// BM_WrappedLabel: for comparison, a word-wrapped label (what the result
+//   card used before) with 20 KB of the zero-width-space text; a 1 MB text
+//   took minutes there.
+//
+// Every case should stay well under 100 ms so the window never stalls.
+
+#include "widgets/text_view.h"
+#include "support/test_util.h"
+#include "theme/app_theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <benchmark/benchmark.h>
+
+using namespace ruvo;
+
+namespace {
+
+const Json &fiveMegabyteReply()
+{
+    static const Json reply = [] {
+        Json rows = Json::array();
+        // About 5 MB once indented.
+        for (int i = 0; i < 40'000; ++i)
+            rows.push_back({{"id", i}, {"epc", test::numbered("E28011700000020F0A5C", i)}, {"rssi", -40.5},
+                            {"antenna", i % 4}, {"seen", true}});
+        return Json{{"reader_id", "r1"}, {"data", rows}};
+    }();
+    return reply;
+}
+
+QString textFor(int which)
+{
+    switch (which) {
+    case 0: return ui::_pretty(fiveMegabyteReply());
+    case 1: return QString(1 << 20, QLatin1Char('s'));
+    default: return QStringLiteral("ab\u200B").repeated(350'000);
+    }
+}
+
+void BM_TextViewShow(benchmark::State &state)
+{
+    const QString text = textFor(int(state.range(0)));
+    QWidget window;
+    window.resize(900, 600);
+    auto *column = new QVBoxLayout(&window);
+    auto *view = new ui::TextView;
+    column->addWidget(view);
+    column->addStretch(1);
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        view->setText(text);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.grab());
+        state.PauseTiming();
+        view->setText(QString());
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["chars"] = double(text.size());
+}
+BENCHMARK(BM_TextViewShow)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_Pretty(benchmark::State &state)
+{
+    const Json &reply = fiveMegabyteReply();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui::_pretty(reply));
+}
+BENCHMARK(BM_Pretty)->Unit(benchmark::kMillisecond);
+
+void BM_WrappedLabel(benchmark::State &state)
+{
+    const QString text = QStringLiteral("ab\u200B").repeated(7'000);
+    QWidget window;
+    window.resize(900, 600);
+    auto *column = new QVBoxLayout(&window);
+    auto *label = new QLabel;
+    label->setWordWrap(true);
+    column->addWidget(label);
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        label->setText(text);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.grab());
+        state.PauseTiming();
+        label->setText(QString());
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WrappedLabel)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
