@@ -1,7 +1,10 @@
-// Decoding large replies: 120,000 map records (about 25 MB) into MapTag, and
-// a 1,000-tag page into Paginated<Tag>, each against the bare JSON parse of
+// Decoding large replies: 120,000 map records (about 25 MB) into MapTag,
+// by the streaming reader the client uses and by the tree it replaced (each
+// once cold, as the first decode of the process, then warm), and a
+// 1,000-tag page into Paginated<Tag>, each against the bare JSON parse of
 // the same bytes, so the ratio shows what the models cost.
 
+#include "api/map_reply.h"
 #include "api/reply.h"
 #include "map_reply.h"
 #include "models/models.h"
@@ -45,6 +48,18 @@ HttpResponse response(QByteArray body)
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     r.body = std::move(body);
     return r;
+}
+
+void BM_MapReply_Streamed(benchmark::State &state)
+{
+    const HttpResponse r = response(mapReply(120'000));
+    for (auto _ : state) {
+        const QByteArray text = reply::successText(r);
+        const QList<MapTag> tags = reply::mapTags(std::string_view(text.constData(), size_t(text.size())));
+        benchmark::DoNotOptimize(tags.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * r.body.size());
+    state.counters["MB"] = double(r.body.size()) / 1e6;
 }
 
 void BM_MapReply_Models(benchmark::State &state)
@@ -98,6 +113,10 @@ void BM_TagPage_BareParse(benchmark::State &state)
 
 } // namespace
 
+// The cold runs first: one decode each, the first of its kind in the process.
+BENCHMARK(BM_MapReply_Streamed)->Name("BM_MapReply_Streamed/cold")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapReply_Models)->Name("BM_MapReply_Models/cold")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapReply_Streamed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MapReply_Models)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MapReply_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TagPage_Models)->Unit(benchmark::kMillisecond);

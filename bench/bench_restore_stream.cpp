@@ -7,6 +7,7 @@
 // /proc/self/clear_refs.
 
 #include "api/api_client.h"
+#include "peak_memory.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -18,31 +19,12 @@
 #include <cstdio>
 
 using namespace ruvo;
+using ruvo::bench::resetPeak;
+using ruvo::bench::statusKb;
 
 namespace {
 
 constexpr qint64 kFileBytes = 200LL * 1024 * 1024;
-
-// Resident set figures of this process, in kB.
-qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Sets the peak back to the current resident size.
-bool resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 // Reads each request's headers, counts its body bytes without keeping them
 // and answers once Content-Length bytes have arrived.

@@ -9,10 +9,11 @@
 //   server) asked for as readings: the operation decodes, fails to read
 //   and frees the tree on a worker; for comparison the tree decoded on a
 //   worker but read and freed on the UI thread.
-// The fake server runs on the UI thread too and adds its share.
+// The fake server runs in a child process, so only the client's work shows.
 
 #include "api/api_client.h"
 #include "map_reply.h"
+#include "served_elsewhere.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"
 
@@ -89,9 +90,29 @@ template <typename F> Run measure(F call)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    test::FakeServer server;
     const QByteArray body = mapReply(120'000);
-    server.on("GET", "/organizations/o1/tags/map", test::Scripted::raw(200, body, "application/json"));
+    // 100 MB of "[0,0,0,...]" deflated to about 100 KB.
+    QByteArray array;
+    array.reserve(100'000'001);
+    array.append('[');
+    while (array.size() < 100'000'000 - 2)
+        array.append("0,");
+    array.append("0]");
+    const QByteArray deflated = qCompress(array, 9).mid(4); // a zlib stream without Qt's length prefix
+    const qsizetype inflated = array.size();
+    array = {};
+    if (bench::isServerProcess(argc, argv)) {
+        return bench::serve([&](test::FakeServer &server) {
+            server.on("GET", "/organizations/o1/tags/map", test::Scripted::raw(200, body, "application/json"));
+            server.on("GET", "/tags/t1/readings",
+                      test::Scripted::raw(200, deflated, "application/json").withHeader("Content-Encoding", "deflate"));
+        });
+    }
+    bench::ServerProcess server(argv[0]);
+    if (server.baseUrl().isEmpty()) {
+        std::fprintf(stderr, "the server process did not start\n");
+        return 1;
+    }
     const ApiClient api(server.baseUrl(), QStringLiteral("bench"));
     const auto viaClient = [&] { return api.tagsMap(QStringLiteral("o1")); };
     const auto inline_ = [&] { return allOnTheUiThread(api); };
@@ -106,18 +127,6 @@ int main(int argc, char **argv)
     std::printf("  the same, read on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(uiThread.longestGapMs), static_cast<long long>(uiThread.totalMs));
 
-    // 100 MB of "[0,0,0,...]" deflated to about 100 KB.
-    QByteArray array;
-    array.reserve(100'000'001);
-    array.append('[');
-    while (array.size() < 100'000'000 - 2)
-        array.append("0,");
-    array.append("0]");
-    const QByteArray deflated = qCompress(array, 9).mid(4); // a zlib stream without Qt's length prefix
-    const qsizetype inflated = array.size();
-    array = {};
-    server.on("GET", "/tags/t1/readings",
-              test::Scripted::raw(200, deflated, "application/json").withHeader("Content-Encoding", "deflate"));
     const auto bombViaClient = [&] { return api.tagReadings(QStringLiteral("t1"), 4096); };
     const auto bombInline = [&] { return readOnTheUiThread(api); };
     const Run bomb = measure(bombViaClient);

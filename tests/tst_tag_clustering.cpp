@@ -2,6 +2,7 @@
 // position, and the clusters of a tag list (cells, order, means, members).
 
 #include "screens/tag_clustering.h"
+#include "screens/tag_positions.h"
 
 #include <QtTest>
 
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void clusterMeanAndMembers();
     void absurdInputDoesNotBreak();
     void pickedTagsClusterAsTheirCopy();
+    void positionIndexAnswersAsAScan_data();
+    void positionIndexAnswersAsAScan();
 };
 
 void TagClusteringTest::radius_data()
@@ -217,6 +220,51 @@ void TagClusteringTest::pickedTagsClusterAsTheirCopy()
         QCOMPARE(picked[i].lon, copied[i].lon);
     }
     QVERIFY(clusterByRadius(tags, {}, 50).isEmpty());
+}
+
+void TagClusteringTest::positionIndexAnswersAsAScan_data()
+{
+    QTest::addColumn<GeoBounds>("view");
+    const double nan = std::nan("");
+    QTest::newRow("whole globe") << GeoBounds{90, -90, 180, -180};
+    QTest::newRow("past the globe") << GeoBounds{400, -400, 900, -900};
+    QTest::newRow("a city") << GeoBounds{45.6, 45.4, -73.4, -73.7};
+    QTest::newRow("on cell edges") << GeoBounds{46.0, 45.5, -73.0, -73.5};
+    QTest::newRow("one point") << GeoBounds{45.5017, 45.5017, -73.5673, -73.5673};
+    QTest::newRow("the poles and the date line") << GeoBounds{90, 89.5, 180, 179.5};
+    QTest::newRow("west of -180") << GeoBounds{60, -60, -170, -200};
+    QTest::newRow("north above south") << GeoBounds{10, 20, 10, -10};
+    QTest::newRow("east before west") << GeoBounds{10, -10, -10, 10};
+    QTest::newRow("undefined") << GeoBounds{nan, -10, 10, -10};
+    QTest::newRow("off the globe") << GeoBounds{100, 95, 10, -10};
+}
+
+// The index gives exactly the tags a scan finds, in list order: the
+// clusters are made from that list.
+void TagClusteringTest::positionIndexAnswersAsAScan()
+{
+    QFETCH(GeoBounds, view);
+    QList<MapTag> tags;
+    quint32 x = 12345;
+    auto u = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x / 4294967296.0;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        const double lat = i % 7 == 0 ? 45.5 + (u() - 0.5) * 0.3 : -90 + 180 * u();
+        const double lon = i % 7 == 0 ? -73.5 + (u() - 0.5) * 0.3 : -180 + 360 * u();
+        tags.append(tag(QString::number(i), lat, lon));
+    }
+    for (const auto &[lat, lon] : {std::pair{90.0, 180.0}, {-90.0, -180.0}, {46.0, -73.0}, {45.5017, -73.5673}})
+        tags.append(tag(QStringLiteral("edge"), lat, lon));
+    QList<qsizetype> scan;
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        if (view.contains({tags[i].lat, tags[i].lon}))
+            scan.append(i);
+    const TagPositionIndex index(tags);
+    QVERIFY(index.isFor(tags));
+    QCOMPARE(index.inView(view), scan);
+    QVERIFY(!TagPositionIndex(QList<MapTag>(tags)).isFor(tags.mid(1)));
 }
 
 QTEST_GUILESS_MAIN(TagClusteringTest)

@@ -229,6 +229,17 @@ private:
         return _sendAs(QByteArrayLiteral("GET"), std::move(path), std::move(query), std::nullopt,
                        _formOf(std::move(form)));
     }
+    // A GET whose reply is read by a reader of its own, from the checked
+    // UTF-8 text (the tag map's, too large for a tree).
+    template <typename T>
+    QCoro::Task<T> _getTextAs(QString path, std::function<T(QByteArray &&)> form, Query query = {}) const
+    {
+        http::Request request = _verbRequest(QByteArrayLiteral("GET"), path, query, std::nullopt);
+        const int timeoutMs = http::timeouts().standardMs;
+        HttpResponse response = co_await http::send(std::move(request), timeoutMs);
+        QCoro::Task<T> decoded = http::decodeTextAs<T>(std::move(response), std::move(form));
+        co_return co_await std::move(decoded);
+    }
     template <typename F> auto _postAs(QString path, Json body, F form, Query query = {}) const
     {
         return _sendAs(QByteArrayLiteral("POST"), std::move(path), std::move(query), std::move(body),

@@ -2,6 +2,7 @@
 // positions, readings, alerts, events and the live reader commands.
 
 #include "api/api_client.h"
+#include "api/map_reply.h"
 
 namespace ruvo {
 namespace {
@@ -52,17 +53,10 @@ QCoro::Task<Tag> ApiClient::tag(QString orgId, QString tagId) const
 QCoro::Task<QList<MapTag>> ApiClient::tagsMap(QString orgId) const
 {
     Query query{{"limit", 120000}};
-    const auto read = [](const Json &reply) {
-        QList<MapTag> out;
-        for (const Json &item : reply::list(reply)) {
-            if (!item.is_object())
-                throw TypeError(QStringLiteral("The server sent a list element that is not an object"));
-            if (auto tag = MapTag::fromJson(item))
-                out.append(std::move(*tag));
-        }
-        return out;
+    std::function<QList<MapTag>(QByteArray &&)> read = [](QByteArray &&text) {
+        return reply::mapTags(std::string_view(text.constData(), size_t(text.size())));
     };
-    co_return co_await _getAs(orgPath(orgId, QStringLiteral("/tags/map")), read, std::move(query));
+    co_return co_await _getTextAs(orgPath(orgId, QStringLiteral("/tags/map")), std::move(read), std::move(query));
 }
 
 QCoro::Task<Tag> ApiClient::createTag(QString orgId, Json fields) const

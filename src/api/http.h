@@ -136,6 +136,21 @@ template <typename T> QCoro::Task<T> decodeAs(HttpResponse response, std::functi
     co_return co_await std::move(task);
 }
 
+// decodeAs for a reader of its own: the form gets the success body as
+// checked UTF-8 text instead of a tree.
+template <typename T> QCoro::Task<T> decodeTextAs(HttpResponse response, std::function<T(QByteArray &&)> form)
+{
+    if (response.body.size() <= limits().workerDecodeBytes)
+        co_return form(reply::successText(response));
+    std::function<T()> work = [response = std::move(response), form = std::move(form)]() mutable {
+        QByteArray text = reply::successText(response);
+        response = {};
+        return form(std::move(text));
+    };
+    QCoro::Task<T> task = computeOnWorker(std::move(work));
+    co_return co_await std::move(task);
+}
+
 // decodeAs with the value itself as the result (the tree comes back).
 QCoro::Task<Json> decode(HttpResponse response);
 

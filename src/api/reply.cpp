@@ -150,6 +150,15 @@ Json decode(const HttpResponse &response)
     throw ApiException(response.status, failureMessage(value, response.status));
 }
 
+QByteArray successText(const HttpResponse &response)
+{
+    QByteArray text = toUtf8(response.body, charsetOf(response.header("content-type")));
+    if (response.status >= 200 && response.status <= 299)
+        return text;
+    const Json value = text.isEmpty() ? Json() : parseJson(text);
+    throw ApiException(response.status, failureMessage(value, response.status));
+}
+
 const Json &object(const Json &value)
 {
     if (!value.is_object())

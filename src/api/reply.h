@@ -43,6 +43,9 @@ QByteArray toUtf8(const QByteArray &body, Charset charset);
 // The whole decode of a reply: charset, strict JSON (an empty body is null),
 // then the status: outside 200..299 throws ApiException.
 Json decode(const HttpResponse &response);
+// The same for a reader of its own: the body as checked UTF-8 text when the
+// status is a success, else the failure decode gives.
+QByteArray successText(const HttpResponse &response);
 
 // The message of an ApiException for a reply value and status.
 QString failureMessage(const Json &value, int status);

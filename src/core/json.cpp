@@ -8,7 +8,6 @@ namespace {
 
 // Writing and comparing JSON recurse over its nesting; a reply nested
 // deeper than any real one is refused instead of exhausting the stack.
-constexpr int kMaxDepth = 512;
 
 bool nestedTooDeeply(std::string_view text)
 {
@@ -24,7 +23,7 @@ bool nestedTooDeeply(std::string_view text)
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth)
+            if (++depth > kMaxJsonDepth)
                 return true;
         } else if (c == ']' || c == '}') {
             --depth;
@@ -35,6 +34,13 @@ bool nestedTooDeeply(std::string_view text)
 
 } // namespace
 
+void failJsonText(std::string_view utf8)
+{
+    if (nestedTooDeeply(utf8))
+        throw FormatError(QStringLiteral("The server's reply is nested too deeply"));
+    throw FormatError(QStringLiteral("The server's reply is not valid JSON"));
+}
+
 Json parseJson(std::string_view utf8)
 {
     if (nestedTooDeeply(utf8))
@@ -43,7 +49,7 @@ Json parseJson(std::string_view utf8)
     Json value = Json::parse(utf8.begin(), utf8.end(), nullptr, /*allow_exceptions=*/false,
                              /*ignore_comments=*/false);
     if (value.is_discarded())
-        throw FormatError(QStringLiteral("The server's reply is not valid JSON"));
+        failJsonText(utf8);
     return value;
 }
 

@@ -15,6 +15,13 @@ using Json = nlohmann::ordered_json;
 Json parseJson(const QByteArray &utf8);
 Json parseJson(std::string_view utf8);
 
+// Deepest nesting of arrays and objects parseJson accepts.
+constexpr int kMaxJsonDepth = 512;
+// The failure parseJson gives a text it refuses: "nested too deeply" when
+// its nesting passes the limit, else "not valid JSON". For readers of their
+// own that must fail exactly as parseJson does.
+[[noreturn]] void failJsonText(std::string_view utf8);
+
 // Compact JSON text (no spaces), non-ASCII written as it is.
 QByteArray toJsonBytes(const Json &value);
 QString toJsonText(const Json &value);

@@ -182,25 +182,84 @@ TagEvent TagEvent::fromJson(const Json &j)
     return e;
 }
 
+namespace {
+
+MemberValue memberValue(const Json &o, std::string_view key)
+{
+    const Json &v = member(o, key);
+    if (v.is_string()) {
+        const auto &s = v.get_ref<const std::string &>();
+        return {nullptr, std::string_view(s)};
+    }
+    return {&v, std::nullopt};
+}
+
+bool isNull(const MemberValue &m) { return !m.text && (!m.value || m.value->is_null()); }
+
+QString textOf(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+const Json &valueOf(const MemberValue &m)
+{
+    static const Json null;
+    return m.value ? *m.value : null;
+}
+
+// The reading rules above, over a member handed over either way.
+OptDouble dbl(const MemberValue &m)
+{
+    return m.text ? read::parseDouble(textOf(*m.text)) : _toDouble(valueOf(m));
+}
+
+QString text(const MemberValue &m, const QString &fallback)
+{
+    if (m.text)
+        return textOf(*m.text);
+    return isNull(m) ? fallback : read::textForm(valueOf(m));
+}
+
+OptText optionalText(const MemberValue &m, std::string_view key)
+{
+    if (m.text)
+        return textOf(*m.text);
+    if (isNull(m))
+        return std::nullopt;
+    wrongKind(key, "a text");
+}
+
+OptDate date(const MemberValue &m)
+{
+    return m.text ? read::parseIsoDate(textOf(*m.text)) : _toDate(valueOf(m));
+}
+
+} // namespace
+
 std::optional<MapTag> MapTag::fromJson(const Json &j)
 {
-    const OptDouble lat = dbl(j, "last_lat");
-    const OptDouble lon = dbl(j, "last_lon");
+    return fromMembers({memberValue(j, "id"), memberValue(j, "name"), memberValue(j, "epcid"),
+                        memberValue(j, "state"), memberValue(j, "last_lat"), memberValue(j, "last_lon"),
+                        memberValue(j, "last_seen_at")});
+}
+
+std::optional<MapTag> MapTag::fromMembers(const Members &m)
+{
+    const OptDouble lat = dbl(m.lastLat);
+    const OptDouble lon = dbl(m.lastLon);
     if (!lat || !lon || (*lat == 0.0 && *lon == 0.0))
         return std::nullopt;
     // Off the globe is as unusable as no position (one such record would
     // zoom the map out to the whole world).
     if (std::abs(*lat) > 90 || std::abs(*lon) > 180)
         return std::nullopt;
-    MapTag m;
-    m.id = text(j, "id");
-    m.name = text(j, "name", QStringLiteral("Tag"));
-    m.epcid = text(j, "epcid", QString());
-    m.state = optionalText(j, "state");
-    m.lat = *lat;
-    m.lon = *lon;
-    m.lastSeenAt = date(j, "last_seen_at");
-    return m;
+    MapTag t;
+    // The id's text form: a missing id reads as "null", as elsewhere.
+    t.id = m.id.text ? textOf(*m.id.text) : read::textForm(valueOf(m.id));
+    t.name = text(m.name, QStringLiteral("Tag"));
+    t.epcid = text(m.epcid, QString());
+    t.state = optionalText(m.state, "state");
+    t.lat = *lat;
+    t.lon = *lon;
+    t.lastSeenAt = date(m.lastSeenAt);
+    return t;
 }
 
 RecentActivity RecentActivity::fromJson(const Json &j)

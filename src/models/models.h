@@ -78,6 +78,13 @@ struct TagEvent {
     static TagEvent fromJson(const Json &json);
 };
 
+// One member of a record as a reader hands it over: a JSON string as its
+// unescaped UTF-8 text, any other value as itself (null when absent).
+struct MemberValue {
+    const Json *value = nullptr;
+    std::optional<std::string_view> text;
+};
+
 struct MapTag {
     QString id;
     QString name;
@@ -90,6 +97,13 @@ struct MapTag {
     // None when the position is missing, exactly 0, 0, or off the globe
     // (latitude beyond ±90, longitude beyond ±180).
     static std::optional<MapTag> fromJson(const Json &json);
+
+    // The members the map reads, by whichever reader found them: the tree
+    // reader and the map reply's streaming reader share these rules.
+    struct Members {
+        MemberValue id, name, epcid, state, lastLat, lastLon, lastSeenAt;
+    };
+    static std::optional<MapTag> fromMembers(const Members &members);
 };
 
 struct RecentActivity {

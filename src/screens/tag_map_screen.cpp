@@ -379,14 +379,9 @@ QList<qsizetype> TagMapScreen::_tagsToDraw() const
         std::iota(out.begin(), out.end(), qsizetype(0));
         return out;
     }
-    const GeoBounds view = _map->visibleBounds();
-    out.reserve(tags.size());
-    for (qsizetype i = 0; i < tags.size(); ++i) {
-        const MapTag &t = tags[i];
-        if (view.contains({t.lat, t.lon}))
-            out.append(i);
-    }
-    return out;
+    if (!_positions.isFor(tags))
+        _positions = TagPositionIndex(tags);
+    return _positions.inView(_map->visibleBounds());
 }
 
 void TagMapScreen::_buildMapStack()

@@ -15,6 +15,7 @@
 
 #include "platform/tile_map.h"
 #include "screens/tag_clustering.h"
+#include "screens/tag_positions.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_kit.h"
 
@@ -120,6 +121,9 @@ private:
     };
     const SearchIndex &_searchIndex();
     SearchIndex _lowered;
+
+    // The loaded tags by position, built on the first camera report over them.
+    mutable TagPositionIndex _positions;
 
     // Derived on every redraw of the map.
     QList<qsizetype> _drawn; // indexes into the tags, in their order

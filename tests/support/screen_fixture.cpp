@@ -79,11 +79,11 @@ void ScreenFixture::serveAccount(Json user, Json organisations)
     server.on("GET", "/organisations/", Scripted::json(organisations));
 }
 
-AppState *ScreenFixture::signIn(bool withToken)
+AppState *ScreenFixture::signIn(bool withToken, const QString &baseUrl)
 {
     _credentials = std::make_shared<MemoryCredentialStore>();
     _storage = std::make_unique<AppStorage>(_credentials);
-    runSync(_storage->setString(QStringLiteral("base_url"), server.baseUrl()));
+    runSync(_storage->setString(QStringLiteral("base_url"), baseUrl.isEmpty() ? server.baseUrl() : baseUrl));
     if (withToken)
         runSync(_storage->setString(QStringLiteral("access_token"), QStringLiteral("tok")));
     _state = std::make_unique<AppState>(*_storage);

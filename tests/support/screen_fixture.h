@@ -65,8 +65,9 @@ public:
     // list of {id, name}; by default o1 "Acme" and o2 "Beta").
     void serveAccount(Json user = {}, Json organisations = {});
     // A session from stored settings with token "tok" (or none: signed out)
-    // against the fake server (bootstrap), registered for the screens.
-    AppState *signIn(bool withToken = true);
+    // against the fake server (bootstrap), registered for the screens; or
+    // against another server at `baseUrl` (a benchmark's server process).
+    AppState *signIn(bool withToken = true, const QString &baseUrl = {});
     AppState *state() const { return _state.get(); }
     // The session as the screens see it (registered by signIn()).
     ui::ScreenContext *context() const { return _context.get(); }

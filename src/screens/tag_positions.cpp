@@ -1,0 +1,77 @@
+#include "screens/tag_positions.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace ruvo {
+
+int TagPositionIndex::_row(double lat)
+{
+    return std::clamp(int(std::floor((lat + 90.0) * 2.0)), 0, kRows - 1);
+}
+
+int TagPositionIndex::_col(double lon)
+{
+    return std::clamp(int(std::floor((lon + 180.0) * 2.0)), 0, kCols - 1);
+}
+
+TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags) : _tags(tags)
+{
+    // A counting sort by cell: two passes over the tags, no comparisons.
+    _cellStart.assign(size_t(kRows) * kCols + 1, 0);
+    std::vector<quint32> cellOf(size_t(tags.size()));
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        const quint32 cell = quint32(_row(tags[i].lat) * kCols + _col(tags[i].lon));
+        cellOf[size_t(i)] = cell;
+        ++_cellStart[cell + 1];
+    }
+    for (size_t c = 1; c < _cellStart.size(); ++c)
+        _cellStart[c] += _cellStart[c - 1];
+    _order.resize(size_t(tags.size()));
+    std::vector<quint32> next(_cellStart.begin(), _cellStart.end() - 1);
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        _order[next[cellOf[size_t(i)]]++] = quint32(i);
+}
+
+QList<qsizetype> TagPositionIndex::inView(const GeoBounds &view) const
+{
+    QList<qsizetype> out;
+    // Every loaded tag lies on the globe, so the view clamped to it holds
+    // all the view can contain; an empty or undefined view holds none.
+    if (_tags.isEmpty() || !(view.south <= view.north) || !(view.west <= view.east))
+        return out;
+    if (view.north < -90 || view.south > 90 || view.east < -180 || view.west > 180)
+        return out;
+    const int row0 = _row(std::max(view.south, -90.0));
+    const int row1 = _row(std::min(view.north, 90.0));
+    const int col0 = _col(std::max(view.west, -180.0));
+    const int col1 = _col(std::min(view.east, 180.0));
+    // The hits marked in a bit per tag, then read in list order: cheaper
+    // than sorting them when many tags are in view.
+    std::vector<quint64> hits((size_t(_tags.size()) + 63) / 64, 0);
+    qsizetype count = 0;
+    for (int r = row0; r <= row1; ++r) {
+        const size_t first = size_t(r) * kCols + size_t(col0);
+        const size_t last = size_t(r) * kCols + size_t(col1);
+        for (quint32 k = _cellStart[first]; k < _cellStart[last + 1]; ++k) {
+            const quint32 i = _order[k];
+            const MapTag &t = _tags[i];
+            if (view.contains({t.lat, t.lon})) {
+                hits[i / 64] |= quint64(1) << (i % 64);
+                ++count;
+            }
+        }
+    }
+    out.reserve(count);
+    for (size_t w = 0; w < hits.size(); ++w) {
+        quint64 bits = hits[w];
+        while (bits) {
+            out.append(qsizetype(w * 64 + size_t(std::countr_zero(bits))));
+            bits &= bits - 1;
+        }
+    }
+    return out;
+}
+
+} // namespace ruvo

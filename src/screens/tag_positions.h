@@ -1,0 +1,39 @@
+#pragma once
+// The loaded tags' positions, indexed for the question every camera report
+// asks: which tags lie in this view? A scan of the whole fleet on every pan
+// step costs milliseconds at 120,000 tags; the index costs the tags near
+// the view.
+
+#include "models/models.h"
+#include "platform/geo.h"
+
+#include <QList>
+#include <vector>
+
+namespace ruvo {
+
+class TagPositionIndex {
+public:
+    TagPositionIndex() = default;
+    // Built once per load: a grid of half-degree cells, the tags of each
+    // cell together.
+    explicit TagPositionIndex(const QList<MapTag> &tags);
+
+    // The indexes of the tags `view` contains (GeoBounds::contains), in
+    // their order in the list: exactly what a scan of all of them gives.
+    QList<qsizetype> inView(const GeoBounds &view) const;
+    // Whether the index was built over this very list.
+    bool isFor(const QList<MapTag> &tags) const { return _tags.isSharedWith(tags) && _tags.size() == tags.size(); }
+
+private:
+    static constexpr int kRows = 360; // half degrees of latitude
+    static constexpr int kCols = 720; // half degrees of longitude
+    static int _row(double lat);
+    static int _col(double lon);
+
+    QList<MapTag> _tags;                // shared with the loaded list, never copied
+    std::vector<quint32> _cellStart;    // kRows * kCols + 1 offsets into _order
+    std::vector<quint32> _order;        // tag indexes, cell by cell
+};
+
+} // namespace ruvo
