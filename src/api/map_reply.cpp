@@ -58,7 +58,9 @@ public:
             _fail(QStringLiteral("The server sent a reply that is not a list"));
         }
         _ws();
-        if (_p != _end)
+        // The JSON parser takes a NUL byte where a token may start for the
+        // end of the input, so whatever follows it is never read.
+        if (_p != _end && *_p != '\0')
             throw NotJson{};
         if (_failure)
             std::rethrow_exception(_failure);
