@@ -18,8 +18,9 @@ struct NotJson {};
 // One member slot of the record being read.
 struct Slot {
     bool isText = false;
-    std::string text; // unescaped, reused from record to record
-    Json value;       // every other kind; null when absent
+    std::string_view text; // into the reply, or into `unescaped`
+    std::string unescaped; // a text with escapes, reused from record to record
+    Json value;            // every other kind; null when absent
 
     void clear()
     {
@@ -29,7 +30,7 @@ struct Slot {
     MemberValue view() const
     {
         if (isText)
-            return {nullptr, std::string_view(text)};
+            return {nullptr, text};
         return {&value, std::nullopt};
     }
 };
@@ -234,9 +235,7 @@ private:
         if (c == '"') {
             slot.isText = true;
             slot.value = nullptr;
-            const std::string_view s = _string(slot.text);
-            if (s.data() != slot.text.data())
-                slot.text.assign(s);
+            slot.text = _string(slot.unescaped);
             return;
         }
         slot.isText = false;
