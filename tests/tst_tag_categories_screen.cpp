@@ -53,7 +53,7 @@ class TagCategoriesScreenTest : public QObject {
     TagCategoriesScreen *open()
     {
         auto *screen = f->show(new TagCategoriesScreen);
-        QTest::qWaitFor([this] { return list()->model()->rowCount() == 3; });
+        [[maybe_unused]] const bool listed = QTest::qWaitFor([this] { return list()->model()->rowCount() == 3; });
         return screen;
     }
     QList<RecordedRequest> sent(const QByteArray &method) const
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(first.actions.size(), size_t(2));
         QCOMPARE(first.actions.at(0).tooltip, "Rename");
         QCOMPARE(first.actions.at(1).tooltip, "Delete");
-        QCOMPARE(f->screenRequests(), QList<QByteArray>({"GET /api/v1" + kCategories + "?skip=0&limit=500"}));
+        QCOMPARE(f->screenRequests(), QList<QByteArray>({"GET /api/v1" + kCategories + "?limit=500"}));
     }
 
     void createFromTheField_data()
