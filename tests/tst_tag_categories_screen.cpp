@@ -266,6 +266,46 @@ private Q_SLOTS:
         QCOMPARE(sent("POST").size(), 0);
     }
 
+    // One pass by keyboard only: the field, Select, Add and the rows in Tab
+    // order; Enter creates; a row's rename by keys, Escape closes it.
+    void keyboardOnly()
+    {
+        f->server.on("POST", kCategories, Scripted::json(201, category("c9", "Crates")));
+        f->signIn();
+        open();
+        field()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field(), "Crates");
+        QTest::keyClick(field(), Qt::Key_Return);
+        QTRY_COMPARE(sent("POST").size(), 1);
+        QTRY_COMPARE(field()->text(), "");
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
+        QStringList order;
+        QWidget *at = field();
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            at = QApplication::focusWidget();
+            order << (at ? at->objectName() : QString());
+        }
+        QCOMPARE(order, QStringList({"selectButton", "createButton", "recordList"}));
+        // On the rows: Enter on a row opens nothing; the row's actions by keys.
+        QTest::keyClick(list(), Qt::Key_Home);
+        QTest::keyClick(list(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!openRename());
+        grabToPng(f->screen(), "categories-keyboard-dark");
+        QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        RenameCategoryDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openRename()));
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->field());
+        QCOMPARE(dialog->field()->text(), "Pallets");
+        QPointer<RenameCategoryDialog> alive(dialog);
+        QTest::keyClick(dialog->field(), Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
+        QCOMPARE(sent("PUT").size(), 0);
+    }
+
     void looks()
     {
         f->signIn();

@@ -102,6 +102,16 @@ TagCategoriesScreen::TagCategoriesScreen(QWidget *parent)
     setToolbarLead(_newName, true);
     if (ui::Button *add = createButton())
         add->setPadding(18, 14);
+    // Tab walks the toolbar from its field, then the rows.
+    QWidget *chain[] = {_newName,
+                        findChild<QWidget *>(QStringLiteral("bulkDeleteButton")),
+                        findChild<QWidget *>(QStringLiteral("cancelSelectButton")),
+                        findChild<QWidget *>(QStringLiteral("selectButton")),
+                        createButton(),
+                        list()};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        if (chain[i - 1] && chain[i])
+            setTabOrder(chain[i - 1], chain[i]);
     _refresh();
 }
 
