@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
@@ -326,6 +327,31 @@ private Q_SLOTS:
         const RecordedRequest sent = f->server.last();
         QCOMPARE(sent.method, QByteArray(edit ? "PUT" : "POST"));
         QCOMPARE(sent.body, body);
+    }
+
+    // One pass by keyboard only: Tab reaches "Select", "New template" and
+    // the grid; Enter on a card opens its dialog, Escape closes it unsaved.
+    void keyboardOnly()
+    {
+        f->server.on("GET", kTemplates, Scripted::json(templates(3)));
+        f->signIn();
+        f->show(new TagTemplatesScreen);
+        QTRY_COMPARE(f->text("listCount"), "3 template(s)");
+        f->find("selectButton")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), "createButton");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid());
+        QTest::keyClick(grid(), Qt::Key_Right);
+        QTest::keyClick(grid(), Qt::Key_Return);
+        TemplateFormDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f->screen()->findChild<TemplateFormDialog *>()));
+        QCOMPARE(qobject_cast<QLineEdit *>(dialog->control("name"))->text(), "Template 2");
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->control("name"));
+        QPointer<TemplateFormDialog> alive(dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
+        QCOMPARE(countLines(f->screenRequests(), "PUT"), 0);
     }
 
     void looks()
