@@ -7,6 +7,9 @@
 #include "screens/reader_detail_screen.h"
 #include "screens/readers_screen.h"
 #include "screens/settings_screen.h"
+#include "screens/tag_categories_screen.h"
+#include "screens/tag_references_screen.h"
+#include "screens/tag_templates_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/tag_detail_screen.h"
 #include "screens/tag_map_screen.h"
@@ -53,11 +56,11 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/tags/:id"),
          [](const RouteArgs &args) { return new TagDetailScreen(args.id, args.attachedAs<Tag>()); }},
         placeholder("/catalog", "Catalog"),
-        placeholder("/catalog/templates", "Tag templates"),
-        placeholder("/catalog/categories", "Tag categories"),
+        {QStringLiteral("/catalog/templates"), [](const RouteArgs &) { return new TagTemplatesScreen; }},
+        {QStringLiteral("/catalog/categories"), [](const RouteArgs &) { return new TagCategoriesScreen; }},
         placeholder("/catalog/skus", "GS1 SKU catalog"),
-        placeholder("/catalog/types", "Tag types"),
-        placeholder("/catalog/states", "Tag states"),
+        {QStringLiteral("/catalog/types"), [](const RouteArgs &) { return new TagTypesScreen; }},
+        {QStringLiteral("/catalog/states"), [](const RouteArgs &) { return new TagStatesScreen; }},
         placeholder("/admin", "Administration"),
         placeholder("/admin/system-administration", "System administration"),
         placeholder("/admin/branding", "Branding"),

@@ -796,9 +796,9 @@ bool changed(const Field &field, const Json &now, const Json &stored)
         return oldNone || jsonString(now) != old;
     }
     case Field::Kind::number: {
-        if (now.is_null())
-            return false; // an emptied number field sends nothing
         const OptDouble old = _toDouble(stored);
+        if (now.is_null())
+            return field.clearable && old.has_value(); // else an emptied number field sends nothing
         return !old || *old != now.get<double>();
     }
     case Field::Kind::whole: {

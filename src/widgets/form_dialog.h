@@ -170,7 +170,7 @@ Validator wholeNumber(WholeRule rule);
 struct Field {
     enum class Kind {
         text,     // trimmed; an emptied one is sent as null on an edit
-        number,   // a decimal number (read::parseDouble); an emptied one is not sent
+        number,   // a decimal number (read::parseDouble); an emptied one is not sent (see clearable)
         whole,    // a whole number (read::parseWhole) by `whole`; an emptied one is not sent
         password, // hidden, never prefilled, sent exactly as typed, only when not empty
         choice,   // a drop-down of `choices` (or of loaded ones), optionally after `none`
@@ -196,6 +196,9 @@ struct Field {
     std::optional<QString> none = std::nullopt;
     // Kind::toggle: the switch before its caption rather than after it.
     bool switchFirst = false;
+    // Kind::number: an edit that empties the field sends null (clearing a
+    // stored value) instead of leaving the key out.
+    bool clearable = false;
 };
 
 // A field with its getter: the record's stored value as JSON (null for

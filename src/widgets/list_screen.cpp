@@ -229,11 +229,16 @@ void ListScreenBase::setView(ListView view)
     _refresh();
 }
 
-void ListScreenBase::setToolbarLead(QWidget *lead)
+void ListScreenBase::setToolbarLead(QWidget *lead, bool fill)
 {
     delete _toolbar->replaceWidget(_lead, lead); // the old item is ours to free
     _lead->hide();
     _lead = lead;
+    if (fill) {
+        // The stretch after the lead gives its share to the lead.
+        _toolbar->setStretch(_toolbar->indexOf(lead) + 1, 0);
+        _toolbar->setStretchFactor(lead, 1);
+    }
 }
 
 void ListScreenBase::addAboveList(QWidget *row)

@@ -111,8 +111,12 @@ protected:
     };
     // Builds the page around the model; call once from the constructor.
     void build(RecordModelBase *model, const Presentation &presentation);
-    // Replaces the count at the left of the toolbar (e.g. a search field).
-    void setToolbarLead(QWidget *lead);
+    // Replaces the count at the left of the toolbar (e.g. a search field);
+    // with `fill` it takes the toolbar's free width.
+    void setToolbarLead(QWidget *lead, bool fill = false);
+    // The create button (null without one), for a screen that shows its
+    // own busy state on it.
+    Button *createButton() const { return _createButton; }
     // A row between the toolbar and the list (chips, selectors).
     void addAboveList(QWidget *row);
     // A row under the list, shown in every state.

@@ -237,6 +237,7 @@ public:
     void setLabel(const QString &label);
     void setColor(ui::Tint color);
     QString label() const { return _label; }
+    ui::Tint color() const { return _color; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -579,6 +579,22 @@ for org in ORGS:
     del org["_prefix"]
     org["_center"] = list(org.pop("_city"))
 
+# Templates the dashboard did not write: a type outside the six codes, no
+# type at all, and one without thresholds, unit or prefix (last, so the ids
+# above stay as they were).
+for name, ttype, lo, hi, unit, prefix in [
+    ("Legacy pallet beacon", "BLE_BEACON", -30.0, 70.0, "°C", "NH-BLE-"),
+    ("Imported, untyped", None, None, 40.0, None, ""),
+    ("Bare minimum", "GENERIC", None, None, None, None),
+]:
+    tag_templates.append({
+        "id": new_id(), "organisation_id": ORGS[0]["id"], "name": name, "tag_type": ttype,
+        "min_threshold": lo, "max_threshold": hi, "unit": unit, "is_default": False,
+        "auto_discovery_name_prefix": prefix,
+        "alert_on_high_temperature": None, "alert_on_low_temperature": None,
+        "alert_on_low_battery": False, "alert_on_tamper": None,
+    })
+
 fixture = {
     "server": {"version": "1.8.2", "issuer": "RUVO Sample"},
     "organisations": ORGS,

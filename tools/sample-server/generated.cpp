@@ -257,8 +257,12 @@ void generateTags(Json &data, const Json &entry, const QDateTime &now)
     // What the organisation has: templates, catalog, readers, tags.
     const std::vector<const Json *> templates = ofOrg("tag_templates");
     QHash<QString, const Json *> templateOf;
-    for (const Json *t : templates)
-        templateOf.insert(jsonString(member(*t, "tag_type")), t);
+    // The first template of each type (later ones of a type are extras).
+    for (const Json *t : templates) {
+        const QString type = jsonString(member(*t, "tag_type"));
+        if (!templateOf.contains(type))
+            templateOf.insert(type, t);
+    }
     std::vector<Json> categories, skus;
     for (const Json *c : ofOrg("tag_categories"))
         categories.push_back(member(*c, "name"));

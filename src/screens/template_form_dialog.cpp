@@ -1,0 +1,100 @@
+#include "screens/template_form_dialog.h"
+
+#include "widgets/screen_helpers.h"
+
+namespace ruvo {
+
+namespace {
+
+using ui::Field;
+using Def = ui::FieldDef<TagTemplate>;
+
+Def threshold(const char *caption, const char *key, std::function<Json(const TagTemplate &)> get)
+{
+    return Def{{.caption = QString::fromLatin1(caption),
+                .key = key,
+                .hint = QStringLiteral("optional"),
+                .kind = Field::Kind::number,
+                .validate = ui::_optionalNumber,
+                .clearable = true},
+               std::move(get)};
+}
+
+Def alert(const char *caption, const char *key, OptBool TagTemplate::*flag)
+{
+    // A stored none reads as off, so an untouched switch is no change.
+    return Def{{.caption = QString::fromLatin1(caption), .key = key, .kind = Field::Kind::toggle,
+                .onCreate = ui::Send::always},
+               [flag](const TagTemplate &t) { return Json((t.*flag).value_or(false)); }};
+}
+
+// Everything above the alerts, in the order of the bodies.
+ui::FormSpec<TagTemplate> mainForm(const std::optional<TagTemplate> &stored)
+{
+    std::vector<ui::Dropdown::Choice> types;
+    for (const QString &code : TemplateFormDialog::tagTypeCodes())
+        types.push_back({code, code});
+    Field type{.caption = QStringLiteral("Tag type"),
+               .key = "tag_type",
+               .kind = Field::Kind::choice,
+               .choices = types,
+               .initial = "TEMPERATURE",
+               .onCreate = ui::Send::always};
+    // A stored type that is none shows as its own entry (one outside the
+    // six does by itself), so saving without picking one of the six never
+    // rewrites what the server holds.
+    if (stored && !stored->tagType)
+        type.none = ui::kNoneChoice;
+    return {{
+        Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Template name"),
+             .validate = ui::_nameRequired, .onCreate = ui::Send::always},
+            [](const TagTemplate &t) { return ui::jsonOf(t.name); }},
+        Def{type, [](const TagTemplate &t) { return ui::jsonOf(t.tagType); }},
+        ui::FieldPair<TagTemplate>{
+            threshold("Min threshold", "min_threshold", [](const TagTemplate &t) { return ui::jsonOf(t.minThreshold); }),
+            threshold("Max threshold", "max_threshold", [](const TagTemplate &t) { return ui::jsonOf(t.maxThreshold); })},
+        Def{{.caption = QStringLiteral("Auto-discovery name prefix"), .key = "auto_discovery_name_prefix",
+             .hint = QStringLiteral("e.g. Sensor- (optional)")},
+            [](const TagTemplate &t) { return ui::jsonOf(t.autoDiscoveryNamePrefix); }},
+    }};
+}
+
+ui::FormSpec<TagTemplate> alertsForm()
+{
+    return {{
+        alert("High temperature", "alert_on_high_temperature", &TagTemplate::alertOnHighTemperature),
+        alert("Low temperature", "alert_on_low_temperature", &TagTemplate::alertOnLowTemperature),
+        alert("Low battery", "alert_on_low_battery", &TagTemplate::alertOnLowBattery),
+        alert("Tamper", "alert_on_tamper", &TagTemplate::alertOnTamper),
+    }};
+}
+
+} // namespace
+
+const QStringList &TemplateFormDialog::tagTypeCodes()
+{
+    static const QStringList codes{QStringLiteral("TEMPERATURE"), QStringLiteral("TEMPERATURE_DATALOGGER"),
+                                   QStringLiteral("SENSOR_TAG"),  QStringLiteral("HUMIDITY"),
+                                   QStringLiteral("GENERIC"),     QStringLiteral("NFC")};
+    return codes;
+}
+
+TemplateFormDialog::TemplateFormDialog(QWidget *parent, std::optional<TagTemplate> tagTemplate)
+    : ui::FormDialog(parent, QStringLiteral("template"), tagTemplate.has_value(), 480),
+      _template(std::move(tagTemplate))
+{
+    setObjectName(QStringLiteral("templateFormDialog"));
+    describe(mainForm(_template), _template);
+    auto *alerts = ui::_label(QStringLiteral("Alerts"));
+    alerts->setContentsMargins(0, 4, 0, 0);
+    addRow(alerts);
+    describe(alertsForm(), _template);
+    if (_template) {
+        const QString id = _template->id;
+        setSubmit([id](ApiClient api, QString org, Json body) { return api.updateTagTemplate(org, id, body); });
+    } else {
+        setSubmit([](ApiClient api, QString org, Json body) { return api.createTagTemplate(org, body); });
+    }
+}
+
+} // namespace ruvo

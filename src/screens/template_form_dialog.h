@@ -1,0 +1,23 @@
+#pragma once
+// The tag template dialog: creates a template for the selected organisation
+// or edits one. Name, tag type, the two thresholds, the auto-discovery
+// prefix and the four alert switches; the unit and the default flag are
+// never sent, so an edit leaves them as the server holds them.
+
+#include "widgets/form_dialog.h"
+
+namespace ruvo {
+
+class TemplateFormDialog : public ui::FormDialog {
+    Q_OBJECT
+public:
+    TemplateFormDialog(QWidget *parent, std::optional<TagTemplate> tagTemplate);
+
+    // The six tag type codes a template can declare, in their order.
+    static const QStringList &tagTypeCodes();
+
+private:
+    std::optional<TagTemplate> _template;
+};
+
+} // namespace ruvo
