@@ -62,9 +62,13 @@ int main(int argc, char **argv)
     clock.start();
     auto *screen = f.show(new TagMapScreen, QSize(1144, 788));
     QDeadlineTimer deadline(120'000);
+    qint64 loadedMs = -1;
     while (!(screen->cameraReady() && screen->tags().size() == kTags && !screen->clusters().isEmpty()) &&
-           !deadline.hasExpired())
+           !deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (loadedMs < 0 && screen->tags().size() == kTags)
+            loadedMs = clock.elapsed();
+    }
     QApplication::processEvents(); // the paint of the markers
     const qint64 openMs = clock.elapsed();
     const qint64 after = bench::statusKb("VmHWM");
@@ -72,7 +76,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the tags did not load\n");
         return 1;
     }
-    std::printf("first open of the tag map with %d tags: %lld ms\n", kTags, static_cast<long long>(openMs));
+    std::printf("first open of the tag map with %d tags: %lld ms (the tags read and held after %lld ms)\n", kTags,
+                static_cast<long long>(openMs), static_cast<long long>(loadedMs));
     if (peakReset && before >= 0 && after >= 0)
         std::printf("  peak resident memory grew by %.1f MB\n", double(after - before) / 1024);
 

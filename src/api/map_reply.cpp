@@ -219,11 +219,29 @@ private:
             return;
         try {
             if (auto tag = MapTag::fromMembers({_id.view(), _name.view(), _epcid.view(), _state.view(),
-                                                _lat.view(), _lon.view(), _seen.view()}))
+                                                _lat.view(), _lon.view(), _seen.view()})) {
+                _share(tag->state);
                 _out.append(std::move(*tag));
+            }
         } catch (...) {
             _failure = std::current_exception();
         }
+    }
+
+    // A fleet has a handful of states: each record holds one shared copy of
+    // its state's text instead of its own.
+    void _share(OptText &state)
+    {
+        if (!state)
+            return;
+        for (const QString &known : _states) {
+            if (known == *state) {
+                state = known;
+                return;
+            }
+        }
+        if (_states.size() < 16)
+            _states.append(*state);
     }
 
     // A member the map reads (a repeated member: the last counts).
@@ -531,6 +549,7 @@ private:
     QList<MapTag> _out;
     std::exception_ptr _failure;
     Slot _id, _name, _epcid, _state, _lat, _lon, _seen;
+    QList<QString> _states;
 };
 
 } // namespace

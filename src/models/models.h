@@ -106,6 +106,13 @@ struct MapTag {
     static std::optional<MapTag> fromMembers(const Members &members);
 };
 
+} // namespace ruvo
+// A map record holds only implicitly shared Qt values and optionals of
+// them, all movable by a plain copy of their bytes: a list of 120,000 grows
+// by moving its block, not each record.
+Q_DECLARE_TYPEINFO(ruvo::MapTag, Q_RELOCATABLE_TYPE);
+namespace ruvo {
+
 struct RecentActivity {
     QString name;
     OptText epcid;
