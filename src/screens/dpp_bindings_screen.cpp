@@ -166,6 +166,14 @@ void DppBindingsScreen::_load()
                   [this](Loaded &) { _loadedNow(); });
 }
 
+void DppBindingsScreen::present(Loaded loaded)
+{
+    _loaded.invalidate();
+    _loaded.setValue(std::move(loaded), false, false);
+    _loadedNow();
+    _refresh();
+}
+
 void DppBindingsScreen::_loadedNow()
 {
     // A new load starts every row afresh.

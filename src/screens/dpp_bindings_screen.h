@@ -41,6 +41,9 @@ public:
     explicit DppBindingsScreen(QWidget *parent = nullptr);
 
     void _load();
+    // Shows a load's answer as a successful load does (also for the
+    // benchmark of the first paint, which has no server to wait for).
+    void present(Loaded loaded);
     // Sends the binding of one tag: its choice and its "Locked" box now.
     void _apply(const Tag &tag);
     // The tags shown under the search, in their order.

@@ -138,7 +138,7 @@ void LiveRows::layoutRows(bool rebind)
         const bool holdsFocus = focused && (w == focused || w->isAncestorOf(focused));
         const bool keep = row < _count && (inView || holdsFocus);
         if (!keep) {
-            w->hide();
+            // Hidden below only when no row in view takes it over.
             _spare.push_back(w);
             it = _built.erase(it);
             changed = true;
@@ -166,6 +166,9 @@ void LiveRows::layoutRows(bool rebind)
                 _bind(w, row);
         }
     }
+    for (QWidget *w : _spare)
+        if (!w->isHidden())
+            w->hide();
     for (const auto &[row, w] : _built) {
         w->setGeometry(0, row * _rowHeight - offset, viewport()->width(), _rowHeight - 1);
         if (!w->isVisible())
