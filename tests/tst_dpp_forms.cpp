@@ -236,6 +236,7 @@ private Q_SLOTS:
         auto result = ui::execDialog(dialog);
         QCOMPARE(dialog->findChild<QLabel *>("formTitle")->text(), record ? "Edit DPP record" : "New DPP record");
         QCOMPARE(dialog->submitButton()->text(), record ? "Save changes" : "Create record");
+        QCOMPARE(static_cast<QLineEdit *>(dialog->control("gs1_sku"))->maxLength(), 255);
         QTRY_VERIFY(!dialog->choicesLoading());
         if (record) {
             QCOMPARE(static_cast<QLineEdit *>(dialog->control("co2e_kg"))->text(), "12.0");
