@@ -247,6 +247,26 @@ private Q_SLOTS:
         QCOMPARE(posts().size(), 2);
     }
 
+    void anApplyFromBeforeAReloadKeepsItsHandsOffTheRow()
+    {
+        f->server.on("POST", "/organizations/o1/tags/t1/passport-binding", Scripted::json({{"ok", true}}).after(500));
+        auto *screen = open();
+        QTest::mouseClick(row(screen, 0).apply, Qt::LeftButton);
+        QVERIFY(row(screen, 0).apply->isBusy());
+        // "Retry"-like reload: away and back; the running mark is cleared.
+        f->selectOrganisation("o2");
+        f->selectOrganisation("o1");
+        QTRY_VERIFY(!screen->loaded().loading() && !row(screen, 0).apply->isBusy());
+        QTest::mouseClick(row(screen, 0).apply, Qt::LeftButton);
+        QVERIFY(row(screen, 0).apply->isBusy());
+        // The first apply ends: the second still runs and keeps its spinner.
+        QTRY_COMPARE(f->snacks().size(), qsizetype(1));
+        QVERIFY(row(screen, 0).apply->isBusy());
+        QTRY_COMPARE(f->snacks().size(), qsizetype(2));
+        QVERIFY(!row(screen, 0).apply->isBusy());
+        QCOMPARE(posts().size(), 2);
+    }
+
     void anOrganisationSwitchResetsTheRows()
     {
         f->server.on("GET", "/organizations/o2/tags/paginated", Scripted::json(manyTags(2)).after(100));

@@ -180,6 +180,7 @@ void DppBindingsScreen::_loadedNow()
     _choices.clear();
     _locked.clear();
     _applying->clear();
+    ++_generation;
     const Loaded &l = _loaded.get();
     _names.clear();
     _epcs.clear();
@@ -279,10 +280,23 @@ void DppBindingsScreen::_apply(const Tag &tag)
     const std::optional<QString> templateId = choice == kNone ? std::nullopt : std::optional<QString>(choice);
     const bool locked = lockedOf(tagId);
     const QString name = tag.name;
+    if (!currentOrgId())
+        return;
+    // The row's mark is released only by the apply of the load that set it:
+    // after a reload the same tag may be applied again, and the end of the
+    // earlier apply must not take the later one's spinner (and with it the
+    // guard against a third apply running beside it).
+    const quint64 generation = _generation;
+    _applying->hold(tagId);
     act([tagId, templateId, locked](ApiClient api, QString org) {
             return api.setTagPassportBinding(org, tagId, locked, templateId);
         },
-        {.busyRow = {_applying, tagId}},
+        {.failed = [this](std::exception_ptr failure) { _snack(ui::actionErrorText(failure)); },
+         .finally =
+             [this, tagId, generation] {
+                 if (generation == _generation)
+                     _applying->release(tagId);
+             }},
         [this, name] { _snack(QStringLiteral("Binding updated for \"") + name + QStringLiteral("\".")); });
 }
 
