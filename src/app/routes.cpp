@@ -1,8 +1,12 @@
 #include "app/routes.h"
 
 #include "screens/dashboard_screen.h"
+#include "screens/dpp_bindings_screen.h"
+#include "screens/dpp_records_screen.h"
 #include "screens/events_screen.h"
 #include "screens/login_screen.h"
+#include "screens/parties_screen.h"
+#include "screens/passport_templates_screen.h"
 #include "screens/placeholder_screen.h"
 #include "screens/reader_detail_screen.h"
 #include "screens/readers_screen.h"
@@ -78,11 +82,11 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/audit", "Sign-in audit"),
         placeholder("/admin/system", "System"),
         placeholder("/admin/dpp", "Product passports"),
-        placeholder("/admin/dpp/manufacturers", "Manufacturers"),
-        placeholder("/admin/dpp/representatives", "Representatives"),
-        placeholder("/admin/dpp/records", "Passport records"),
-        placeholder("/admin/dpp/templates", "Passport templates"),
-        placeholder("/admin/dpp/bindings", "Template bindings"),
+        {QStringLiteral("/admin/dpp/manufacturers"), [](const RouteArgs &) { return new ManufacturersScreen; }},
+        {QStringLiteral("/admin/dpp/representatives"), [](const RouteArgs &) { return new RepresentativesScreen; }},
+        {QStringLiteral("/admin/dpp/records"), [](const RouteArgs &) { return new DppRecordsScreen; }},
+        {QStringLiteral("/admin/dpp/templates"), [](const RouteArgs &) { return new PassportTemplatesScreen; }},
+        {QStringLiteral("/admin/dpp/bindings"), [](const RouteArgs &) { return new DppBindingsScreen; }},
         placeholder("/admin/users/:id/permissions", "User roles"),
         {QStringLiteral("/tag-map"), [](const RouteArgs &) { return new TagMapScreen; }},
         {QStringLiteral("/events"), [](const RouteArgs &) { return new EventsScreen; }},

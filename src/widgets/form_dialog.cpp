@@ -788,6 +788,11 @@ bool changed(const Field &field, const Json &now, const Json &stored)
 {
     switch (field.kind) {
     case Field::Kind::text: {
+        if (field.exact) {
+            if (now.is_null())
+                return !stored.is_null();
+            return stored.is_null() || jsonString(now) != storedText(stored);
+        }
         // The stored value counts as none when blank; it is not trimmed.
         const QString old = storedText(stored);
         const bool oldNone = stored.is_null() || old.trimmed().isEmpty();
@@ -803,7 +808,7 @@ bool changed(const Field &field, const Json &now, const Json &stored)
     }
     case Field::Kind::whole: {
         if (now.is_null())
-            return false;
+            return field.clearable && !stored.is_null();
         const OptInt old = _toInt(stored);
         return !old || *old != now.get<qint64>();
     }
@@ -846,6 +851,20 @@ Json FormDialog::value(const std::string &key) const
     return Json();
 }
 
+Json FormDialog::ordered(Json body) const
+{
+    if (_keyOrder.empty())
+        return body;
+    Json out = Json::object();
+    for (const std::string &key : _keyOrder)
+        if (body.contains(key))
+            out[key] = body[key];
+    for (auto it = body.begin(); it != body.end(); ++it)
+        if (!out.contains(it.key()))
+            out[it.key()] = it.value();
+    return out;
+}
+
 Json FormDialog::createBody() const
 {
     Json out = Json::object();
@@ -857,7 +876,7 @@ Json FormDialog::createBody() const
         if (sends(rule, d.field, now, d.stored))
             out[d.field.key] = now;
     }
-    return out;
+    return ordered(std::move(out));
 }
 
 Json FormDialog::editBody() const
@@ -868,7 +887,7 @@ Json FormDialog::editBody() const
         if (sends(d.field.onEdit, d.field, now, d.stored))
             out[d.field.key] = now;
     }
-    return out;
+    return ordered(std::move(out));
 }
 
 // ---- loaded choices ----

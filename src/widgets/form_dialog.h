@@ -196,8 +196,12 @@ struct Field {
     std::optional<QString> none = std::nullopt;
     // Kind::toggle: the switch before its caption rather than after it.
     bool switchFirst = false;
-    // Kind::number: an edit that empties the field sends null (clearing a
-    // stored value) instead of leaving the key out.
+    // Kind::text on an edit: compared with the stored text exactly, so a
+    // stored "" or blank text differs from an emptied field (none) and is
+    // sent as null. By default a blank stored text counts as none.
+    bool exact = false;
+    // Kind::number and Kind::whole on an edit: emptying a field that held a
+    // value sends null (clears it). By default an emptied number is not sent.
     bool clearable = false;
 };
 
@@ -369,6 +373,10 @@ public:
     }
     // A custom body in place of the described one (e.g. extra keys).
     void setBodyBuilder(std::function<Json()> build) { _bodyBuilder = std::move(build); }
+    // The order of the keys in the described bodies when it is not the
+    // order of the fields on screen (two fields side by side whose keys
+    // stand apart in the body); keys not named follow in field order.
+    void setKeyOrder(std::vector<std::string> keys) { _keyOrder = std::move(keys); }
 
     // Adds any captioned control; validate (optional) runs on save and gives
     // the text to show under it.
@@ -481,6 +489,8 @@ private:
     bool _needsOrganisation = false;
     std::function<void(Json)> _send;
     std::function<Json()> _bodyBuilder;
+    std::vector<std::string> _keyOrder;
+    Json ordered(Json body) const;
     int _maxHeight = 0;
     bool _validationInErrorLine = false;
     bool _shownOnce = false;

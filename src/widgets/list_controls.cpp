@@ -1,6 +1,10 @@
 #include "widgets/list_controls.h"
 
+#include "theme/app_theme.h"
 #include "theme/focus_ring.h"
+#include "widgets/record_list.h"
+
+#include <QKeyEvent>
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -136,6 +140,67 @@ LoadMoreButton *_loadMoreButton(bool loadingMore, std::function<void()> action)
     auto *b = new LoadMoreButton(std::move(action));
     b->setLoading(loadingMore);
     return b;
+}
+
+// ---- the check box ----
+
+namespace {
+constexpr int kBoxSlot = 20; // the box is 17 across, 1.5 in from the slot's left
+constexpr int kBoxGap = 8;
+} // namespace
+
+CheckBox::CheckBox(const QString &label, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(label);
+    setCheckable(true);
+    setFont(appFont(12));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(label);
+    FocusRing::setShape(this, 6);
+}
+
+QSize CheckBox::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int label = text().isEmpty() ? 0 : kBoxGap + fm.horizontalAdvance(text());
+    return QSize(kBoxSlot + label + 4, std::max(28, fm.height() + 8));
+}
+
+void CheckBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintCheckBox(p, QRect(2, 0, kBoxSlot, height()), isChecked(), _hovered && isEnabled());
+    if (text().isEmpty())
+        return;
+    p.setFont(font());
+    p.setPen(isEnabled() ? vc().textSecondary : vc().textMuted);
+    p.drawText(QRect(2 + kBoxSlot + kBoxGap, 0, width() - kBoxSlot - kBoxGap - 2, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void CheckBox::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void CheckBox::enterEvent(QEnterEvent *)
+{
+    _hovered = true;
+    update();
+}
+
+void CheckBox::leaveEvent(QEvent *)
+{
+    _hovered = false;
+    update();
 }
 
 } // namespace ruvo::ui

@@ -48,6 +48,26 @@ IconAction *_iconAction(const QString &icon, const QString &tooltip, std::functi
 IconAction *_cardIconAction(const QString &icon, const QString &tooltip, std::function<void()> action,
                             std::optional<QColor> color = std::nullopt);
 
+// A check box with its label at its right (12 px, textSecondary): an
+// outlined box, filled with the accent and ticked when checked. Space and
+// Enter tick it; a click on the label too.
+class CheckBox : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CheckBox(const QString &label, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    bool _hovered = false;
+};
+
 // The separator between two rows: 1 px in the palette's divider colour.
 QWidget *_rowDivider();
 // The same line, for item delegates that paint their rows.

@@ -616,6 +616,22 @@ private:
             return;
         }
         const VisionColors &c = vc();
+        if (!cell.swatches.empty()) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            int x = rect.left();
+            const qreal top = rect.center().y() - Cell::kSwatchSide / 2.0 + 0.5;
+            for (const std::optional<QColor> &colour : cell.swatches) {
+                if (colour) {
+                    p.setPen(QPen(c.border, 1));
+                    p.setBrush(*colour);
+                    p.drawRoundedRect(QRectF(x + 0.5, top, Cell::kSwatchSide - 1, Cell::kSwatchSide - 1), 5, 5);
+                }
+                x += Cell::kSwatchSide + Cell::kSwatchGap;
+            }
+            p.restore();
+            rect.setLeft(x);
+        }
         if (!cell.icon.isEmpty() && cell.tile > 0) {
             const QRectF tile(rect.left(), rect.center().y() - cell.tile / 2, cell.tile, cell.tile);
             p.save();

@@ -58,6 +58,14 @@ struct Cell {
     // lines, the last one cut with an ellipsis.
     int maxLines = 1;
     std::optional<QColor> dot = std::nullopt; // a filled circle 8 across, 8 before the text
+    // Colour squares 18 across (corners 5, a 1 px border), 6 apart, each
+    // slot kept empty when its colour is none; give the cell a fixed width
+    // of swatchesWidth(n).
+    std::vector<std::optional<QColor>> swatches = {};
+
+    static constexpr int kSwatchSide = 18;
+    static constexpr int kSwatchGap = 6;
+    static constexpr int swatchesWidth(int n) { return n > 0 ? n * kSwatchSide + (n - 1) * kSwatchGap : 0; }
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);

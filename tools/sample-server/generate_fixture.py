@@ -478,6 +478,38 @@ for oi, org in enumerate(ORGS[:2]):
             "primary_color": primary, "accent_color": accent, "font_family": font, "is_default": i == 0,
             "auto_bind_tag_type": bind, "auto_bind_chip_manufacturer": "NXP" if i == 1 and oi == 0 else None,
         })
+# Edge cases of the passport screens, with ids of their own stream so that
+# everything generated above and below stays as it was.
+edge_rng = random.Random("passport-edges")
+
+
+def edge_id():
+    return str(uuid.UUID(int=edge_rng.getrandbits(128), version=4))
+
+
+org0 = ORGS[0]["id"]
+manufacturers.append({"id": edge_id(), "organisation_id": org0, "name": "Kältetechnik Nord GmbH",
+                      "address": None, "email": "", "phone": None, "website": "https://kaeltenord.example",
+                      "is_default": False})
+dpp_records.append({
+    "id": edge_id(), "organisation_id": org0, "gs1_sku": "04012345000093",
+    "product_description": "Returned crate (maker left the catalog)",
+    "product_manufacturer_id": edge_id(), "product_representative_id": None,
+    "co2e_kg": 12.0, "co2e_methodology": None, "repairability_score": None, "repairability_notes": None,
+})
+dpp_records.append({
+    "id": edge_id(), "organisation_id": org0, "gs1_sku": "04012345000109",
+    "product_description": None, "product_manufacturer_id": None, "product_representative_id": None,
+    "co2e_kg": None, "co2e_methodology": None, "repairability_score": 0, "repairability_notes": None,
+})
+for name, primary, accent, bind in [("Legacy passport", "#abc", "not-a-colour", "RFID_LEGACY"),
+                                    ("Draft passport", "12#3456", "#1234567", None)]:
+    passport_templates.append({
+        "id": edge_id(), "organisation_id": org0, "name": name, "logo_url": None,
+        "primary_color": primary, "accent_color": accent, "font_family": None, "is_default": False,
+        "auto_bind_tag_type": bind, "auto_bind_chip_manufacturer": None,
+    })
+
 for tag in tags[:6]:
     tpl = next(p for p in passport_templates if p["organisation_id"] == tag["organisation_id"])
     tag["passport_template_id"] = tpl["id"]
