@@ -832,6 +832,10 @@ bool sends(Send rule, const Field &field, const Json &now, const Json &stored)
         return changed(field, now, stored);
     case Send::never:
         return false;
+    case Send::whenNotEqual:
+        if (field.kind == Field::Kind::text)
+            return now != (stored.is_string() ? stored : Json());
+        return changed(field, now, stored);
     }
     return false;
 }
@@ -853,7 +857,8 @@ Json FormDialog::createBody() const
         const Json now = currentValue(d.field, textOf(d), d.control);
         // A create has nothing stored to compare with: "when changed" is
         // "when filled" there.
-        const Send rule = d.field.onCreate == Send::whenChanged ? Send::whenFilled : d.field.onCreate;
+        const bool compares = d.field.onCreate == Send::whenChanged || d.field.onCreate == Send::whenNotEqual;
+        const Send rule = compares ? Send::whenFilled : d.field.onCreate;
         if (sends(rule, d.field, now, d.stored))
             out[d.field.key] = now;
     }

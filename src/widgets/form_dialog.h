@@ -152,6 +152,10 @@ enum class Send {
     whenChanged, // edit: only when it differs from the stored value
     always,      // every time (an empty field as null)
     never,
+    // edit: when the value differs from the stored one exactly, a stored
+    // empty or blank text being a value of its own (a text field emptied
+    // over a stored "" sends null; the organisation and user forms)
+    whenNotEqual,
 };
 
 // The bounds and the message of a whole-number field. A blank text passes

@@ -58,6 +58,10 @@ struct Cell {
     // lines, the last one cut with an ellipsis.
     int maxLines = 1;
     std::optional<QColor> dot = std::nullopt; // a filled circle 8 across, 8 before the text
+    // A short text right after the main one on its line, in textMuted (a
+    // token's prefix after its name); the main text gives way to it.
+    QString trailing = {};
+    std::optional<QFont> trailingFont = std::nullopt; // default 12 px
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);
