@@ -242,10 +242,17 @@ ApiTokensScreen::ApiTokensScreen(QWidget *parent)
     _list->setRowHeight(kRowHeight);
     _list->setBusyRows(_revoking);
     _list->setRowsActivatable(false);
+    // The card as tall as its rows, scrolling only when they outgrow the page.
+    _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
     card->setObjectName(QStringLiteral("tokenCard"));
     card->contentLayout()->addWidget(_list);
-    _body = new ui::ContentStack(card);
+    auto *page = new QWidget;
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 4); // room for the card's shadow
+    pageColumn->addWidget(card);
+    pageColumn->addStretch(1);
+    _body = new ui::ContentStack(page);
     _body->setObjectName(QStringLiteral("tokenBody"));
     column->addWidget(_body, 1);
 

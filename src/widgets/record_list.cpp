@@ -670,7 +670,8 @@ private:
             const QFont tf = cell.trailingFont.value_or(appFont(12));
             const QFontMetrics trm(tf);
             const int gap = 8;
-            const int tw = std::min(trm.horizontalAdvance(cell.trailing), rect.width() / 2);
+            // A pixel of slack: elidedText cuts a text exactly as wide as its room.
+            const int tw = std::min(trm.horizontalAdvance(cell.trailing) + 2, rect.width() / 2);
             const int room = std::max(0, rect.width() - tw - gap);
             const QString shownMain = fm.elidedText(cell.text, Qt::ElideRight, room);
             const int mw = std::min(fm.horizontalAdvance(shownMain), room);
