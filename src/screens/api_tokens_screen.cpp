@@ -241,7 +241,10 @@ ApiTokensScreen::ApiTokensScreen(QWidget *parent)
     _list->setObjectName(QStringLiteral("tokenList"));
     _list->setRowHeight(kRowHeight);
     _list->setBusyRows(_revoking);
+    // A row opens nothing, yet the list stays a Tab stop: the menu key
+    // (or Shift+F10) on a row offers its "Revoke".
     _list->setRowsActivatable(false);
+    _list->setFocusPolicy(Qt::StrongFocus);
     // The card as tall as its rows, scrolling only when they outgrow the page.
     _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));

@@ -127,7 +127,7 @@ UserPermissionsScreen::UserPermissionsScreen(QString id, std::optional<UserPubli
     scroll->setWidget(page);
     scroll->viewport()->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 8);
+    column->setContentsMargins(0, 0, 4, 8); // room for the focus ring at the right
     column->setSpacing(0);
 
     auto *title = new ui::TextLabel(QStringLiteral("Permissions"), appFont(20, 700), Role::textStrong);
