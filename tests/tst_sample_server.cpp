@@ -683,6 +683,17 @@ private Q_SLOTS:
         QVERIFY(jsonString(token["token"]).startsWith(QStringLiteral("ruvo_pat_")));
         const QList<Json> tokens = runSync(admin.apiTokens());
         QVERIFY(!tokens.last().contains("token"));
+        const QString secret = jsonString(token["token"]);
+        QVERIFY(secret.startsWith(jsonString(tokens.last()["token_prefix"])));
+        bool eightScopes = false;
+        for (const Json &listed : tokens) {
+            QVERIFY(!QString::fromStdString(listed.dump()).contains(secret)); // never listed again
+            const Json &scopes = listed["scopes"];
+            eightScopes = eightScopes
+                          || (scopes.size() == 8 && scopes[0]["permission"] == 7 && scopes[1]["permission"] == 14
+                              && scopes[2]["permission"] == "15");
+        }
+        QVERIFY(eightScopes); // the seeded token the list shows six scopes of
         runSync(admin.revokeApiToken(jsonString(token["id"])));
         QCOMPARE(runSync(admin.apiTokens()).size(), tokens.size() - 1);
 

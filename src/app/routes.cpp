@@ -1,9 +1,11 @@
 #include "app/routes.h"
 
+#include "screens/api_tokens_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/dpp_bindings_screen.h"
 #include "screens/dpp_records_screen.h"
 #include "screens/events_screen.h"
+#include "screens/organisations_screen.h"
 #include "screens/login_screen.h"
 #include "screens/parties_screen.h"
 #include "screens/passport_templates_screen.h"
@@ -18,6 +20,8 @@
 #include "screens/tag_detail_screen.h"
 #include "screens/tag_map_screen.h"
 #include "screens/tags_screen.h"
+#include "screens/user_permissions_screen.h"
+#include "screens/users_screen.h"
 
 namespace ruvo {
 
@@ -69,9 +73,9 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/system-administration", "System administration"),
         placeholder("/admin/branding", "Branding"),
         placeholder("/admin/backup", "Backup and restore"),
-        placeholder("/admin/organisations", "Organisations"),
-        placeholder("/admin/users", "Users"),
-        placeholder("/admin/api-tokens", "API tokens"),
+        {QStringLiteral("/admin/organisations"), [](const RouteArgs &) { return new OrganisationsScreen; }},
+        {QStringLiteral("/admin/users"), [](const RouteArgs &) { return new UsersScreen; }},
+        {QStringLiteral("/admin/api-tokens"), [](const RouteArgs &) { return new ApiTokensScreen; }},
         placeholder("/admin/debug", "Reader command history"),
         placeholder("/admin/data-browser", "Database browser"),
         placeholder("/admin/licenses", "Licences"),
@@ -87,7 +91,8 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/admin/dpp/records"), [](const RouteArgs &) { return new DppRecordsScreen; }},
         {QStringLiteral("/admin/dpp/templates"), [](const RouteArgs &) { return new PassportTemplatesScreen; }},
         {QStringLiteral("/admin/dpp/bindings"), [](const RouteArgs &) { return new DppBindingsScreen; }},
-        placeholder("/admin/users/:id/permissions", "User roles"),
+        {QStringLiteral("/admin/users/:id/permissions"),
+         [](const RouteArgs &args) { return new UserPermissionsScreen(args.id, args.attachedAs<UserPublic>()); }},
         {QStringLiteral("/tag-map"), [](const RouteArgs &) { return new TagMapScreen; }},
         {QStringLiteral("/events"), [](const RouteArgs &) { return new EventsScreen; }},
         {QStringLiteral("/settings"), [](const RouteArgs &) { return new SettingsScreen; }},

@@ -217,6 +217,7 @@ QVariant RecordModelBase::data(const QModelIndex &index, int role) const
         const RowSpec row = rowSpec(index.row());
         for (const Cell &c : row.cells) {
             add(c.text);
+            add(c.trailing);
             add(c.secondary);
             add(c.third);
         }
@@ -681,8 +682,26 @@ private:
             return;
         }
         // Server text, each piece drawn as one isolated run (server_text.h).
-        p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across | Qt::AlignVCenter,
-                   isolated(fm.elidedText(cell.text, Qt::ElideRight, rect.width())));
+        if (!cell.trailing.isEmpty()) {
+            const QFont tf = cell.trailingFont.value_or(appFont(12));
+            const QFontMetrics trm(tf);
+            const int gap = 8;
+            // A pixel of slack: elidedText cuts a text exactly as wide as its room.
+            const int tw = std::min(trm.horizontalAdvance(cell.trailing) + 2, rect.width() / 2);
+            const int room = std::max(0, rect.width() - tw - gap);
+            const QString shownMain = fm.elidedText(cell.text, Qt::ElideRight, room);
+            const int mw = std::min(fm.horizontalAdvance(shownMain), room);
+            p.drawText(QRect(rect.left(), top, room, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       isolated(shownMain));
+            p.setFont(tf);
+            p.setPen(c.textMuted);
+            p.drawText(QRect(rect.left() + mw + gap, top, tw, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       isolated(trm.elidedText(cell.trailing, Qt::ElideRight, tw)));
+            p.setFont(main);
+        } else {
+            p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across | Qt::AlignVCenter,
+                       isolated(fm.elidedText(cell.text, Qt::ElideRight, rect.width())));
+        }
         top += fm.height() + 2;
         if (two) {
             p.setFont(second);

@@ -66,6 +66,10 @@ struct Cell {
     static constexpr int kSwatchSide = 18;
     static constexpr int kSwatchGap = 6;
     static constexpr int swatchesWidth(int n) { return n > 0 ? n * kSwatchSide + (n - 1) * kSwatchGap : 0; }
+    // A short text right after the main one on its line, in textMuted (a
+    // token's prefix after its name); the main text gives way to it.
+    QString trailing = {};
+    std::optional<QFont> trailingFont = std::nullopt; // default 12 px
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);

@@ -627,6 +627,17 @@ for name, ttype, lo, hi, unit, prefix in [
         "alert_on_low_battery": False, "alert_on_tamper": None,
     })
 
+# A token with more scopes than a row shows, and masks the screens must
+# read in every spelling: 7 (read, create, update), 14 and the text "15".
+# Added last, so the seeded ids above stay as they were.
+api_tokens.append(
+    {"id": new_id(), "name": "Warehouse robot fleet", "token_prefix": "ruvo_pat_c0d8",
+     "scopes": [{"resource_type": t, "permission": p} for t, p in [
+         ("tag", 7), ("reader", 14), ("tag_reading", "15"), ("tag_event", 1), ("tag_template", 3),
+         ("item", 9), ("session", 13), ("organisation", 1)]],
+     "user_id": U["admin@ruvo.example"]["id"], "created_at_ago_min": 60 * 24 * 12,
+     "expires_at_ago_min": -60 * 24 * 353, "last_used_at_ago_min": 61})
+
 fixture = {
     "server": {"version": "1.8.2", "issuer": "RUVO Sample"},
     "organisations": ORGS,

@@ -1,0 +1,512 @@
+#include "screens/api_tokens_screen.h"
+
+#include "core/readers.h"
+#include "theme/app_theme.h"
+#include "widgets/page_title_row.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QPainter>
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+const QString kDash = QStringLiteral("\u2014");
+const QString kNever = QStringLiteral("never");
+constexpr int kMaxScopesShown = 6;
+constexpr int kRowHeight = 84;
+
+// A whole decimal number (an optional sign, then digits; blanks around
+// allowed); none for anything else. Digits past 18 only say "large".
+struct Decimal {
+    bool negative = false;
+    bool large = false; // beyond what any mask or lifetime needs
+    qint64 value = 0;
+};
+std::optional<Decimal> parseDecimal(const QString &text)
+{
+    const QString t = text.trimmed();
+    int at = 0;
+    Decimal d;
+    if (at < t.size() && (t[at] == QLatin1Char('+') || t[at] == QLatin1Char('-'))) {
+        d.negative = t[at] == QLatin1Char('-');
+        ++at;
+    }
+    if (at == t.size())
+        return std::nullopt;
+    for (; at < t.size(); ++at) {
+        const QChar c = t[at];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        if (d.value >= 100'000'000'000'000'000LL)
+            d.large = true;
+        else
+            d.value = d.value * 10 + (c.unicode() - '0');
+    }
+    return d;
+}
+
+QString idOf(const Json &token) { return read::firstText(token, "id").value_or(QString()); }
+
+QFont monoFont(int px)
+{
+    QFont mono = appFont(px);
+    mono.setFamilies({QStringLiteral("monospace")});
+    mono.setStyleHint(QFont::Monospace);
+    return mono;
+}
+
+// The once-only display of a new token: only "Close" ends it.
+class TokenDialog : public ui::AppDialog {
+public:
+    TokenDialog(QWidget *parent, const QString &token, std::function<void()> copied) : ui::AppDialog(parent)
+    {
+        setObjectName(QStringLiteral("tokenDialog"));
+        setClosesOnlyByButtons(true);
+        setFixedWidth(420 + 48);
+        QVBoxLayout *column = contentLayout();
+        column->setSpacing(0);
+        auto *title = new ui::TextLabel(QStringLiteral("New API token"), appFont(20, 700), Role::textStrong);
+        title->setObjectName(QStringLiteral("tokenDialogTitle"));
+        column->addWidget(title);
+        column->addSpacing(16);
+        column->addWidget(new ui::TextLabel(QStringLiteral("Copy this token now \u2014 it won't be shown again."),
+                                            appFont(13), Role::textSecondary));
+        column->addSpacing(12);
+        auto *box = new TokenBox(token);
+        column->addWidget(box);
+        column->addSpacing(24);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        buttons->addStretch(1);
+        auto *close = new ui::Button(QStringLiteral("Close"), ui::Button::Kind::text, Role::textSecondary);
+        close->setObjectName(QStringLiteral("tokenClose"));
+        auto *copy = new ui::Button(QStringLiteral("Copy"), ui::Button::Kind::filled);
+        copy->setObjectName(QStringLiteral("tokenCopy"));
+        copy->setIconName(QStringLiteral("content_copy"));
+        buttons->addWidget(close);
+        buttons->addWidget(copy);
+        column->addLayout(buttons);
+        connect(close, &QAbstractButton::clicked, this, [this] { done(Rejected); });
+        connect(copy, &QAbstractButton::clicked, this, [this, box, copied] {
+            QGuiApplication::clipboard()->setText(box->token());
+            if (copied)
+                copied();
+        });
+        copy->setFocus();
+    }
+
+private:
+    // The token as selectable monospace text on the fill colour.
+    class TokenBox : public QWidget {
+    public:
+        explicit TokenBox(const QString &token)
+        {
+            setObjectName(QStringLiteral("tokenBox"));
+            auto *layout = new QVBoxLayout(this);
+            layout->setContentsMargins(14, 12, 14, 12);
+            _text = new ui::TextLabel(token, monoFont(13), Role::textStrong);
+            _text->setObjectName(QStringLiteral("tokenText"));
+            _text->setWordWrap(true);
+            _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            layout->addWidget(_text);
+        }
+        QString token() const { return _text->text(); }
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(vc().border, 1));
+            p.setBrush(vc().fill);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        }
+
+    private:
+        ui::TextLabel *_text;
+    };
+};
+
+} // namespace
+
+// ---- the texts of a token ----
+
+QString ApiTokensScreen::_permissionLabel(const Json &value)
+{
+    qint64 mask = 0;
+    if (value.is_number()) {
+        // Compared before any conversion: 1e300 is simply "FULL".
+        const double d = std::trunc(value.get<double>());
+        if (value.is_number_integer() && !value.is_number_unsigned())
+            mask = value.get<qint64>();
+        else if (d >= 15)
+            return QStringLiteral("FULL");
+        else if (d < 0)
+            return kDash;
+        else
+            mask = qint64(d);
+    } else {
+        const std::optional<Decimal> d = parseDecimal(read::textForm(value));
+        if (d && !d->negative && d->large)
+            return QStringLiteral("FULL");
+        if (d && !d->large)
+            mask = d->negative ? -d->value : d->value;
+    }
+    if (mask < 0)
+        return kDash; // no bits to read in a negative mask
+    if (mask >= 15)
+        return QStringLiteral("FULL");
+    if (mask == 14)
+        return QStringLiteral("WRITE");
+    QString letters;
+    if (mask & 1)
+        letters += QLatin1Char('R');
+    if (mask & 2)
+        letters += QLatin1Char('C');
+    if (mask & 4)
+        letters += QLatin1Char('U');
+    if (mask & 8)
+        letters += QLatin1Char('D');
+    return letters.isEmpty() ? kDash : letters;
+}
+
+QString ApiTokensScreen::_scopesSummary(const Json &token)
+{
+    const Json &scopes = read::firstPresent(token, "scopes");
+    if (!scopes.is_array() || scopes.empty())
+        return QStringLiteral("No scopes");
+    QStringList parts;
+    for (const Json &scope : scopes) {
+        if (parts.size() == kMaxScopesShown)
+            break;
+        if (scope.is_object())
+            parts << read::shown(scope, "resource_type") + QLatin1Char(':')
+                         + _permissionLabel(read::firstPresent(scope, "permission"));
+        else
+            parts << read::textForm(scope);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+ui::RowSpec ApiTokensScreen::_tokenRow(const Json &token)
+{
+    ui::Cell main = ui::Cell::textCell(read::shown(token, "name"), _scopesSummary(token));
+    main.icon = QStringLiteral("vpn_key");
+    const QString prefix = read::firstText(token, "token_prefix").value_or(QString());
+    if (!prefix.isEmpty()) {
+        main.trailing = prefix + QStringLiteral("\u2026");
+        main.trailingFont = monoFont(12);
+    }
+    auto when = [&token](const char *key) {
+        const Json &v = read::firstPresent(token, key);
+        return v.is_null() ? kNever : ui::_fmtTsMinutes(v);
+    };
+    main.third = QStringLiteral("created ") + ui::_fmtTsMinutes(read::firstPresent(token, "created_at"))
+                 + QStringLiteral(" \u00b7 expires ") + when("expires_at") + QStringLiteral(" \u00b7 last used ")
+                 + when("last_used_at");
+    ui::RowAction revoke{QStringLiteral("revoke"), {}, QStringLiteral("Revoke"), QColor::fromRgba(brand::red),
+                         QStringLiteral("Revoke")};
+    return ui::RowSpec{.cells = {main}, .actions = {revoke}};
+}
+
+// ---- the screen ----
+
+ApiTokensScreen::ApiTokensScreen(QWidget *parent)
+    : ui::Screen(parent), _tokens(this, [this] { _refresh(); }, ui::LoadRule::availability),
+      _revoking(new ui::BusyRows(ui::BusyRows::Rule::one, this)),
+      _model(new ui::RecordListModel<Json>(&ApiTokensScreen::_tokenRow, &idOf, this))
+{
+    setObjectName(QStringLiteral("apiTokensScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->setSpacing(0);
+
+    auto *header = new ui::PageTitleRow(QStringLiteral("API Tokens"));
+    header->setBackToHub(QStringLiteral("/admin/system-administration"));
+    auto *create = new ui::Button(QStringLiteral("New token"), ui::Button::Kind::filled);
+    create->setObjectName(QStringLiteral("newTokenButton"));
+    create->setIconName(QStringLiteral("add"));
+    header->addAction(create);
+    column->addWidget(header);
+    column->addSpacing(16);
+
+    _list = new ui::RecordList(_model);
+    _list->setObjectName(QStringLiteral("tokenList"));
+    _list->setRowHeight(kRowHeight);
+    _list->setBusyRows(_revoking);
+    // A row opens nothing, yet the list stays a Tab stop: the menu key
+    // (or Shift+F10) on a row offers its "Revoke".
+    _list->setRowsActivatable(false);
+    _list->setFocusPolicy(Qt::StrongFocus);
+    // The card as tall as its rows, scrolling only when they outgrow the page.
+    _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
+    card->setObjectName(QStringLiteral("tokenCard"));
+    card->contentLayout()->addWidget(_list);
+    auto *page = new QWidget;
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 4); // room for the card's shadow
+    pageColumn->addWidget(card);
+    pageColumn->addStretch(1);
+    _body = new ui::ContentStack(page);
+    _body->setObjectName(QStringLiteral("tokenBody"));
+    column->addWidget(_body, 1);
+
+    connect(create, &QAbstractButton::clicked, this, [this] { _createDialog(); });
+    connect(_list, &ui::RecordList::actionTriggered, this, [this](int row, const QString &action) {
+        if (action == QLatin1String("revoke"))
+            _revoke(_model->record(row));
+    });
+    loadWhenShown([this] { _load(); });
+    _refresh();
+}
+
+void ApiTokensScreen::_refresh()
+{
+    if (_tokens.loading() || _tokens.error())
+        _model->setRecords({}); // the held tokens are not shown meanwhile
+    else
+        _model->setRecords(_tokens.get());
+    _body->set(_tokens.view(_model->rowCount() == 0, QStringLiteral("No API tokens"), [this] { _load(); }));
+}
+
+void ApiTokensScreen::_load()
+{
+    _tokens.start([](ApiClient api) { return api.apiTokens(); });
+}
+
+void ApiTokensScreen::_revoke(const Json &token)
+{
+    const QString id = idOf(token);
+    if (id.isEmpty())
+        return; // nothing names it to the server
+    const QString name = read::firstText(token, "name").value_or(id);
+    act([id](ApiClient api) { return api.revokeApiToken(id); },
+        {.confirm = ui::Confirmation{QStringLiteral("Revoke token"),
+                                     QStringLiteral("Revoke the API token \"") + name
+                                         + QStringLiteral("\"? Any client using it will stop working."),
+                                     QStringLiteral("Revoke"), QColor::fromRgba(brand::red)},
+         .busyRow = {_revoking, id}},
+        [this] {
+            _snack(QStringLiteral("Token revoked."));
+            _load();
+        });
+}
+
+void ApiTokensScreen::_createDialog()
+{
+    const std::optional<Organisation> org = context() ? context()->currentOrganisation() : std::nullopt;
+    if (!org) {
+        _snack(ui::kNoOrganisationText);
+        return;
+    }
+    auto *dialog = new CreateTokenDialog(this, org->id);
+    QPointer<ApiTokensScreen> self(this);
+    openDialog(dialog, [self](Json reply) {
+        if (!self)
+            return;
+        // The secret lives only in this call and in the display it opens.
+        const Json &secret = read::firstPresent(reply, "token");
+        const QString token = secret.is_null() ? QString() : read::textForm(secret);
+        if (token.isEmpty()) {
+            self->_load();
+            return;
+        }
+        self->_showTokenDialog(token, [self] {
+            if (self)
+                self->_load();
+        });
+    });
+}
+
+void ApiTokensScreen::_showTokenDialog(const QString &token, std::function<void()> closed)
+{
+    QPointer<ApiTokensScreen> self(this);
+    auto *dialog = new TokenDialog(this, token, [self] {
+        if (self)
+            self->_snack(QStringLiteral("Token copied to clipboard."));
+    });
+    ui::openDialog(this, dialog, [](Json) {}, std::move(closed));
+}
+
+// ---- the creation dialog ----
+
+const QStringList &CreateTokenDialog::resourceTypes()
+{
+    static const QStringList types{QStringLiteral("organisation"), QStringLiteral("user"),
+                                   QStringLiteral("reader"),       QStringLiteral("tag"),
+                                   QStringLiteral("tag_template"), QStringLiteral("tag_reading"),
+                                   QStringLiteral("tag_event"),    QStringLiteral("session"),
+                                   QStringLiteral("item")};
+    return types;
+}
+
+const std::vector<CreateTokenDialog::PermLevel> &CreateTokenDialog::permLevels()
+{
+    static const std::vector<PermLevel> levels{
+        {QStringLiteral("Read"), 1}, {QStringLiteral("Read-Write"), 7}, {QStringLiteral("Full"), 15}};
+    return levels;
+}
+
+CreateTokenDialog::CreateTokenDialog(QWidget *parent, QString organisationId)
+    : ui::FormDialog(parent, QStringLiteral("API token"), false, 440), _organisationId(std::move(organisationId))
+{
+    setObjectName(QStringLiteral("createTokenDialog"));
+    setCreateLabel(QStringLiteral("Create"));
+    setValidationInErrorLine(true);
+    struct None {};
+    const ui::FormSpec<None> form{{
+        ui::FieldDef<None>{{.caption = QStringLiteral("Name"),
+                            .key = "name",
+                            .hint = QStringLiteral("e.g. CI pipeline"),
+                            .validate = [](const std::optional<QString> &text) -> std::optional<QString> {
+                                const qsizetype units = text.value_or(QString()).trimmed().size();
+                                if (units < 1 || units > 100)
+                                    return QStringLiteral("Name is required (1\u2013100 characters).");
+                                return std::nullopt;
+                            }},
+                           [](const None &) { return Json(); }},
+        ui::FieldDef<None>{{.caption = QStringLiteral("Expires in (days)"),
+                            .key = "expires_in_days",
+                            .hint = QStringLiteral("blank = never"),
+                            .validate = [](const std::optional<QString> &text) -> std::optional<QString> {
+                                const QString t = text.value_or(QString()).trimmed();
+                                if (t.isEmpty())
+                                    return std::nullopt;
+                                const std::optional<Decimal> d = parseDecimal(t);
+                                if (!d || d->negative || d->large || d->value < 1 || d->value > 3650)
+                                    return QStringLiteral("Expiry must be between 1 and 3650 days.");
+                                return std::nullopt;
+                            },
+                            .initial = Json("90")},
+                           [](const None &) { return Json(); }},
+    }};
+    describe(form, std::optional<None>());
+    if (auto *days = qobject_cast<QLineEdit *>(control("expires_in_days")))
+        days->setInputMethodHints(Qt::ImhDigitsOnly);
+
+    auto *scopes = new QWidget;
+    scopes->setObjectName(QStringLiteral("scopes"));
+    auto *scopeColumn = new QVBoxLayout(scopes);
+    scopeColumn->setContentsMargins(0, 0, 0, 0);
+    scopeColumn->setSpacing(8);
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(ui::_label(QStringLiteral("Scopes")), 1, Qt::AlignVCenter);
+    auto *add = new ui::Button(QStringLiteral("Add scope"), ui::Button::Kind::text);
+    add->setObjectName(QStringLiteral("addScope"));
+    add->setIconName(QStringLiteral("add"));
+    heading->addWidget(add);
+    scopeColumn->addLayout(heading);
+    _rows = new QWidget;
+    _rows->setObjectName(QStringLiteral("scopeRows"));
+    auto *rowsColumn = new QVBoxLayout(_rows);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(8);
+    scopeColumn->addWidget(_rows);
+    addRow(scopes);
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        _scopes.push_back({QStringLiteral("tag"), 1});
+        _rebuildScopes();
+    });
+    _rebuildScopes();
+
+    setPrecheck([this]() -> std::optional<QString> {
+        if (_scopes.empty())
+            return QStringLiteral("At least one scope is required.");
+        return std::nullopt;
+    });
+    setBodyBuilder([this] { return requestBody(); });
+    setSubmit([](ApiClient api, Json body) { return api.createApiToken(body); });
+}
+
+Json CreateTokenDialog::requestBody() const
+{
+    Json body = Json::object();
+    body["name"] = value("name");
+    body["organisation_id"] = _organisationId;
+    const Json days = value("expires_in_days");
+    std::optional<Decimal> d = days.is_string() ? parseDecimal(QString::fromStdString(days.get<std::string>()))
+                                                : std::nullopt;
+    body["expires_in_days"] = d ? Json(d->value) : Json();
+    Json scopes = Json::array();
+    for (const ScopeRow &row : _scopes)
+        scopes.push_back({{"resource_type", row.resourceType}, {"permission", row.permission}});
+    body["scopes"] = scopes;
+    return body;
+}
+
+void CreateTokenDialog::_rebuildScopes()
+{
+    // The focused control of a row is rebuilt: keep the focus near it.
+    const bool hadFocus = _rows->isAncestorOf(QApplication::focusWidget());
+    QLayout *layout = _rows->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    for (int i = 0; i < int(_scopes.size()); ++i)
+        layout->addWidget(_scopeRow(i));
+    if (hadFocus && !_scopes.empty())
+        if (auto *first = _rows->findChild<QWidget *>(QStringLiteral("scopeType")))
+            first->setFocus();
+    fitToContent();
+}
+
+QWidget *CreateTokenDialog::_scopeRow(int index)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("scopeRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    std::vector<ui::Dropdown::Choice> types;
+    for (const QString &t : resourceTypes())
+        types.push_back({t, t});
+    const ScopeRow &scope = _scopes[size_t(index)];
+    ui::Dropdown *type = ui::_dropdown(scope.resourceType, types, [this, index](const QString &v) {
+        if (!v.isEmpty() && index < int(_scopes.size()))
+            _scopes[size_t(index)].resourceType = v;
+    });
+    type->setObjectName(QStringLiteral("scopeType"));
+    type->setAccessibleName(QStringLiteral("Resource type"));
+    std::vector<ui::Dropdown::Choice> levels;
+    for (const PermLevel &l : permLevels())
+        levels.push_back({QString::number(l.value), l.label});
+    ui::Dropdown *perm =
+        ui::_dropdown(QString::number(scope.permission), levels, [this, index](const QString &v) {
+            bool ok = false;
+            const int mask = v.toInt(&ok);
+            if (ok && index < int(_scopes.size()))
+                _scopes[size_t(index)].permission = mask;
+        });
+    perm->setObjectName(QStringLiteral("scopePermission"));
+    perm->setAccessibleName(QStringLiteral("Permission"));
+    const bool removable = _scopes.size() >= 2;
+    // With one row left it cannot go, and shows so in the muted colour.
+    auto *remove = new ui::IconAction(QStringLiteral("remove"), QStringLiteral("Remove scope"),
+                                      removable ? ui::Tint(Role::textSecondary) : ui::Tint(Role::textMuted));
+    connect(remove, &QAbstractButton::clicked, this, [this, index] {
+        if (_scopes.size() < 2 || index >= int(_scopes.size()))
+            return;
+        _scopes.erase(_scopes.begin() + index);
+        // Rebuilt after this click has been handled: the pressed button
+        // goes with its row.
+        QMetaObject::invokeMethod(this, [this] { _rebuildScopes(); }, Qt::QueuedConnection);
+    });
+    remove->setObjectName(QStringLiteral("removeScope"));
+    remove->setEnabled(removable);
+    layout->addWidget(type, 3);
+    layout->addWidget(perm, 2);
+    layout->addWidget(remove);
+    return row;
+}
+
+} // namespace ruvo
