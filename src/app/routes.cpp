@@ -1,7 +1,9 @@
 #include "app/routes.h"
 
+#include "screens/admin_demo_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/events_screen.h"
+#include "screens/licenses_screen.h"
 #include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
 #include "screens/reader_detail_screen.h"
@@ -67,9 +69,9 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/api-tokens", "API tokens"),
         placeholder("/admin/debug", "Reader command history"),
         placeholder("/admin/data-browser", "Database browser"),
-        placeholder("/admin/licenses", "Licences"),
+        {QStringLiteral("/admin/licenses"), [](const RouteArgs &) { return new LicensesScreen; }},
         placeholder("/admin/api-explorer", "API explorer"),
-        placeholder("/admin/demo", "Demo mode"),
+        {QStringLiteral("/admin/demo"), [](const RouteArgs &) { return new AdminDemoScreen; }},
         placeholder("/admin/ip-bans", "IP bans"),
         placeholder("/admin/2sv", "Two-step verification"),
         placeholder("/admin/audit", "Sign-in audit"),
