@@ -16,12 +16,16 @@ namespace {
 
 const QString kDash = QStringLiteral("\u2014");
 
-QFont keyFont()
+// Looked up once: rows are described on every paint.
+const QFont &keyFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
+    static const QFont font = [] {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setStyleHint(QFont::Monospace);
+        f.setPixelSize(13);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }();
     return font;
 }
 

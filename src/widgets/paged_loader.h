@@ -229,9 +229,16 @@ private:
                 _model->setRecords(_records);
         } else {
             _loadingMore = false;
-            _records.append(page);
-            if (_model)
+            if (_model) {
+                // The model and this loader share one list: let go of it
+                // first, so the model appends in place instead of copying
+                // every record held, then share the longer list again.
+                _records = {};
                 _model->appendRecords(std::move(page));
+                _records = _model->records();
+            } else {
+                _records.append(page);
+            }
         }
         _notify();
     }
