@@ -51,7 +51,6 @@ struct Fixture {
         column->setContentsMargins(0, 0, 0, 0);
         list->setRowHeight(80);
         list->setRowPadding(4);
-        list->setRowsActivatable(false);
         column->addWidget(list);
         list->setFooter(new ui::LoadMoreButton([] {}));
         host.resize(1100, 700);

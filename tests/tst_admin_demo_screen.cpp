@@ -9,6 +9,7 @@
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/confirm_dialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -304,6 +305,35 @@ private Q_SLOTS:
         QVERIFY(enabled("purgeButton"));
         QVERIFY(enabled("saveButton"));
         QVERIFY(!f->find<ui::Button>("saveButton")->isBusy());
+    }
+
+    void byKeyboardOnly()
+    {
+        f->server.on("GET", kDemo, Scripted::json(settings()));
+        f->server.on("GET", kLog, Scripted::json(Json::array()));
+        f->server.on("PUT", kDemo, Scripted::json(settings(24, 60)));
+        f->signIn();
+        auto *screen = open();
+        waitLoaded(screen);
+        f->find("backButton")->setFocus();
+        QStringList order;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"disableButton", "purgeButton", "intervalField", "capField", "saveButton"}));
+        // Enter in a field saves.
+        retype("capField", "60");
+        QTest::keyClick(field("capField"), Qt::Key_Return);
+        QTRY_COMPARE(f->snack(), "Demo settings saved.");
+        QCOMPARE(f->server.last().body, QByteArray(R"({"visitor_cap":60})"));
+        // "Purge now" by Space asks; Escape answers no.
+        f->find("purgeButton")->setFocus();
+        QTest::keyClick(f->find("purgeButton"), Qt::Key_Space);
+        QTRY_VERIFY(screen->findChild<ui::ConfirmDialog *>() && screen->findChild<ui::ConfirmDialog *>()->isVisible());
+        QTest::keyClick(screen->findChild<ui::ConfirmDialog *>(), Qt::Key_Escape);
+        QTRY_VERIFY(!screen->findChild<ui::ConfirmDialog *>());
+        QCOMPARE(countLines(f->server.lines(), "POST"), 0);
     }
 
     void looks()

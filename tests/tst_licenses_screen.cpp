@@ -656,6 +656,44 @@ private Q_SLOTS:
         QTRY_COMPARE(licenceList()->model()->rowCount(), 1);
     }
 
+    void byKeyboardOnly()
+    {
+        f->server.on("GET", kLicences, Scripted::json(Json::array({licence(1), licence(2)})));
+        f->server.on("DELETE", "/licenses/L2", Scripted::json({{"message", "ok"}}));
+        f->signIn();
+        auto *screen = open();
+        QTRY_COMPARE(licenceList()->model()->rowCount(), 2);
+        // Tab: the back arrow, "Mint license", the tab bar, then the rows.
+        f->find("backButton")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f->find("mintButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(qobject_cast<ui::TabBar *>(QApplication::focusWidget()));
+        // Right selects "Requests", Left goes back; neither loads.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(f->find<ui::TabView>("licenceTabs")->currentIndex(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(f->find<ui::TabView>("licenceTabs")->currentIndex(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), licenceList());
+        // Down to the second row, Delete asks; Escape answers no.
+        QTest::keyClick(licenceList(), Qt::Key_Down);
+        QTest::keyClick(licenceList(), Qt::Key_Delete);
+        QTRY_VERIFY(screen->findChild<ui::ConfirmDialog *>() && screen->findChild<ui::ConfirmDialog *>()->isVisible());
+        QTest::keyClick(screen->findChild<ui::ConfirmDialog *>(), Qt::Key_Escape);
+        QTRY_VERIFY(!screen->findChild<ui::ConfirmDialog *>());
+        QCOMPARE(countLines(f->server.lines(), "DELETE"), 0);
+        // The mint dialog by keys: Enter on the button opens it, Escape closes it.
+        f->find("mintButton")->setFocus();
+        QTest::keyClick(f->find("mintButton"), Qt::Key_Space);
+        auto *mint = dialog<MintLicenseDialog>();
+        QTRY_VERIFY(line(mint, "device_id")->hasFocus());
+        QTest::keyClicks(line(mint, "device_id"), "D1");
+        QTest::keyClick(mint, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->findChild<MintLicenseDialog *>());
+        QCOMPARE(countLines(f->server.lines(), "POST"), 0);
+    }
+
     void looks()
     {
         Json all = licences(6);
@@ -680,6 +718,25 @@ private Q_SLOTS:
             screen->resize(720, 600);
             QApplication::processEvents();
             grabToPng(screen, "licenses-requests-narrow-" + theme);
+            screen->resize(1100, 700);
+            // The four dialogs, each as it opens.
+            auto look = [&](ui::FormDialog *d, const QString &name) {
+                d->open();
+                QTRY_VERIFY(d->isVisible());
+                QApplication::processEvents();
+                grabToPng(d, name + "-" + theme);
+                d->reject();
+                delete d;
+            };
+            look(new MintLicenseDialog(screen), "licence-mint");
+            auto *edit = new EditLicenseDialog(screen, all[1]);
+            look(edit, "licence-edit-trial");
+            auto *approve = new ApproveRequestDialog(screen, request("R2", "Pieter", "p@x.example", 10.5));
+            approve->open();
+            QTRY_VERIFY(approve->isVisible());
+            QTest::mouseClick(approve->submitButton(), Qt::LeftButton);
+            look(approve, "licence-approve-refused");
+            look(new RejectRequestDialog(screen, request("R1", "Sofia Lindqvist", "s@x", 5)), "licence-reject");
             f->close();
         }
         ThemeController::instance().setMode(ThemeMode::light, false);

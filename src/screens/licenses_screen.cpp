@@ -137,6 +137,10 @@ LicensesScreen::LicensesScreen(QWidget *parent)
     _tabs->addTab(QStringLiteral("Licenses"), _licensesTab());
     _tabs->addTab(QStringLiteral("Requests"), _requestsTab());
     column->addWidget(_tabs, 1);
+    // Top to bottom, whatever order the parts were built in.
+    setTabOrder(mint, _tabs->bar());
+    setTabOrder(_tabs->bar(), _licenceList);
+    setTabOrder(_licenceList, _requestList);
 
     // Both tabs load together, once; a tab switch only shows the other.
     loadWhenShown([this] {
@@ -153,7 +157,6 @@ QWidget *LicensesScreen::_licensesTab()
     _licenceList->setObjectName(QStringLiteral("licenceList"));
     _licenceList->setRowHeight(80);
     _licenceList->setRowPadding(4);
-    _licenceList->setRowsActivatable(false);
     _licenceList->setBusyRows(_licenceBusy);
     _licenses.attach(_licenceModel, _licenceList);
     connect(_licenceList, &ui::RecordList::actionTriggered, this, [this](int row, const QString &action) {
@@ -176,7 +179,6 @@ QWidget *LicensesScreen::_requestsTab()
     _requestList->setObjectName(QStringLiteral("requestList"));
     _requestList->setRowHeight(80);
     _requestList->setRowPadding(4);
-    _requestList->setRowsActivatable(false);
     _requestList->setBusyRows(_requestBusy);
     connect(_requestList, &ui::RecordList::actionTriggered, this, [this](int row, const QString &action) {
         const Json request = _requestModel->record(row);
