@@ -730,19 +730,39 @@ private Q_SLOTS:
         const ApiClient admin = api(tokenFor(QStringLiteral("admin@ruvo.example"), QStringLiteral("ruvo-admin")));
         QVERIFY(runSync(admin.healthCheck()));
 
-        const qsizetype licences = runSync(admin.licenses(0)).size();
+        // Licences come 100 a page, and there are more than two pages of them.
+        auto allLicences = [&admin] {
+            QList<Json> all;
+            for (QList<Json> page = runSync(admin.licenses(0));; page = runSync(admin.licenses(int(all.size())))) {
+                all.append(page);
+                if (page.size() < 100)
+                    return all;
+            }
+        };
+        const qsizetype licences = allLicences().size();
+        QVERIFY(licences > 200);
+        QCOMPARE(runSync(admin.licenses(0)).size(), 100);
         const Json minted = runSync(admin.mintLicense(
-            Json{{"customer_name", "Kühlhaus Nord"}, {"product", "RUVO Professional"}, {"max_tags", 200}, {"valid_days", 30}}));
+            Json{{"device_id", "D-77"}, {"customer_name", "Kühlhaus Nord"}, {"product", "RUVO Professional"},
+                 {"is_trial", true}, {"is_activated", true}, {"max_tags", 200}, {"valid_days", 30}}));
         QVERIFY(jsonString(minted["key"]).startsWith(QStringLiteral("RUVO-PRO-")));
-        QCOMPARE(runSync(admin.licenses(0)).size(), licences + 1);
+        QCOMPARE(minted["device_id"], "D-77");
+        QCOMPARE(minted["status"], "trial");
+        QCOMPARE(allLicences().size(), licences + 1);
+        // A change without "status" keeps it: a new tag limit does not end a trial.
+        const Json limited = runSync(admin.updateLicense(jsonString(minted["id"]), Json{{"max_tags", 80}}));
+        QCOMPARE(limited["status"], "trial");
+        QCOMPARE(limited["max_tags"], 80);
         QCOMPARE(runSync(admin.updateLicense(jsonString(minted["id"]), Json{{"status", "revoked"}}))["status"], "revoked");
         runSync(admin.deleteLicense(jsonString(minted["id"])));
-        QCOMPARE(runSync(admin.licenses(0)).size(), licences);
+        QCOMPARE(allLicences().size(), licences);
 
         const QList<Json> pending = runSync(admin.licenseRequests());
+        QVERIFY(std::any_of(pending.begin(), pending.end(),
+                            [](const Json &r) { return r["requested_max_tags"] == Json(10.5); }));
         runSync(admin.approveLicenseRequest(jsonString(pending.first()["id"])));
         QCOMPARE(runSync(admin.licenseRequests()).size(), pending.size() - 1);
-        QCOMPARE(runSync(admin.licenses(0)).size(), licences + 1);
+        QCOMPARE(allLicences().size(), licences + 1);
         QCOMPARE(statusOf(admin.approveLicenseRequest(jsonString(pending.first()["id"]))).code, 400);
 
         // The demo switch shows on the sign-in page's banner; a purge ends visitor sessions.

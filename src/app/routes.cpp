@@ -1,24 +1,26 @@
 #include "app/routes.h"
 
+#include "screens/admin_demo_screen.h"
 #include "screens/api_tokens_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/dpp_bindings_screen.h"
 #include "screens/dpp_records_screen.h"
 #include "screens/events_screen.h"
-#include "screens/organisations_screen.h"
+#include "screens/licenses_screen.h"
 #include "screens/login_screen.h"
+#include "screens/organisations_screen.h"
 #include "screens/parties_screen.h"
 #include "screens/passport_templates_screen.h"
 #include "screens/placeholder_screen.h"
 #include "screens/reader_detail_screen.h"
 #include "screens/readers_screen.h"
 #include "screens/settings_screen.h"
-#include "screens/tag_categories_screen.h"
-#include "screens/tag_references_screen.h"
-#include "screens/tag_templates_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/tag_categories_screen.h"
 #include "screens/tag_detail_screen.h"
 #include "screens/tag_map_screen.h"
+#include "screens/tag_references_screen.h"
+#include "screens/tag_templates_screen.h"
 #include "screens/tags_screen.h"
 #include "screens/user_permissions_screen.h"
 #include "screens/users_screen.h"
@@ -78,9 +80,9 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/admin/api-tokens"), [](const RouteArgs &) { return new ApiTokensScreen; }},
         placeholder("/admin/debug", "Reader command history"),
         placeholder("/admin/data-browser", "Database browser"),
-        placeholder("/admin/licenses", "Licences"),
+        {QStringLiteral("/admin/licenses"), [](const RouteArgs &) { return new LicensesScreen; }},
         placeholder("/admin/api-explorer", "API explorer"),
-        placeholder("/admin/demo", "Demo mode"),
+        {QStringLiteral("/admin/demo"), [](const RouteArgs &) { return new AdminDemoScreen; }},
         placeholder("/admin/ip-bans", "IP bans"),
         placeholder("/admin/2sv", "Two-step verification"),
         placeholder("/admin/audit", "Sign-in audit"),

@@ -464,7 +464,7 @@ void FormDialog::_submit()
     if (_send)
         _send(request);
     else
-        done(Accepted);
+        closeWith(request); // a dialog that only collects: the body is its answer
 }
 
 std::optional<QString> FormDialog::precheck() { return _precheck ? _precheck() : std::nullopt; }

@@ -43,6 +43,9 @@
 //                       [](const Manufacturer &m) { return ui::Dropdown::Choice{m.id, m.name}; }),
 //       ui::choicesFrom("product_representative_id", ...)});
 //
+// A dialog without an operation only collects: a save that passes the
+// checks closes it with the body as its answer (a licence decision).
+//
 // A save whose operation answers a value (a created token) closes the
 // dialog with that value, and the opener receives it:
 //

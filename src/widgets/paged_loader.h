@@ -139,6 +139,14 @@ public:
         return button;
     }
 
+    // Runs `then` once the first page of the newest list has answered or
+    // failed (at once when none is loading); "Load more" does not count.
+    void whenSettled(std::function<void()> then)
+    {
+        _settled.push_back(std::move(then));
+        _flushSettled();
+    }
+
     const QList<T> &records() const { return _records; }
     const LoadState &state() const { return _state; }
     bool loading() const { return _state.loading; }
@@ -221,9 +229,16 @@ private:
                 _model->setRecords(_records);
         } else {
             _loadingMore = false;
-            _records.append(page);
-            if (_model)
+            if (_model) {
+                // The model and this loader share one list: let go of it
+                // first, so the model appends in place instead of copying
+                // every record held, then share the longer list again.
+                _records = {};
                 _model->appendRecords(std::move(page));
+                _records = _model->records();
+            } else {
+                _records.append(page);
+            }
         }
         _notify();
     }
@@ -253,6 +268,17 @@ private:
         _syncButton();
         if (_changed)
             _changed();
+        _flushSettled();
+    }
+
+    void _flushSettled()
+    {
+        if (_state.loading || _settled.empty())
+            return;
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(_settled);
+        for (auto &then : waiting)
+            then();
     }
 
     QWidget *_owner;
@@ -269,6 +295,7 @@ private:
     RecordListModel<T> *_model = nullptr;
     QPointer<LoadMoreButton> _more;
     QString _noOrganisationText = kNoOrganisationText;
+    std::vector<std::function<void()>> _settled;
 };
 
 } // namespace ruvo::ui

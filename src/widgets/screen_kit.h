@@ -50,6 +50,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
+#include <vector>
 
 namespace ruvo::ui {
 
@@ -166,6 +167,14 @@ public:
     }
     // Retires every running load of this slot (their answers are dropped).
     void invalidate() { _guard.invalidate(); }
+    // Runs `then` once the slot is no longer loading (at once when it is
+    // not): the newest load's end, answered or failed, counts. An action
+    // that keeps its row busy until its reload ended waits here.
+    void whenSettled(std::function<void()> then)
+    {
+        _settled.push_back(std::move(then));
+        _flushSettled();
+    }
     // The error an organisation operation ends with when none is selected
     // (kNoOrganisationText unless the screen words it otherwise).
     void setNoOrganisationText(QString text) { _noOrganisationText = std::move(text); }
@@ -180,6 +189,17 @@ private:
     {
         if (_changed)
             _changed();
+        _flushSettled();
+    }
+    void _flushSettled()
+    {
+        if (_state.loading || _settled.empty())
+            return;
+        // A callback may start a load of this slot or wait again.
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(_settled);
+        for (auto &then : waiting)
+            then();
     }
     void _fail(std::exception_ptr failure) { kit::failLoad(_state, _rule, failure); }
 
@@ -190,6 +210,7 @@ private:
     LoadState _state;
     std::optional<T> _value;
     QString _noOrganisationText = kNoOrganisationText;
+    std::vector<std::function<void()>> _settled;
 };
 
 // A confirmation asked before an action.

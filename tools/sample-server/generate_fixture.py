@@ -594,6 +594,32 @@ licenses = [
      "max_tags": 250, "is_trial": False, "is_subscription": True,
      "created_at_ago_min": 60 * 24 * 500, "expires_at_ago_min": 60 * 24 * 135},
 ]
+# Enough further records that the licence list pages (100 a page) more than twice,
+# drawn from a generator of their own so that the records after them stay as they were.
+lrng = random.Random(20261216)
+
+
+def lpick(seq):
+    return seq[lrng.randrange(len(seq))]
+
+
+LICENCE_CUSTOMERS = ["Baltic Reefer Lines", "Cold Harbour Foods", "Isar Medical Supply", "Polar Parcel Co",
+                     "Rhein Frischdienst", "Tauern Vaccines", "Westfjord Seafood", "Zugspitze Dairy"]
+for i in range(216):
+    status = lpick(["active"] * 6 + ["trial", "expired", "revoked"])
+    enterprise = i % 7 == 0
+    licenses.append({
+        "id": str(uuid.UUID(int=lrng.getrandbits(128), version=4)), "key": "RUVO-%s-%04d-%s" % ("ENT" if enterprise else "PRO", 2000 + i,
+                                                      "".join(lpick("ABCDEFGHJKLMNPQRSTUVWXYZ23456789") for _ in range(4))),
+        "customer_name": "%s %d" % (lpick(LICENCE_CUSTOMERS), i + 1) if i % 11 else None,
+        "customer_email": "licence%03d@customer.example" % (i + 1),
+        "product": "RUVO Enterprise" if enterprise else "RUVO Professional", "status": status,
+        "max_tags": lpick([50, 100, 250, 500, 1000, 5000]) if i % 13 else None,
+        "is_trial": status == "trial", "is_subscription": i % 3 == 0,
+        "created_at_ago_min": 60 * 24 * lrng.randint(10, 700),
+        "expires_at_ago_min": (60 * 24 * lrng.randint(1, 200) if status == "expired"
+                               else None if i % 5 == 0 else -60 * 24 * lrng.randint(5, 400)),
+    })
 license_requests = [
     {"id": new_id(), "name": "Sofia Lindqvist", "email": "sofia@nordicpharma.example",
      "product": "RUVO Professional", "mac_address": "00:16:25:A1:0F:3C", "requested_max_tags": 500,
@@ -604,6 +630,10 @@ license_requests = [
     {"id": new_id(), "name": "Pieter de Vries", "email": "pieter@koelhuis.example",
      "product": "RUVO Professional", "mac_address": None, "requested_max_tags": 100, "status": "pending",
      "created_at_ago_min": 60 * 24 * 3},
+    # A fractional tag limit: the approval has to correct it before it can be sent.
+    {"id": str(uuid.UUID(int=lrng.getrandbits(128), version=4)), "name": "Lena Brandt", "email": "lena@frostwerk.example", "product": "RuvoDroid",
+     "mac_address": "00:16:25:C3:19:E2", "requested_max_tags": 10.5, "status": "pending",
+     "created_at_ago_min": 60 * 24 * 4},
 ]
 
 for org in ORGS:

@@ -94,7 +94,8 @@ const std::vector<Field> licenceFields = {
     {"key", Kind::Text},        {"customer_name", Kind::Text},    {"customer_email", Kind::Text},
     {"product", Kind::Text},    {"status", Kind::Text},           {"max_tags", Kind::Integer},
     {"is_trial", Kind::Flag},   {"is_subscription", Kind::Flag},  {"expires_at", Kind::Text},
-    {"valid_days", Kind::Integer}, {"extend_days", Kind::Integer},
+    {"valid_days", Kind::Integer}, {"extend_days", Kind::Integer}, {"device_id", Kind::Text},
+    {"mac_address", Kind::Text},   {"is_activated", Kind::Flag},
 };
 
 QString newLicenceKey(const QString &product)
