@@ -1,6 +1,9 @@
 #include "app/routes.h"
 
+#include "screens/admin_screen.h"
+#include "screens/catalog_screen.h"
 #include "screens/dashboard_screen.h"
+#include "screens/dpp_screen.h"
 #include "screens/events_screen.h"
 #include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
@@ -8,8 +11,10 @@
 #include "screens/readers_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/system_administration_screen.h"
 #include "screens/tag_detail_screen.h"
 #include "screens/tag_map_screen.h"
+#include "screens/tag_skus_screen.h"
 #include "screens/tags_screen.h"
 
 namespace ruvo {
@@ -52,14 +57,15 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/tags"), [](const RouteArgs &) { return new TagsScreen; }},
         {QStringLiteral("/tags/:id"),
          [](const RouteArgs &args) { return new TagDetailScreen(args.id, args.attachedAs<Tag>()); }},
-        placeholder("/catalog", "Catalog"),
+        {QStringLiteral("/catalog"), [](const RouteArgs &) { return new CatalogScreen; }},
         placeholder("/catalog/templates", "Tag templates"),
         placeholder("/catalog/categories", "Tag categories"),
-        placeholder("/catalog/skus", "GS1 SKU catalog"),
+        {QStringLiteral("/catalog/skus"), [](const RouteArgs &) { return new TagSkusScreen; }},
         placeholder("/catalog/types", "Tag types"),
         placeholder("/catalog/states", "Tag states"),
-        placeholder("/admin", "Administration"),
-        placeholder("/admin/system-administration", "System administration"),
+        {QStringLiteral("/admin"), [](const RouteArgs &) { return new AdminScreen; }},
+        {QStringLiteral("/admin/system-administration"),
+         [](const RouteArgs &) { return new SystemAdministrationScreen; }},
         placeholder("/admin/branding", "Branding"),
         placeholder("/admin/backup", "Backup and restore"),
         placeholder("/admin/organisations", "Organisations"),
@@ -74,7 +80,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/2sv", "Two-step verification"),
         placeholder("/admin/audit", "Sign-in audit"),
         placeholder("/admin/system", "System"),
-        placeholder("/admin/dpp", "Product passports"),
+        {QStringLiteral("/admin/dpp"), [](const RouteArgs &) { return new DppScreen; }},
         placeholder("/admin/dpp/manufacturers", "Manufacturers"),
         placeholder("/admin/dpp/representatives", "Representatives"),
         placeholder("/admin/dpp/records", "Passport records"),
