@@ -64,8 +64,6 @@ ui::RowSpec TagSkusScreen::_row(const TagSku &s)
     mono.setFamilies({QStringLiteral("monospace")});
     mono.setStyleHint(QFont::Monospace);
     value.font = mono;
-    value.icon = QStringLiteral("qr_code");
-    value.iconTint = Role::textSecondary;
     std::vector<ui::Cell> cells{value};
     if (s.isDefault) {
         const QString label = QStringLiteral("DEFAULT");
@@ -73,7 +71,9 @@ ui::RowSpec TagSkusScreen::_row(const TagSku &s)
         badge.fixed = ui::badgeWidth(label);
         cells.push_back(badge);
     }
-    return ui::RowSpec{.cells = std::move(cells), .actions = {ui::editAction(), ui::deleteAction()}};
+    return ui::RowSpec{.cells = std::move(cells),
+                       .actions = {ui::editAction(), ui::deleteAction()},
+                       .lead = QStringLiteral("qr_code")};
 }
 
 TagSkusScreen::TagSkusScreen(QWidget *parent)
