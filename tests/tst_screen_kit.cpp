@@ -11,6 +11,7 @@
 #include "core/readers.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "theme/focus_ring.h"
 #include "widgets/card_page.h"
 #include "widgets/detail_screen.h"
 #include "widgets/list_screen.h"
@@ -606,6 +607,24 @@ private Q_SLOTS:
         }
         test::clickCheck(view, 0);
         QCOMPARE(toggled.size(), 1);
+    }
+
+    void anEmptiedListLeavesNoRingAroundItsMessage()
+    {
+        Json listed = skus({"A-1"});
+        f->server.on("GET", kSkusA, [&listed](const RecordedRequest &) { return Scripted::json(listed); });
+        f->signIn();
+        SkuList *screen = open();
+        QTRY_COMPARE(screen->shown().size(), 1);
+        screen->activateWindow();
+        list()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusRing::target(), list());
+        // The last record goes: the message takes the list's place (and, as
+        // a fallback, its focus), but it is no control to ring.
+        listed = Json::array();
+        screen->_load();
+        QTRY_VERIFY(f->visible("stateEmpty"));
+        QCOMPARE(FocusRing::target(), nullptr);
     }
 
     void closedScreenAbortsItsRequests()
