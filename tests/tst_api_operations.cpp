@@ -248,7 +248,7 @@ std::vector<WireCase> catalogCases()
          "POST", "/api/v1/organizations/o1/tag-skus-catalog/", "",
          R"({"organisation_id":"o1","value":"04012345000017","label":"Milk"})", kJson, Scripted::json(201, sku),
          "sku s1 04012345000017 Milk"},
-        {"updateTagSku", [](const ApiClient &a) { return run(a.updateTagSku("o1", "s1", std::nullopt, "Milk")); },
+        {"updateTagSku", [](const ApiClient &a) { return run(a.updateTagSku("o1", "s1", std::nullopt, OptText("Milk"))); },
          "PUT", "/api/v1/organizations/o1/tag-skus-catalog/s1", "", R"({"label":"Milk"})", kJson,
          Scripted::json(sku), "sku s1 04012345000017 Milk"},
         {"deleteTagSku", [](const ApiClient &a) { return run(a.deleteTagSku("o1", "s1")); },
@@ -695,6 +695,7 @@ private Q_SLOTS:
         QTest::newRow("sku without label") << 0 << QByteArray(R"({"organisation_id":"o1","value":"V"})");
         QTest::newRow("sku update, value only") << 1 << QByteArray(R"({"value":"V"})");
         QTest::newRow("sku update, nothing") << 2 << QByteArray("{}");
+        QTest::newRow("sku update, label cleared") << 5 << QByteArray(R"({"label":null})");
         QTest::newRow("binding without template") << 3 << QByteArray(R"({"template_id":null,"locked":false})");
         QTest::newRow("manufacturer with organisation")
             << 4 << QByteArray(R"({"organisation_id":"o1","name":"M","email":null})");
@@ -711,6 +712,7 @@ private Q_SLOTS:
         case 0: run(api.createTagSku("o1", "V")); break;
         case 1: run(api.updateTagSku("o1", "s1", "V", std::nullopt)); break;
         case 2: run(api.updateTagSku("o1", "s1", std::nullopt, std::nullopt)); break;
+        case 5: run(api.updateTagSku("o1", "s1", std::nullopt, OptText())); break;
         case 3: run(api.setTagPassportBinding("o1", "t1", false)); break;
         default: run(api.createManufacturer("o1", {{"organisation_id", "other"}, {"name", "M"}, {"email", nullptr}}));
         }

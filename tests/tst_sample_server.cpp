@@ -644,6 +644,16 @@ private Q_SLOTS:
         runSync(admin.updateTagCategory(org, c.id, QStringLiteral("Crates XL")));
         QCOMPARE(runSync(admin.tagCategories(org)).last().name, QStringLiteral("Crates XL"));
 
+        // A SKU's label set, then cleared by a null.
+        const TagSku sku = runSync(admin.createTagSku(org, QStringLiteral("04012345999996"), OptText("Crate")));
+        QCOMPARE(sku.label, OptText("Crate"));
+        runSync(admin.updateTagSku(org, sku.id, std::nullopt, std::optional<OptText>(OptText())));
+        const QList<TagSku> listed = runSync(admin.tagSkus(org));
+        const auto stored = std::find_if(listed.begin(), listed.end(), [&](const TagSku &s) { return s.id == sku.id; });
+        QVERIFY(stored != listed.end());
+        QCOMPARE(stored->value, "04012345999996");
+        QCOMPARE(stored->label, std::nullopt);
+
         const Manufacturer m = runSync(admin.createManufacturer(org, Json{{"name", "Acme"}, {"phone", nullptr}}));
         QCOMPARE(runSync(admin.manufacturers(org)).last().id, m.id);
         QCOMPARE(statusOf(admin.createManufacturer(org, Json{{"website", "x"}})).code, 422);
@@ -914,6 +924,17 @@ private Q_SLOTS:
             ++compared;
         }
         QVERIFY(compared > 20);
+
+        // A SKU catalog long enough to scroll, with an entry without a label.
+        QMap<QString, int> skusOf;
+        int unlabelled = 0;
+        for (const auto &s : state.collection("tag_skus")) {
+            const TagSku sku = TagSku::fromJson(publicView(s));
+            ++skusOf[jsonString(s["organisation_id"])];
+            unlabelled += sku.label ? 0 : 1;
+        }
+        QVERIFY(skusOf.value(jsonString(orgs[1]["id"])) >= 40);
+        QVERIFY(unlabelled > 0);
     }
 
     // ---- the tags and readers screens ----

@@ -11,6 +11,7 @@
 #include "core/readers.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "theme/focus_ring.h"
 #include "widgets/card_page.h"
 #include "widgets/detail_screen.h"
 #include "widgets/list_screen.h"
@@ -572,6 +573,58 @@ private Q_SLOTS:
         QCOMPARE(activated.size(), 1);
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, r1.center());
         QCOMPARE(activated.size(), 2);
+    }
+
+    void aLeadIconGivesWayToTheCheckBox()
+    {
+        auto *model = new ui::RecordListModel<TagSku>([](const TagSku &s) {
+            return ui::RowSpec{.cells = {ui::Cell::textCell(s.value)},
+                               .actions = {ui::editAction()},
+                               .lead = s.label ? QStringLiteral("qr_code") : QString()};
+        });
+        model->setRecords({TagSku{"a", "A-1", QStringLiteral("with icon"), false}, TagSku{"b", "B-1", {}, false}});
+        auto *view = f->show(new ui::RecordList(model), QSize(600, 300));
+        model->setParent(view);
+        ui::Selection selection;
+        view->setSelection(&selection);
+        QSignalSpy toggled(view, &ui::RecordList::rowToggled);
+        // Outside select mode: the icon, then 12, then the cells; a row
+        // without one starts its cells where the icon would be.
+        ui::RowGeometry g = view->rowGeometry(0);
+        QCOMPARE(g.lead.size(), QSize(ui::kLeadIcon, ui::kLeadIcon));
+        QCOMPARE(g.lead.left(), ui::kRowPadX);
+        QCOMPARE(g.cells[0].left(), g.lead.right() + 1 + ui::kLeadGap);
+        QVERIFY(!g.check.isValid());
+        QVERIFY(!view->rowGeometry(1).lead.isValid());
+        QCOMPARE(view->rowGeometry(1).cells[0].left(), ui::kRowPadX);
+        // In select mode the check box takes the icon's place, for both rows.
+        view->setSelectMode(true);
+        for (int row : {0, 1}) {
+            g = view->rowGeometry(row);
+            QVERIFY(!g.lead.isValid());
+            QCOMPARE(g.check.left(), ui::kRowPadX);
+            QCOMPARE(g.cells[0].left(), ui::kRowPadX + ui::kCheckSlot);
+        }
+        test::clickCheck(view, 0);
+        QCOMPARE(toggled.size(), 1);
+    }
+
+    void anEmptiedListLeavesNoRingAroundItsMessage()
+    {
+        Json listed = skus({"A-1"});
+        f->server.on("GET", kSkusA, [&listed](const RecordedRequest &) { return Scripted::json(listed); });
+        f->signIn();
+        SkuList *screen = open();
+        QTRY_COMPARE(screen->shown().size(), 1);
+        screen->activateWindow();
+        list()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusRing::target(), list());
+        // The last record goes: the message takes the list's place (and, as
+        // a fallback, its focus), but it is no control to ring.
+        listed = Json::array();
+        screen->_load();
+        QTRY_VERIFY(f->visible("stateEmpty"));
+        QCOMPARE(FocusRing::target(), nullptr);
     }
 
     void closedScreenAbortsItsRequests()

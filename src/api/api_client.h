@@ -136,8 +136,10 @@ public:
     QCoro::Task<QList<TagSku>> tagSkus(QString orgId) const;
     QCoro::Task<TagSku> createTagSku(QString orgId, QString value,
                                      std::optional<QString> label = std::nullopt) const;
+    // label: none leaves it as stored; an inner none clears it (sent as
+    // null), so an emptied label does not survive a save.
     QCoro::Task<TagSku> updateTagSku(QString orgId, QString id, std::optional<QString> value,
-                                     std::optional<QString> label) const;
+                                     std::optional<OptText> label) const;
     QCoro::Task<void> deleteTagSku(QString orgId, QString id) const;
     // Both members always go out: no template is null.
     QCoro::Task<void> setTagPassportBinding(QString orgId, QString tagId, bool locked,

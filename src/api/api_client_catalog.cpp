@@ -181,13 +181,13 @@ QCoro::Task<TagSku> ApiClient::createTagSku(QString orgId, QString value, std::o
 }
 
 QCoro::Task<TagSku> ApiClient::updateTagSku(QString orgId, QString id, std::optional<QString> value,
-                                            std::optional<QString> label) const
+                                            std::optional<OptText> label) const
 {
     Json body = Json::object();
     if (value)
         body["value"] = *value;
     if (label)
-        body["label"] = *label;
+        body["label"] = optionalText(*label);
     co_return co_await _putAs(record(orgId, kSkus, id), std::move(body), reply::objectAs<TagSku>);
 }
 

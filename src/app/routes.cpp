@@ -1,10 +1,13 @@
 #include "app/routes.h"
 
 #include "screens/admin_demo_screen.h"
+#include "screens/admin_screen.h"
 #include "screens/api_tokens_screen.h"
+#include "screens/catalog_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/dpp_bindings_screen.h"
 #include "screens/dpp_records_screen.h"
+#include "screens/dpp_screen.h"
 #include "screens/events_screen.h"
 #include "screens/licenses_screen.h"
 #include "screens/login_screen.h"
@@ -16,10 +19,12 @@
 #include "screens/readers_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/system_administration_screen.h"
 #include "screens/tag_categories_screen.h"
 #include "screens/tag_detail_screen.h"
 #include "screens/tag_map_screen.h"
 #include "screens/tag_references_screen.h"
+#include "screens/tag_skus_screen.h"
 #include "screens/tag_templates_screen.h"
 #include "screens/tags_screen.h"
 #include "screens/user_permissions_screen.h"
@@ -65,14 +70,15 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/tags"), [](const RouteArgs &) { return new TagsScreen; }},
         {QStringLiteral("/tags/:id"),
          [](const RouteArgs &args) { return new TagDetailScreen(args.id, args.attachedAs<Tag>()); }},
-        placeholder("/catalog", "Catalog"),
+        {QStringLiteral("/catalog"), [](const RouteArgs &) { return new CatalogScreen; }},
         {QStringLiteral("/catalog/templates"), [](const RouteArgs &) { return new TagTemplatesScreen; }},
         {QStringLiteral("/catalog/categories"), [](const RouteArgs &) { return new TagCategoriesScreen; }},
-        placeholder("/catalog/skus", "GS1 SKU catalog"),
+        {QStringLiteral("/catalog/skus"), [](const RouteArgs &) { return new TagSkusScreen; }},
         {QStringLiteral("/catalog/types"), [](const RouteArgs &) { return new TagTypesScreen; }},
         {QStringLiteral("/catalog/states"), [](const RouteArgs &) { return new TagStatesScreen; }},
-        placeholder("/admin", "Administration"),
-        placeholder("/admin/system-administration", "System administration"),
+        {QStringLiteral("/admin"), [](const RouteArgs &) { return new AdminScreen; }},
+        {QStringLiteral("/admin/system-administration"),
+         [](const RouteArgs &) { return new SystemAdministrationScreen; }},
         placeholder("/admin/branding", "Branding"),
         placeholder("/admin/backup", "Backup and restore"),
         {QStringLiteral("/admin/organisations"), [](const RouteArgs &) { return new OrganisationsScreen; }},
@@ -87,7 +93,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/2sv", "Two-step verification"),
         placeholder("/admin/audit", "Sign-in audit"),
         placeholder("/admin/system", "System"),
-        placeholder("/admin/dpp", "Product passports"),
+        {QStringLiteral("/admin/dpp"), [](const RouteArgs &) { return new DppScreen; }},
         {QStringLiteral("/admin/dpp/manufacturers"), [](const RouteArgs &) { return new ManufacturersScreen; }},
         {QStringLiteral("/admin/dpp/representatives"), [](const RouteArgs &) { return new RepresentativesScreen; }},
         {QStringLiteral("/admin/dpp/records"), [](const RouteArgs &) { return new DppRecordsScreen; }},

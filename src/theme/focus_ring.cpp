@@ -95,7 +95,11 @@ protected:
             const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
             if (tab)
                 _keyboard = true;
-            if (tab || (reason != Qt::MouseFocusReason && _keyboard))
+            // A widget that takes no focus got it as a fallback (its page
+            // hid the focused control): no ring around a whole page.
+            if (w->focusPolicy() == Qt::NoFocus)
+                clear();
+            else if (tab || (reason != Qt::MouseFocusReason && _keyboard))
                 show(w);
             else
                 clear();

@@ -544,6 +544,8 @@ public:
             const bool checked = _view->_selection && _view->_selection->contains(_view->recordModel()->rowId(row));
             paintCheckBox(*p, g.check, checked, hovered && hover.check);
         }
+        if (g.lead.isValid())
+            paintIcon(*p, g.lead, look.lead, c.textSecondary, kLeadIcon);
         for (size_t i = 0; i < look.cells.size() && i < g.cells.size(); ++i)
             paintCell(*p, look.cells[i], g.cells[i]);
         if (!_view->selectMode()) {
@@ -969,8 +971,16 @@ RowGeometry RecordList::rowGeometry(int row) const
         weights.push_back(cell.weight);
         fixed.push_back(cell.fixed);
     }
-    return layoutRow(r, weights, fixed, _selectMode, trailing(look), widthsOf(look.actions, _actionSide),
-                     look.chevron, _checkColumn, _actionSide, _padX);
+    // A leading icon shifts the cells right; the check box replaces it.
+    const bool lead = !look.lead.isEmpty() && !_selectMode && !_checkColumn;
+    QRect area = r;
+    if (lead)
+        area.setLeft(r.left() + kLeadIcon + kLeadGap);
+    RowGeometry g = layoutRow(area, weights, fixed, _selectMode, trailing(look), widthsOf(look.actions, _actionSide),
+                              look.chevron, _checkColumn, _actionSide, _padX);
+    if (lead)
+        g.lead = QRect(r.left() + _padX, r.center().y() - kLeadIcon / 2, kLeadIcon, kLeadIcon);
+    return g;
 }
 
 RecordList::Hit RecordList::hitAt(const QPoint &pos) const

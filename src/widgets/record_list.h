@@ -94,6 +94,10 @@ struct RowSpec {
     std::vector<Cell> cells;
     std::vector<RowAction> actions; // hidden in select mode
     bool chevron = false;           // a chevron after the actions
+    // A leading icon (kLeadIcon, textSecondary, kLeadGap before the cells)
+    // outside select mode; in select mode the check box takes its place.
+    // For lists without column captions (a ListHeader does not allow for it).
+    QString lead = {};
 };
 
 // One icon-and-text line at the foot of a card.
@@ -306,8 +310,11 @@ struct RowGeometry {
     std::vector<QRect> cells;    // one per cell
     std::vector<QRect> actions;  // one per action
     QRect chevron;
+    QRect lead;                  // the leading icon (outside select mode)
 };
 inline constexpr int kRowPadX = 20;
+inline constexpr int kLeadIcon = 18;
+inline constexpr int kLeadGap = 12;
 inline constexpr int kCheckSlot = 40;
 inline constexpr int kActionSide = 28;
 inline constexpr int kChevronSide = 20;

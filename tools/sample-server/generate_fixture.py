@@ -128,6 +128,14 @@ TEMPLATE_KINDS = [
     ("Shelf label NFC", "NFC", None, None, None, "NFC"),
 ]
 tag_templates, categories, skus = [], [], []
+
+
+def gtin14(body):
+    """The 13 digits with their GS1 check digit, padded to 14."""
+    total = sum(int(d) * (3 if k % 2 == 0 else 1) for k, d in enumerate(reversed(body)))
+    return (body + str((10 - total % 10) % 10)).zfill(14)
+
+
 for org in ORGS[:2]:
     for i, (name, ttype, lo, hi, unit, prefix) in enumerate(TEMPLATE_KINDS):
         if org is ORGS[1] and ttype == "NFC":
@@ -147,11 +155,7 @@ for org in ORGS[:2]:
     base = "4012345" if org is ORGS[0] else "7612345"
     for i, label in enumerate(["Insulated box 40 l", "Euro pallet sensor kit", "Vaccine shipper",
                                "Freezer logger", "Humidity card"]):
-        body = f"{base}{i + 1:05d}"
-        # GS1 check digit of the 13 digits.
-        total = sum(int(d) * (3 if k % 2 == 0 else 1) for k, d in enumerate(reversed(body)))
-        gtin = body + str((10 - total % 10) % 10)
-        skus.append({"id": new_id(), "organisation_id": org["id"], "value": gtin.zfill(14),
+        skus.append({"id": new_id(), "organisation_id": org["id"], "value": gtin14(f"{base}{i + 1:05d}"),
                      "label": label, "is_default": i == 0})
 
 # Readers. The reader form offers the models FX7500, FX9600 and AR; "Yard
@@ -635,6 +639,17 @@ license_requests = [
      "mac_address": "00:16:25:C3:19:E2", "requested_max_tags": 10.5, "status": "pending",
      "created_at_ago_min": 60 * 24 * 4},
 ]
+
+# Alpine Pharma's SKU catalog is long enough to scroll, and one entry has no
+# label. Drawn from a source of their own and added last, so nothing made
+# before them changes.
+sku_rng = random.Random(7612345)
+SKU_KINDS = ["Vial tray", "Blister carton", "Insulin pen box", "Cold box 12 l", "Pallet shipper"]
+for i in range(40):
+    skus.append({"id": str(uuid.UUID(int=sku_rng.getrandbits(128), version=4)), "organisation_id": ORGS[1]["id"],
+                 "value": gtin14(f"7612345{i + 100:05d}"),
+                 "label": None if i == 7 else f"{SKU_KINDS[i % len(SKU_KINDS)]} – batch {i // len(SKU_KINDS) + 1}",
+                 "is_default": False})
 
 for org in ORGS:
     org["created_at_ago_min"] = rng.randint(300, 700) * 24 * 60
