@@ -1,9 +1,9 @@
 // A window of cards being resized, as a user drags its corner: every step
 // is a new size for every card and its shadow.
 //
-// BM_ResizeRepaint: one step, the repaint after a resize to a size not seen
-// before (400 sizes from 1000 x 640 to 1798 x 1039, both looks). It should
-// stay under 8 ms. Counters: peak_MB, how far the resident memory grew over
+// BM_ResizeRepaint: one step: the resize to a size not seen before (400
+// sizes from 1000 x 640 to 1798 x 1039, both looks), the layout, and the
+// first paint at that size. It should stay under 8 ms. Counters: peak_MB, how far the resident memory grew over
 // the 400 sizes (it should stay under 64 MB), and back_MB, the growth left
 // after the window went back to 1440 x 900.
 // BM_RepaintSettled: for comparison, a repaint at one size (all cached).
@@ -78,15 +78,22 @@ void BM_ResizeRepaint(benchmark::State &state)
     auto window = buildWindow();
     const double before = residentMB();
     double peak = before;
+    auto *card = window->findChild<ui::VisionCard *>();
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        window->resize(sizeAt(i++));
-        QCoreApplication::processEvents(); // the layout moves and resizes the cards
+        QCoreApplication::processEvents(); // what the last step left queued
+        peak = std::max(peak, residentMB());
+        const QSize before = card->size();
         state.ResumeTiming();
+        window->resize(sizeAt(i++));
+        // The layout moves and resizes the cards, then the first paint at
+        // the new size.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window->repaint();
         state.PauseTiming();
-        peak = std::max(peak, residentMB());
+        if (card->size() == before)
+            state.SkipWithError("the cards did not change size");
         state.ResumeTiming();
     }
     window->resize(1440, 900);

@@ -169,8 +169,8 @@ private Q_SLOTS:
         QVERIFY(use.shadowLimit <= 16 << 20);
         // Full: 60 pictures of 1.8 to 3.5 MB went in, each costed by its bytes.
         QVERIFY(use.pictureBytes > use.pictureLimit / 2);
-        // The shadows of all these sizes share one image.
-        QVERIFY(use.shadowBytes > 0 && use.shadowBytes < 1 << 20);
+        // The shadows of all these sizes share one set of slices.
+        QVERIFY(use.shadowBytes > 0 && use.shadowBytes < 2 << 20);
     }
 
     void fontsInPixels_data()

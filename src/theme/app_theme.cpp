@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QCache>
-#include <qdrawutil.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <cmath>
+#include <memory>
 
 namespace ruvo {
 
@@ -79,14 +79,8 @@ void blurAlpha(QImage &img, double sigma)
 // by entries (a window being resized asks for a new size at every step).
 qsizetype pixmapBytes(const QPixmap &pm) { return qsizetype(pm.width()) * pm.height() * std::max(1, pm.depth() / 8); }
 
-constexpr qsizetype kShadowCacheBytes = 4 << 20;
+constexpr qsizetype kShadowCacheBytes = 8 << 20;
 constexpr qsizetype kPictureCacheBytes = 24 << 20;
-
-QCache<QString, QPixmap> &shadowCache()
-{
-    static QCache<QString, QPixmap> cache(kShadowCacheBytes);
-    return cache;
-}
 
 QCache<QString, QPixmap> &pictureCache()
 {
@@ -149,9 +143,58 @@ int shadowCorner(qreal radius, qreal blur)
 
 // The shadow of a box, nine slices: past its corners a shadow is the same
 // all along each edge, so one image of a box just larger than its four
-// corners, stretched in the middle, serves every box larger than that; only
-// a box narrower or lower than that gets an image of its own size on that
-// axis. Resizing a card then costs no new image, and the cache stays small.
+// corners serves every box larger than that: its corners are drawn as they
+// are, its edges repeated along the box, its middle filled with one colour.
+// Only a box narrower or lower than that gets an image of its own size on
+// that axis. Resizing a card then costs no new image, and the cache stays
+// small.
+struct ShadowSlices {
+    QPixmap image;
+    QPixmap top, bottom, left, right; // each edge's one step repeated to kEdge
+    QColor middle;
+};
+
+// How long the repeated edges are made: most boxes need one blit per edge
+// (plain blits; a tiled pixmap with alpha is ten times slower).
+constexpr int kEdge = 512;
+
+// The piece `from` of image, repeated along one axis to kEdge.
+QPixmap edge(const QPixmap &image, const QRect &from, bool alongX)
+{
+    const QPixmap step = image.copy(from);
+    QPixmap out(alongX ? QSize(kEdge, from.height()) : QSize(from.width(), kEdge));
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawTiledPixmap(out.rect(), step);
+    return out;
+}
+
+// Draws an edge made by edge() over target, in kEdge pieces.
+void drawEdge(QPainter &painter, const QRect &target, const QPixmap &piece, bool alongX)
+{
+    const int length = alongX ? target.width() : target.height();
+    for (int at = 0; at < length; at += kEdge) {
+        const int n = std::min(kEdge, length - at);
+        if (alongX)
+            painter.drawPixmap(target.left() + at, target.top(), piece, 0, 0, n, target.height());
+        else
+            painter.drawPixmap(target.left(), target.top() + at, piece, 0, 0, target.width(), n);
+    }
+}
+
+qsizetype slicesBytes(const ShadowSlices &s)
+{
+    return pixmapBytes(s.image) + pixmapBytes(s.top) + pixmapBytes(s.bottom) + pixmapBytes(s.left) +
+           pixmapBytes(s.right);
+}
+
+QCache<QString, ShadowSlices> &shadowCache()
+{
+    static QCache<QString, ShadowSlices> cache(kShadowCacheBytes);
+    return cache;
+}
+
 void drawShadow(QPainter &painter, const QRect &target, QSize box, qreal radius, qreal blur, QColor color)
 {
     const int pad = int(std::ceil(blur));
@@ -160,6 +203,7 @@ void drawShadow(QPainter &painter, const QRect &target, QSize box, qreal radius,
     const int least = 2 * corner + step;
     const bool sliceX = box.width() > least, sliceY = box.height() > least;
     const QSize made(sliceX ? least : box.width(), sliceY ? least : box.height());
+    const int mx = sliceX ? pad + corner : 0, my = sliceY ? pad + corner : 0;
     const QString key = QStringLiteral("%1x%2/%3/%4/%5")
                             .arg(made.width())
                             .arg(made.height())
@@ -167,19 +211,63 @@ void drawShadow(QPainter &painter, const QRect &target, QSize box, qreal radius,
                             .arg(blur)
                             .arg(color.rgba(), 0, 16);
     auto &cache = shadowCache();
-    QPixmap pm;
-    if (QPixmap *hit = cache.object(key)) {
-        pm = *hit;
-    } else {
-        pm = renderShadow(made, radius, blur, color);
-        keep(cache, key, pm);
+    const ShadowSlices *slices = cache.object(key);
+    std::unique_ptr<ShadowSlices> once; // one larger than the whole cache
+    if (!slices) {
+        auto fresh = std::make_unique<ShadowSlices>();
+        fresh->image = renderShadow(made, radius, blur, color);
+        const int w = fresh->image.width(), h = fresh->image.height();
+        if (sliceX) {
+            // Only one axis sliced: the edge is the whole middle column.
+            fresh->top = edge(fresh->image, QRect(mx, 0, w - 2 * mx, sliceY ? my : h), true);
+            if (sliceY)
+                fresh->bottom = edge(fresh->image, QRect(mx, h - my, w - 2 * mx, my), true);
+        }
+        if (sliceY) {
+            fresh->left = edge(fresh->image, QRect(0, my, sliceX ? mx : w, h - 2 * my), false);
+            if (sliceX)
+                fresh->right = edge(fresh->image, QRect(w - mx, my, mx, h - 2 * my), false);
+        }
+        if (sliceX && sliceY)
+            fresh->middle = fresh->image.toImage().pixelColor(w / 2, h / 2);
+        const qsizetype bytes = slicesBytes(*fresh);
+        slices = fresh.get();
+        if (bytes <= cache.maxCost())
+            cache.insert(key, fresh.release(), bytes);
+        else
+            once = std::move(fresh);
     }
+    const QPixmap &pm = slices->image;
     if (!sliceX && !sliceY) {
         painter.drawPixmap(target.topLeft(), pm);
         return;
     }
-    const int mx = sliceX ? pad + corner : 0, my = sliceY ? pad + corner : 0;
-    qDrawBorderPixmap(&painter, target, QMargins(mx, my, mx, my), pm);
+    const int w = pm.width(), h = pm.height();
+    const int midW = target.width() - 2 * mx, midH = target.height() - 2 * my;
+    const int x0 = target.left(), y0 = target.top();
+    const int x1 = x0 + mx + midW, y1 = y0 + my + midH; // where the far corners start
+    // Corners (or, on an axis not sliced, the whole width or height).
+    const int cw = sliceX ? mx : w, ch = sliceY ? my : h;
+    painter.drawPixmap(x0, y0, pm, 0, 0, cw, ch);
+    if (sliceX)
+        painter.drawPixmap(x1, y0, pm, w - mx, 0, mx, ch);
+    if (sliceY)
+        painter.drawPixmap(x0, y1, pm, 0, h - my, cw, my);
+    if (sliceX && sliceY)
+        painter.drawPixmap(x1, y1, pm, w - mx, h - my, mx, my);
+    // Edges, repeated; the middle in its one colour.
+    if (sliceX) {
+        drawEdge(painter, QRect(x0 + mx, y0, midW, ch), slices->top, true);
+        if (sliceY)
+            drawEdge(painter, QRect(x0 + mx, y1, midW, my), slices->bottom, true);
+    }
+    if (sliceY) {
+        drawEdge(painter, QRect(x0, y0 + my, cw, midH), slices->left, false);
+        if (sliceX) {
+            drawEdge(painter, QRect(x1, y0 + my, mx, midH), slices->right, false);
+            painter.fillRect(QRect(x0 + mx, y0 + my, midW, midH), slices->middle);
+        }
+    }
 }
 
 // The picture of a window as it is shown now: a copy of its backing store
