@@ -63,6 +63,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        ui::SnackHost::setDisplayMs(60);
         ui::setScreenContext(nullptr);
         ui::setNavigator(nullptr);
     }
@@ -195,6 +196,7 @@ private Q_SLOTS:
 
     void snackQueuesAndContrasts()
     {
+        ui::SnackHost::setDisplayMs(60 * 60 * 1000);
         QWidget window;
         window.resize(800, 500);
         window.show();
@@ -221,8 +223,21 @@ private Q_SLOTS:
             grabToPng(&window, mode == ThemeMode::light ? "snack-light" : "snack-dark");
         }
         ThemeController::instance().setMode(ThemeMode::light, false);
+        // Each message stays until its time is up, then the next shows:
+        // the time is cut short here, one message at a time, so a slow
+        // machine cannot skip one.
+        auto expire = [host] {
+            auto *timer = host->findChild<QTimer *>();
+            QVERIFY(timer && timer->isActive());
+            timer->start(0);
+        };
+        expire();
         QTRY_COMPARE(host->currentMessage(), QString("Second <b>not bold</b>"));
+        QCOMPARE(host->pending(), QStringList({"Third"}));
+        expire();
         QTRY_COMPARE(host->currentMessage(), QString("Third"));
+        QVERIFY(host->isVisible());
+        expire();
         QTRY_VERIFY(!host->isVisible());
         QVERIFY(host->currentMessage().isNull());
     }

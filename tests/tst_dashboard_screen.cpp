@@ -304,8 +304,10 @@ private Q_SLOTS:
         f->signIn();
         DashboardScreen *screen = open(QSize(960, 420)); // the page scrolls
         QTRY_VERIFY(!screen->figures().loading());
+        // The page scrolls once the activity rows are laid out (queued).
+        QTRY_COMPARE(screen->findChildren<QWidget *>("activityRow").size(), 10);
         QScrollBar *bar = screen->page()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
+        QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
         QWidget *over = screen->page()->viewport();
         QWheelEvent up(QPointF(10, 10), over->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 240), Qt::NoButton,

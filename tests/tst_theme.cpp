@@ -146,6 +146,33 @@ private Q_SLOTS:
         QCOMPARE(g->finalStop(), QPointF(160, 100));
     }
 
+    // A window being resized asks for a new picture of each card and its
+    // shadow at every step: the caches are costed in bytes and hold at most
+    // their cap, a few tens of MB, however many sizes went by.
+    void cachesKeepToTheirByteCap()
+    {
+        QWidget host;
+        host.resize(1500, 1000);
+        auto *card = new ui::VisionCard(nullptr, QMargins(), false, {}, &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        for (int i = 0; i < 60; ++i) {
+            card->setGeometry(40, 40, 900 + 6 * i, 500 + 3 * i);
+            host.repaint();
+            card->repaint(); // a size painted twice is kept
+            const PictureCacheUse use = pictureCacheUse();
+            QVERIFY2(use.pictureBytes <= use.pictureLimit, qPrintable(QString::number(use.pictureBytes)));
+            QVERIFY(use.shadowBytes <= use.shadowLimit);
+        }
+        const PictureCacheUse use = pictureCacheUse();
+        QVERIFY(use.pictureLimit >= 8 << 20 && use.pictureLimit <= 64 << 20);
+        QVERIFY(use.shadowLimit <= 16 << 20);
+        // Full: 60 pictures of 1.8 to 3.5 MB went in, each costed by its bytes.
+        QVERIFY(use.pictureBytes > use.pictureLimit / 2);
+        // The shadows of all these sizes share one set of slices.
+        QVERIFY(use.shadowBytes > 0 && use.shadowBytes < 2 << 20);
+    }
+
     void fontsInPixels_data()
     {
         QTest::addColumn<QFont>("font");

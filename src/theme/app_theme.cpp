@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <cmath>
+#include <memory>
 
 namespace ruvo {
 
@@ -74,23 +75,34 @@ void blurAlpha(QImage &img, double sigma)
     }
 }
 
-// The blurred shadow image of a box of the given size, cached: the cards of
-// one grid share a size, so a theme frame draws cached pixmaps only.
-QPixmap shadowPixmap(QSize box, qreal radius, qreal blur, QColor color)
+// What a pixmap holds in bytes: the caches below are capped by memory, not
+// by entries (a window being resized asks for a new size at every step).
+qsizetype pixmapBytes(const QPixmap &pm) { return qsizetype(pm.width()) * pm.height() * std::max(1, pm.depth() / 8); }
+
+constexpr qsizetype kShadowCacheBytes = 8 << 20;
+constexpr qsizetype kPictureCacheBytes = 24 << 20;
+
+QCache<QString, QPixmap> &pictureCache()
 {
-    static QCache<QString, QPixmap> cache(256);
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5")
-                            .arg(box.width())
-                            .arg(box.height())
-                            .arg(radius)
-                            .arg(blur)
-                            .arg(color.rgba(), 0, 16);
-    if (QPixmap *hit = cache.object(key))
-        return *hit;
+    static QCache<QString, QPixmap> cache(kPictureCacheBytes);
+    return cache;
+}
+
+// Inserts a copy of pm; a pixmap larger than the whole cache is not kept.
+void keep(QCache<QString, QPixmap> &cache, const QString &key, const QPixmap &pm)
+{
+    const qsizetype bytes = pixmapBytes(pm);
+    if (bytes <= cache.maxCost())
+        cache.insert(key, new QPixmap(pm), bytes);
+}
+
+// The blurred shadow image of a box of exactly the given size.
+QPixmap renderShadow(QSize box, qreal radius, qreal blur, QColor color)
+{
     const int pad = int(std::ceil(blur));
     const QSize full(box.width() + 2 * pad, box.height() + 2 * pad);
     // The shadow is smooth, so it is blurred at a quarter of the size and
-    // scaled up: a new card size costs well under a millisecond.
+    // scaled up.
     const int s = blur >= 8 ? 4 : 1;
     QImage mask((full.width() + s - 1) / s, (full.height() + s - 1) / s, QImage::Format_Alpha8);
     mask.fill(0);
@@ -115,10 +127,147 @@ QPixmap shadowPixmap(QSize box, qreal radius, qreal blur, QColor color)
     }
     if (s > 1)
         img = img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    auto *pm = new QPixmap(QPixmap::fromImage(img));
-    const QPixmap copy = *pm;
-    cache.insert(key, pm, 1);
-    return copy;
+    return QPixmap::fromImage(std::move(img));
+}
+
+// How far into a box its corners shape the shadow: the corner radius plus
+// the reach of the blur (three box passes, and the smoothing of the scale-up),
+// rounded up to whole steps of the scaled-down mask.
+int shadowCorner(qreal radius, qreal blur)
+{
+    const int s = blur >= 8 ? 4 : 1;
+    const int r = std::max(1, int(std::lround(blur / 2.0 / s * 0.85)));
+    const int reach = int(std::ceil(radius)) + 3 * r * s + 2 * s;
+    return (reach + s - 1) / s * s;
+}
+
+// The shadow of a box, nine slices: past its corners a shadow is the same
+// all along each edge, so one image of a box just larger than its four
+// corners serves every box larger than that: its corners are drawn as they
+// are, its edges repeated along the box, its middle filled with one colour.
+// Only a box narrower or lower than that gets an image of its own size on
+// that axis. Resizing a card then costs no new image, and the cache stays
+// small.
+struct ShadowSlices {
+    QPixmap image;
+    QPixmap top, bottom, left, right; // each edge's one step repeated to kEdge
+    QColor middle;
+};
+
+// How long the repeated edges are made: most boxes need one blit per edge
+// (plain blits; a tiled pixmap with alpha is ten times slower).
+constexpr int kEdge = 512;
+
+// The piece `from` of image, repeated along one axis to kEdge.
+QPixmap edge(const QPixmap &image, const QRect &from, bool alongX)
+{
+    const QPixmap step = image.copy(from);
+    QPixmap out(alongX ? QSize(kEdge, from.height()) : QSize(from.width(), kEdge));
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawTiledPixmap(out.rect(), step);
+    return out;
+}
+
+// Draws an edge made by edge() over target, in kEdge pieces.
+void drawEdge(QPainter &painter, const QRect &target, const QPixmap &piece, bool alongX)
+{
+    const int length = alongX ? target.width() : target.height();
+    for (int at = 0; at < length; at += kEdge) {
+        const int n = std::min(kEdge, length - at);
+        if (alongX)
+            painter.drawPixmap(target.left() + at, target.top(), piece, 0, 0, n, target.height());
+        else
+            painter.drawPixmap(target.left(), target.top() + at, piece, 0, 0, target.width(), n);
+    }
+}
+
+qsizetype slicesBytes(const ShadowSlices &s)
+{
+    return pixmapBytes(s.image) + pixmapBytes(s.top) + pixmapBytes(s.bottom) + pixmapBytes(s.left) +
+           pixmapBytes(s.right);
+}
+
+QCache<QString, ShadowSlices> &shadowCache()
+{
+    static QCache<QString, ShadowSlices> cache(kShadowCacheBytes);
+    return cache;
+}
+
+void drawShadow(QPainter &painter, const QRect &target, QSize box, qreal radius, qreal blur, QColor color)
+{
+    const int pad = int(std::ceil(blur));
+    const int corner = shadowCorner(radius, blur);
+    const int step = blur >= 8 ? 4 : 1;
+    const int least = 2 * corner + step;
+    const bool sliceX = box.width() > least, sliceY = box.height() > least;
+    const QSize made(sliceX ? least : box.width(), sliceY ? least : box.height());
+    const int mx = sliceX ? pad + corner : 0, my = sliceY ? pad + corner : 0;
+    const QString key = QStringLiteral("%1x%2/%3/%4/%5")
+                            .arg(made.width())
+                            .arg(made.height())
+                            .arg(radius)
+                            .arg(blur)
+                            .arg(color.rgba(), 0, 16);
+    auto &cache = shadowCache();
+    const ShadowSlices *slices = cache.object(key);
+    std::unique_ptr<ShadowSlices> once; // one larger than the whole cache
+    if (!slices) {
+        auto fresh = std::make_unique<ShadowSlices>();
+        fresh->image = renderShadow(made, radius, blur, color);
+        const int w = fresh->image.width(), h = fresh->image.height();
+        if (sliceX) {
+            // Only one axis sliced: the edge is the whole middle column.
+            fresh->top = edge(fresh->image, QRect(mx, 0, w - 2 * mx, sliceY ? my : h), true);
+            if (sliceY)
+                fresh->bottom = edge(fresh->image, QRect(mx, h - my, w - 2 * mx, my), true);
+        }
+        if (sliceY) {
+            fresh->left = edge(fresh->image, QRect(0, my, sliceX ? mx : w, h - 2 * my), false);
+            if (sliceX)
+                fresh->right = edge(fresh->image, QRect(w - mx, my, mx, h - 2 * my), false);
+        }
+        if (sliceX && sliceY)
+            fresh->middle = fresh->image.toImage().pixelColor(w / 2, h / 2);
+        const qsizetype bytes = slicesBytes(*fresh);
+        slices = fresh.get();
+        if (bytes <= cache.maxCost())
+            cache.insert(key, fresh.release(), bytes);
+        else
+            once = std::move(fresh);
+    }
+    const QPixmap &pm = slices->image;
+    if (!sliceX && !sliceY) {
+        painter.drawPixmap(target.topLeft(), pm);
+        return;
+    }
+    const int w = pm.width(), h = pm.height();
+    const int midW = target.width() - 2 * mx, midH = target.height() - 2 * my;
+    const int x0 = target.left(), y0 = target.top();
+    const int x1 = x0 + mx + midW, y1 = y0 + my + midH; // where the far corners start
+    // Corners (or, on an axis not sliced, the whole width or height).
+    const int cw = sliceX ? mx : w, ch = sliceY ? my : h;
+    painter.drawPixmap(x0, y0, pm, 0, 0, cw, ch);
+    if (sliceX)
+        painter.drawPixmap(x1, y0, pm, w - mx, 0, mx, ch);
+    if (sliceY)
+        painter.drawPixmap(x0, y1, pm, 0, h - my, cw, my);
+    if (sliceX && sliceY)
+        painter.drawPixmap(x1, y1, pm, w - mx, h - my, mx, my);
+    // Edges, repeated; the middle in its one colour.
+    if (sliceX) {
+        drawEdge(painter, QRect(x0 + mx, y0, midW, ch), slices->top, true);
+        if (sliceY)
+            drawEdge(painter, QRect(x0 + mx, y1, midW, my), slices->bottom, true);
+    }
+    if (sliceY) {
+        drawEdge(painter, QRect(x0, y0 + my, cw, midH), slices->left, false);
+        if (sliceX) {
+            drawEdge(painter, QRect(x1, y0 + my, mx, midH), slices->right, false);
+            painter.fillRect(QRect(x0 + mx, y0 + my, midW, midH), slices->middle);
+        }
+    }
 }
 
 // The picture of a window as it is shown now: a copy of its backing store
@@ -364,24 +513,46 @@ void CardDecoration::paintCached(QPainter &painter, const QRect &rect) const
 void paintCachedPicture(QPainter &painter, const QPoint &at, QSize size, const QString &key,
                         const std::function<void(QPainter &)> &draw)
 {
-    static QCache<QString, QPixmap> cache(512);
     if (size.isEmpty())
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString full = key + QStringLiteral("@%1x%2x%3").arg(size.width()).arg(size.height()).arg(dpr);
-    QPixmap *pm = cache.object(full);
-    if (!pm) {
-        QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            draw(p);
-        }
-        pm = new QPixmap(QPixmap::fromImage(std::move(img)));
-        cache.insert(full, pm, 1);
+    auto &cache = pictureCache();
+    if (const QPixmap *pm = cache.object(full)) {
+        painter.drawPixmap(at, *pm);
+        return;
     }
-    painter.drawPixmap(at, *pm);
+    // A picture asked for once is drawn straight away: while a window is
+    // being resized every size is new and seen once, and a picture made for
+    // it would only cost time and memory. The second time it is kept (equal
+    // boxes in one frame, the next repaint of a settled size).
+    static QCache<QString, char> seenOnce(1024);
+    if (!seenOnce.contains(full)) {
+        seenOnce.insert(full, new char(0));
+        painter.save();
+        painter.setClipRect(QRect(at, size), Qt::IntersectClip);
+        painter.translate(at);
+        draw(painter);
+        painter.restore();
+        return;
+    }
+    seenOnce.remove(full);
+    QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        draw(p);
+    }
+    const QPixmap pm = QPixmap::fromImage(std::move(img));
+    keep(cache, full, pm);
+    painter.drawPixmap(at, pm);
+}
+
+PictureCacheUse pictureCacheUse()
+{
+    return {pictureCache().totalCost(), pictureCache().maxCost(), shadowCache().totalCost(),
+            shadowCache().maxCost()};
 }
 
 void CardDecoration::paintShadow(QPainter &painter, const QRectF &rect) const
@@ -391,10 +562,9 @@ void CardDecoration::paintShadow(QPainter &painter, const QRectF &rect) const
     const QSize box = rect.size().toSize();
     if (box.isEmpty())
         return;
-    const QPixmap pm = shadowPixmap(box, radius, shadowBlur, shadowColor);
     const int pad = int(std::ceil(shadowBlur));
-    painter.drawPixmap(QPointF(rect.x() + shadowOffset.x() - pad, rect.y() + shadowOffset.y() - pad),
-                       pm);
+    const QPoint at = QPointF(rect.x() + shadowOffset.x() - pad, rect.y() + shadowOffset.y() - pad).toPoint();
+    drawShadow(painter, QRect(at, box + QSize(2 * pad, 2 * pad)), box, radius, shadowBlur, shadowColor);
 }
 
 QMarginsF CardDecoration::shadowExtent() const

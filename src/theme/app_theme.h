@@ -137,11 +137,20 @@ struct CardDecoration {
     QMarginsF shadowExtent() const;
 };
 
-// Draws through a small process-wide cache of pixmaps: `draw` paints the
-// picture of `key` at `size` once; later calls with the same key blit it.
+// Draws through a small process-wide cache of pixmaps (capped in bytes):
+// `draw` paints the picture of `key` at `size`; from the second call with
+// the same key and size on, it is kept and blitted. `draw` paints within
+// (0, 0, size) and may be handed a painter translated there.
 // For small widgets whose look depends only on what the key holds.
 void paintCachedPicture(QPainter &painter, const QPoint &at, QSize size, const QString &key,
                         const std::function<void(QPainter &)> &draw);
+
+// What the picture and shadow caches hold and may hold, in bytes.
+struct PictureCacheUse {
+    qsizetype pictureBytes, pictureLimit;
+    qsizetype shadowBytes, shadowLimit;
+};
+PictureCacheUse pictureCacheUse();
 
 // The card look of the palette in force.
 CardDecoration glassCardDecoration(bool highlight);
