@@ -1,5 +1,7 @@
 #include "app/routes.h"
 
+#include "screens/admin_ip_bans_screen.h"
+#include "screens/admin_two_sv_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/events_screen.h"
 #include "screens/login_screen.h"
@@ -70,8 +72,8 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/licenses", "Licences"),
         placeholder("/admin/api-explorer", "API explorer"),
         placeholder("/admin/demo", "Demo mode"),
-        placeholder("/admin/ip-bans", "IP bans"),
-        placeholder("/admin/2sv", "Two-step verification"),
+        {QStringLiteral("/admin/ip-bans"), [](const RouteArgs &) { return new AdminIpBansScreen; }},
+        {QStringLiteral("/admin/2sv"), [](const RouteArgs &) { return new AdminTwoSvScreen; }},
         placeholder("/admin/audit", "Sign-in audit"),
         placeholder("/admin/system", "System"),
         placeholder("/admin/dpp", "Product passports"),
