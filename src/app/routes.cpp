@@ -1,7 +1,9 @@
 #include "app/routes.h"
 
+#include "screens/admin_audit_screen.h"
 #include "screens/admin_ip_bans_screen.h"
 #include "screens/admin_two_sv_screen.h"
+#include "screens/backup_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/events_screen.h"
 #include "screens/login_screen.h"
@@ -63,7 +65,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin", "Administration"),
         placeholder("/admin/system-administration", "System administration"),
         placeholder("/admin/branding", "Branding"),
-        placeholder("/admin/backup", "Backup and restore"),
+        {QStringLiteral("/admin/backup"), [](const RouteArgs &) { return new BackupScreen; }},
         placeholder("/admin/organisations", "Organisations"),
         placeholder("/admin/users", "Users"),
         placeholder("/admin/api-tokens", "API tokens"),
@@ -74,7 +76,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/demo", "Demo mode"),
         {QStringLiteral("/admin/ip-bans"), [](const RouteArgs &) { return new AdminIpBansScreen; }},
         {QStringLiteral("/admin/2sv"), [](const RouteArgs &) { return new AdminTwoSvScreen; }},
-        placeholder("/admin/audit", "Sign-in audit"),
+        {QStringLiteral("/admin/audit"), [](const RouteArgs &) { return new AdminAuditScreen; }},
         placeholder("/admin/system", "System"),
         placeholder("/admin/dpp", "Product passports"),
         placeholder("/admin/dpp/manufacturers", "Manufacturers"),
