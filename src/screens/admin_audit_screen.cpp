@@ -41,7 +41,7 @@ ui::RecordList *pagedList(ui::RecordModelBase *model, const QString &name)
 {
     auto *list = new ui::RecordList(model);
     list->setObjectName(name);
-    list->setRowsActivatable(false);
+    list->setRowsActivatable(false, true);
     list->setRowHeight(62);
     return list;
 }

@@ -154,7 +154,7 @@ QWidget *AdminTwoSvScreen::_usersCard()
     _userModel = new ui::RecordListModel<Json>(userRow, userId);
     _userList = new ui::RecordList(_userModel);
     _userList->setObjectName(QStringLiteral("userList"));
-    _userList->setRowsActivatable(false);
+    _userList->setRowsActivatable(false, true);
     _userList->setRowPadding(0);
     _userList->setFitsRows(true);
     _userList->setBusyRows(&_resetting);

@@ -892,11 +892,11 @@ void RecordList::setRowTints(RowTints tints)
     viewport()->update();
 }
 
-void RecordList::setRowsActivatable(bool on)
+void RecordList::setRowsActivatable(bool on, bool tabStop)
 {
     _activatable = on;
-    // Rows that only show are no Tab stop either.
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    // Rows that only show are no Tab stop either, unless they carry actions.
+    setFocusPolicy(on || tabStop ? Qt::StrongFocus : Qt::NoFocus);
     viewport()->unsetCursor();
     setHover({});
     viewport()->update();

@@ -419,8 +419,10 @@ public:
     void setActionSide(int side);
     void setRowTints(RowTints tints);
     // Rows that only show (a log, a feed): no hover tint, no hand pointer,
-    // no focus and no rowActivated. Row actions still work.
-    void setRowsActivatable(bool on);
+    // no focus and no rowActivated. Row actions still work; with tabStop
+    // the list stays a Tab stop, so rows that carry actions ("Revoke",
+    // "Unban") reach them by keyboard through the action menu.
+    void setRowsActivatable(bool on, bool tabStop = false);
     bool rowsActivatable() const { return _activatable; }
     // The background the row shows now (none: transparent).
     QColor rowBackground(int row) const;
