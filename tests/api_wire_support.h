@@ -17,6 +17,7 @@ inline QString opt(const OptDouble &v) { return v ? QString::number(*v) : QStrin
 inline QString summary(const Json &v) { return toJsonText(v); }
 inline QString summary(const QString &s) { return s; }
 inline QString summary(const std::optional<QString> &s) { return opt(s); }
+inline QString summary(qint64 n) { return QStringLiteral("wrote ") + QString::number(n); }
 inline QString summary(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 inline QString summary(const QByteArray &b) { return QStringLiteral("bytes ") + QString::fromLatin1(b.toHex()); }
 inline QString summary(const QStringList &l) { return u'[' + l.join(u',') + u']'; }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -365,9 +366,12 @@ std::vector<WireCase> systemCases()
          Scripted::json({{"rows", Json::array()}, {"total", 0}}), R"({"rows":[],"total":0})"},
         {"rawRequest", [](const ApiClient &a) { return run(a.rawRequest("get", "users/me")); },
          "GET", "/api/v1/users/me", "", "", "", Scripted::json({{"id", "u1"}}), R"(200 json {"id":"u1"})"},
-        {"exportBackup", [](const ApiClient &a) { return run(a.exportBackup(true)); },
+        {"exportBackup",
+         [](const ApiClient &a) {
+             return run(a.exportBackup(true, QFileInfo(backupFile()).path() + QStringLiteral("/download.zip")));
+         },
          "GET", "/api/v1/admin/backup/export", "include_readings=true", "", "",
-         Scripted::raw(200, zip, "application/zip"), "bytes 504b030400ff"},
+         Scripted::raw(200, zip, "application/zip"), "wrote 6"},
         {"restoreBackup", [](const ApiClient &a) { return run(a.restoreBackup(backupFile())); },
          "POST", "/api/v1/admin/backup/restore", "",
          "--BOUNDARY\r\nContent-Type: application/octet-stream\r\n"

@@ -97,7 +97,11 @@ class ApiSystemTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { http::timeouts() = {}; }
-    void cleanup() { http::timeouts() = {}; }
+    void cleanup()
+    {
+        http::timeouts() = {};
+        http::limits() = {};
+    }
 
     // ---- the API explorer's free request ----
 
@@ -184,32 +188,83 @@ private Q_SLOTS:
 
     // ---- backup download ----
 
+    // Every reply against an earlier backup on disk: a 2xx replaces it
+    // with exactly the bytes received (never parsed), anything else leaves
+    // it whole.
     void exportBackupReplies_data()
     {
         QTest::addColumn<Scripted>("reply");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QByteArray>("onDisk");
         const QByteArray notJson("{not json \xFF", 11);
-        QTest::newRow("2xx not parsed") << Scripted::raw(200, notJson, "application/json")
-                                        << "bytes " + QString::fromLatin1(notJson.toHex());
-        QTest::newRow("empty zip") << Scripted::empty(200) << "bytes ";
+        QTest::newRow("2xx not parsed") << Scripted::raw(200, notJson, "application/json") << "wrote 11" << notJson;
+        QTest::newRow("empty zip") << Scripted::empty(200) << "wrote 0" << QByteArray();
         QTest::newRow("403 html") << Scripted::raw(403, "<html><body>Forbidden</body></html>", "text/html")
-                                  << "api 403 Request failed (403)";
-        QTest::newRow("404 detail") << Scripted::json(404, {{"detail", "No backup"}}) << "api 404 No backup";
+                                  << "api 403 Request failed (403)" << QByteArray("OLD");
+        QTest::newRow("404 detail") << Scripted::json(404, {{"detail", "No backup"}}) << "api 404 No backup"
+                                    << QByteArray("OLD");
         QTest::newRow("422 detail list") << Scripted::json(422, {{"detail", {{{"loc", "q"}}}}})
-                                         << R"(api 422 [{"loc":"q"}])";
+                                         << R"(api 422 [{"loc":"q"}])" << QByteArray("OLD");
         QTest::newRow("500 undecodable") << Scripted::raw(500, "{\"detail\":\"\xFF\"}", "application/json")
-                                         << "api 500 Request failed (500)";
-        QTest::newRow("500 empty") << Scripted::empty(500) << "api 500 Request failed (500)";
+                                         << "api 500 Request failed (500)" << QByteArray("OLD");
+        QTest::newRow("500 empty") << Scripted::empty(500) << "api 500 Request failed (500)" << QByteArray("OLD");
+        QTest::newRow("dropped mid-body")
+            << Scripted::raw(200, "PK\x03\x04 half", "application/zip").withHeader("Content-Length", "100000")
+            << "error transport" << QByteArray("OLD");
     }
 
     void exportBackupReplies()
     {
         QFETCH(Scripted, reply);
         QFETCH(QString, expected);
+        QFETCH(QByteArray, onDisk);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("backup.zip"), "OLD");
         FakeServer server;
         server.enqueue(reply);
-        QCOMPARE(run(ApiClient(server.baseUrl(), QStringLiteral("t")).exportBackup(false)), expected);
+        QCOMPARE(run(ApiClient(server.baseUrl(), QStringLiteral("t")).exportBackup(false, path)), expected);
         QCOMPARE(server.last().query, QByteArray("include_readings=false"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), onDisk);
+        // Nothing is left beside it (QSaveFile's temporary file went).
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("backup.zip")});
+    }
+
+    // The body goes to disk, not to memory: a reply far past the REST
+    // ceiling arrives whole, and the folders on the way are created.
+    void exportBackupPastTheCeiling()
+    {
+        http::limits().maxBodyBytes = 64 * 1024;
+        QByteArray zip(3 * 64 * 1024 + 17, '\0');
+        for (qsizetype i = 0; i < zip.size(); ++i)
+            zip[i] = char(i * 31);
+        FakeServer server;
+        server.enqueue(Scripted::raw(200, zip, "application/zip"));
+        server.enqueue(Scripted::raw(200, zip, "application/zip"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a/b/ruvo_backup.zip");
+        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true, path)),
+                 QStringLiteral("wrote %1").arg(zip.size()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == zip);
+        // An error page past the ceiling is still refused.
+        server.clear();
+        server.enqueue(Scripted::raw(500, zip, "text/plain"));
+        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true, path)), QStringLiteral("error format"));
+    }
+
+    void exportBackupUnwritable()
+    {
+        QTemporaryDir dir;
+        const QString blocker = writeFile(dir.filePath("file"), "x");
+        FakeServer server;
+        server.enqueue(Scripted::raw(200, "PK", "application/zip"));
+        // The folder would have to be where a file is.
+        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true, blocker + "/ruvo_backup.zip")),
+                 QStringLiteral("error file"));
+        QCOMPARE(server.requests().size(), 0);
     }
 
     void exportBackupWholeExchangeTimeout()
@@ -218,7 +273,10 @@ private Q_SLOTS:
         FakeServer server;
         // Headers at once, the body never completes.
         server.enqueue(Scripted::raw(200, "PK", "application/zip").withHeader("Content-Length", "100000").stalled());
-        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true)), QStringLiteral("error timeout"));
+        QTemporaryDir dir;
+        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true, dir.filePath("b.zip"))),
+                 QStringLiteral("error timeout"));
+        QVERIFY(!QFile::exists(dir.filePath("b.zip")));
     }
 
     void exportBackupUsesLongLimit()
@@ -227,7 +285,9 @@ private Q_SLOTS:
         http::timeouts().longMs = 5000;
         FakeServer server;
         server.enqueue(Scripted::raw(200, "PK", "application/zip").after(400));
-        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true)), QStringLiteral("bytes 504b"));
+        QTemporaryDir dir;
+        QCOMPARE(run(ApiClient(server.baseUrl()).exportBackup(true, dir.filePath("b.zip"))),
+                 QStringLiteral("wrote 2"));
     }
 
     // ---- backup upload ----

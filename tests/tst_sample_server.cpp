@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
 #include <algorithm>
@@ -795,6 +796,42 @@ private Q_SLOTS:
         QVERIFY(!users["rows"].empty());
         QVERIFY(!QString::fromStdString(users.dump()).contains(QStringLiteral("_password")));
         QCOMPARE(statusOf(admin.dataBrowserRows(QStringLiteral("secrets"), 0)).code, 404);
+    }
+
+    // A backup is a real ZIP of the whole world (the readings only when
+    // asked); restoring one the server wrote brings that world back, and
+    // anything else is refused.
+    void backupRoundTrip()
+    {
+        const ApiClient admin = adminApi();
+        QTemporaryDir dir;
+        const QString lean = dir.filePath(QStringLiteral("lean.zip"));
+        const QString full = dir.filePath(QStringLiteral("full.zip"));
+        QVERIFY(runSync(admin.exportBackup(false, lean)) > 0);
+        QVERIFY(runSync(admin.exportBackup(true, full)) > 0);
+        auto bytesOf = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray zip = bytesOf(lean);
+        QVERIFY(zip.startsWith("PK\x03\x04"));
+        QVERIFY(zip.contains("ruvo_backup.json") && !zip.contains("readings.json"));
+        QVERIFY(bytesOf(full).contains("readings.json"));
+        QCOMPARE(statusOf(api(visitorToken()).exportBackup(false, dir.filePath(QStringLiteral("x.zip")))).code, 403);
+
+        const qsizetype licences = runSync(admin.licenses(0)).size();
+        runSync(admin.deleteLicense(jsonString(runSync(admin.licenses(0)).first()["id"])));
+        QCOMPARE(runSync(admin.licenses(0)).size(), licences - 1);
+        runSync(admin.restoreBackup(lean));
+        QCOMPARE(runSync(admin.licenses(0)).size(), licences);
+        QVERIFY(runSync(admin.me()).email == QStringLiteral("admin@ruvo.example")); // still signed in
+
+        const QString other = dir.filePath(QStringLiteral("other.zip"));
+        QFile out(other);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(zip.left(zip.size() / 2));
+        out.close();
+        QCOMPARE(statusOf(admin.restoreBackup(other)).code, 422);
     }
 
     // ---- the seed ----

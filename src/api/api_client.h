@@ -184,8 +184,14 @@ public:
     // go out as GET.
     QCoro::Task<RawResponse> rawRequest(QString method, QString path,
                                         std::optional<Json> body = std::nullopt) const;
-    // The backup ZIP exactly as received; 120 s for the whole download.
-    QCoro::Task<QByteArray> exportBackup(bool includeReadings) const;
+    // Downloads the backup ZIP into the file at `path` (its folders created
+    // when missing) and gives the number of bytes written; 120 s for the
+    // whole download. The bytes go to disk as they arrive, through a
+    // QSaveFile: memory stays flat whatever the size (no reply ceiling),
+    // and the file is replaced only once the whole ZIP is in, so a failed
+    // download or write leaves an earlier file as it was. A folder or file
+    // that cannot be written fails with FileError.
+    QCoro::Task<qint64> exportBackup(bool includeReadings, QString path) const;
     // Uploads the file as the multipart part "file", streamed from disk;
     // 120 s until the server's status and headers arrive. A file that
     // cannot be read fails with ArgumentError before anything is sent.

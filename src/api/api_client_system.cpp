@@ -3,8 +3,10 @@
 
 #include "api/api_client.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <functional>
 #include <memory>
 
@@ -143,18 +145,33 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
     co_return result;
 }
 
-QCoro::Task<QByteArray> ApiClient::exportBackup(bool includeReadings) const
+QCoro::Task<qint64> ApiClient::exportBackup(bool includeReadings, QString path) const
 {
     http::Request request = _newRequest();
     request.method = "GET";
     Query query{{"include_readings", includeReadings}};
     request.url = _uri(QStringLiteral("/admin/backup/export"), query);
     request.headers = _headers();
+
+    const QFileInfo target(path);
+    if (!QDir().mkpath(target.absolutePath()))
+        throw FileError(QStringLiteral("The folder \"%1\" cannot be created").arg(target.absolutePath()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
+    request.download = &file;
+
     const int timeoutMs = http::timeouts().longMs;
+    // Any failure leaves `file` uncommitted: its temporary file goes, the
+    // earlier backup stays.
     HttpResponse response = co_await http::send(std::move(request), timeoutMs);
-    // The status first: a ZIP is never read as text.
-    if (response.status >= 200 && response.status <= 299)
-        co_return response.body;
+    if (response.status >= 200 && response.status <= 299) {
+        const qint64 written = file.size();
+        if (!file.commit())
+            throw FileError(QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
+        co_return written;
+    }
+    file.cancelWriting();
     const int status = response.status;
     // An error page that is no JSON, or does not decode, keeps the plain
     // message.

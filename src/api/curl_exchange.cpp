@@ -264,6 +264,8 @@ void Exchange::transferDone(int curlCode)
 {
     if (_tooLarge)
         finish(End::tooLarge);
+    else if (_sinkFailed)
+        finish(End::sinkFailed);
     else if (_fileFailed)
         finish(End::fileFailed);
     else if (curlCode == CURLE_OK && _status > 0)
@@ -309,6 +311,8 @@ size_t Exchange::header(const char *data, size_t n)
         _headersDone = true;
         if (_untilHeaders)
             _timer.stop();
+        if (downloading())
+            return n; // to the device: no ceiling, nothing to reserve
         for (const auto &[name, value] : std::as_const(_headers)) {
             if (name.compare("content-length", Qt::CaseInsensitive) != 0)
                 continue;
@@ -333,8 +337,23 @@ size_t Exchange::header(const char *data, size_t n)
     return n;
 }
 
+bool Exchange::downloading() const
+{
+    return _request.download && _status >= 200 && _status <= 299;
+}
+
 size_t Exchange::write(const char *data, size_t n)
 {
+    if (downloading()) {
+        QIODevice *device = _request.download;
+        if (device->write(data, qint64(n)) != qint64(n)) {
+            _sinkFailed = true;
+            _downloadError = device->errorString();
+            return 0; // stop receiving
+        }
+        _downloaded += qint64(n);
+        return n;
+    }
     if (qint64(n) > _maxBodyBytes - _body.size()) {
         _tooLarge = true;
         return 0; // stop receiving

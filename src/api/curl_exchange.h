@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
+#include <QPointer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -34,6 +36,8 @@ struct WireRequest {
     QList<QByteArray> headerLines;  // as curl takes them ("Name: value", "Name:" to leave one out)
     std::optional<QByteArray> body; // sent as is
     std::optional<StreamedBody> stream;
+    // A 2xx body goes here as it arrives, without the size ceiling.
+    QPointer<QIODevice> download;
 };
 
 class Exchange : public QObject {
@@ -47,6 +51,7 @@ public:
         cancelled,
         tooLarge,   // the reply passed the size ceiling; receiving stopped
         fileFailed, // the streamed file could not be read to its length
+        sinkFailed, // the download device refused a write: downloadError()
     };
 
     // maxBodyBytes: the ceiling on the (decoded) reply body.
@@ -65,6 +70,10 @@ public:
     int status() const { return _status; }
     const QList<QPair<QByteArray, QByteArray>> &headers() const { return _headers; }
     QByteArray takeBody() { return std::move(_body); }
+    // Why the download device refused a write.
+    QString downloadError() const { return _downloadError; }
+    // The body bytes written to the download device.
+    qint64 downloaded() const { return _downloaded; }
 
 Q_SIGNALS:
     // Once, when the exchange has ended for whatever reason.
@@ -80,6 +89,7 @@ private:
     static size_t onRead(char *data, size_t size, size_t count, void *self);
     size_t header(const char *data, size_t n);
     size_t write(const char *data, size_t n);
+    bool downloading() const;
     size_t read(char *data, size_t n);
 
     WireRequest _request;
@@ -97,6 +107,9 @@ private:
     bool _headersDone = false;
     bool _tooLarge = false;
     bool _fileFailed = false;
+    bool _sinkFailed = false;
+    QString _downloadError;
+    qint64 _downloaded = 0;
     QList<QPair<QByteArray, QByteArray>> _headers;
     QByteArray _body;
 

@@ -110,6 +110,8 @@ QList<QByteArray> headerLines(const Headers &headers)
         throw FormatError(QStringLiteral("The server's reply is too large"));
     case Exchange::End::fileFailed:
         throw TransportError(QStringLiteral("The file could not be read while it was sent"));
+    case Exchange::End::sinkFailed:
+        throw FileError(QStringLiteral("The download could not be written to disk: %1").arg(exchange.downloadError()));
     default:
         break;
     }
@@ -260,6 +262,7 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
         wire.headerLines = headerLines(headers);
         wire.body = body;
         wire.stream = stream;
+        wire.download = request.download;
         auto exchange = std::make_unique<Exchange>(std::move(wire), limits().maxBodyBytes);
         if (request.tied) {
             if (!request.caller)

@@ -12,6 +12,7 @@
 #include "core/json.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -45,6 +46,12 @@ struct Request {
     Headers headers;
     std::optional<QByteArray> body;  // sent as is when present
     std::optional<FileUpload> upload; // a streamed upload, in place of body
+    // A download: the body of a 2xx reply is written here as it arrives,
+    // outside the reply-size ceiling, and the response's body stays empty
+    // (the body of any other status is kept in memory as usual). A write
+    // that fails ends the exchange with a FileError. Not owned; it must
+    // outlive the send.
+    QPointer<QIODevice> download;
     // A tied request belongs to `caller`: when that object is destroyed the
     // request is aborted at once (when it is already gone, nothing is sent)
     // and send throws Cancelled.
@@ -88,7 +95,8 @@ bool isUsableToken(const QString &token);
 // out), TimeoutError when the time runs out, TransportError when no whole
 // HTTP reply arrives (refused, broken off, reset, TLS failure, a body that
 // cannot be decompressed), FormatError for a reply past the size ceiling,
-// and Cancelled when the tied caller is gone. The connection is closed in
+// FileError when a download's device refuses a write, and Cancelled when
+// the tied caller is gone. The connection is closed in
 // every one of these cases. UI thread only.
 QCoro::Task<HttpResponse> send(Request request, int timeoutMs,
                                TimeoutScope scope = TimeoutScope::WholeExchange);

@@ -1,8 +1,12 @@
 #include "app/routes.h"
 
+#include "screens/admin_audit_screen.h"
 #include "screens/admin_demo_screen.h"
+#include "screens/admin_ip_bans_screen.h"
 #include "screens/admin_screen.h"
+#include "screens/admin_two_sv_screen.h"
 #include "screens/api_tokens_screen.h"
+#include "screens/backup_screen.h"
 #include "screens/catalog_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/dpp_bindings_screen.h"
@@ -80,7 +84,7 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/admin/system-administration"),
          [](const RouteArgs &) { return new SystemAdministrationScreen; }},
         placeholder("/admin/branding", "Branding"),
-        placeholder("/admin/backup", "Backup and restore"),
+        {QStringLiteral("/admin/backup"), [](const RouteArgs &) { return new BackupScreen; }},
         {QStringLiteral("/admin/organisations"), [](const RouteArgs &) { return new OrganisationsScreen; }},
         {QStringLiteral("/admin/users"), [](const RouteArgs &) { return new UsersScreen; }},
         {QStringLiteral("/admin/api-tokens"), [](const RouteArgs &) { return new ApiTokensScreen; }},
@@ -89,9 +93,9 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/admin/licenses"), [](const RouteArgs &) { return new LicensesScreen; }},
         placeholder("/admin/api-explorer", "API explorer"),
         {QStringLiteral("/admin/demo"), [](const RouteArgs &) { return new AdminDemoScreen; }},
-        placeholder("/admin/ip-bans", "IP bans"),
-        placeholder("/admin/2sv", "Two-step verification"),
-        placeholder("/admin/audit", "Sign-in audit"),
+        {QStringLiteral("/admin/ip-bans"), [](const RouteArgs &) { return new AdminIpBansScreen; }},
+        {QStringLiteral("/admin/2sv"), [](const RouteArgs &) { return new AdminTwoSvScreen; }},
+        {QStringLiteral("/admin/audit"), [](const RouteArgs &) { return new AdminAuditScreen; }},
         placeholder("/admin/system", "System"),
         {QStringLiteral("/admin/dpp"), [](const RouteArgs &) { return new DppScreen; }},
         {QStringLiteral("/admin/dpp/manufacturers"), [](const RouteArgs &) { return new ManufacturersScreen; }},

@@ -70,6 +70,13 @@ public:
     using RuvoError::RuvoError;
 };
 
+// A local file or folder that cannot be created, read or written (a
+// download's destination).
+class FileError : public RuvoError {
+public:
+    using RuvoError::RuvoError;
+};
+
 // The request was aborted because the object it was made for (a screen)
 // was destroyed. Nobody is left to show it; code that awaits a request only
 // needs to stop.

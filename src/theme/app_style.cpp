@@ -208,6 +208,47 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     }
     case PE_FrameFocusRect:
         return; // keyboard focus shows as the app's focus ring instead
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorRadioButton: {
+        // Stock check boxes and radios in the app's look, readable in both
+        // themes: the accent when on, a textSecondary outline when off.
+        const bool on = option->state & State_On;
+        const bool enabled = option->state & State_Enabled;
+        const QColor accent = QColor::fromRgba(brand::accent);
+        const QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (element == PE_IndicatorRadioButton) {
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(on ? accent : enabled ? c.textSecondary : c.textMuted, 1.5));
+            painter->drawEllipse(box);
+            if (on) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(accent);
+                painter->drawEllipse(box.adjusted(3.5, 3.5, -3.5, -3.5));
+            }
+        } else if (on) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(accent);
+            painter->drawRoundedRect(box, 3, 3);
+            QPen tick(Qt::white, 1.8);
+            tick.setCapStyle(Qt::RoundCap);
+            tick.setJoinStyle(Qt::RoundJoin);
+            painter->setPen(tick);
+            painter->setBrush(Qt::NoBrush);
+            QPainterPath path;
+            path.moveTo(box.left() + box.width() * 0.22, box.center().y());
+            path.lineTo(box.left() + box.width() * 0.42, box.bottom() - box.height() * 0.25);
+            path.lineTo(box.right() - box.width() * 0.2, box.top() + box.height() * 0.27);
+            painter->drawPath(path);
+        } else {
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(enabled ? c.textSecondary : c.textMuted, 1.5));
+            painter->drawRoundedRect(box, 3, 3);
+        }
+        painter->restore();
+        return;
+    }
     case PE_PanelButtonTool: {
         // Flat tool buttons (icon buttons of the shell): a round tint under
         // the pointer, never the stock square frame.

@@ -455,7 +455,10 @@ void FormDialog::_submit()
         return;
     }
     if (std::optional<QString> stop = precheck()) {
-        setError(stop);
+        if (stop->isEmpty())
+            done(Rejected); // nothing worth sending: closed without a word
+        else
+            setError(stop);
         return;
     }
     setBusy(true);

@@ -400,7 +400,9 @@ public:
     void setError(std::optional<QString> error);
 
     // A check after the validators and the organisation: a text stops the
-    // save and shows in the red line.
+    // save and shows in the red line; an empty text closes the dialog
+    // answering Rejected without sending (a blank input that means "never
+    // mind").
     void setPrecheck(std::function<std::optional<QString>()> check) { _precheck = std::move(check); }
 
     Button *submitButton() const { return _submitButton; }

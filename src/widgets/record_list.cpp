@@ -557,11 +557,12 @@ public:
                 const QColor color = a.color.value_or(c.textSecondary);
                 const bool spins = busy && _view->_busy->spins(id, a.id);
                 if (!a.label.isEmpty()) {
-                    paintLabelAction(*p, ar, a.label, busy ? (spins ? color : c.textMuted) : color,
-                                     !busy && hovered && hover.action == int(i), spins);
+                    const bool live = !busy && a.enabled;
+                    paintLabelAction(*p, ar, a.label, live || spins ? color : c.textMuted,
+                                     live && hovered && hover.action == int(i), spins);
                     continue;
                 }
-                if (busy) {
+                if (busy || !a.enabled) {
                     // A running request: a spinner, or the icon muted, and no hover.
                     if (spins)
                         paintSpinner(*p, QRectF(ar.center().x() - 7.5, ar.center().y() - 7.5, 16, 16), 2, color,
@@ -780,6 +781,12 @@ bool RecordList::actionBusy(int row, int) const
     return _busy && !_busy->isEmpty() && _busy->contains(_model->rowId(row));
 }
 
+bool RecordList::actionEnabled(int row, int action) const
+{
+    const RowSpec look = _model->rowSpec(row);
+    return size_t(action) < look.actions.size() && look.actions[size_t(action)].enabled;
+}
+
 void RecordList::setFooter(QWidget *footer)
 {
     if (_footer == footer)
@@ -922,11 +929,11 @@ void RecordList::setRowTints(RowTints tints)
     viewport()->update();
 }
 
-void RecordList::setRowsActivatable(bool on)
+void RecordList::setRowsActivatable(bool on, bool tabStop)
 {
     _activatable = on;
-    // Rows that only show are no Tab stop either.
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    // Rows that only show are no Tab stop either, unless they carry actions.
+    setFocusPolicy(on || tabStop ? Qt::StrongFocus : Qt::NoFocus);
     viewport()->unsetCursor();
     setHover({});
     viewport()->update();
@@ -1068,7 +1075,7 @@ ItemInput::Hooks RecordList::inputHooks()
     hooks.hitAt = [this](const QPoint &pos) { return hitAt(pos); };
     hooks.clickable = [this](const Hit &hit) {
         if (hit.action >= 0)
-            return !actionBusy(hit.row, hit.action);
+            return !actionBusy(hit.row, hit.action) && actionEnabled(hit.row, hit.action);
         return _activatable || hit.check;
     };
     hooks.action = [this](int row, int action) {
@@ -1076,7 +1083,7 @@ ItemInput::Hooks RecordList::inputHooks()
         if (actionBusy(row, action))
             return;
         const RowSpec look = _model->rowSpec(row);
-        if (size_t(action) < look.actions.size())
+        if (size_t(action) < look.actions.size() && look.actions[size_t(action)].enabled)
             Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
     };
     hooks.actions = [this](int row) {
@@ -1086,7 +1093,7 @@ ItemInput::Hooks RecordList::inputHooks()
         const RowSpec look = _model->rowSpec(row);
         const bool busy = actionBusy(row, 0);
         for (const RowAction &a : look.actions)
-            out.push_back({a.id, a.tooltip, !busy});
+            out.push_back({a.id, a.tooltip, !busy && a.enabled});
         return out;
     };
     hooks.click = [this](const Hit &pressed, const Hit &hit) {
@@ -1119,7 +1126,19 @@ QSize RecordList::sizeHint() const
     return QSize(400, std::min(100000, std::max(1, _model->rowCount()) * _rowHeight + footerHeight()));
 }
 
-QSize RecordList::minimumSizeHint() const { return QSize(200, std::min(_model->rowCount(), 2) * _rowHeight); }
+QSize RecordList::minimumSizeHint() const
+{
+    if (_fitsRows)
+        return QSize(200, sizeHint().height());
+    return QSize(200, std::min(_model->rowCount(), 2) * _rowHeight);
+}
+
+void RecordList::setFitsRows(bool on)
+{
+    _fitsRows = on;
+    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    updateGeometry();
+}
 
 // ---- header ----
 

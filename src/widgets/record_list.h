@@ -85,6 +85,9 @@ struct RowAction {
     QString tooltip;
     std::optional<QColor> color = std::nullopt; // default textSecondary
     QString label = {};
+    // false: shown muted, it cannot be pressed (a "Reset" with nothing to
+    // reset).
+    bool enabled = true;
 };
 RowAction editAction();
 RowAction deleteAction();
@@ -435,11 +438,17 @@ public:
     void setActionSide(int side);
     void setRowTints(RowTints tints);
     // Rows that only show (a log, a feed): no hover tint, no hand pointer,
-    // no focus and no rowActivated. Row actions still work.
-    void setRowsActivatable(bool on);
+    // no focus and no rowActivated. Row actions still work; with tabStop
+    // the list stays a Tab stop, so rows that carry actions ("Revoke",
+    // "Unban") reach them by keyboard through the action menu.
+    void setRowsActivatable(bool on, bool tabStop = false);
     bool rowsActivatable() const { return _activatable; }
     // The background the row shows now (none: transparent).
     QColor rowBackground(int row) const;
+    // A list inside a scrolling page (a card of a CardPage): always as tall
+    // as all its rows, so the page scrolls and the list never does.
+    void setFitsRows(bool on);
+    bool fitsRows() const { return _fitsRows; }
     // The rows whose request runs (not owned; may be shared with a grid).
     void setBusyRows(BusyRows *busy);
     BusyRows *busyRows() const { return _busy; }
@@ -487,6 +496,7 @@ private:
     void setHover(Hit hit) { _input.setHover(hit); }
     ItemInput::Hooks inputHooks();
     bool actionBusy(int row, int action) const;
+    bool actionEnabled(int row, int action) const;
     int footerHeight() const;
     void placeFooter();
 
@@ -506,6 +516,7 @@ private:
     QPointer<BusyRows> _busy;
     BusySpin *_spin = nullptr;
     QWidget *_footer = nullptr;
+    bool _fitsRows = false;
 };
 
 // The captions above a RecordList: small upper-case labels laid out like

@@ -234,6 +234,10 @@ struct BusyRow {
 // How an action runs. Every member is optional.
 struct ActionOptions {
     std::optional<Confirmation> confirm = std::nullopt;
+    // Runs after a yes (or at once without a confirmation) and before the
+    // request: a text goes to the snack bar and nothing is sent (a file
+    // that must exist when the action really starts).
+    std::function<std::optional<QString>()> precheck = {};
     // Set while the request runs (cleared also on failure, only while the
     // owner exists); `changed` redraws after each flip.
     bool *busy = nullptr;
@@ -267,6 +271,12 @@ void act(QWidget *owner, Op op, ActionOptions options = {}, Done done = {})
     auto run = [self, rows, op = std::move(op), org, options, done = kit::DoneFn<T>(std::move(done))]() mutable {
         if (!self)
             return;
+        if (options.precheck) {
+            if (const std::optional<QString> stop = options.precheck()) {
+                _snack(self, *stop);
+                return;
+            }
+        }
         auto flip = [self, rows, options](bool on) {
             // Only while the owner exists (a late end changes nothing).
             if (!self)

@@ -51,6 +51,8 @@ QString kindOf(std::exception_ptr failure)
         return QStringLiteral("format");
     } catch (const TypeError &) {
         return QStringLiteral("type");
+    } catch (const FileError &) {
+        return QStringLiteral("file");
     } catch (const ArgumentError &) {
         return QStringLiteral("argument");
     } catch (...) {

@@ -62,7 +62,7 @@ template <typename T> std::exception_ptr failureOf(QCoro::Task<T> task)
 }
 
 // The kind of a failure as a short word: "api", "timeout", "transport",
-// "format", "type", "argument", "other" or "none".
+// "format", "type", "file", "argument", "other" or "none".
 QString kindOf(std::exception_ptr failure);
 
 // "prefix" followed by n in decimal, for building numbered fixtures (GCC 12

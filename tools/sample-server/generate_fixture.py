@@ -538,6 +538,8 @@ ip_bans = [
      "banned_at_ago_min": 42, "banned_until_ago_min": -18, "created_by": None},
     {"id": new_id(), "ip_address": "198.51.100.23", "reason": "Credential stuffing", "banned_at_ago_min": 60 * 30,
      "banned_until_ago_min": None, "created_by": "admin@ruvo.example"},
+    {"id": new_id(), "ip": "192.0.2.200", "reason": "Manual ban from the dashboard", "banned_at_ago_min": 5,
+     "banned_until_ago_min": -55, "created_by": "admin@ruvo.example"},
     {"id": new_id(), "ip_address": "2001:db8::7", "reason": "auto: 8 failed sign-ins in 300 s",
      "banned_at_ago_min": 200, "banned_until_ago_min": -40, "created_by": None},
 ]
@@ -547,9 +549,11 @@ two_sv_settings = {"enabled": True, "enforcement": "optional"}
 AGENTS = ["RUVO Dashboard/0.9 (Windows 10)", "Mozilla/5.0 (Windows NT 10.0; Win64; x64)",
           "python-requests/2.31", "RUVO Dashboard/0.9 (Linux)"]
 auth_events = []
-for _ in range(36):
+# More than two pages of 50, so the audit offers "Load more".
+for _ in range(130):
     u = pick(users_out[:5])
-    kind = pick(["login_success"] * 5 + ["login_failed", "login_failed", "2sv_verified", "2sv_failed", "logout"])
+    kind = pick(["login_success"] * 5 + ["login_failed", "login_failed", "2sv_verified", "2sv_failed", "logout",
+                 "auth.token.refresh"])
     auth_events.append({
         "id": new_id(), "event_type": kind, "user_id": u["id"] if kind != "login_failed" or rng.random() < 0.5 else None,
         "email": u["email"], "ip_address": pick(["10.20.4.11", "10.21.7.2", "192.0.2.44", "203.0.113.57"]),
@@ -558,7 +562,7 @@ for _ in range(36):
     })
 auth_events.sort(key=lambda e: e["created_at_ago_min"])
 sessions = []
-for i in range(9):
+for i in range(60):
     u = pick(users_out[:5])
     started = rng.randint(30, 10 * 24 * 60)
     ended = i % 3 == 2

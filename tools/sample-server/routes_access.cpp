@@ -258,21 +258,27 @@ Reply ipBans(Call &call)
 Reply banIp(Call &call)
 {
     requireSuperuser(call);
-    const Json fields = readFields(
-        call, {{"ip_address", Kind::Text, true}, {"reason", Kind::Text}, {"ban_seconds", Kind::Integer}}, true);
-    const QString address = jsonString(fields["ip_address"]);
-    if (QHostAddress(address).isNull()) {
-        throw HttpError{422, Json::array({{{"type", "ip_any_address"}, {"loc", Json::array({"body", "ip_address"})},
+    // The address as "ip" (what the dashboard sends) or "ip_address".
+    const Json fields = readFields(call, {{"ip", Kind::Text}, {"ip_address", Kind::Text}, {"reason", Kind::Text},
+                                          {"ban_seconds", Kind::Integer}}, true);
+    const Json &given = fields["ip"].is_string() ? fields["ip"] : fields["ip_address"];
+    const QString address = jsonString(given);
+    if (given.is_null() || QHostAddress(address).isNull()) {
+        throw HttpError{422, Json::array({{{"type", "ip_any_address"}, {"loc", Json::array({"body", "ip"})},
                                            {"msg", "value is not a valid IPv4 or IPv6 address"},
-                                           {"input", fields["ip_address"]}}})};
+                                           {"input", given}}})};
     }
+    // Without a duration, the auto-ban's (an hour when none is set).
+    const Json &seconds = fields["ban_seconds"];
+    const Json &fallback = member(call.state.settings("ip_ban_settings"), "ban_seconds");
+    const qint64 duration = seconds.is_number()    ? seconds.get<qint64>()
+                            : fallback.is_number() ? qint64(fallback.get<double>())
+                                                   : 3600;
     const QDateTime now = call.state.now();
     return Reply::json(call.state.insert(
-        "ip_bans", {{"ip_address", address.toStdString()}, {"reason", fields["reason"]},
+        "ip_bans", {{"ip", address.toStdString()}, {"reason", fields["reason"]},
                     {"banned_at", SampleState::isoTime(now).toStdString()},
-                    {"banned_until", fields["ban_seconds"].is_number()
-                                         ? Json(SampleState::isoTime(now.addSecs(fields["ban_seconds"].get<qint64>())).toStdString())
-                                         : Json()},
+                    {"banned_until", SampleState::isoTime(now.addSecs(duration)).toStdString()},
                     {"created_by", call.user()["email"]}}));
 }
 
@@ -284,7 +290,8 @@ Reply unbanIp(Call &call)
     Json &bans = call.state.collection("ip_bans");
     const auto before = bans.size();
     bans.erase(std::remove_if(bans.begin(), bans.end(), [&](const Json &b) {
-                   return jsonString(member(b, "id")) == key || jsonString(member(b, "ip_address")) == key;
+                   return jsonString(member(b, "id")) == key || jsonString(member(b, "ip")) == key
+                       || jsonString(member(b, "ip_address")) == key;
                }),
                bans.end());
     if (bans.size() == before)

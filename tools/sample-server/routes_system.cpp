@@ -1,10 +1,14 @@
 // System tools: health, the public demo's settings, switch and purge, licence
-// records and licence requests, and the raw database browser.
+// records and licence requests, the raw database browser, and the backup
+// export and restore (a ZIP of the in-memory world).
 
 #include "sample_server.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <algorithm>
+#include <array>
 
 namespace ruvo::sample {
 
@@ -255,6 +259,195 @@ Reply tableRows(Call &call)
     return Reply::json({{"table", table}, {"columns", columns}, {"rows", page}, {"count", rows.size()}});
 }
 
+
+// ---- backup ----
+
+// The backup is a ZIP of stored (uncompressed) entries: Qt has no ZIP
+// writer, and the sample data compresses to nothing worth the code.
+constexpr char kBackupEntry[] = "ruvo_backup.json";
+constexpr char kReadingsEntry[] = "readings.json";
+constexpr char kBackupFormat[] = "ruvo-sample-backup";
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : bytes)
+        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void put16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+quint16 get16(const QByteArray &in, qsizetype at) { return qFromLittleEndian<quint16>(in.constData() + at); }
+quint32 get32(const QByteArray &in, qsizetype at) { return qFromLittleEndian<quint32>(in.constData() + at); }
+
+QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>> &entries)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const quint16 time = quint16((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
+    const quint16 date = quint16(((now.date().year() - 1980) << 9) | (now.date().month() << 5) | now.date().day());
+    QByteArray out;
+    QByteArray directory;
+    for (const auto &[name, data] : entries) {
+        const quint32 crc = crc32Of(data);
+        const quint32 offset = quint32(out.size());
+        auto common = [&](QByteArray &to) {
+            put16(to, 20); // version needed: 2.0
+            put16(to, 0);  // flags
+            put16(to, 0);  // stored
+            put16(to, time);
+            put16(to, date);
+            put32(to, crc);
+            put32(to, quint32(data.size()));
+            put32(to, quint32(data.size()));
+            put16(to, quint16(name.size()));
+            put16(to, 0); // extra
+        };
+        put32(out, 0x04034b50);
+        common(out);
+        out += name;
+        out += data;
+        put32(directory, 0x02014b50);
+        put16(directory, 20); // made by
+        common(directory);
+        put16(directory, 0); // comment
+        put16(directory, 0); // disk
+        put16(directory, 0); // internal attributes
+        put32(directory, 0); // external attributes
+        put32(directory, offset);
+        directory += name;
+    }
+    const quint32 directoryAt = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint16(entries.size()));
+    put16(out, quint16(entries.size()));
+    put32(out, quint32(directory.size()));
+    put32(out, directoryAt);
+    put16(out, 0);
+    return out;
+}
+
+// The entries of a ZIP this server wrote (stored ones, checked by their
+// CRC); none for anything else.
+std::optional<QHash<QByteArray, QByteArray>> readStoredZip(const QByteArray &zip)
+{
+    QHash<QByteArray, QByteArray> entries;
+    qsizetype at = 0;
+    while (at + 30 <= zip.size() && get32(zip, at) == 0x04034b50) {
+        const quint16 flags = get16(zip, at + 6);
+        const quint16 method = get16(zip, at + 8);
+        const quint32 crc = get32(zip, at + 14);
+        const quint32 size = get32(zip, at + 18);
+        const quint32 plain = get32(zip, at + 22);
+        const quint16 nameLength = get16(zip, at + 26);
+        const quint16 extraLength = get16(zip, at + 28);
+        const qsizetype dataAt = at + 30 + nameLength + extraLength;
+        if (method != 0 || (flags & 0x8) || size != plain || dataAt + qsizetype(size) > zip.size())
+            return std::nullopt;
+        const QByteArray data = zip.mid(dataAt, size);
+        if (crc32Of(data) != crc)
+            return std::nullopt;
+        entries.insert(zip.mid(at + 30, nameLength), data);
+        at = dataAt + size;
+    }
+    if (entries.isEmpty() || at + 4 > zip.size()
+        || (get32(zip, at) != 0x02014b50 && get32(zip, at) != 0x06054b50))
+        return std::nullopt;
+    return entries;
+}
+
+// The content of the multipart part "file" of an upload.
+std::optional<QByteArray> uploadedFile(const Call &call)
+{
+    const QByteArray type = call.header("content-type");
+    const qsizetype b = type.indexOf("boundary=");
+    if (!type.startsWith("multipart/form-data") || b < 0)
+        return std::nullopt;
+    QByteArray boundary = type.mid(b + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.indexOf('"', 1) - 1);
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype at = call.body.indexOf(delimiter);
+    while (at >= 0) {
+        const qsizetype headersAt = at + delimiter.size() + 2;
+        const qsizetype contentAt = call.body.indexOf("\r\n\r\n", headersAt);
+        if (contentAt < 0)
+            return std::nullopt;
+        const qsizetype end = call.body.indexOf("\r\n" + delimiter, contentAt + 4);
+        if (end < 0)
+            return std::nullopt;
+        const QByteArray headers = call.body.mid(headersAt, contentAt - headersAt);
+        if (headers.contains("name=\"file\""))
+            return call.body.mid(contentAt + 4, end - contentAt - 4);
+        at = end + 2;
+    }
+    return std::nullopt;
+}
+
+Reply exportBackup(Call &call)
+{
+    requireSuperuser(call);
+    const bool withReadings = call.queryValue(QStringLiteral("include_readings")) == QStringLiteral("true");
+    const Json backup = {{"format", kBackupFormat}, {"version", 1},
+                         {"created_at", SampleState::isoTime(call.state.now()).toStdString()},
+                         {"data", call.state.data()}};
+    QList<QPair<QByteArray, QByteArray>> entries{{kBackupEntry, toJsonBytes(backup)}};
+    if (withReadings) {
+        Json readings = Json::object();
+        for (const auto &tag : call.state.collection("tags")) {
+            const QString id = jsonString(member(tag, "id"));
+            Json list = Json::array();
+            for (const Reading &r : call.state.readings(id))
+                list.push_back(Json::array({r.msecs, r.value}));
+            if (!list.empty())
+                readings[id.toStdString()] = std::move(list);
+        }
+        entries.append({kReadingsEntry, toJsonBytes(readings)});
+    }
+    return Reply::raw(storedZip(entries), "application/zip");
+}
+
+Reply restoreBackup(Call &call)
+{
+    requireSuperuser(call);
+    const std::optional<QByteArray> file = uploadedFile(call);
+    if (!file)
+        fail(422, QStringLiteral("Upload a backup ZIP as the form field \"file\""));
+    const auto entries = readStoredZip(*file);
+    const QByteArray text = entries ? entries->value(kBackupEntry) : QByteArray();
+    const Json backup = text.isEmpty() ? Json() : Json::parse(text.constData(), text.constData() + text.size(),
+                                                              nullptr, false);
+    if (!backup.is_object() || member(backup, "format") != kBackupFormat || !member(backup, "data").is_object())
+        fail(422, QStringLiteral("Not a backup of this server"));
+    call.state.replaceData(backup["data"]);
+    return Reply::message(QStringLiteral("Database restored"));
+}
+
 } // namespace
 
 void addSystemRoutes(RouteTable &routes)
@@ -275,6 +468,8 @@ void addSystemRoutes(RouteTable &routes)
     routes.del(QStringLiteral("/licenses/{id}"), deleteLicence);
     routes.get(QStringLiteral("/admin/data-browser/tables"), tables);
     routes.get(QStringLiteral("/admin/data-browser/tables/{table}"), tableRows);
+    routes.get(QStringLiteral("/admin/backup/export"), exportBackup);
+    routes.post(QStringLiteral("/admin/backup/restore"), restoreBackup);
 }
 
 } // namespace ruvo::sample

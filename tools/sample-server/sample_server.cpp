@@ -291,7 +291,8 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         return true;
     }
     const Reply reply = dispatch(request, socket);
-    test::Scripted answer = test::Scripted::json(reply.status, reply.body);
+    test::Scripted answer = reply.bytes ? test::Scripted::raw(reply.status, *reply.bytes, reply.contentType)
+                                        : test::Scripted::json(reply.status, reply.body);
     if (reply.status == 401)
         answer.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
     test::writeAnswer(socket, answer);

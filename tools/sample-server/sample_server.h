@@ -55,7 +55,14 @@ struct Call {
 struct Reply {
     int status = 200;
     Json body;
+    // A body that is not JSON (a backup ZIP), sent as it is.
+    std::optional<QByteArray> bytes = std::nullopt;
+    QByteArray contentType = {};
     static Reply json(Json body, int status = 200) { return Reply{status, std::move(body)}; }
+    static Reply raw(QByteArray bytes, QByteArray contentType)
+    {
+        return Reply{200, Json(), std::move(bytes), std::move(contentType)};
+    }
     // {"message": text}, as the server confirms a delete.
     static Reply message(const QString &text) { return json({{"message", text.toStdString()}}); }
 };
@@ -175,7 +182,7 @@ void addCatalogRoutes(RouteTable &routes);      // tag catalog and product passp
 void addTagRoutes(RouteTable &routes);          // tags, readings, alerts, events
 void addReaderRoutes(RouteTable &routes);       // readers and their commands
 void addAccessRoutes(RouteTable &routes);       // users, roles, tokens, 2SV policy, IP bans, audit
-void addSystemRoutes(RouteTable &routes);       // health, demo control, licences, database browser
+void addSystemRoutes(RouteTable &routes);       // health, demo control, licences, database browser, backup
 
 class SampleServer : public QAbstractHttpServer {
     Q_OBJECT

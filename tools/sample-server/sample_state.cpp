@@ -119,6 +119,13 @@ SampleState SampleState::fromFixture(const QByteArray &json, const QDateTime &no
     return state;
 }
 
+void SampleState::replaceData(Json data)
+{
+    Json sessions = collection("sessions");
+    _data = std::move(data);
+    _data["sessions"] = std::move(sessions);
+}
+
 Json &SampleState::collection(std::string_view name)
 {
     Json &c = _data[std::string(name)];

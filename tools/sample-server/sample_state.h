@@ -59,6 +59,12 @@ public:
     // organisation (its "organisation_id").
     void removeOrganisationData(const QString &organisationId);
 
+    // Every collection and settings object, as a backup holds them.
+    const Json &data() const { return _data; }
+    // Replaces them with a backup's (the sign-in sessions stay, so a
+    // restore signs nobody out).
+    void replaceData(Json data);
+
     Json *userByEmail(const QString &email);
     const Json &server() const; // {"version", "issuer"}
 

@@ -1,0 +1,69 @@
+#pragma once
+// The sign-in audit ("/admin/audit"): the server's authentication events
+// and its sign-in sessions, each in a tab and paged by 50 with "Load more",
+// and the revocation of a session that is still active. Both lists load
+// when the screen is first shown, whichever tab is in front; each has its
+// own loading, error and paging, so one may fail while the other shows.
+//
+// A further page of sessions that arrives after the list began again (the
+// "Active sessions only" switch, a revocation) belonged to the earlier
+// list and is dropped (ui::PagedLoader).
+
+#include "widgets/paged_loader.h"
+#include "widgets/record_list.h"
+#include "widgets/screen_kit.h"
+
+namespace ruvo {
+
+namespace ui {
+class Switch;
+class TabView;
+} // namespace ui
+
+class AdminAuditScreen : public ui::Screen {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 50;
+
+    explicit AdminAuditScreen(QWidget *parent = nullptr);
+
+    // An event kind as words: "_" and "." become blanks, trimmed, the first
+    // character upper-cased ("auth.token.refresh" gives "Auth token
+    // refresh"); a kind of nothing but those is given back unchanged.
+    static QString _humanize(const QString &text);
+    // A session has neither "ended_at" nor "revoked_at".
+    static bool isActive(const Json &session);
+    // The rows as the lists describe them (shared with the benchmark).
+    static ui::RowSpec _eventRow(const Json &event);
+    static ui::RowSpec _sessionRow(const Json &session);
+
+    void _loadEvents();
+    void _loadMoreEvents() { _events.loadMore(); }
+    void _loadSessions();
+    void _loadMoreSessions() { _sessions.loadMore(); }
+    void _revoke(const Json &session);
+
+    const ui::PagedLoader<Json> &events() const { return _events; }
+    const ui::PagedLoader<Json> &sessions() const { return _sessions; }
+    bool activeOnly() const { return _activeOnly; }
+
+private:
+    void _refresh();
+    QWidget *_eventsPage();
+    QWidget *_sessionsPage();
+
+    bool _activeOnly = false;
+    ui::PagedLoader<Json> _events;
+    ui::PagedLoader<Json> _sessions;
+    ui::TabView *_tabs;
+    ui::ContentStack *_eventsBody = nullptr;
+    ui::ContentStack *_sessionsBody = nullptr;
+    ui::RecordListModel<Json> *_eventModel = nullptr;
+    ui::RecordListModel<Json> *_sessionModel = nullptr;
+    ui::RecordList *_eventList = nullptr;
+    ui::RecordList *_sessionList = nullptr;
+    ui::Switch *_activeSwitch = nullptr;
+    ui::BusyRows _revoking;
+};
+
+} // namespace ruvo

@@ -1,0 +1,249 @@
+#include "screens/admin_two_sv_screen.h"
+
+#include "theme/app_theme.h"
+#include "widgets/card_page.h"
+#include "widgets/looks.h"
+#include "widgets/page_title_row.h"
+
+#include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace ruvo {
+
+namespace {
+
+const QString kHub = QStringLiteral("/admin/system-administration");
+const QString kResetAction = QStringLiteral("reset");
+
+QString userId(const Json &user) { return read::firstText(user, "id").value_or(QString()); }
+
+ui::RowSpec userRow(const Json &user)
+{
+    const OptText fullName = read::firstText(user, "full_name");
+    const QString email = read::shown(user, "email");
+    const bool byName = fullName && !fullName->trimmed().isEmpty();
+    ui::Cell who = ui::Cell::textCell(byName ? fullName->trimmed() : email, byName ? email : QString(), 1);
+    who.icon = QStringLiteral("person");
+    who.font = appFont(14, 600);
+    std::vector<ui::Cell> cells{who};
+    if (member(user, "is_superuser") == Json(true)) {
+        ui::Cell badge = ui::Cell::badge(QStringLiteral("SUPERUSER"), QColor::fromRgba(brand::accent), 0);
+        badge.fixed = ui::badgeWidth(badge.text) + 8;
+        cells.push_back(badge);
+    }
+    const bool enrolled = member(user, "totp_enabled") == Json(true);
+    const ui::StatusLook look = ui::flagLook(enrolled, QStringLiteral("ENROLLED"), QStringLiteral("NOT ENROLLED"));
+    ui::Cell badge = ui::Cell::badge(look.label, look.tint.color(), 0);
+    badge.fixed = ui::badgeWidth(look.label) + 8;
+    cells.push_back(badge);
+    return ui::RowSpec{.cells = cells,
+                       .actions = {ui::RowAction{.id = kResetAction,
+                                                 .icon = {},
+                                                 .tooltip = QStringLiteral("Reset two-step verification"),
+                                                 .color = QColor::fromRgba(brand::red),
+                                                 .label = QStringLiteral("Reset"),
+                                                 .enabled = enrolled}}};
+}
+
+} // namespace
+
+const QList<AdminTwoSvScreen::Enforcement> &AdminTwoSvScreen::_enforcementOptions()
+{
+    static const QList<Enforcement> options{
+        {QStringLiteral("optional"), QStringLiteral("Optional")},
+        {QStringLiteral("required_superusers"), QStringLiteral("Required for superusers")},
+        {QStringLiteral("required_all"), QStringLiteral("Required for all")},
+    };
+    return options;
+}
+
+AdminTwoSvScreen::AdminTwoSvScreen(QWidget *parent)
+    : ui::Screen(parent), _settings(this, [this] { _refresh(); }, ui::LoadRule::feature),
+      _users(this, [this] { _refresh(); })
+{
+    setObjectName(QStringLiteral("adminTwoSvScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto *header = new ui::PageTitleRow(QStringLiteral("Two-Step Verification"));
+    header->setBackToHub(kHub);
+    column->addWidget(header);
+
+    auto *host = new QWidget;
+    auto *page = new ui::CardPage(host);
+    page->setObjectName(QStringLiteral("twoSvPage"));
+    page->addCard(_settingsCard());
+    page->addCard(_usersCard());
+    page->addStretch();
+    _body = new ui::ContentStack(host);
+    _body->setObjectName(QStringLiteral("twoSvBody"));
+    column->addWidget(_body, 1);
+
+    connect(&_resetting, &ui::BusyRows::changed, this, [this] { _userList->viewport()->update(); });
+    loadWhenShown([this] { _load(); });
+    _refresh();
+}
+
+QWidget *AdminTwoSvScreen::_settingsCard()
+{
+    auto *card = ui::titledCard(QStringLiteral("Policy"), QStringLiteral("policyCard"));
+    QVBoxLayout *content = card->contentLayout();
+    content->setSpacing(12);
+
+    auto *switchRow = new QHBoxLayout;
+    auto *words = new QVBoxLayout;
+    words->setSpacing(2);
+    words->addWidget(new ui::TextLabel(QStringLiteral("Allow two-step verification"), appFont(14, 500), Role::text));
+    words->addWidget(new ui::TextLabel(QStringLiteral("Let users protect their accounts with an authenticator app."),
+                                       appFont(12), Role::textSecondary));
+    switchRow->addLayout(words, 1);
+    _switch = new ui::Switch;
+    _switch->setObjectName(QStringLiteral("allowSwitch"));
+    _switch->setAccessibleName(QStringLiteral("Allow two-step verification"));
+    switchRow->addWidget(_switch, 0, Qt::AlignVCenter);
+    content->addLayout(switchRow);
+    connect(_switch, &QAbstractButton::toggled, this, [this](bool on) {
+        _enabled = on;
+        _refresh();
+    });
+
+    _radios = new QWidget;
+    _radios->setObjectName(QStringLiteral("enforcementGroup"));
+    auto *radios = new QVBoxLayout(_radios);
+    radios->setContentsMargins(0, 4, 0, 0);
+    radios->setSpacing(6);
+    radios->addWidget(ui::_label(QStringLiteral("Enforcement")));
+    _radioGroup = new QButtonGroup(this);
+    _radioGroup->setExclusive(false); // none is selected for an unknown value
+    for (const Enforcement &option : _enforcementOptions()) {
+        auto *radio = new QRadioButton(option.label);
+        radio->setObjectName(QStringLiteral("enforcement_") + option.value);
+        radio->setFont(appFont(14));
+        radio->setAutoExclusive(false);
+        radios->addWidget(radio);
+        _radioButtons.append(radio);
+        connect(radio, &QAbstractButton::clicked, this, [this, value = option.value] {
+            _enforcement = value;
+            _refresh();
+        });
+    }
+    content->addWidget(_radios);
+    _radiosFade = new QGraphicsOpacityEffect(_radios);
+    _radios->setGraphicsEffect(_radiosFade);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    _save = new ui::Button(QStringLiteral("Save"), ui::Button::Kind::filled);
+    _save->setObjectName(QStringLiteral("saveButton"));
+    _save->setIconName(QStringLiteral("save"));
+    actions->addWidget(_save);
+    content->addLayout(actions);
+    connect(_save, &QAbstractButton::clicked, this, [this] { _saveSettings(); });
+    return card;
+}
+
+QWidget *AdminTwoSvScreen::_usersCard()
+{
+    auto *card = ui::titledCard(QStringLiteral("Users"), QStringLiteral("usersCard"));
+    _noUsers = new ui::TextLabel(QStringLiteral("No users."), appFont(13), Role::textMuted);
+    _noUsers->setObjectName(QStringLiteral("noUsers"));
+    card->contentLayout()->addWidget(_noUsers);
+    _userModel = new ui::RecordListModel<Json>(userRow, userId);
+    _userList = new ui::RecordList(_userModel);
+    _userList->setObjectName(QStringLiteral("userList"));
+    _userList->setRowsActivatable(false, true);
+    _userList->setRowPadding(0);
+    _userList->setFitsRows(true);
+    _userList->setBusyRows(&_resetting);
+    card->contentLayout()->addWidget(_userList);
+    connect(_userList, &ui::RecordList::actionTriggered, this, [this](int row, const QString &) {
+        _reset(_userModel->record(row));
+    });
+    return card;
+}
+
+void AdminTwoSvScreen::_load()
+{
+    _users.invalidate();
+    _settings.start([](ApiClient api) { return api.twoSvSettings(); },
+                    [this](Json &settings) {
+                        _applySettings(settings, false);
+                        // Only now the users, on a client of their own.
+                        _users.start([](ApiClient api) { return api.twoSvUsers(); },
+                                     [this](QList<Json> &users) { _userModel->setRecords(users); },
+                                     [this] { _userModel->setRecords({}); });
+                    });
+}
+
+void AdminTwoSvScreen::_applySettings(const Json &settings, bool keepMissing)
+{
+    _enabled = member(settings, "enabled") == Json(true);
+    const OptText enforcement = read::firstText(settings, "enforcement");
+    if (enforcement)
+        _enforcement = *enforcement;
+    else if (!keepMissing)
+        _enforcement = QStringLiteral("optional");
+}
+
+void AdminTwoSvScreen::_saveSettings()
+{
+    if (_saving)
+        return;
+    const bool enabled = _enabled;
+    const QString enforcement = _enforcement;
+    act([enabled, enforcement](ApiClient api) { return api.updateTwoSvSettings(enabled, enforcement); },
+        {.busy = &_saving},
+        [this](Json reply) {
+            _applySettings(reply, true);
+            _refresh();
+            _snack(QStringLiteral("Two-step verification policy saved."));
+        });
+}
+
+void AdminTwoSvScreen::_reset(const Json &user)
+{
+    const QString id = userId(user);
+    if (id.isEmpty())
+        return;
+    const QString name = read::firstText(user, "full_name", "email").value_or(id);
+    act([id](ApiClient api) { return api.resetUserTwoSv(id); },
+        {.confirm = ui::Confirmation{.title = QStringLiteral("Reset two-step verification"),
+                                     .message = QStringLiteral("Clear two-step verification enrollment for \"")
+                                         + name
+                                         + QStringLiteral("\"? They will be able to sign in without a second "
+                                                          "factor until they re-enroll."),
+                                     .action = QStringLiteral("Reset")},
+         .busyRow = {&_resetting, id}},
+        [this] {
+            _snack(QStringLiteral("Enrollment reset."));
+            _load();
+        });
+}
+
+void AdminTwoSvScreen::_refresh()
+{
+    const bool loading = _settings.loading() || _users.loading();
+    ui::StateView::State view = _settings.view(false, {}, [this] { _load(); });
+    view.loading = loading && !_settings.missing() && !_settings.error();
+    _body->set(view);
+
+    const QSignalBlocker block(_switch);
+    _switch->setChecked(_enabled);
+    _switch->setEnabled(!_saving);
+    const bool radiosLive = _enabled && !_saving;
+    _radios->setEnabled(radiosLive);
+    _radiosFade->setOpacity(radiosLive ? 1.0 : 0.5);
+    for (int i = 0; i < _radioButtons.size(); ++i)
+        _radioButtons[i]->setChecked(_enforcementOptions()[i].value == _enforcement);
+    _save->setBusy(_saving);
+    _save->setEnabled(!_saving);
+
+    const bool none = _userModel->rowCount() == 0;
+    _noUsers->setVisible(none);
+    _userList->setVisible(!none);
+}
+
+} // namespace ruvo
