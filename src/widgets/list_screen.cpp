@@ -256,6 +256,7 @@ ListHeader *ListScreenBase::setColumns(std::vector<Column> columns, int trailing
     _header = new ListHeader(std::move(columns));
     _header->setObjectName(QStringLiteral("listHeader"));
     _header->setTrailingWidth(trailing);
+    _header->alignWith(_list);
     _list->setTrailingWidth(trailing);
     if (_selectStyle == SelectStyle::ticks) {
         _header->setCheckAll(true);

@@ -38,6 +38,7 @@
 #include "widgets/record_grid.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_kit.h"
+#include "widgets/server_text.h"
 
 #include <QLabel>
 #include <functional>
@@ -314,7 +315,9 @@ public:
         auto remove = _config.remove;
         const QString id = _config.id(record);
         actScoped([remove, id](ApiClient api, QString org) { return remove(api, org, id); },
-                  {.confirm = Confirmation{_config.deleteTitle, QStringLiteral("Delete \"") + subject
+                  // The name is isolated: a direction override in it cannot
+                  // turn the sentence round.
+                  {.confirm = Confirmation{_config.deleteTitle, QStringLiteral("Delete \"") + isolated(subject)
                                                                     + QStringLiteral("\"") + _config.deleteTail}},
                   [this] { _load(); });
     }
