@@ -145,6 +145,10 @@ protected:
     // Brings every control in line with the state.
     void _refresh();
     void actionStateChanged() override { _refresh(); }
+    void resizeEvent(QResizeEvent *event) override;
+    // Tab follows the screen as it is laid out now.
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent *event) override;
 
     Selection _selection;
     bool _selectMode = false;
@@ -152,6 +156,8 @@ protected:
 
 private:
     QWidget *_viewToggle();
+    void chainTabsLater();
+    bool _chainPending = false;
 
     SelectStyle _selectStyle = SelectStyle::mode;
     ListView _view = ListView::table;
