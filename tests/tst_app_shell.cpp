@@ -15,8 +15,10 @@
 #include "theme/focus_ring.h"
 #include "app/app_shell.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/vision_widgets.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
@@ -399,6 +401,58 @@ private Q_SLOTS:
         QCOMPARE(p.router()->currentPath(), QStringLiteral("/events"));
         QVERIFY(!tile("/events")->hasFocus());
         QVERIFY(!FocusRing::target());
+
+        // A screen reader hears each painted entry's label, and which one is
+        // the current page.
+        for (const NavItem &item : AppShell::navItems()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(tile(item.path));
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), item.label);
+            QCOMPARE(a->text(QAccessible::Description),
+                     item.path == "/events" ? QStringLiteral("Current page") : QString());
+        }
+    }
+
+    void disabledButtonKeepsTheFocusOnThePage_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("space") << true;
+    }
+    // A press that starts a request disables its button while it runs: the
+    // focus stays on the page (no ring), never passing on to a sidebar
+    // entry, and the next Tab goes on inside the page.
+    void disabledButtonKeepsTheFocusOnThePage()
+    {
+        QFETCH(bool, byKeyboard);
+        Program p(QStringLiteral("good"));
+        p.server.on("GET", "/organizations/o1/readers/r1", Scripted::json({{"id", "r1"}, {"name", "North gate"}}));
+        p.server.on("GET", "/organizations/o1/readers/r1/status", Scripted::json({{"online", true}}).after(400));
+        p.start();
+        p.router()->go("/readers/r1");
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        auto *status = p.find<ui::Button>("statusButton");
+        QTRY_VERIFY(status && status->isVisible() && status->isEnabled());
+        QWidget *page = status->parentWidget();
+        while (page && !page->inherits("ruvo::ui::Screen"))
+            page = page->parentWidget();
+        QVERIFY(page);
+        if (byKeyboard) {
+            status->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(status, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(status, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!status->isEnabled());
+        QWidget *focused = p.app->focusWidget(); // the window's, active or not
+        QVERIFY(focused);
+        QVERIFY2(!focused->objectName().startsWith("navTile:"), qPrintable(focused->objectName()));
+        QCOMPARE(focused, page);
+        QVERIFY(!FocusRing::target());
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QVERIFY(page->isAncestorOf(p.app->focusWidget()));
+        QTRY_VERIFY(status->isEnabled());
     }
 
     void organisationSwitcherLook_data()

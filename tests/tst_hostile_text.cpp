@@ -1,13 +1,14 @@
 // Hostile texts from the server, as a user meets them: in the tag detail's
 // title and its tooltips, in a fact tile's tooltip and in a row of the tag
-// list. Markup shows literally (and an <img> is never loaded), a
-// right-to-left override cannot turn a name round.
+// list, and in the sentence of its delete. Markup shows literally (and an
+// <img> is never loaded), a right-to-left override cannot turn a name round.
 
 #include "screens/tag_detail_screen.h"
 #include "screens/tags_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/facts_grid.h"
 #include "widgets/vision_widgets.h"
 
@@ -102,6 +103,9 @@ QString shownTooltip()
     // The isolate marks around server text are invisible.
     return doc.toPlainText().remove(QChar(0x2068)).remove(QChar(0x2069));
 }
+
+// A label's text without the invisible isolate marks around server text.
+QString visibleText(QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); }
 
 // Asks the widget for its tooltip, as resting the pointer on it does.
 QString hover(QWidget *widget)
@@ -235,6 +239,36 @@ private Q_SLOTS:
         };
         QCOMPARE(nameCell(first), nameCell(second));
         QVERIFY(!fifo->opened());
+    }
+
+    void deleteSentence_data() { hostileTexts(); }
+    // The row's delete asks with the name inside its sentence: the
+    // sentence reads as one holding the name as seen, never turned round.
+    void deleteSentence()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, seen);
+        if (!withPipe(sent, seen))
+            QSKIP("no named pipe here");
+        const Json tags = Json::array({{{"id", "t1"}, {"name", sent.toStdString()}, {"epcid", "E1"}}});
+        f->server.on("GET", kTags, Scripted::json({{"data", tags}, {"count", 1}}));
+        f->signIn();
+        f->show(new TagsScreen);
+        auto *list = f->find<ui::RecordList>("recordList");
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QCoreApplication::processEvents();
+        clickAction(list, 0, 1);
+        ui::ConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f->screen()->findChild<ui::ConfirmDialog *>()) && dialog->isVisible());
+        auto *sentence = dialog->findChild<ui::TextLabel *>("confirmMessage");
+        QCOMPARE(visibleText(sentence->text()), "Delete \"" + seen + "\"? It will be moved to the trash.");
+        ui::TextLabel reference("Delete \"" + seen + "\"? It will be moved to the trash.", sentence->font(),
+                                Role::textSecondary, dialog);
+        reference.setWordWrap(true);
+        reference.setGeometry(sentence->geometry());
+        QCOMPARE(picture(sentence), picture(&reference));
+        QVERIFY(!fifo->opened());
+        QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
     }
 };
 

@@ -484,7 +484,7 @@ private Q_SLOTS:
         QString title, message;
         QVERIFY(f->answerConfirmation(yes, &title, &message));
         QCOMPARE(title, "Delete SKU");
-        QCOMPARE(message, "Delete \"A-2\"? This cannot be undone.");
+        QCOMPARE(message, QStringLiteral("Delete \"\u2068A-2\u2069\"? This cannot be undone."));
         if (yes)
             QTRY_COMPARE(countLines(f->screenRequests(), "DELETE"), 1);
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), loads);

@@ -12,12 +12,14 @@
 #include "support/test_util.h"
 #include "support/tile_server.h"
 #include "theme/app_theme.h"
+#include "widgets/vision_widgets.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 using namespace ruvo;
@@ -56,6 +58,17 @@ Json sameSpot(int n, double lat, double lon)
     for (int i = 0; i < n; ++i)
         list.push_back(tagJson(QStringLiteral("s%1").arg(i), QStringLiteral("Pallet %1").arg(i), lat, lon));
     return list;
+}
+
+// The contrast ratio of two opaque colours, as WCAG defines it.
+double contrast(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QStringList rowIds(const TagMapScreen *s)
@@ -722,6 +735,19 @@ void TagMapScreenTest::looks()
     QTest::qWait(50);
     const QString suffix = QTest::currentDataTag();
     grabToPng(page.screen, "tag-map-" + suffix);
+
+    // The resolution card's texts read over the map in both looks: what
+    // lies under them (beside the glyphs) against their colour.
+    QWidget *card = page.f.find("resolutionCard");
+    for (const char *name : {"resolutionText", "locatedCount"}) {
+        auto *text = page.f.find<ui::TextLabel>(name);
+        const QImage shot = page.screen->grab().toImage();
+        const QPoint under = text->mapTo(page.screen, QPoint(text->width() - 1, text->height() / 2));
+        QVERIFY(card->geometry().contains(card->parentWidget()->mapFrom(page.screen, under)));
+        const QColor ink = text->palette().color(text->foregroundRole());
+        const double ratio = contrast(ink, shot.pixelColor(under));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(name).arg(ratio)));
+    }
 
     // A selected cluster and its list.
     QVERIFY(page.clickMarkerOf("d0"));

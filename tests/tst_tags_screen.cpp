@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QUrlQuery>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace ruvo;
@@ -307,6 +308,40 @@ private Q_SLOTS:
         QVERIFY(row.chevron);
     }
 
+    void captionsOverTheirCells_data()
+    {
+        QTest::addColumn<int>("tags");
+        QTest::addColumn<bool>("select");
+        QTest::newRow("no scroll bar") << 3 << false;
+        QTest::newRow("scroll bar") << 60 << false;
+        QTest::newRow("scroll bar, select mode") << 60 << true;
+    }
+    // Each column's caption starts and ends where its cells do, also when
+    // the list's scroll bar takes its width from the rows.
+    void captionsOverTheirCells()
+    {
+        QFETCH(int, tags);
+        QFETCH(bool, select);
+        f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(tags))));
+        f->signIn();
+        open(QSize(1200, 700));
+        QTRY_COMPARE(list()->model()->rowCount(), tags);
+        if (select)
+            click("selectButton");
+        QCoreApplication::processEvents();
+        QCOMPARE(list()->verticalScrollBar()->isVisible(), tags > 10);
+        auto *header = f->find<ui::ListHeader>("listHeader");
+        const ui::RowGeometry row = list()->rowGeometry(0);
+        for (int c = 0; c < int(row.cells.size()); ++c) {
+            const QRect cell(list()->viewport()->mapToGlobal(row.cells[size_t(c)].topLeft()), row.cells[size_t(c)].size());
+            const QRect caption(header->mapToGlobal(header->captionRect(c).topLeft()), header->captionRect(c).size());
+            QCOMPARE(caption.left(), cell.left());
+            QCOMPARE(caption.right(), cell.right());
+        }
+        if (tags > 10 && !select)
+            grabToPng(f->screen(), "tags-scrolling");
+    }
+
     void rowsOpenTheDetailScreenOrToggle()
     {
         f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(3))));
@@ -387,7 +422,7 @@ private Q_SLOTS:
         QString title, message;
         QVERIFY(f->answerConfirmation(yes, &title, &message));
         QCOMPARE(title, "Delete tag");
-        QCOMPARE(message, "Delete \"Tag 0001\"? It will be moved to the trash.");
+        QCOMPARE(message, QStringLiteral("Delete \"\u2068Tag 0001\u2069\"? It will be moved to the trash."));
         if (yes)
             QTRY_COMPARE(countLines(f->screenRequests(), "DELETE /api/v1/organizations/o1/tags/t1"), 1);
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), loads);

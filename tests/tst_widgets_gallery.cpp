@@ -4,9 +4,14 @@
 #include "support/test_util.h"
 #include "theme/app_style.h"
 #include "theme/focus_ring.h"
+#include "widgets/filter_chip.h"
 #include "widgets/screen_kit.h"
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -753,6 +758,53 @@ private Q_SLOTS:
         QCOMPARE(probeRing(&window, control).side, 0);
     }
 
+    // A control flush with a scrolling page's edge shows its whole ring
+    // (nothing lies scrolled past that edge); scrolled partly under the
+    // edge, the ring is cut there like the control.
+    void focusRingAtThePageEdge()
+    {
+        setMode(ThemeMode::light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(24, 24, 24, 24);
+        auto *page = new QScrollArea;
+        page->setFrameShape(QFrame::NoFrame);
+        page->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        QLineEdit *field = ui::textField("Search");
+        column->addWidget(field);
+        column->addSpacing(1500);
+        page->setWidget(content);
+        outer->addWidget(page);
+        window.resize(500, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(FocusRing::target(), field);
+        QCoreApplication::processEvents();
+        const RingProbe flush = probeRing(&window, field);
+        QVERIFY2(flush.side >= 3, qPrintable(QString::number(flush.side)));
+        const QRect r(field->mapTo(&window, QPoint(0, 0)), field->size());
+        const auto above = [&] {
+            const QImage img = window.grab().toImage();
+            const QRect port(page->viewport()->mapTo(&window, QPoint(0, 0)), page->viewport()->size());
+            return accentPixels(img, QRect(r.center().x() - 20, port.top() - 5, 40, 5));
+        };
+        QVERIFY(above() >= 20);
+        grabToPng(&window, "focus-page-edge");
+
+        page->verticalScrollBar()->setValue(10);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(above(), 0);
+        QVERIFY(probeRing(&window, field).side >= 3); // still beside it
+        // Back to the mouse: the next window shown gets no ring.
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(4, 4));
+    }
+
     void scrollBars_data() { gallery_data(); }
     // Scroll bars in the app's look: no arrow buttons (the handle runs to
     // both ends), a thin rounded handle that reads on the page, a little
@@ -861,6 +913,146 @@ private Q_SLOTS:
         QVERIFY(covers(recorder.painted, before.marginsAdded(shadow)));
         if (card->isVisible())
             QVERIFY(covers(recorder.painted, card->geometry().marginsAdded(shadow)));
+    }
+
+    // Painted badges and chips tell a screen reader what they show.
+    void accessibleNames()
+    {
+        ui::StatusBadge badge("ONLINE", ui::Tint::rgba(brand::green));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&badge);
+        QCOMPARE(a->text(QAccessible::Name), "ONLINE");
+        badge.setLabel("OFFLINE");
+        QCOMPARE(a->text(QAccessible::Name), "OFFLINE");
+
+        ui::FilterChip chip("ALERT", true);
+        QAccessibleInterface *c = QAccessible::queryAccessibleInterface(&chip);
+        QCOMPARE(c->role(), QAccessible::Button);
+        QCOMPARE(c->text(QAccessible::Name), "ALERT");
+        QCOMPARE(c->text(QAccessible::Description), "Selected");
+        chip.setSelected(false);
+        QCOMPARE(c->text(QAccessible::Description), QString());
+    }
+
+    void formFieldKinds_data() { gallery_data(); }
+    // Every kind of form field in the form dialog: a multi-line field
+    // looks like the one-line ones (fill, border, radius 12, the accent
+    // line once focused), the switch of "Enabled" comes before its caption.
+    void formFieldKinds()
+    {
+        QFETCH(bool, dark);
+        setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        using K = ui::Field::Kind;
+        struct Rec {};
+        ui::FormSpec<Rec> spec{{
+            ui::FieldDef<Rec>{{.caption = "Name", .key = "name", .hint = "Acme Ltd"}, {}},
+            ui::FieldDef<Rec>{{.caption = "Notes", .key = "notes", .hint = "Anything to know", .lines = 3}, {}},
+            ui::FieldPair<Rec>{{{.caption = "Min threshold", .key = "min", .hint = "2.0", .kind = K::number}, {}},
+                               {{.caption = "Max tags", .key = "max", .hint = "100", .kind = K::whole}, {}}},
+            ui::FieldDef<Rec>{{.caption = "Password", .key = "password", .kind = K::password}, {}},
+            ui::FormHeading{"Catalog"},
+            ui::FieldDef<Rec>{{.caption = "Manufacturer", .key = "m", .kind = K::choice,
+                               .choices = {{"a", "Acme"}, {"b", "Borealis"}}, .none = ui::kNoneChoice}, {}},
+            ui::FieldDef<Rec>{{.caption = "Enabled", .key = "enabled", .kind = K::toggle, .initial = true,
+                               .switchFirst = true}, {}},
+        }};
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(900, 900);
+        window.show();
+        auto *form = new ui::FormDialog(&window, "tag", false);
+        form->describe(spec, std::optional<Rec>());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QApplication::setActiveWindow(form);
+        const QString suffix = dark ? "-dark" : "-light";
+
+        auto *notes = qobject_cast<QPlainTextEdit *>(form->control("notes"));
+        QVERIFY(notes);
+        auto *name = qobject_cast<QLineEdit *>(form->control("name"));
+        QTRY_COMPARE(form->focusWidget(), name);
+        const auto outline = [&](QWidget *field) {
+            const QImage img = form->grab().toImage();
+            const QPoint at = field->mapTo(form, QPoint(field->width() / 2, 0));
+            return img.pixelColor(at);
+        };
+        const auto inside = [&](QWidget *field) {
+            const QImage img = form->grab().toImage();
+            return img.pixelColor(field->mapTo(form, QPoint(field->width() - 8, field->height() - 8)));
+        };
+        const QColor surface = vc().surface;
+        // The fill and the border of the multi-line field are the one-line
+        // field's, over the dialog's surface.
+        QCOMPARE_COLOR(inside(notes), over(vc().fill, surface), 3);
+        QCOMPARE_COLOR(inside(name), over(vc().fill, surface), 3);
+        QWidget *number = form->control("min"); // a one-line field without the focus
+        QCOMPARE_COLOR(outline(notes), outline(number), 12);
+        QVERIFY(!near(outline(notes), QColor::fromRgba(brand::accent), 40));
+        notes->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(notes->hasFocus());
+        QVERIFY(near(outline(notes), QColor::fromRgba(brand::accent), 40));
+        // Rounded: its corner pixel is the dialog's surface.
+        {
+            const QImage img = form->grab().toImage();
+            QCOMPARE_COLOR(img.pixelColor(notes->mapTo(form, QPoint(1, 1))), surface, 12);
+        }
+        // "Enabled": the switch, then its caption.
+        auto *sw = form->control("enabled");
+        auto *caption = sw->parentWidget()->findChild<QWidget *>("switchCaption");
+        QVERIFY(caption);
+        QVERIFY(sw->mapTo(form, QPoint(0, 0)).x() < caption->mapTo(form, QPoint(0, 0)).x());
+        grabToPng(form, "form-kinds" + suffix);
+
+        // The drop-down's list: the surface, rounded, its corners showing
+        // the dialog behind (no black or square corners without a
+        // compositor).
+        auto *choice = qobject_cast<QComboBox *>(form->control("m"));
+        // Opened from the keyboard: the list shows the row, not a ring.
+        choice->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(choice, Qt::Key_Down, Qt::AltModifier);
+        QWidget *popup = choice->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QCoreApplication::processEvents();
+        const QImage list = popup->grab().toImage();
+        grabToPng(popup, "dropdown-open" + suffix);
+        const QImage behind = form->grab().toImage();
+        const QPoint corner = form->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
+        QCOMPARE_COLOR(list.pixelColor(0, 0), behind.pixelColor(corner), 12);
+        QCOMPARE_COLOR(list.pixelColor(list.width() - 3, list.height() / 2), surface, 3);
+        QVERIFY(!FocusRing::target() || FocusRing::target()->window() != popup);
+        for (int x = 2; x < 12; ++x) // no ring inside the list's edge
+            QVERIFY(!near(list.pixelColor(x, list.height() / 2), QColor::fromRgba(brand::accent), 40));
+        choice->hidePopup();
+        delete form;
+    }
+
+    void contextMenu_data() { gallery_data(); }
+    // A context menu in the same look: the surface, rounded, the window
+    // behind in its corners, the entry under the keyboard on a tint.
+    void contextMenu()
+    {
+        QFETCH(bool, dark);
+        setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(500, 400);
+        auto *field = ui::textField("Acme Ltd", "Cold chain");
+        field->setParent(&window);
+        field->setGeometry(40, 40, 300, field->sizeHint().height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMenu *menu = field->createStandardContextMenu();
+        menu->popup(window.mapToGlobal(QPoint(60, 100)));
+        QTRY_VERIFY(menu->isVisible());
+        menu->setActiveAction(menu->actions().constFirst());
+        QCoreApplication::processEvents();
+        const QImage img = menu->grab().toImage();
+        grabToPng(menu, QStringLiteral("context-menu-%1").arg(dark ? "dark" : "light"));
+        const QColor page = window.grab().toImage().pixelColor(window.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))));
+        QCOMPARE_COLOR(img.pixelColor(0, 0), page, 12);
+        QCOMPARE_COLOR(img.pixelColor(img.width() / 2, img.height() - 3), vc().surface, 3);
+        QCOMPARE_COLOR(img.pixelColor(3, img.height() / 2), vc().surface, 3);
+        menu->close();
+        delete menu;
     }
 
     void spinnerInAccent()

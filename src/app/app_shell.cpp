@@ -3,6 +3,7 @@
 #include "app/router.h"
 #include "state/app_state.h"
 #include "theme/app_theme.h"
+#include "theme/app_style.h"
 #include "theme/focus_ring.h"
 #include "widgets/brand_mark.h"
 #include "widgets/icons.h"
@@ -92,6 +93,8 @@ public:
             return;
         startFade();
         _selected = selected;
+        // The selection is painted only: say it to a screen reader too.
+        setAccessibleDescription(selected ? QStringLiteral("Current page") : QString());
     }
 
     // The background for the current state in the palette in force.
@@ -361,18 +364,16 @@ public:
         setItemDelegate(new OrgRowDelegate(this));
         view()->setTextElideMode(Qt::ElideRight);
         view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        styleDropdownPopup(this, false); // rounded, on the surface; its own rows
         FocusRing::setShape(this, 12);
     }
 
     void showPopup() override
     {
         QComboBox::showPopup();
-        // The list opens on the surface colour, as wide as the box (long
-        // names are cut, not widening it).
+        // The list is as wide as the box (long names are cut, not widening
+        // it).
         if (QWidget *popup = view()->window(); popup != window()) {
-            popup->setBackgroundRole(QPalette::Base);
-            view()->setBackgroundRole(QPalette::Base);
-            view()->viewport()->setBackgroundRole(QPalette::Base);
             popup->setGeometry(QRect(mapToGlobal(QPoint(0, 0)).x(), popup->y(), width(), popup->height()));
         }
     }

@@ -7,6 +7,7 @@
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
+#include "widgets/server_text.h"
 #include "widgets/text_view.h"
 #include "widgets/wrap_layout.h"
 
@@ -286,7 +287,7 @@ void ReaderDetailScreen::_confirmReboot()
          [](ApiClient api, QString org, QString id) { return api.readerRestart(org, id); }, {},
          QStringLiteral("Reboot command sent."),
          ui::Confirmation{QStringLiteral("Reboot reader"),
-                          QStringLiteral("Send a reboot command to \"") + name
+                          QStringLiteral("Send a reboot command to \"") + ui::isolated(name)
                               + QStringLiteral("\"? It will disconnect briefly."),
                           QStringLiteral("Reboot")});
 }

@@ -53,6 +53,28 @@ QFont monospace(int pixelSize)
     return f;
 }
 
+// A card over the map. The dark card look is translucent, meant for the
+// dark page; over the light map tiles it would leave white text on a pale
+// grey. The surface goes under it opaque, so its text reads in both looks.
+class MapInfoCard : public ui::VisionCard {
+public:
+    explicit MapInfoCard(QMargins insets) : VisionCard(nullptr, insets) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(vc().surface);
+            const qreal r = glassCardDecoration(false).radius;
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+        }
+        VisionCard::paintEvent(event);
+    }
+};
+
 // A 38 x 38 button over the map: an icon, its text as tooltip; active it is
 // filled with the accent and shows its icon in white, inactive it has the
 // surface colour and a border. "Active" is the checked state, which only
@@ -206,7 +228,7 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
         p.drawRect(QRectF(*_boxStart, *_boxEnd).normalized());
     });
 
-    _resolutionCard = new ui::VisionCard(nullptr, QMargins(14, 10, 14, 10));
+    _resolutionCard = new MapInfoCard(QMargins(14, 10, 14, 10));
     _resolutionCard->setParent(area);
     _resolutionCard->setObjectName(QStringLiteral("resolutionCard"));
     _resolutionCard->contentLayout()->setSpacing(2);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -276,12 +278,13 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
             return;
         break;
     case PE_PanelMenu: {
-        // Menus and drop-down lists open on the surface colour.
+        // Menus and drop-down lists open on the surface colour, rounded;
+        // a menu window's corners show what lies behind it (styleMenu).
         painter->save();
-        painter->fillRect(option->rect, c.surface);
+        painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(c.border, 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->setBrush(c.surface);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         painter->restore();
         return;
     }
@@ -291,6 +294,41 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void AppStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const
+{
+    if (element == CE_MenuEmptyArea)
+        return; // the panel is drawn; its corners are the backdrop's
+    if (element == CE_MenuItem) {
+        // The entry under the pointer or the keyboard on a rounded tint, as
+        // in a drop-down's list, not Fusion's square highlight.
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (item && item->menuItemType == QStyleOptionMenuItem::Separator) {
+            // A divider line that keeps off the rounded sides.
+            const int y = item->rect.center().y();
+            painter->save();
+            painter->setPen(QPen(vc().divider.alpha() < 0x40 ? vc().border : vc().divider, 1));
+            painter->drawLine(item->rect.left() + 12, y, item->rect.right() - 12, y);
+            painter->restore();
+            return;
+        }
+        if (item && (item->state & State_Selected) && (item->state & State_Enabled)
+            && item->menuItemType != QStyleOptionMenuItem::Separator) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(withAlpha(QColor::fromRgba(brand::accent), 0x24));
+            painter->drawRoundedRect(QRectF(item->rect).adjusted(6, 1, -6, -1), 8, 8);
+            painter->restore();
+            QStyleOptionMenuItem plain(*item);
+            plain.state &= ~State_Selected;
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 QRect AppStyle::subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const
@@ -336,6 +374,10 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const 
     switch (metric) {
     case PM_ToolTipLabelFrameWidth:
         return 6;
+    case PM_MenuPanelWidth:
+        return 1;
+    case PM_MenuVMargin:
+        return 6; // the first and last entries clear the rounded corners
     case PM_ScrollBarExtent:
         return scrollBarExtent;
     case PM_ScrollBarSliderMin:
@@ -429,6 +471,8 @@ void AppStyle::polish(QWidget *widget)
             widget->setFocusPolicy(Qt::StrongFocus);
         widget->installEventFilter(wheelGuard());
     }
+    if (auto *menu = qobject_cast<QMenu *>(widget))
+        styleMenu(menu);
     if (isTextArea(widget)) {
         // The field's fill shows through; the frame draws it.
         auto *area = static_cast<QAbstractScrollArea *>(widget);
@@ -491,7 +535,9 @@ constexpr int popupRadius = 12;
 // windows behind them, then the rounded surface with its border.
 class PopupCorners : public QObject {
 public:
-    PopupCorners(QWidget *popup, QComboBox *combo) : QObject(popup), _combo(combo) {}
+    // owner: the widget the popup opens from (a drop-down, the widget of a
+    // context menu); null: the active window.
+    PopupCorners(QWidget *popup, QWidget *owner) : QObject(popup), _owner(owner) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -499,6 +545,10 @@ protected:
         auto *popup = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::Show:
+            // Opening moves the focus (the ring behind goes): once more after.
+            QTimer::singleShot(0, popup, [this, popup] { capture(popup); });
+            capture(popup);
+            break;
         case QEvent::Move:
         case QEvent::Resize:
             capture(popup);
@@ -524,12 +574,15 @@ protected:
 private:
     void capture(QWidget *popup)
     {
-        if (!_combo || !popup->isVisible())
+        if (!popup->isVisible())
             return;
-        // The windows that may lie behind, topmost first: the drop-down's
-        // own, then the windows of its parents (a dialog's host).
+        QWidget *owner = _owner ? _owner.data() : QApplication::activeWindow();
+        if (owner == popup || !owner)
+            owner = nullptr;
+        // The windows that may lie behind, topmost first: the owner's own,
+        // then the windows of its parents (a dialog's host).
         QList<QWidget *> windows;
-        for (QWidget *w = _combo->window(); w && !windows.contains(w);
+        for (QWidget *w = owner ? owner->window() : nullptr; w && !windows.contains(w);
              w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
             windows << w;
         const QRect place(popup->mapToGlobal(QPoint(0, 0)), popup->size());
@@ -561,20 +614,21 @@ private:
         popup->update();
     }
 
-    QPointer<QComboBox> _combo;
+    QPointer<QWidget> _owner;
     QImage _backdrop;
 };
 
 } // namespace
 
-void styleDropdownPopup(QComboBox *combo)
+void styleDropdownPopup(QComboBox *combo, bool rows)
 {
     QAbstractItemView *view = combo->view(); // makes the list window
     QWidget *popup = view->window();
     if (!popup || popup == combo->window() || popup->property("ruvoStyledPopup").toBool())
         return;
     popup->setProperty("ruvoStyledPopup", true);
-    combo->setItemDelegate(new PopupRowDelegate(combo));
+    if (rows)
+        combo->setItemDelegate(new PopupRowDelegate(combo));
     if (auto *frame = qobject_cast<QFrame *>(view))
         frame->setFrameShape(QFrame::NoFrame);
     view->setAutoFillBackground(false);
@@ -582,6 +636,14 @@ void styleDropdownPopup(QComboBox *combo)
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setTextElideMode(Qt::ElideRight);
     popup->installEventFilter(new PopupCorners(popup, combo));
+}
+
+void styleMenu(QMenu *menu)
+{
+    if (menu->property("ruvoStyledPopup").toBool())
+        return;
+    menu->setProperty("ruvoStyledPopup", true);
+    menu->installEventFilter(new PopupCorners(menu, menu->parentWidget()));
 }
 
 void installAppStyle()

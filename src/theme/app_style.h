@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 
 class QComboBox;
+class QMenu;
 
 namespace ruvo {
 
@@ -26,6 +27,8 @@ public:
                   QStyleHintReturn *returnData = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
@@ -56,7 +59,11 @@ void installAppStyle();
 // highlight. A popup is a window of its own, and without a compositing
 // window manager its transparent corners would show black: it paints them
 // over a picture of the app's windows that lie behind them, as the app's
-// dialogs do.
-void styleDropdownPopup(QComboBox *combo);
+// dialogs do. rows: false keeps the drop-down's own row painting.
+void styleDropdownPopup(QComboBox *combo, bool rows = true);
+
+// The same rounded surface for a menu (context and action menus); the app
+// style gives it to every QMenu.
+void styleMenu(QMenu *menu);
 
 } // namespace ruvo

@@ -3,10 +3,12 @@
 #include "theme/app_theme.h"
 
 #include <QAbstractScrollArea>
+#include <cmath>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -16,6 +18,7 @@ namespace {
 
 const char *const kRadiusProperty = "_ruvo_focusRingRadius";
 const char *const kInsetProperty = "_ruvo_focusRingInset";
+const char *const kHomeProperty = "_ruvo_focusHome";
 constexpr qreal kDefaultRadius = 12;
 
 // The ring itself: a child of the focused control's window, above its
@@ -95,9 +98,12 @@ protected:
             const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
             if (tab)
                 _keyboard = true;
-            // A widget that takes no focus got it as a fallback (its page
-            // hid the focused control): no ring around a whole page.
-            if (w->focusPolicy() == Qt::NoFocus)
+            // No ring around a whole page: a widget that takes no focus got
+            // it as a fallback (its page hid the focused control), or a page
+            // holds the focus for a disabled control; nor inside an open
+            // drop-down's list (its rows show the keyboard).
+            if (w->focusPolicy() == Qt::NoFocus || (w->property(kHomeProperty).toBool() && !tab) ||
+                w->window()->windowType() == Qt::Popup)
                 clear();
             else if (tab || (reason != Qt::MouseFocusReason && _keyboard))
                 show(w);
@@ -175,10 +181,19 @@ private:
         const QRect bounds =
             shape.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1).toAlignedRect().translated(origin);
         // What scroll areas around the control hide, the ring does not show.
+        // An edge with nothing scrolled past it hides nothing: there the
+        // ring of a control flush with the page's edge may reach out.
         QRegion clip(window->rect());
+        const int out = int(std::ceil(reach)) + 1;
         for (QWidget *a = t->parentWidget(); a && a != window; a = a->parentWidget()) {
-            if (isViewport(a))
-                clip &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+            if (!isViewport(a))
+                continue;
+            const auto *area = static_cast<const QAbstractScrollArea *>(a->parentWidget());
+            const QScrollBar *h = area->horizontalScrollBar();
+            const QScrollBar *v = area->verticalScrollBar();
+            const QMargins reachOut(h->value() <= h->minimum() ? out : 0, v->value() <= v->minimum() ? out : 0,
+                                    h->value() >= h->maximum() ? out : 0, v->value() >= v->maximum() ? out : 0);
+            clip &= QRect(a->mapTo(window, QPoint(0, 0)), a->size()).marginsAdded(reachOut);
         }
         const qreal half = FocusRing::gap + FocusRing::width / 2;
         const QRectF ring = shape.adjusted(-half, -half, half, half).translated(origin - bounds.topLeft());
@@ -237,6 +252,19 @@ qreal FocusRing::shapeRadius(const QWidget *control)
     else if (qobject_cast<const QToolButton *>(control) || control->inherits("ruvo::ui::Switch"))
         radius = pill;
     return radius < 0 ? half : std::min(radius, half);
+}
+
+bool FocusRing::keepFromDisabled(QWidget *home)
+{
+    // Only the move Qt makes for a control that was just disabled: a real
+    // Tab never starts from a disabled control.
+    QWidget *focused = home->window()->focusWidget();
+    if (!focused || focused->isEnabled() || !home->isEnabled() || !home->isVisible()
+        || (focused != home && !home->isAncestorOf(focused)))
+        return false;
+    home->setProperty(kHomeProperty, true);
+    home->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 QWidget *FocusRing::target() { return gManager ? gManager->target() : nullptr; }

@@ -44,6 +44,21 @@ public:
     static QRectF shapeRect(const QWidget *control);
     static qreal shapeRadius(const QWidget *control);
 
+    // A page or dialog that keeps the keyboard focus when the control
+    // holding it turns disabled (a click that starts a request disables its
+    // button): Qt would pass the focus on to the next control of the
+    // window, a sidebar entry as likely as not. Call from the home's
+    // focusNextPrevChild:
+    //
+    //   bool focusNextPrevChild(bool next) override
+    //   {
+    //       return FocusRing::keepFromDisabled(this) || QWidget::focusNextPrevChild(next);
+    //   }
+    //
+    // It takes the focus itself (without a ring); the next Tab goes on from
+    // its first control.
+    static bool keepFromDisabled(QWidget *home);
+
     // The control showing the ring now, or null.
     static QWidget *target();
     // Whether the last input was the keyboard (rather than the mouse).

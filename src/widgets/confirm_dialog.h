@@ -4,11 +4,20 @@
 // Escape, a click outside the dialog, or the dialog going away with its
 // screen, count as no.
 //
-//   QPointer<ReaderDetailScreen> self(this);
-//   auto question = ui::confirm(this, "Reboot reader", "Reboot \"" + name + "\"?", "Reboot");
-//   const bool yes = co_await std::move(question); // a named task, never a temporary
-//   if (!yes || !self)
-//       co_return;
+// A screen asks through its action and never awaits the dialog itself; a
+// name from the server goes in isolated, so it cannot turn the sentence
+// round:
+//
+//   act([id](ApiClient api, QString org) { return api.readerRestart(org, id); },
+//       {.confirm = ui::Confirmation{QStringLiteral("Reboot reader"),
+//                                    QStringLiteral("Send a reboot command to \"") + ui::isolated(name)
+//                                        + QStringLiteral("\"? It will disconnect briefly."),
+//                                    QStringLiteral("Reboot")}});
+//
+// The kit's own coroutines await it as a named task, never a temporary:
+//
+//   auto question = ui::confirm(owner, title, message, QStringLiteral("Delete"));
+//   const bool yes = co_await std::move(question);
 
 #include "widgets/dialog_base.h"
 #include "widgets/vision_widgets.h"

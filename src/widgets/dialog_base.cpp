@@ -1,6 +1,7 @@
 #include "widgets/dialog_base.h"
 
 #include "theme/app_theme.h"
+#include "theme/focus_ring.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -120,6 +121,11 @@ void AppDialog::reject()
     if (_held || _onlyByButtons)
         return;
     QDialog::reject();
+}
+
+bool AppDialog::focusNextPrevChild(bool next)
+{
+    return FocusRing::keepFromDisabled(this) || QDialog::focusNextPrevChild(next);
 }
 
 void AppDialog::closeEvent(QCloseEvent *event)

@@ -14,6 +14,7 @@ FilterChip::FilterChip(const QString &label, bool selected, Tint color, QWidget 
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    describeSelection();
 }
 
 void FilterChip::setSelected(bool selected)
@@ -21,7 +22,15 @@ void FilterChip::setSelected(bool selected)
     if (_selected == selected)
         return;
     _selected = selected;
+    describeSelection();
     update();
+}
+
+void FilterChip::describeSelection()
+{
+    // The label is the button's name; which chip is in force is painted
+    // only, so it is said too.
+    setAccessibleDescription(_selected ? QStringLiteral("Selected") : QString());
 }
 
 void FilterChip::setColor(Tint color)

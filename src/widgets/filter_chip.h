@@ -35,6 +35,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void describeSelection();
     bool _selected;
     Tint _color;
 };

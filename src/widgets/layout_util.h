@@ -12,9 +12,17 @@
 // the list it sits in.
 
 class QLayout;
+class QWidget;
 
 namespace ruvo::ui {
 
 void clearLayout(QLayout *layout);
+
+// Chains the visible controls of `root` that take Tab in reading order:
+// line by line from the top (controls whose heights overlap by half share
+// a line), left to right along a line. For pages whose controls are made
+// in another order than they show (a toolbar's search set after its
+// buttons, chips built when the data comes).
+void chainInReadingOrder(QWidget *root);
 
 } // namespace ruvo::ui

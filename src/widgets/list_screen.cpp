@@ -2,8 +2,10 @@
 
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
+#include "widgets/layout_util.h"
 #include "widgets/pull_refresh.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -261,6 +263,7 @@ ListHeader *ListScreenBase::setColumns(std::vector<Column> columns, int trailing
     _header = new ListHeader(std::move(columns));
     _header->setObjectName(QStringLiteral("listHeader"));
     _header->setTrailingWidth(trailing);
+    _header->alignWith(_list);
     _list->setTrailingWidth(trailing);
     if (_selectStyle == SelectStyle::ticks) {
         _header->setCheckAll(true);
@@ -326,10 +329,58 @@ void ListScreenBase::organisationChanged()
     _load();
 }
 
+void ListScreenBase::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    chainTabsLater(); // chips may wrap onto other lines
+}
+
+bool ListScreenBase::event(QEvent *event)
+{
+    const bool done = Screen::event(event);
+    // Laid out anew (first shown, a row shown or hidden): chained anew.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        chainTabsLater();
+    return done;
+}
+
+bool ListScreenBase::focusNextPrevChild(bool next)
+{
+    if (FocusRing::keepFromDisabled(this))
+        return true;
+    chainInReadingOrder(this);
+    return QWidget::focusNextPrevChild(next);
+}
+
+void ListScreenBase::chainTabsLater()
+{
+    if (_chainPending)
+        return;
+    _chainPending = true;
+    // Once the controls just made are shown (a layout shows a new child
+    // from the event loop, after this call was queued) and laid out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _chainPending = false;
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    chainInReadingOrder(this);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
 void ListScreenBase::_refresh()
 {
     if (!_list)
         return;
+    // The toolbar's lead, the chips and the buttons shown now are made
+    // in another order than they read: Tab follows the screen.
+    chainTabsLater();
     const bool ticks = _selectStyle == SelectStyle::ticks;
     _count->setText(countText());
     const bool any = recordCount() > 0;

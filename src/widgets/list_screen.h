@@ -38,6 +38,7 @@
 #include "widgets/record_grid.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_kit.h"
+#include "widgets/server_text.h"
 
 #include <QLabel>
 #include <functional>
@@ -148,6 +149,10 @@ protected:
     // Brings every control in line with the state.
     void _refresh();
     void actionStateChanged() override { _refresh(); }
+    void resizeEvent(QResizeEvent *event) override;
+    // Tab follows the screen as it is laid out now.
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent *event) override;
 
     Selection _selection;
     bool _selectMode = false;
@@ -155,6 +160,8 @@ protected:
 
 private:
     QWidget *_viewToggle();
+    void chainTabsLater();
+    bool _chainPending = false;
 
     SelectStyle _selectStyle = SelectStyle::mode;
     ListView _view = ListView::table;
@@ -318,7 +325,9 @@ public:
         auto remove = _config.remove;
         const QString id = _config.id(record);
         actScoped([remove, id](ApiClient api, QString org) { return remove(api, org, id); },
-                  {.confirm = Confirmation{_config.deleteTitle, QStringLiteral("Delete \"") + subject
+                  // The name is isolated: a direction override in it cannot
+                  // turn the sentence round.
+                  {.confirm = Confirmation{_config.deleteTitle, QStringLiteral("Delete \"") + isolated(subject)
                                                                     + QStringLiteral("\"") + _config.deleteTail}},
                   [this] { _load(); });
     }

@@ -1227,6 +1227,34 @@ void ListHeader::setRowPadding(int padX)
     update();
 }
 
+void ListHeader::alignWith(QAbstractScrollArea *list)
+{
+    _aligned = list;
+    list->viewport()->installEventFilter(this);
+    followViewport();
+}
+
+bool ListHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_aligned && watched == _aligned->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        followViewport();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListHeader::followViewport()
+{
+    if (!_aligned)
+        return;
+    const QRect port = _aligned->viewport()->geometry();
+    const QMargins inset(port.left(), 0, std::max(0, _aligned->width() - port.right() - 1), 0);
+    if (inset == _inset)
+        return;
+    _inset = inset;
+    shapeFocusRing();
+    update();
+}
+
 void ListHeader::setSort(int sortKey, bool ascending)
 {
     _sortKey = sortKey;
@@ -1241,8 +1269,8 @@ RowGeometry ListHeader::geometry() const
         weights.push_back(c.weight);
         fixed.push_back(c.fixed);
     }
-    return layoutRow(rect(), weights, fixed, _selectMode, _trailing, {}, false, _checkColumn || _checkAll,
-                     kActionSide, _padX);
+    return layoutRow(rect().marginsRemoved(_inset), weights, fixed, _selectMode, _trailing, {}, false,
+                     _checkColumn || _checkAll, kActionSide, _padX);
 }
 
 QRect ListHeader::captionRect(int column) const

@@ -540,6 +540,10 @@ public:
     void setTrailingWidth(int width);
     // As RecordList::setRowPadding, so the captions stay over their cells.
     void setRowPadding(int padX);
+    // Keeps the captions over the cells of the list below (same x and
+    // width as the header): when its scroll bar shows, the rows narrow by
+    // its width, and so do the captions.
+    void alignWith(QAbstractScrollArea *list);
     void setSort(int sortKey, bool ascending);
     const std::vector<Column> &columns() const { return _columns; }
     // The caption's rectangle, for tests.
@@ -561,6 +565,8 @@ private:
     RowGeometry geometry() const;
     // The focus ring goes round the select-all box.
     void shapeFocusRing();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void followViewport();
 
     std::vector<Column> _columns;
     bool _selectMode = false;
@@ -572,6 +578,8 @@ private:
     bool _checkAll = false;
     bool _allChecked = false;
     Tint _captionTint = Role::textSecondary;
+    QPointer<QAbstractScrollArea> _aligned;
+    QMargins _inset; // the list's viewport inside the list
 };
 
 } // namespace ruvo::ui

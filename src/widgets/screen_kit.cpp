@@ -1,5 +1,6 @@
 #include "widgets/screen_kit.h"
 
+#include "theme/focus_ring.h"
 #include "widgets/snack.h"
 
 #include <QEvent>
@@ -92,6 +93,11 @@ QCoro::Task<void> dialogThen(QPointer<QWidget> owner, QDialog *dialog, std::func
 } // namespace kit
 
 Screen::Screen(QWidget *parent) : QWidget(parent) {}
+
+bool Screen::focusNextPrevChild(bool next)
+{
+    return FocusRing::keepFromDisabled(this) || QWidget::focusNextPrevChild(next);
+}
 
 void Screen::followOrganisation(std::function<void()> load)
 {

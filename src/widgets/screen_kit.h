@@ -382,6 +382,10 @@ protected:
     // After an action's busy flag changed: redraw the buttons.
     virtual void actionStateChanged() {}
 
+    // A control of the screen disabled while focused leaves the focus on
+    // the screen, not on the next control of the window.
+    bool focusNextPrevChild(bool next) override;
+
     void _snack(const QString &message);
     void _openEntry(const QString &route) { ui::_openEntry(this, route); }
     void _goBack(const QString &hub) { ui::_goBack(this, hub); }

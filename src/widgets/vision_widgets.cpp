@@ -555,11 +555,14 @@ StatusBadge::StatusBadge(const QString &label, ui::Tint color, QWidget *parent)
 {
     setFont(badgeFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Painted, so a screen reader learns the label only from its name.
+    setAccessibleName(label);
 }
 
 void StatusBadge::setLabel(const QString &label)
 {
     _label = label;
+    setAccessibleName(label);
     updateGeometry();
     update();
 }
