@@ -16,6 +16,7 @@
 #include "theme/app_theme.h"
 #include "widgets/list_controls.h"
 #include "widgets/record_list.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -141,11 +142,5 @@ BENCHMARK(BM_ExportMemory)->Arg(1024)->Iterations(1)->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -119,11 +120,5 @@ BENCHMARK(BM_RepaintSettled)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

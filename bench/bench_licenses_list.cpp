@@ -9,6 +9,7 @@
 #include "theme/app_theme.h"
 #include "widgets/list_controls.h"
 #include "widgets/record_list.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -115,11 +116,5 @@ BENCHMARK(BM_ScrollRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "theme/app_theme.h"
 #include "widgets/list_controls.h"
 #include "widgets/record_list.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -102,11 +103,5 @@ BENCHMARK(BM_ResetWithPage)->Arg(50)->Arg(500)->Arg(1950)->Unit(benchmark::kMill
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

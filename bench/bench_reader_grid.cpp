@@ -6,6 +6,7 @@
 #include "screens/readers_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/record_grid.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -110,11 +111,5 @@ BENCHMARK(BM_ReaderGridResize)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

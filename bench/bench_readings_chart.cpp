@@ -5,6 +5,7 @@
 // Aim: under 4 ms per repaint and per hover.
 
 #include "screens/readings_chart.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -114,11 +115,5 @@ BENCHMARK(BM_Hover)->Arg(4096)->Arg(500)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "screens/tag_skus_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QTest>
@@ -105,11 +106,5 @@ BENCHMARK(BM_ReloadPrunesSelection)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

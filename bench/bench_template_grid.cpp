@@ -6,6 +6,7 @@
 #include "screens/tag_templates_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/record_grid.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -117,11 +118,5 @@ BENCHMARK(BM_TemplateGridBreakpoint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

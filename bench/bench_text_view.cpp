@@ -16,6 +16,7 @@
 #include "widgets/text_view.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -108,11 +109,5 @@ BENCHMARK(BM_WrappedLabel)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ruvo::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -98,15 +98,6 @@ void typeInto(ui::FormDialog *dialog, const QStringList &typed)
     }
 }
 
-QStringList shownFieldErrors(QWidget *dialog)
-{
-    QStringList shown;
-    for (auto *l : dialog->findChildren<QLabel *>("fieldError"))
-        if (l->isVisibleTo(dialog))
-            shown << l->text();
-    return shown;
-}
-
 } // namespace
 
 class DppFormsTest : public QObject {

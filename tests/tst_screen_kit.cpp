@@ -260,15 +260,6 @@ void apply(ui::FormDialog *dialog, const QStringList &typed)
     }
 }
 
-QStringList shownFieldErrors(QWidget *dialog)
-{
-    QStringList shown;
-    for (auto *l : dialog->findChildren<QLabel *>("fieldError"))
-        if (l->isVisibleTo(dialog))
-            shown << l->text();
-    return shown;
-}
-
 } // namespace
 
 class ScreenKitTest : public QObject {

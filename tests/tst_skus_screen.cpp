@@ -64,15 +64,6 @@ void retype(QWidget *field, const QString &text)
     QTest::keyClicks(line, text);
 }
 
-QStringList shownFieldErrors(QWidget *dialog)
-{
-    QStringList shown;
-    for (auto *l : dialog->findChildren<QLabel *>("fieldError"))
-        if (l->isVisibleTo(dialog))
-            shown << l->text();
-    return shown;
-}
-
 // The DELETE lines' last path segments, in the order they were sent.
 QList<QByteArray> deletedIds(const QList<QByteArray> &lines)
 {

@@ -70,15 +70,6 @@ bool wheelOver(QWidget *target)
     return wheel.isAccepted();
 }
 
-QStringList shownFieldErrors(QWidget *dialog)
-{
-    QStringList shown;
-    for (auto *l : dialog->findChildren<QLabel *>("fieldError"))
-        if (l->isVisibleTo(dialog))
-            shown << l->text();
-    return shown;
-}
-
 } // namespace
 
 class TagFormTest : public QObject {

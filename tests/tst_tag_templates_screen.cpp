@@ -67,15 +67,6 @@ QStringList entries(ui::Dropdown *d)
     return out;
 }
 
-QStringList shownFieldErrors(QWidget *dialog)
-{
-    QStringList shown;
-    for (auto *l : dialog->findChildren<QLabel *>("fieldError"))
-        if (l->isVisibleTo(dialog))
-            shown << l->text();
-    return shown;
-}
-
 } // namespace
 
 class TagTemplatesScreenTest : public QObject {

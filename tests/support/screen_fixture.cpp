@@ -67,6 +67,15 @@ ScreenFixture::~ScreenFixture()
     qputenv("HOME", _savedHome);
 }
 
+QStringList shownFieldErrors(QWidget *dialog)
+{
+    QStringList shown;
+    for (auto *l : dialog->findChildren<QLabel *>(QStringLiteral("fieldError")))
+        if (l->isVisibleTo(dialog))
+            shown << l->text();
+    return shown;
+}
+
 void ScreenFixture::serveAccount(Json user, Json organisations)
 {
     if (user.is_null())

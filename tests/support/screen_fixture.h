@@ -47,6 +47,8 @@ private:
 // Clicks on an item of a record view (a row list or a card grid): at its
 // middle, or at a point of the viewport.
 void clickItem(QAbstractItemView *view, int row, QPoint at = {});
+// The field messages a form dialog shows now, top to bottom.
+QStringList shownFieldErrors(QWidget *dialog);
 // Clicks on a row's check box, or on one of its actions.
 void clickCheck(ui::RecordList *list, int row);
 void clickAction(ui::RecordList *list, int row, int action);
