@@ -1,4 +1,6 @@
 #include "app/routes.h"
+#include "screens/admin_system_screen.h"
+#include "screens/branding_screen.h"
 
 #include "screens/dashboard_screen.h"
 #include "screens/events_screen.h"
@@ -60,7 +62,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/catalog/states", "Tag states"),
         placeholder("/admin", "Administration"),
         placeholder("/admin/system-administration", "System administration"),
-        placeholder("/admin/branding", "Branding"),
+        {QStringLiteral("/admin/branding"), [](const RouteArgs &) { return new BrandingScreen; }},
         placeholder("/admin/backup", "Backup and restore"),
         placeholder("/admin/organisations", "Organisations"),
         placeholder("/admin/users", "Users"),
@@ -73,7 +75,7 @@ QList<Route> routeTable(AppState *state)
         placeholder("/admin/ip-bans", "IP bans"),
         placeholder("/admin/2sv", "Two-step verification"),
         placeholder("/admin/audit", "Sign-in audit"),
-        placeholder("/admin/system", "System"),
+        {QStringLiteral("/admin/system"), [](const RouteArgs &) { return new AdminSystemScreen; }},
         placeholder("/admin/dpp", "Product passports"),
         placeholder("/admin/dpp/manufacturers", "Manufacturers"),
         placeholder("/admin/dpp/representatives", "Representatives"),
