@@ -23,6 +23,9 @@ public:
 
     explicit AdminSystemScreen(QWidget *parent = nullptr);
 
+protected:
+    void actionStateChanged() override { _refresh(); }
+
 private:
     void _check();
     void _refresh();
