@@ -10,6 +10,7 @@
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
@@ -191,6 +192,23 @@ private slots:
         QVERIFY(button->isEnabled());
         QVERIFY(!button->isBusy());
         QCOMPARE(field()->text(), "https://cdn.example/new.png");
+    }
+
+    // By keyboard only: back arrow, field, "Save"; Space on "Save" saves.
+    void keyboard()
+    {
+        f->server.on("PUT", "/organisations/o1", Scripted::json({{"id", "o1"}, {"name", "Acme"}}));
+        open();
+        QWidget *back = f->find(QStringLiteral("backButton"));
+        back->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field());
+        QTest::keyClick(field(), Qt::Key_Tab);
+        auto *button = f->find<ui::Button>(QStringLiteral("saveButton"));
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_COMPARE(f->snack(), "Branding saved.");
+        QCOMPARE(f->server.last().line(), "PUT /api/v1/organisations/o1");
     }
 
     void withoutOrganisation()
