@@ -1279,6 +1279,35 @@ private Q_SLOTS:
         QVERIFY(again.body.isEmpty());
     }
 
+    void uploads_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("the logo") << QByteArray("GET") << "/api/v1/uploads/logo.png" << 200;
+        QTest::newRow("another file") << QByteArray("GET") << "/api/v1/uploads/other.png" << 404;
+        QTest::newRow("written to") << QByteArray("PUT") << "/api/v1/uploads/logo.png" << 405;
+    }
+    // The public logo that one organisation's logo_url names, without a token.
+    void uploads()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        http::Request request;
+        request.method = method;
+        request.url = QUrl(_server->baseUrl() + path);
+        const HttpResponse r = runSync(http::send(std::move(request), 5000));
+        QCOMPARE(r.status, status);
+        if (status != 200)
+            return;
+        QCOMPARE(r.header("content-type"), std::optional<QByteArray>("image/png"));
+        QVERIFY(!QImage::fromData(r.body, "PNG").isNull());
+        const QList<Organisation> orgs = runSync(adminApi().organisations());
+        QVERIFY(std::any_of(orgs.begin(), orgs.end(),
+                            [&](const Organisation &o) { return o.logoUrl == std::optional<QString>(path); }));
+    }
+
     void executableStartsAndAnswers()
     {
         QProcess process;

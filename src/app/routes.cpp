@@ -1,12 +1,13 @@
 #include "app/routes.h"
-
 #include "screens/admin_audit_screen.h"
 #include "screens/admin_demo_screen.h"
 #include "screens/admin_ip_bans_screen.h"
 #include "screens/admin_screen.h"
+#include "screens/admin_system_screen.h"
 #include "screens/admin_two_sv_screen.h"
 #include "screens/api_tokens_screen.h"
 #include "screens/backup_screen.h"
+#include "screens/branding_screen.h"
 #include "screens/catalog_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/dpp_bindings_screen.h"
@@ -83,7 +84,7 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/admin"), [](const RouteArgs &) { return new AdminScreen; }},
         {QStringLiteral("/admin/system-administration"),
          [](const RouteArgs &) { return new SystemAdministrationScreen; }},
-        placeholder("/admin/branding", "Branding"),
+        {QStringLiteral("/admin/branding"), [](const RouteArgs &) { return new BrandingScreen; }},
         {QStringLiteral("/admin/backup"), [](const RouteArgs &) { return new BackupScreen; }},
         {QStringLiteral("/admin/organisations"), [](const RouteArgs &) { return new OrganisationsScreen; }},
         {QStringLiteral("/admin/users"), [](const RouteArgs &) { return new UsersScreen; }},
@@ -96,7 +97,7 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/admin/ip-bans"), [](const RouteArgs &) { return new AdminIpBansScreen; }},
         {QStringLiteral("/admin/2sv"), [](const RouteArgs &) { return new AdminTwoSvScreen; }},
         {QStringLiteral("/admin/audit"), [](const RouteArgs &) { return new AdminAuditScreen; }},
-        placeholder("/admin/system", "System"),
+        {QStringLiteral("/admin/system"), [](const RouteArgs &) { return new AdminSystemScreen; }},
         {QStringLiteral("/admin/dpp"), [](const RouteArgs &) { return new DppScreen; }},
         {QStringLiteral("/admin/dpp/manufacturers"), [](const RouteArgs &) { return new ManufacturersScreen; }},
         {QStringLiteral("/admin/dpp/representatives"), [](const RouteArgs &) { return new RepresentativesScreen; }},

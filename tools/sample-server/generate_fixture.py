@@ -41,7 +41,8 @@ ORGS = [
         "id": new_id(),
         "name": "Nordhafen Cold Chain GmbH",
         "description": "Refrigerated warehousing and last-mile delivery in the port of Hamburg.",
-        "logo_url": None,
+        # Served by the sample server itself, without a token.
+        "logo_url": "/api/v1/uploads/logo.png",
         "dpp_host": "dpp.nordhafen.example",
         "_city": (53.5413, 9.9666),
         "_prefix": "NH",

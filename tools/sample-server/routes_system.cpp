@@ -5,6 +5,8 @@
 #include "sample_server.h"
 
 #include <QDateTime>
+#include <QBuffer>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <algorithm>
@@ -446,9 +448,44 @@ Reply restoreBackup(Call &call)
         fail(422, QStringLiteral("Not a backup of this server"));
     call.state.replaceData(backup["data"]);
     return Reply::message(QStringLiteral("Database restored"));
+// The demo organisation's logo: an accent tile with a white bar, drawn pixel
+// by pixel (no painter, so no GUI application is needed).
+QByteArray makeLogo()
+{
+    QImage image(240, 80, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 0));
+    for (int y = 8; y < 72; ++y) {
+        for (int x = 8; x < 72; ++x)
+            image.setPixel(x, y, qRgb(0x34, 0xA1, 0xDD));
+    }
+    for (int y = 34; y < 46; ++y) {
+        for (int x = 20; x < 60; ++x)
+            image.setPixel(x, y, qRgb(0xFF, 0xFF, 0xFF));
+        for (int x = 88; x < 232; ++x)
+            image.setPixel(x, y, qRgb(0x64, 0x74, 0x8B));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 } // namespace
+
+const QString kLogoPath = QStringLiteral("/api/v1/uploads/logo.png");
+
+bool isUploadPath(const QString &path) { return path.startsWith(QLatin1String("/api/v1/uploads/")); }
+
+test::Scripted uploadAnswer(const QByteArray &method, const QString &path)
+{
+    if (path != kLogoPath)
+        return test::Scripted::json(404, {{"detail", "Not Found"}});
+    if (method != "GET" && method != "HEAD")
+        return test::Scripted::json(405, {{"detail", "Method Not Allowed"}});
+    static const QByteArray logo = makeLogo();
+    return test::Scripted::raw(200, logo, "image/png");
+}
 
 void addSystemRoutes(RouteTable &routes)
 {

@@ -290,6 +290,10 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         test::writeAnswer(socket, tileAnswer(test::methodName(request), path, ifNoneMatch));
         return true;
     }
+    if (isUploadPath(path)) {
+        test::writeAnswer(socket, uploadAnswer(test::methodName(request), path));
+        return true;
+    }
     const Reply reply = dispatch(request, socket);
     test::Scripted answer = reply.bytes ? test::Scripted::raw(reply.status, *reply.bytes, reply.contentType)
                                         : test::Scripted::json(reply.status, reply.body);

@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 #include "sample_state.h"
+#include "support/fake_server.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -183,6 +184,11 @@ void addTagRoutes(RouteTable &routes);          // tags, readings, alerts, event
 void addReaderRoutes(RouteTable &routes);       // readers and their commands
 void addAccessRoutes(RouteTable &routes);       // users, roles, tokens, 2SV policy, IP bans, audit
 void addSystemRoutes(RouteTable &routes);       // health, demo control, licences, database browser, backup
+
+// Public uploads (organisation logos) under "/api/v1/uploads/": answered
+// without a token, as images, outside the JSON routes.
+bool isUploadPath(const QString &path);
+test::Scripted uploadAnswer(const QByteArray &method, const QString &path);
 
 class SampleServer : public QAbstractHttpServer {
     Q_OBJECT
