@@ -4,8 +4,8 @@
 
 #include "sample_server.h"
 
-#include <QDateTime>
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -448,6 +448,8 @@ Reply restoreBackup(Call &call)
         fail(422, QStringLiteral("Not a backup of this server"));
     call.state.replaceData(backup["data"]);
     return Reply::message(QStringLiteral("Database restored"));
+}
+
 // The demo organisation's logo: an accent tile with a white bar, drawn pixel
 // by pixel (no painter, so no GUI application is needed).
 QByteArray makeLogo()
