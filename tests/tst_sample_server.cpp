@@ -819,11 +819,18 @@ private Q_SLOTS:
         QVERIFY(bytesOf(full).contains("readings.json"));
         QCOMPARE(statusOf(api(visitorToken()).exportBackup(false, dir.filePath(QStringLiteral("x.zip")))).code, 403);
 
-        const qsizetype licences = runSync(admin.licenses(0)).size();
+        // Licences come in pages of 100.
+        auto licenceCount = [&admin] {
+            qsizetype n = 0;
+            for (qsizetype page = 100; page == 100; n += page)
+                page = runSync(admin.licenses(int(n))).size();
+            return n;
+        };
+        const qsizetype licences = licenceCount();
         runSync(admin.deleteLicense(jsonString(runSync(admin.licenses(0)).first()["id"])));
-        QCOMPARE(runSync(admin.licenses(0)).size(), licences - 1);
+        QCOMPARE(licenceCount(), licences - 1);
         runSync(admin.restoreBackup(lean));
-        QCOMPARE(runSync(admin.licenses(0)).size(), licences);
+        QCOMPARE(licenceCount(), licences);
         QVERIFY(runSync(admin.me()).email == QStringLiteral("admin@ruvo.example")); // still signed in
 
         const QString other = dir.filePath(QStringLiteral("other.zip"));
