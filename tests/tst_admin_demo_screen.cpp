@@ -127,8 +127,9 @@ private Q_SLOTS:
         QCOMPARE(field("intervalField")->text(), QString());
         QCOMPARE(field("capField")->text(), "50");
         // In the server's order, keys humanised, objects and lists as compact JSON.
-        QCOMPARE(rowsOf("statsCard"), (QStringList{"Active visitors=3", "Purges total=212", "By org={\"o1\":2}",
-                                                   "Top=[1,2]"}));
+        // New rows show on the next turn of the event loop.
+        QTRY_COMPARE(rowsOf("statsCard"), (QStringList{"Active visitors=3", "Purges total=212", "By org={\"o1\":2}",
+                                                       "Top=[1,2]"}));
         auto *runs = f->find<ui::RecordList>("purgeList");
         QCOMPARE(runs->model()->rowCount(), 3);
         QStringList right;

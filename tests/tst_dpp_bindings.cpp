@@ -71,8 +71,10 @@ class DppBindingsTest : public QObject {
     }
     Row row(DppBindingsScreen *screen, int at)
     {
+        // Rows in view are built once the list has been laid out.
+        const bool built = QTest::qWaitFor([&] { return screen->rows()->rowWidget(at) != nullptr; }, 5000);
         QWidget *w = screen->rows()->rowWidget(at);
-        if (!w)
+        if (!built || !w)
             qFatal("row %d is not built", at);
         return {w->findChild<ui::Dropdown *>("bindingTemplate"), w->findChild<ui::CheckBox *>("bindingLocked"),
                 w->findChild<ui::Button *>("bindingApply"), w->findChild<QLabel *>("bindingName")->text()};

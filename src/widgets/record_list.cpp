@@ -1230,24 +1230,27 @@ void ListHeader::setRowPadding(int padX)
 void ListHeader::alignWith(QAbstractScrollArea *list)
 {
     _aligned = list;
+    _alignedPort = list->viewport();
     list->viewport()->installEventFilter(this);
     followViewport();
 }
 
 bool ListHeader::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_aligned && watched == _aligned->viewport()
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && _alignedPort &&
+        watched == _alignedPort.data())
         followViewport();
     return QWidget::eventFilter(watched, event);
 }
 
 void ListHeader::followViewport()
 {
-    if (!_aligned)
+    // Not a scroll area any more once its destructor has begun.
+    auto *list = qobject_cast<QAbstractScrollArea *>(_aligned.data());
+    if (!list || !_alignedPort)
         return;
-    const QRect port = _aligned->viewport()->geometry();
-    const QMargins inset(port.left(), 0, std::max(0, _aligned->width() - port.right() - 1), 0);
+    const QRect port = _alignedPort->geometry();
+    const QMargins inset(port.left(), 0, std::max(0, list->width() - port.right() - 1), 0);
     if (inset == _inset)
         return;
     _inset = inset;

@@ -578,7 +578,10 @@ private:
     bool _checkAll = false;
     bool _allChecked = false;
     Tint _captionTint = Role::textSecondary;
-    QPointer<QAbstractScrollArea> _aligned;
+    // Held as plain widgets: while the list is torn down its viewport still
+    // sends events, and the list is no longer a scroll area by then.
+    QPointer<QWidget> _aligned;
+    QPointer<QWidget> _alignedPort;
     QMargins _inset; // the list's viewport inside the list
 };
 
