@@ -207,7 +207,8 @@ private Q_SLOTS:
         serveAccount();
         f->server.on("GET", "/2sv/status", answer(status, body));
         startSession();
-        http::timeouts().standardMs = 300;
+        if (status == -1) // only the time-out row waits for the short limit; the others must not race it
+            http::timeouts().standardMs = 300;
         open();
         QCOMPARE(card()->view(), View::loading);
         QTRY_VERIFY_WITH_TIMEOUT(card()->view() != View::loading, 3000);
@@ -256,7 +257,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, snack);
         openWithStatus({{"enabled", false}});
-        http::timeouts().standardMs = 300;
+        if (status == -1) // only the time-out row waits for the short limit; the others must not race it
+            http::timeouts().standardMs = 300;
         f->server.on("POST", "/2sv/setup", answer(status, body));
         QTest::mouseClick(w("setupButton"), Qt::LeftButton);
         QVERIFY(w<ui::Button>("setupButton")->isBusy());
@@ -316,7 +318,8 @@ private Q_SLOTS:
         QFETCH(QString, snack);
         QFETCH(QStringList, codes);
         openEnrollment();
-        http::timeouts().standardMs = 300;
+        if (status == -1) // only the time-out row waits for the short limit; the others must not race it
+            http::timeouts().standardMs = 300;
         f->server.on("POST", "/2sv/enable", answer(status, body));
         f->server.on("GET", "/2sv/status", Scripted::json({{"enabled", true}, {"recovery_codes_remaining", 3}}));
         QTest::keyClicks(w<QLineEdit>("enableCodeField"), QStringLiteral(" 654321 "));
