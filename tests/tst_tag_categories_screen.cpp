@@ -279,6 +279,8 @@ private Q_SLOTS:
         QTRY_COMPARE(sent("POST").size(), 1);
         QTRY_COMPARE(field()->text(), "");
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
+        // The reload's answer shown: a list still loading is no Tab stop.
+        QTRY_VERIFY(list()->isVisibleTo(f->screen()) && list()->model()->rowCount() == 3);
         QStringList order;
         QWidget *at = field();
         for (int i = 0; i < 3; ++i) {
