@@ -143,8 +143,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f->text("listCount"), "3 template(s)");
         auto colours = [&](int row) {
             QStringList out;
-            const ui::RowSpec spec = rowOf(screen, row);
-            for (const auto &c : spec.cells.at(1).swatches)
+            const ui::RowSpec rowShown = rowOf(screen, row);
+            for (const auto &c : rowShown.cells.at(1).swatches)
                 out << (c ? c->name() : QString("-"));
             return out;
         };

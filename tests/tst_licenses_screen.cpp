@@ -325,11 +325,11 @@ private Q_SLOTS:
         f->signIn();
         open();
         QTRY_COMPARE(licenceList()->model()->rowCount(), 1);
-        const ui::RowSpec spec = licenceList()->recordModel()->rowSpec(0);
-        QCOMPARE(spec.cells.at(0).secondary, second);
-        QCOMPARE(spec.cells.at(0).third, third);
-        QCOMPARE(spec.cells.at(1).text, badge);
-        QCOMPARE(spec.cells.at(1).badgeColor->rgba(), colour);
+        const ui::RowSpec rowShown = licenceList()->recordModel()->rowSpec(0);
+        QCOMPARE(rowShown.cells.at(0).secondary, second);
+        QCOMPARE(rowShown.cells.at(0).third, third);
+        QCOMPARE(rowShown.cells.at(1).text, badge);
+        QCOMPARE(rowShown.cells.at(1).badgeColor->rgba(), colour);
     }
 
     void editBody_data()
@@ -632,12 +632,12 @@ private Q_SLOTS:
         open();
         showRequests();
         QTRY_COMPARE(requestList()->model()->rowCount(), 1);
-        const ui::RowSpec spec = requestList()->recordModel()->rowSpec(0);
-        QCOMPARE(spec.cells.at(0).text, title);
-        QCOMPARE(spec.cells.at(0).secondary, second);
-        QCOMPARE(spec.cells.at(0).third, third);
-        QCOMPARE(spec.cells.at(1).text, badge);
-        QCOMPARE(spec.cells.at(1).badgeColor->rgba(), brand::orange);
+        const ui::RowSpec rowShown = requestList()->recordModel()->rowSpec(0);
+        QCOMPARE(rowShown.cells.at(0).text, title);
+        QCOMPARE(rowShown.cells.at(0).secondary, second);
+        QCOMPARE(rowShown.cells.at(0).third, third);
+        QCOMPARE(rowShown.cells.at(1).text, badge);
+        QCOMPARE(rowShown.cells.at(1).badgeColor->rgba(), brand::orange);
     }
 
     void loadFailures()

@@ -217,9 +217,9 @@ private Q_SLOTS:
         QCOMPARE(first.cells[1].text, "DEFAULT");
         // No label, or an empty one: the value alone, no badge.
         for (int row : {1, 2}) {
-            const ui::RowSpec spec = screen->model()->rowSpec(row);
-            QCOMPARE(spec.cells.size(), size_t(1));
-            QVERIFY(spec.cells[0].secondary.isEmpty());
+            const ui::RowSpec rowShown = screen->model()->rowSpec(row);
+            QCOMPARE(rowShown.cells.size(), size_t(1));
+            QVERIFY(rowShown.cells[0].secondary.isEmpty());
         }
         // Assistive technology reads the value, the label and the badge.
         const QString spoken = screen->model()->data(screen->model()->index(0), Qt::AccessibleTextRole).toString();

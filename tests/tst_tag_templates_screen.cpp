@@ -156,20 +156,20 @@ private Q_SLOTS:
         f->signIn();
         f->show(new TagTemplatesScreen);
         QTRY_COMPARE(f->text("listCount"), "3 template(s)");
-        auto spec = [this](int row) { return grid()->recordModel()->cardSpec(row); };
+        auto cardAt = [this](int row) { return grid()->recordModel()->cardSpec(row); };
         auto lines = [&](int row) {
             QStringList out;
-            for (const ui::CardLine &l : spec(row).lines)
+            for (const ui::CardLine &l : cardAt(row).lines)
                 out << l.text;
             return out;
         };
-        QCOMPARE(spec(0).badge, "TEMPERATURE");
-        QCOMPARE(spec(0).subtitle, "Default");
+        QCOMPARE(cardAt(0).badge, "TEMPERATURE");
+        QCOMPARE(cardAt(0).subtitle, "Default");
         QCOMPARE(lines(0), QStringList({"20.0 \u2026 25.5 \u00b0C", "Prefix: CHL-"}));
-        QCOMPARE(spec(1).badge, "\u2014");
-        QCOMPARE(spec(1).subtitle, "");
+        QCOMPARE(cardAt(1).badge, "\u2014");
+        QCOMPARE(cardAt(1).subtitle, "");
         QCOMPARE(lines(1), QStringList({"No thresholds", "No auto-discovery prefix"}));
-        QCOMPARE(spec(2).badge, "BLE_BEACON");
+        QCOMPARE(cardAt(2).badge, "BLE_BEACON");
         QCOMPARE(lines(2).last(), "No auto-discovery prefix");
         QCOMPARE(grid()->cardGeometry(0).actions.size(), size_t(2));
         // Select mode: check boxes, no actions, a tap toggles.

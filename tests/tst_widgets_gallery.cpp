@@ -943,7 +943,7 @@ private Q_SLOTS:
         setMode(dark ? ThemeMode::dark : ThemeMode::light);
         using K = ui::Field::Kind;
         struct Rec {};
-        ui::FormSpec<Rec> spec{{
+        ui::FormSpec<Rec> fields{{
             ui::FieldDef<Rec>{{.caption = "Name", .key = "name", .hint = "Acme Ltd"}, {}},
             ui::FieldDef<Rec>{{.caption = "Notes", .key = "notes", .hint = "Anything to know", .lines = 3}, {}},
             ui::FieldPair<Rec>{{{.caption = "Min threshold", .key = "min", .hint = "2.0", .kind = K::number}, {}},
@@ -960,7 +960,7 @@ private Q_SLOTS:
         window.resize(900, 900);
         window.show();
         auto *form = new ui::FormDialog(&window, "tag", false);
-        form->describe(spec, std::optional<Rec>());
+        form->describe(fields, std::optional<Rec>());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QApplication::setActiveWindow(form);

@@ -119,23 +119,23 @@ HubGrid::HubGrid(const std::vector<HubEntry> &entries, QWidget *parent)
 
 HubTile *HubGrid::tileAt(int index) const { return static_cast<HubTile *>(tile(index)); }
 
-HubGrid *hubPage(QWidget *screen, const HubSpec &spec)
+HubGrid *hubPage(QWidget *screen, const HubSpec &content)
 {
     auto *page = new CardPage(screen, QWIDGETSIZE_MAX);
     page->setObjectName(QStringLiteral("hubPage"));
     QVBoxLayout *column = page->column();
     column->setSpacing(0);
-    auto *title = new PageTitleRow(spec.title);
-    if (spec.back)
-        title->setBackToHub(*spec.back);
+    auto *title = new PageTitleRow(content.title);
+    if (content.back)
+        title->setBackToHub(*content.back);
     column->addWidget(title);
     column->addSpacing(4);
-    auto *subtitle = new TextLabel(spec.subtitle, appFont(13), Role::textSecondary);
+    auto *subtitle = new TextLabel(content.subtitle, appFont(13), Role::textSecondary);
     subtitle->setObjectName(QStringLiteral("hubSubtitle"));
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
     column->addSpacing(20);
-    auto *grid = new HubGrid(spec.entries);
+    auto *grid = new HubGrid(content.entries);
     column->addWidget(grid);
     page->addStretch();
     return grid;

@@ -86,6 +86,6 @@ struct HubSpec {
 // Fills `screen` with the hub page, scrolling vertically as a whole: the
 // title row (20 px bold, objectName "pageTitle"), 4 below the subtitle
 // (13 px secondary, "hubSubtitle"), 20 below the grid ("hubGrid").
-HubGrid *hubPage(QWidget *screen, const HubSpec &spec);
+HubGrid *hubPage(QWidget *screen, const HubSpec &content);
 
 } // namespace ruvo::ui
