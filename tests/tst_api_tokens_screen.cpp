@@ -9,6 +9,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "widgets/looks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -133,7 +134,7 @@ private Q_SLOTS:
     {
         QFETCH(Json, mask);
         QFETCH(QString, label);
-        QCOMPARE(ApiTokensScreen::_permissionLabel(mask), label);
+        QCOMPARE(ui::_permissionLabel(mask), label);
     }
 
     void rows_data()

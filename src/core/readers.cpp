@@ -336,6 +336,29 @@ OptDate _toDate(const Json &value)
 
 namespace read {
 
+std::optional<DecimalText> parseDecimalText(QStringView text)
+{
+    const QStringView t = trimmed(text);
+    qsizetype at = 0;
+    DecimalText d;
+    if (at < t.size() && (t[at] == u'+' || t[at] == u'-')) {
+        d.negative = t[at] == u'-';
+        ++at;
+    }
+    if (at == t.size())
+        return std::nullopt;
+    for (; at < t.size(); ++at) {
+        const QChar c = t[at];
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        if (d.value >= 100'000'000'000'000'000LL)
+            d.large = true;
+        else
+            d.value = d.value * 10 + (c.unicode() - '0');
+    }
+    return d;
+}
+
 OptInt parseWhole(QStringView text)
 {
     const QStringView s = trimmed(text);

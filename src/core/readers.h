@@ -94,6 +94,17 @@ namespace read {
 // "1.5", "1e3", "0x" and an empty text give none. Validators and request
 // bodies both read through it, so what passes is exactly what is sent.
 OptInt parseWhole(QStringView text);
+
+// A decimal whole number as typed: an optional sign, then decimal digits
+// only (no hex, no spaces inside; the text is trimmed). Digits beyond any
+// count a person types (10^17 and more) set `large` and stop adding, so a
+// huge text can be judged without converting it. None for anything else.
+struct DecimalText {
+    bool negative = false;
+    bool large = false;
+    qint64 value = 0;
+};
+std::optional<DecimalText> parseDecimalText(QStringView text);
 } // namespace read
 
 } // namespace ruvo

@@ -2,6 +2,7 @@
 
 #include "core/readers.h"
 #include "theme/app_theme.h"
+#include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 
 #include <QApplication>
@@ -17,41 +18,12 @@ namespace ruvo {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 const QString kNever = QStringLiteral("never");
 constexpr int kMaxScopesShown = 6;
 constexpr int kRowHeight = 84;
 
 // A whole decimal number (an optional sign, then digits; blanks around
 // allowed); none for anything else. Digits past 18 only say "large".
-struct Decimal {
-    bool negative = false;
-    bool large = false; // beyond what any mask or lifetime needs
-    qint64 value = 0;
-};
-std::optional<Decimal> parseDecimal(const QString &text)
-{
-    const QString t = text.trimmed();
-    int at = 0;
-    Decimal d;
-    if (at < t.size() && (t[at] == QLatin1Char('+') || t[at] == QLatin1Char('-'))) {
-        d.negative = t[at] == QLatin1Char('-');
-        ++at;
-    }
-    if (at == t.size())
-        return std::nullopt;
-    for (; at < t.size(); ++at) {
-        const QChar c = t[at];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        if (d.value >= 100'000'000'000'000'000LL)
-            d.large = true;
-        else
-            d.value = d.value * 10 + (c.unicode() - '0');
-    }
-    return d;
-}
-
 QString idOf(const Json &token) { return read::firstText(token, "id").value_or(QString()); }
 
 QFont monoFont(int px)
@@ -138,45 +110,6 @@ private:
 
 // ---- the texts of a token ----
 
-QString ApiTokensScreen::_permissionLabel(const Json &value)
-{
-    qint64 mask = 0;
-    if (value.is_number()) {
-        // Compared before any conversion: 1e300 is simply "FULL".
-        const double d = std::trunc(value.get<double>());
-        if (value.is_number_integer() && !value.is_number_unsigned())
-            mask = value.get<qint64>();
-        else if (d >= 15)
-            return QStringLiteral("FULL");
-        else if (d < 0)
-            return kDash;
-        else
-            mask = qint64(d);
-    } else {
-        const std::optional<Decimal> d = parseDecimal(read::textForm(value));
-        if (d && !d->negative && d->large)
-            return QStringLiteral("FULL");
-        if (d && !d->large)
-            mask = d->negative ? -d->value : d->value;
-    }
-    if (mask < 0)
-        return kDash; // no bits to read in a negative mask
-    if (mask >= 15)
-        return QStringLiteral("FULL");
-    if (mask == 14)
-        return QStringLiteral("WRITE");
-    QString letters;
-    if (mask & 1)
-        letters += QLatin1Char('R');
-    if (mask & 2)
-        letters += QLatin1Char('C');
-    if (mask & 4)
-        letters += QLatin1Char('U');
-    if (mask & 8)
-        letters += QLatin1Char('D');
-    return letters.isEmpty() ? kDash : letters;
-}
-
 QString ApiTokensScreen::_scopesSummary(const Json &token)
 {
     const Json &scopes = read::firstPresent(token, "scopes");
@@ -188,7 +121,7 @@ QString ApiTokensScreen::_scopesSummary(const Json &token)
             break;
         if (scope.is_object())
             parts << read::shown(scope, "resource_type") + QLatin1Char(':')
-                         + _permissionLabel(read::firstPresent(scope, "permission"));
+                         + ui::_permissionLabel(read::firstPresent(scope, "permission"));
         else
             parts << read::textForm(scope);
     }
@@ -380,7 +313,7 @@ CreateTokenDialog::CreateTokenDialog(QWidget *parent, QString organisationId)
                                 const QString t = text.value_or(QString()).trimmed();
                                 if (t.isEmpty())
                                     return std::nullopt;
-                                const std::optional<Decimal> d = parseDecimal(t);
+                                const std::optional<read::DecimalText> d = read::parseDecimalText(t);
                                 if (!d || d->negative || d->large || d->value < 1 || d->value > 3650)
                                     return QStringLiteral("Expiry must be between 1 and 3650 days.");
                                 return std::nullopt;
@@ -432,8 +365,8 @@ Json CreateTokenDialog::requestBody() const
     body["name"] = value("name");
     body["organisation_id"] = _organisationId;
     const Json days = value("expires_in_days");
-    std::optional<Decimal> d = days.is_string() ? parseDecimal(QString::fromStdString(days.get<std::string>()))
-                                                : std::nullopt;
+    const std::optional<read::DecimalText> d =
+        days.is_string() ? read::parseDecimalText(QString::fromStdString(days.get<std::string>())) : std::nullopt;
     body["expires_in_days"] = d ? Json(d->value) : Json();
     Json scopes = Json::array();
     for (const ScopeRow &row : _scopes)

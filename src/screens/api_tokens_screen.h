@@ -53,11 +53,6 @@ class ApiTokensScreen : public ui::Screen {
 public:
     explicit ApiTokensScreen(QWidget *parent = nullptr);
 
-    // The text of a permission mask however the server sends it: a number
-    // by its integer part, a text read as a decimal whole number (anything
-    // else is 0); 15 or more "FULL", 14 "WRITE", else the letters of the
-    // set bits (R, C, U, D) or "—". A mask below 0 is no mask: "—".
-    static QString _permissionLabel(const Json &value);
     // Up to six "type:label" scopes joined by ", ", else "No scopes".
     static QString _scopesSummary(const Json &token);
     static ui::RowSpec _tokenRow(const Json &token);

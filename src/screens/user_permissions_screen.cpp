@@ -2,10 +2,10 @@
 
 #include "api/api_client.h"
 #include "core/readers.h"
-#include "screens/api_tokens_screen.h"
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/clamped_label.h"
+#include "widgets/looks.h"
 #include "widgets/tile_grid.h"
 
 #include <QAbstractButton>
@@ -287,7 +287,7 @@ void UserPermissionsScreen::_showGrants()
         label->setObjectName(QStringLiteral("grantText"));
         label->setElided(true);
         row->addWidget(label, 1);
-        auto *badge = new ui::StatusBadge(ApiTokensScreen::_permissionLabel(read::firstPresent(grant, "permission")),
+        auto *badge = new ui::StatusBadge(ui::_permissionLabel(read::firstPresent(grant, "permission")),
                                           ui::Tint::rgba(brand::accent));
         badge->setObjectName(QStringLiteral("grantBadge"));
         row->addWidget(badge);

@@ -3,6 +3,8 @@
 #include "core/readers.h"
 #include "theme/app_theme.h"
 
+#include <cmath>
+
 namespace ruvo::ui {
 
 namespace {
@@ -118,6 +120,45 @@ Tint httpStatusTint(int status)
     if (status >= 500 && status < 600)
         return meaningTint(Meaning::negative);
     return Role::textMuted;
+}
+
+QString _permissionLabel(const Json &value)
+{
+    qint64 mask = 0;
+    if (value.is_number()) {
+        // Compared before any conversion: 1e300 is simply "FULL".
+        const double d = std::trunc(value.get<double>());
+        if (value.is_number_integer() && !value.is_number_unsigned())
+            mask = value.get<qint64>();
+        else if (d >= 15)
+            return QStringLiteral("FULL");
+        else if (d < 0)
+            return kDash;
+        else
+            mask = qint64(d);
+    } else {
+        const std::optional<read::DecimalText> d = read::parseDecimalText(read::textForm(value));
+        if (d && !d->negative && d->large)
+            return QStringLiteral("FULL");
+        if (d && !d->large)
+            mask = d->negative ? -d->value : d->value;
+    }
+    if (mask < 0)
+        return kDash; // no bits to read in a negative mask
+    if (mask >= 15)
+        return QStringLiteral("FULL");
+    if (mask == 14)
+        return QStringLiteral("WRITE");
+    QString letters;
+    if (mask & 1)
+        letters += QLatin1Char('R');
+    if (mask & 2)
+        letters += QLatin1Char('C');
+    if (mask & 4)
+        letters += QLatin1Char('U');
+    if (mask & 8)
+        letters += QLatin1Char('D');
+    return letters.isEmpty() ? kDash : letters;
 }
 
 } // namespace ruvo::ui

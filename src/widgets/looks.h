@@ -74,5 +74,11 @@ StatusLook licenceRequestStatusLook(const Json &status);
 StatusLook commandStatusLook(const Json &status);
 // An HTTP status code: 2xx green, 4xx orange, 5xx red, anything else muted.
 Tint httpStatusTint(int status);
+// The text of a permission mask however the server sends it: a number by
+// its integer part, a text read as a decimal whole number (anything else is
+// 0); 15 or more "FULL", 14 "WRITE", else the letters of the set bits (R, C,
+// U, D) or "—". A mask below 0 is no mask: "—". Tokens and role grants
+// show masks alike.
+QString _permissionLabel(const Json &value);
 
 } // namespace ruvo::ui
