@@ -5,6 +5,7 @@
 // All of them read the palette when they paint.
 
 #include "widgets/brand_mark.h"
+#include "widgets/tinted_box.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractButton>
@@ -18,24 +19,8 @@ namespace ruvo::account {
 // The brand mark lives with the shared widgets (the sidebar uses it too).
 using BrandMark = ui::BrandMark;
 
-// A box tinted with one colour: the colour at fillAlpha inside, a 1 px line
-// at borderAlpha, rounded corners. Content goes into contentLayout().
-class TintedBox : public QWidget {
-    Q_OBJECT
-public:
-    TintedBox(QColor color, int fillAlpha, int borderAlpha, QMargins insets = QMargins(16, 14, 16, 14),
-              QWidget *parent = nullptr);
-    QVBoxLayout *contentLayout() const { return _layout; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QColor _color;
-    int _fillAlpha;
-    int _borderAlpha;
-    QVBoxLayout *_layout;
-};
+// The tinted box lives with the shared widgets (backup uses it too).
+using TintedBox = ui::TintedBox;
 
 // The amber of the demo offer and the recovery codes (10 % fill, 35 % line).
 inline constexpr QRgb kAmber = 0xFFF6C343;

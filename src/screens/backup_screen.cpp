@@ -1,10 +1,10 @@
 #include "screens/backup_screen.h"
 
-#include "screens/account_widgets.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
 #include "widgets/form_dialog.h"
 #include "widgets/page_title_row.h"
+#include "widgets/tinted_box.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -90,7 +90,7 @@ QWidget *BackupScreen::_exportCard()
     content->addWidget(_exportButton, 0, Qt::AlignLeft);
     connect(_exportButton, &QAbstractButton::clicked, this, [this] { _export(); });
 
-    auto *saved = new account::TintedBox(QColor::fromRgba(brand::green), 0x1F, 0x59, QMargins(12, 12, 12, 12));
+    auto *saved = new ui::TintedBox(QColor::fromRgba(brand::green), 0x1F, 0x59, QMargins(12, 12, 12, 12));
     saved->setObjectName(QStringLiteral("savedBox"));
     auto *title = new QHBoxLayout;
     title->setSpacing(8);

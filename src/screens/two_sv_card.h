@@ -24,7 +24,7 @@ namespace ruvo {
 
 class QrCodeView;
 
-namespace account {
+namespace ui {
 class TintedBox;
 }
 
