@@ -49,20 +49,6 @@ Json licences(int n)
     return all;
 }
 
-// Serves the records held in `all` by skip and limit, as a bare array.
-FakeServer::Handler pages(std::shared_ptr<Json> all, int delayMs = 0)
-{
-    return [all, delayMs](const RecordedRequest &r) {
-        const QUrlQuery q(QString::fromLatin1(r.query));
-        const int skip = q.queryItemValue("skip").toInt();
-        const int limit = q.queryItemValue("limit").toInt();
-        Json page = Json::array();
-        for (int i = skip; i < int(all->size()) && i < skip + limit; ++i)
-            page.push_back((*all)[size_t(i)]);
-        return Scripted::json(page).after(delayMs);
-    };
-}
-
 Json request(const char *id, const char *name, const char *email, Json maxTags)
 {
     Json r = {{"id", id}, {"name", name}, {"email", email}, {"product", "RuvoDroid"},
@@ -174,7 +160,7 @@ private Q_SLOTS:
         QFETCH(bool, offered);
         QFETCH(int, after);
         QFETCH(bool, stillOffered);
-        f->server.on("GET", kLicences, pages(std::make_shared<Json>(licences(held))));
+        f->server.on("GET", kLicences, pagesOf(std::make_shared<Json>(licences(held)), false));
         f->signIn();
         open();
         QTRY_COMPARE(licenceList()->model()->rowCount(), std::min(held, 100));
@@ -192,7 +178,7 @@ private Q_SLOTS:
     void aDeleteReloadsTheFirstPageAndHoldsTheRowUntilThen()
     {
         auto all = std::make_shared<Json>(licences(250));
-        f->server.on("GET", kLicences, pages(all, 150));
+        f->server.on("GET", kLicences, pagesOf(all, false, 150));
         f->server.on("DELETE", "/licenses/L3", [all](const RecordedRequest &) {
             all->erase(all->begin() + 3);
             return Scripted::json({{"message", "deleted"}});
@@ -229,7 +215,7 @@ private Q_SLOTS:
         f->server.on("GET", kLicences, [all, &calls](const RecordedRequest &r) {
             ++calls;
             // The "Load more" page answers late, after the reload.
-            return pages(all, r.query.startsWith("skip=100") ? 400 : 0)(r);
+            return pagesOf(all, false, r.query.startsWith("skip=100") ? 400 : 0)(r);
         });
         f->server.on("POST", kLicences, Scripted::json({{"id", "new"}}));
         f->signIn();

@@ -49,21 +49,6 @@ Json numbered(int n, const QString &prefix = QStringLiteral("t"))
     return all;
 }
 
-// Serves `all` in pages by the request's skip and limit, with its size as
-// the count.
-FakeServer::Handler pages(std::shared_ptr<Json> all, int delayMs = 0)
-{
-    return [all, delayMs](const RecordedRequest &r) {
-        const QUrlQuery q(QString::fromLatin1(r.query));
-        const int skip = q.queryItemValue("skip").toInt();
-        const int limit = q.queryItemValue("limit").toInt();
-        Json data = Json::array();
-        for (int i = skip; i < int(all->size()) && i < skip + limit; ++i)
-            data.push_back((*all)[size_t(i)]);
-        return Scripted::json({{"data", data}, {"count", all->size()}}).after(delayMs);
-    };
-}
-
 QStringList idsOf(const QList<Tag> &tags)
 {
     QStringList out;
@@ -146,7 +131,7 @@ private Q_SLOTS:
         QFETCH(int, loaded);
         QFETCH(QString, note);
         QFETCH(QString, counts);
-        f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(onServer))));
+        f->server.on("GET", kTagsA, pagesOf(std::make_shared<Json>(numbered(onServer)), true));
         f->signIn();
         TagsScreen *screen = open();
         QTRY_VERIFY(!screen->loaded().loading());
@@ -232,7 +217,7 @@ private Q_SLOTS:
             tag("5", "Pallet", "P5", "ARMED"),
         });
         auto served = std::make_shared<Json>(all);
-        f->server.on("GET", kTagsA, pages(served));
+        f->server.on("GET", kTagsA, pagesOf(served, true));
         f->signIn();
         TagsScreen *screen = open();
         QTRY_COMPARE(screen->shown().size(), 5);
@@ -322,7 +307,7 @@ private Q_SLOTS:
     {
         QFETCH(int, tags);
         QFETCH(bool, select);
-        f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(tags))));
+        f->server.on("GET", kTagsA, pagesOf(std::make_shared<Json>(numbered(tags)), true));
         f->signIn();
         open(QSize(1200, 700));
         QTRY_COMPARE(list()->model()->rowCount(), tags);
@@ -344,7 +329,7 @@ private Q_SLOTS:
 
     void rowsOpenTheDetailScreenOrToggle()
     {
-        f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(3))));
+        f->server.on("GET", kTagsA, pagesOf(std::make_shared<Json>(numbered(3)), true));
         f->signIn();
         TagsScreen *screen = open();
         QTRY_COMPARE(screen->shown().size(), 3);
@@ -364,8 +349,8 @@ private Q_SLOTS:
     void selectionAfterReloadsFiltersAndSwitches()
     {
         auto served = std::make_shared<Json>(numbered(4));
-        f->server.on("GET", kTagsA, pages(served));
-        f->server.on("GET", kTagsB, pages(std::make_shared<Json>(numbered(4))));
+        f->server.on("GET", kTagsA, pagesOf(served, true));
+        f->server.on("GET", kTagsB, pagesOf(std::make_shared<Json>(numbered(4)), true));
         f->signIn();
         TagsScreen *screen = open();
         QTRY_COMPARE(screen->shown().size(), 4);
@@ -412,7 +397,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, snack);
         QFETCH(int, loads);
-        f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(2))));
+        f->server.on("GET", kTagsA, pagesOf(std::make_shared<Json>(numbered(2)), true));
         f->server.on("DELETE", "/organizations/o1/tags/t1",
                      status == 204 ? Scripted::empty(204) : Scripted::json(status, {{"detail", "Trash is full"}}));
         f->signIn();
@@ -443,7 +428,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QString, snack);
-        f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(5))));
+        f->server.on("GET", kTagsA, pagesOf(std::make_shared<Json>(numbered(5)), true));
         f->server.on("POST", "/organizations/o1/tags/bulk-delete",
                      (status == 204 ? Scripted::empty(204) : Scripted::json(status, {{"detail", "no"}})).after(150));
         f->signIn();
@@ -482,8 +467,8 @@ private Q_SLOTS:
     {
         // A slow first window for o1, then a switch to o2: o1's late answer
         // never shows.
-        f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(3, "a")), 400));
-        f->server.on("GET", kTagsB, pages(std::make_shared<Json>(numbered(2, "b"))));
+        f->server.on("GET", kTagsA, pagesOf(std::make_shared<Json>(numbered(3, "a")), true, 400));
+        f->server.on("GET", kTagsB, pagesOf(std::make_shared<Json>(numbered(2, "b")), true));
         f->signIn();
         TagsScreen *screen = open();
         QVERIFY(f->server.waitForRequests(f->server.requests().size() + 1));
@@ -512,7 +497,7 @@ private Q_SLOTS:
         f->server.on("GET", kTagsA, [served, &fail](const RecordedRequest &r) {
             if (fail && r.query.startsWith("skip=1000"))
                 return Scripted::json(503, {{"detail", "Index rebuilding"}});
-            return pages(served)(r);
+            return pagesOf(served, true)(r);
         });
         f->signIn();
         TagsScreen *screen = open();
@@ -545,7 +530,7 @@ private Q_SLOTS:
 
     void createAndEditReload()
     {
-        f->server.on("GET", kTagsA, pages(std::make_shared<Json>(numbered(2))));
+        f->server.on("GET", kTagsA, pagesOf(std::make_shared<Json>(numbered(2)), true));
         f->server.on("GET", "/organizations/o1/tag-templates/",
                      Scripted::json(Json::array({{{"id", "tpl"}, {"name", "Cold chain"}}})));
         f->server.on("POST", "/organizations/o1/tags/", Scripted::json(201, tag("t9", "New")));
@@ -580,7 +565,7 @@ private Q_SLOTS:
                               i % 9 == 8 ? "" : states[i % 7], i % 5 == 0 ? -1 : 2600 + i * 13, i * 37,
                               i % 6 == 0 ? "" : "2024-03-05T13:07:00Z", i % 4 == 1));
         auto served = std::make_shared<Json>(all);
-        f->server.on("GET", kTagsA, pages(served));
+        f->server.on("GET", kTagsA, pagesOf(served, true));
         f->server.on("GET", kTagsB, Scripted::json({{"data", Json::array()}, {"count", 0}}));
         f->signIn();
         TagsScreen *screen = open(QSize(1190, 840));

@@ -110,7 +110,7 @@ private:
         std::string key;
         for (;;) {
             _ws();
-            std::string_view k = _string(key);
+            std::string_view k = _string(&key);
             _expect(':');
             _ws();
             if (k == "data") {
@@ -197,7 +197,7 @@ private:
             std::string key;
             for (;;) {
                 _ws();
-                const std::string_view k = _string(key);
+                const std::string_view k = _string(&key);
                 _expect(':');
                 _ws();
                 // After a failure the rest is only checked, never read.
@@ -253,7 +253,7 @@ private:
         if (c == '"') {
             slot.isText = true;
             slot.value = nullptr;
-            slot.text = _string(slot.unescaped);
+            slot.text = _string(&slot.unescaped);
             return;
         }
         slot.isText = false;
@@ -276,7 +276,7 @@ private:
             throw NotJson{};
         switch (*_p) {
         case '"':
-            _skipString();
+            _string(nullptr);
             return;
         case '{': {
             _deeper(depth + 1);
@@ -290,7 +290,7 @@ private:
                 _ws();
                 if (_p == _end || *_p != '"')
                     throw NotJson{};
-                _skipString();
+                _string(nullptr);
                 _expect(':');
                 _skipValue(depth + 1);
                 _ws();
@@ -435,77 +435,59 @@ private:
         return v;
     }
 
-    // A string at _p: its text without escapes, pointing into the input
-    // when it has none, else into `buffer`.
-    std::string_view _string(std::string &buffer)
+    // A string at _p, checked whole: its text without escapes, pointing
+    // into the input when it has none, else into `buffer`. Without a buffer
+    // (a member nobody reads) it is only checked.
+    std::string_view _string(std::string *buffer)
     {
         if (_p == _end || *_p != '"')
             throw NotJson{};
         ++_p;
         const char *start = _p;
-        while (_p != _end && *_p != '"' && *_p != '\\') {
-            if (uchar(*_p) < 0x20)
-                throw NotJson{};
+        while (_p != _end && *_p != '"' && *_p != '\\' && uchar(*_p) >= 0x20)
             ++_p;
-        }
-        if (_p == _end)
+        if (_p == _end || uchar(*_p) < 0x20)
             throw NotJson{};
         if (*_p == '"')
             return std::string_view(start, size_t(_p++ - start));
-        buffer.assign(start, size_t(_p - start));
+        if (buffer)
+            buffer->assign(start, size_t(_p - start));
         for (;;) {
-            if (_p == _end)
-                throw NotJson{};
-            const char c = *_p;
-            if (c == '"') {
-                ++_p;
-                return std::string_view(buffer);
-            }
-            if (uchar(c) < 0x20)
-                throw NotJson{};
-            if (c != '\\') {
-                buffer.push_back(c);
-                ++_p;
-                continue;
-            }
+            // At a backslash: the escape, then the plain run after it.
             ++_p;
             if (_p == _end)
                 throw NotJson{};
-            const char e = *_p++;
-            switch (e) {
-            case '"': buffer.push_back('"'); break;
-            case '\\': buffer.push_back('\\'); break;
-            case '/': buffer.push_back('/'); break;
-            case 'b': buffer.push_back('\b'); break;
-            case 'f': buffer.push_back('\f'); break;
-            case 'n': buffer.push_back('\n'); break;
-            case 'r': buffer.push_back('\r'); break;
-            case 't': buffer.push_back('\t'); break;
-            case 'u': _appendCodePoint(buffer, _escapedCodePoint()); break;
+            char plain = 0;
+            switch (*_p++) {
+            case '"': plain = '"'; break;
+            case '\\': plain = '\\'; break;
+            case '/': plain = '/'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': {
+                const unsigned cp = _escapedCodePoint();
+                if (buffer)
+                    _appendCodePoint(*buffer, cp);
+                break;
+            }
             default: throw NotJson{};
             }
-        }
-    }
-    void _skipString()
-    {
-        ++_p;
-        for (;;) {
+            if (plain && buffer)
+                buffer->push_back(plain);
+            const char *run = _p;
             while (_p != _end && *_p != '"' && *_p != '\\' && uchar(*_p) >= 0x20)
                 ++_p;
+            if (buffer)
+                buffer->append(run, size_t(_p - run));
             if (_p == _end || uchar(*_p) < 0x20)
                 throw NotJson{};
             if (*_p == '"') {
                 ++_p;
-                return;
+                return buffer ? std::string_view(*buffer) : std::string_view();
             }
-            ++_p;
-            if (_p == _end)
-                throw NotJson{};
-            const char e = *_p++;
-            if (e == 'u')
-                _escapedCodePoint();
-            else if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't')
-                throw NotJson{};
         }
     }
     // After "\u": the code point, a surrogate pair joined; a lone surrogate

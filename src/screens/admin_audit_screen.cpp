@@ -19,13 +19,6 @@ const QString kDot = QStringLiteral(" \u00b7 ");
 
 QString recordId(const Json &record) { return read::firstText(record, "id").value_or(QString()); }
 
-ui::Cell badgeCell(const ui::StatusLook &look)
-{
-    ui::Cell badge = ui::Cell::badge(look.label, look.tint.color(), 0);
-    badge.fixed = ui::badgeWidth(look.label) + 12;
-    return badge;
-}
-
 ui::Cell timeCell(const Json &value)
 {
     ui::Cell when = ui::Cell::textCell(ui::_fmtTs(value));
@@ -48,18 +41,6 @@ ui::RecordList *pagedList(ui::RecordModelBase *model, const QString &name)
 
 } // namespace
 
-QString AdminAuditScreen::_humanize(const QString &text)
-{
-    QString words = text;
-    words.replace(QLatin1Char('_'), QLatin1Char(' '));
-    words.replace(QLatin1Char('.'), QLatin1Char(' '));
-    words = words.trimmed();
-    if (words.isEmpty())
-        return text;
-    words[0] = words[0].toUpper();
-    return words;
-}
-
 bool AdminAuditScreen::isActive(const Json &session)
 {
     return read::firstPresent(session, "ended_at", "revoked_at").is_null();
@@ -68,7 +49,7 @@ bool AdminAuditScreen::isActive(const Json &session)
 ui::RowSpec AdminAuditScreen::_eventRow(const Json &event)
 {
     const Json &success = read::firstPresent(event, "success");
-    const QString kind = _humanize(read::firstText(event, "event_type", "event").value_or(QStringLiteral("event")));
+    const QString kind = ui::_humanize(read::firstText(event, "event_type", "event").value_or(QStringLiteral("event")), u"_.");
     ui::Cell what = ui::Cell::textCell(kind, read::shown(event, "email", "user_id") + kDot
                                                  + read::shown(event, "ip", "ip_address"));
     what.font = appFont(14, 600);
@@ -77,7 +58,7 @@ ui::RowSpec AdminAuditScreen::_eventRow(const Json &event)
     what.secondaryFont = appFont(12);
     std::vector<ui::Cell> cells{what};
     if (!success.is_null())
-        cells.push_back(badgeCell(ui::outcomeLook(success == Json(true))));
+        cells.push_back(ui::badgeCell(ui::outcomeLook(success == Json(true)), 12));
     cells.push_back(timeCell(read::firstPresent(event, "created_at", "timestamp")));
     return ui::RowSpec{.cells = cells, .actions = {}};
 }
@@ -101,7 +82,7 @@ ui::RowSpec AdminAuditScreen::_sessionRow(const Json &session)
                                         .tooltip = QStringLiteral("Revoke this session"),
                                         .color = QColor::fromRgba(brand::red),
                                         .label = QStringLiteral("Revoke")});
-    return ui::RowSpec{.cells = {who, badgeCell(ui::flagLook(active, QStringLiteral("ACTIVE"), QStringLiteral("ENDED")))},
+    return ui::RowSpec{.cells = {who, ui::badgeCell(ui::flagLook(active, QStringLiteral("ACTIVE"), QStringLiteral("ENDED")), 12)},
                        .actions = actions};
 }
 

@@ -27,10 +27,6 @@ public:
 
     explicit AdminAuditScreen(QWidget *parent = nullptr);
 
-    // An event kind as words: "_" and "." become blanks, trimmed, the first
-    // character upper-cased ("auth.token.refresh" gives "Auth token
-    // refresh"); a kind of nothing but those is given back unchanged.
-    static QString _humanize(const QString &text);
     // A session has neither "ended_at" nor "revoked_at".
     static bool isActive(const Json &session);
     // The rows as the lists describe them (shared with the benchmark).

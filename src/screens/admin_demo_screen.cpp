@@ -3,6 +3,7 @@
 #include "core/readers.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/error_texts.h"
 #include "widgets/page_title_row.h"
 #include "widgets/wrap_layout.h"
 
@@ -14,7 +15,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 
 ui::Button *actionButton(const QString &key, const QString &label, const QString &icon, QRgb color)
 {
@@ -53,17 +53,6 @@ bool holds(const Json &stored, qint64 value)
 }
 
 } // namespace
-
-QString AdminDemoScreen::humanise(const QString &key)
-{
-    QString label = key;
-    label.replace(QLatin1Char('_'), QLatin1Char(' '));
-    label = label.trimmed();
-    if (label.isEmpty())
-        return key;
-    label[0] = label[0].toUpper();
-    return label;
-}
 
 QString AdminDemoScreen::purgeDetail(const Json &run)
 {
@@ -268,7 +257,7 @@ void AdminDemoScreen::_refresh()
     }
     if (showStats) {
         for (const auto &[key, value] : stats.items()) {
-            auto *row = new ui::LabelValueRow(humanise(QString::fromStdString(key)), read::textForm(value));
+            auto *row = new ui::LabelValueRow(ui::_humanize(QString::fromStdString(key)), read::textForm(value));
             row->setObjectName(QStringLiteral("statRow"));
             _statsRows->addWidget(row);
         }

@@ -38,9 +38,6 @@ class AdminDemoScreen : public ui::Screen {
 public:
     explicit AdminDemoScreen(QWidget *parent = nullptr);
 
-    // A statistics key as a label: "_" as blanks, trimmed, the first
-    // character upper-cased; a key that trims to nothing stays as it is.
-    static QString humanise(const QString &key);
     // The right-hand text of a purge run: the count + " record(s)" and the
     // outcome, those present, joined by " · " (empty when neither is).
     static QString purgeDetail(const Json &run);

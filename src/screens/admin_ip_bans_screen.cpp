@@ -66,17 +66,6 @@ QString AdminIpBansScreen::_remaining(const Json &ban, const QDateTime &now)
     return QStringLiteral("%1h %2m left").arg(h).arg(m % 60);
 }
 
-QString AdminIpBansScreen::_humanize(const QString &key)
-{
-    QString words = key;
-    words.replace(QLatin1Char('_'), QLatin1Char(' '));
-    words = words.trimmed();
-    if (words.isEmpty())
-        return key;
-    words[0] = words[0].toUpper();
-    return words;
-}
-
 AdminIpBansScreen::BanRequest AdminIpBansScreen::banRequest(const QString &address, const QString &reason,
                                                            const QString &duration)
 {
@@ -265,7 +254,7 @@ void AdminIpBansScreen::_saveSettings()
             continue; // a setting cannot be cleared from here
         const OptInt value = read::parseInt(text);
         if (!value || *value < 0) {
-            _snack(_humanize(QString::fromStdString(key)) + QStringLiteral(" must be a non-negative whole number."));
+            _snack(ui::_humanize(QString::fromStdString(key)) + QStringLiteral(" must be a non-negative whole number."));
             return;
         }
         const OptDouble held = _toDouble(member(_settings, key));

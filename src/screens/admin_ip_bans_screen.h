@@ -32,8 +32,6 @@ public:
     // "expired" past it, else "59s left", "1m left", "2h 0m left".
     static QString _remaining(const Json &ban, const QDateTime &now);
     QString _remaining(const Json &ban) const { return _remaining(ban, QDateTime::currentDateTimeUtc()); }
-    // A settings key as words: "window_seconds" gives "Window seconds".
-    static QString _humanize(const QString &key);
     // The request body of a manual ban from the dialog's three texts, or
     // the message that stops it (a duration that is not blank and not a
     // whole number of 1 or more). A blank address gives an empty body.

@@ -30,15 +30,10 @@ ui::RowSpec userRow(const Json &user)
     who.font = appFont(14, 600);
     std::vector<ui::Cell> cells{who};
     if (member(user, "is_superuser") == Json(true)) {
-        ui::Cell badge = ui::Cell::badge(QStringLiteral("SUPERUSER"), QColor::fromRgba(brand::accent), 0);
-        badge.fixed = ui::badgeWidth(badge.text) + 8;
-        cells.push_back(badge);
+        cells.push_back(ui::badgeCell({QStringLiteral("SUPERUSER"), ui::Tint(QColor::fromRgba(brand::accent))}, 8));
     }
     const bool enrolled = member(user, "totp_enabled") == Json(true);
-    const ui::StatusLook look = ui::flagLook(enrolled, QStringLiteral("ENROLLED"), QStringLiteral("NOT ENROLLED"));
-    ui::Cell badge = ui::Cell::badge(look.label, look.tint.color(), 0);
-    badge.fixed = ui::badgeWidth(look.label) + 8;
-    cells.push_back(badge);
+    cells.push_back(ui::badgeCell(ui::flagLook(enrolled, QStringLiteral("ENROLLED"), QStringLiteral("NOT ENROLLED")), 8));
     return ui::RowSpec{.cells = cells,
                        .actions = {ui::RowAction{.id = kResetAction,
                                                  .icon = {},

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/error_texts.h"
 #include "widgets/layout_util.h"
 #include "widgets/pull_refresh.h"
 #include "widgets/tile_grid.h"
@@ -17,7 +18,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 
 // The three requests of one load, one after the other. The recent
 // detections fail silently: the card then shows none.
@@ -77,13 +77,13 @@ DashboardScreen::DashboardScreen(QWidget *parent) : ui::Screen(parent)
     auto *grid = new ui::TileGrid([](int width) { return DashboardScreen::columnsFor(width); });
     grid->setObjectName(QStringLiteral("statGrid"));
     grid->setPreferredWidth(900);
-    _tagsTile = new ui::StatCard(QStringLiteral("Total Tags"), kDash, QStringLiteral("Registered"),
+    _tagsTile = new ui::StatCard(QStringLiteral("Total Tags"), ui::kDash, QStringLiteral("Registered"),
                                  QStringLiteral("memory"));
-    _readersTile = new ui::StatCard(QStringLiteral("Readers"), kDash, QStringLiteral("Configured"),
+    _readersTile = new ui::StatCard(QStringLiteral("Readers"), ui::kDash, QStringLiteral("Configured"),
                                     QStringLiteral("wifi_tethering"));
-    _recentTile = new ui::StatCard(QStringLiteral("Recent Detections"), kDash, QStringLiteral("Last 60 min"),
+    _recentTile = new ui::StatCard(QStringLiteral("Recent Detections"), ui::kDash, QStringLiteral("Last 60 min"),
                                    QStringLiteral("timeline"));
-    _orgTile = new ui::StatCard(QStringLiteral("Organisation"), kDash, QStringLiteral("Active"),
+    _orgTile = new ui::StatCard(QStringLiteral("Organisation"), ui::kDash, QStringLiteral("Active"),
                                 QStringLiteral("business"));
     _tagsTile->setObjectName(QStringLiteral("tagsTile"));
     _readersTile->setObjectName(QStringLiteral("readersTile"));
@@ -157,10 +157,10 @@ void DashboardScreen::_refresh()
     const bool loading = _figures.loading();
     const std::optional<QString> &error = _figures.error();
     const Figures &f = _figures.get();
-    _tagsTile->setValue(loading ? kDash : QString::number(read::shownCount(f.tagCount)));
-    _readersTile->setValue(loading ? kDash : QString::number(read::shownCount(f.readerCount)));
-    _recentTile->setValue(loading ? kDash : QString::number(f.recent.size()));
-    _orgTile->setValue(org ? org->name : kDash);
+    _tagsTile->setValue(loading ? ui::kDash : QString::number(read::shownCount(f.tagCount)));
+    _readersTile->setValue(loading ? ui::kDash : QString::number(read::shownCount(f.readerCount)));
+    _recentTile->setValue(loading ? ui::kDash : QString::number(f.recent.size()));
+    _orgTile->setValue(org ? org->name : ui::kDash);
 
     _content->setVisible(!error);
     _errorView->setVisible(error.has_value());

@@ -1,6 +1,7 @@
 #include "screens/dpp_record_form.h"
 
 #include "core/readers.h"
+#include "widgets/error_texts.h"
 
 #include <QLineEdit>
 
@@ -12,11 +13,10 @@ using ui::Field;
 using ui::jsonOf;
 using Def = ui::FieldDef<DppRecord>;
 
-const QString kDash = QStringLiteral("\u2014");
 
 Def text(const char *caption, const char *key, OptText DppRecord::*member, int lines = 1)
 {
-    return Def{{.caption = QString::fromUtf8(caption), .key = key, .hint = kDash, .lines = lines, .exact = true},
+    return Def{{.caption = QString::fromUtf8(caption), .key = key, .hint = ui::kDash, .lines = lines, .exact = true},
                [member](const DppRecord &r) { return jsonOf(r.*member); }};
 }
 
@@ -37,10 +37,10 @@ ui::FormSpec<DppRecord> recordForm()
         party("Manufacturer", "product_manufacturer_id", &DppRecord::productManufacturerId),
         party("Representative", "product_representative_id", &DppRecord::productRepresentativeId),
         ui::FieldPair<DppRecord>{
-            Def{{.caption = QStringLiteral("CO\u2082e (kg)"), .key = "co2e_kg", .hint = kDash,
+            Def{{.caption = QStringLiteral("CO\u2082e (kg)"), .key = "co2e_kg", .hint = ui::kDash,
                  .kind = Field::Kind::number, .validate = ui::_optionalNumber, .clearable = true},
                 [](const DppRecord &r) { return jsonOf(r.co2eKg); }},
-            Def{{.caption = QStringLiteral("Repairability (0\u201310)"), .key = "repairability_score", .hint = kDash,
+            Def{{.caption = QStringLiteral("Repairability (0\u201310)"), .key = "repairability_score", .hint = ui::kDash,
                  .kind = Field::Kind::whole, .validate = &DppRecordFormDialog::_repairabilityValidator,
                  .clearable = true},
                 [](const DppRecord &r) { return jsonOf(r.repairabilityScore); }}},

@@ -3,6 +3,7 @@
 #include "core/readers.h"
 #include "screens/licence_dialogs.h"
 #include "theme/app_theme.h"
+#include "widgets/error_texts.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 #include "widgets/tab_view.h"
@@ -14,7 +15,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 
 // Looked up once: rows are described on every paint.
 const QFont &keyFont()
@@ -27,13 +27,6 @@ const QFont &keyFont()
         return f;
     }();
     return font;
-}
-
-ui::Cell badgeCell(const ui::StatusLook &look)
-{
-    ui::Cell badge = ui::Cell::badge(look.label, look.tint.color(), 0);
-    badge.fixed = ui::badgeWidth(look.label);
-    return badge;
 }
 
 ui::RowAction labelAction(const char *id, const char *label, QRgb color)
@@ -63,17 +56,6 @@ ui::ContentStack *listPage(ui::RecordList *list, const QString &name)
 
 QString LicensesScreen::_licenseId(const Json &record) { return read::firstText(record, "id", "key").value_or(QString()); }
 
-QString LicensesScreen::_fmtTs(const Json &value)
-{
-    if (value.is_null())
-        return kDash;
-    const QString text = read::textForm(value);
-    const OptDate moment = read::parseIsoDate(text);
-    if (!moment)
-        return text;
-    return ui::formatLocal(*moment, QStringLiteral("MMM d, yyyy"));
-}
-
 ui::RowSpec LicensesScreen::_licenseRow(const Json &record)
 {
     const QString customer = read::shown(record, "customer_name", "customer_email");
@@ -84,9 +66,9 @@ ui::RowSpec LicensesScreen::_licenseRow(const Json &record)
     what.tint = Role::text;
     what.icon = QStringLiteral("key");
     what.third = QStringLiteral("max tags ") + read::shown(record, "max_tags") + QStringLiteral(" \u00B7 expires ") +
-                 (expires.is_null() ? QStringLiteral("never") : _fmtTs(expires));
+                 (expires.is_null() ? QStringLiteral("never") : ui::_fmtDate(expires));
     return ui::RowSpec{
-        .cells = {what, badgeCell(ui::licenceStatusLook(read::firstPresent(record, "status")))},
+        .cells = {what, ui::badgeCell(ui::licenceStatusLook(read::firstPresent(record, "status")))},
         .actions = {ui::editAction(), labelAction("delete", "Delete", brand::red)},
     };
 }
@@ -104,7 +86,7 @@ ui::RowSpec LicensesScreen::_requestRow(const Json &request)
     who.icon = QStringLiteral("mail");
     who.third = QStringLiteral("requested max tags ") + read::shown(request, "requested_max_tags");
     return ui::RowSpec{
-        .cells = {who, badgeCell(ui::licenceRequestStatusLook(read::firstPresent(request, "status")))},
+        .cells = {who, ui::badgeCell(ui::licenceRequestStatusLook(read::firstPresent(request, "status")))},
         .actions = {labelAction("approve", "Approve", brand::approveGreen), labelAction("reject", "Reject", brand::red)},
     };
 }

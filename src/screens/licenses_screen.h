@@ -32,9 +32,6 @@ public:
     // The identity of a record: the text form of "id", else of "key", else
     // empty.
     static QString _licenseId(const Json &record);
-    // A date of a record in local time as "MMM d, yyyy"; a text that does
-    // not read as an ISO 8601 date and time is shown unchanged, none as "—".
-    static QString _fmtTs(const Json &value);
     // The row of a record, as the list shows it.
     static ui::RowSpec _licenseRow(const Json &record);
     static ui::RowSpec _requestRow(const Json &request);

@@ -1,5 +1,7 @@
 #include "screens/party_form.h"
 
+#include "widgets/error_texts.h"
+
 #include <QLineEdit>
 
 namespace ruvo {
@@ -9,11 +11,10 @@ namespace {
 using ui::jsonOf;
 using Def = ui::FieldDef<PartyFields>;
 
-const QString kDash = QStringLiteral("\u2014");
 
 Def optional(const char *caption, const char *key, OptText PartyFields::*member, int lines = 1)
 {
-    return Def{{.caption = QString::fromLatin1(caption), .key = key, .hint = kDash, .lines = lines, .exact = true},
+    return Def{{.caption = QString::fromLatin1(caption), .key = key, .hint = ui::kDash, .lines = lines, .exact = true},
                [member](const PartyFields &p) { return jsonOf(p.*member); }};
 }
 

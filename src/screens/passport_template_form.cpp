@@ -2,6 +2,7 @@
 
 #include "core/readers.h"
 #include "theme/app_theme.h"
+#include "widgets/error_texts.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -55,7 +56,6 @@ using ui::Field;
 using ui::jsonOf;
 using Def = ui::FieldDef<PassportTemplate>;
 
-const QString kDash = QStringLiteral("\u2014");
 
 // The square at the end of a colour field: the colour typed, or clear.
 class Swatch : public QWidget {
@@ -123,20 +123,20 @@ ui::FormSpec<PassportTemplate> templateForm()
         Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Template name"),
              .validate = ui::_nameRequired, .onCreate = ui::Send::always, .exact = true},
             [](const PassportTemplate &t) { return jsonOf(t.name); }},
-        text("Logo URL", "logo_url", kDash, [](const PassportTemplate &t) { return jsonOf(t.logoUrl); }),
+        text("Logo URL", "logo_url", ui::kDash, [](const PassportTemplate &t) { return jsonOf(t.logoUrl); }),
         ui::FieldPair<PassportTemplate>{
             text("Primary color", "primary_color", QStringLiteral("#RRGGBB"),
                  [](const PassportTemplate &t) { return jsonOf(t.primaryColor); }),
             text("Accent color", "accent_color", QStringLiteral("#RRGGBB"),
                  [](const PassportTemplate &t) { return jsonOf(t.accentColor); })},
-        text("Font family", "font_family", kDash, [](const PassportTemplate &t) { return jsonOf(t.fontFamily); }),
+        text("Font family", "font_family", ui::kDash, [](const PassportTemplate &t) { return jsonOf(t.fontFamily); }),
         Def{{.caption = QStringLiteral("Auto-bind tag type"),
              .key = "auto_bind_tag_type",
              .kind = Field::Kind::choice,
              .choices = types,
              .none = QStringLiteral("\u2014 Any \u2014")},
             [](const PassportTemplate &t) { return jsonOf(t.autoBindTagType); }},
-        text("Auto-bind chip manufacturer", "auto_bind_chip_manufacturer", kDash,
+        text("Auto-bind chip manufacturer", "auto_bind_chip_manufacturer", ui::kDash,
              [](const PassportTemplate &t) { return jsonOf(t.autoBindChipManufacturer); }),
         Def{{.caption = QStringLiteral("Default template"),
              .key = "is_default",

@@ -3,6 +3,7 @@
 #include "screens/reader_form_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/error_texts.h"
 #include "widgets/facts_grid.h"
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
@@ -18,10 +19,9 @@ namespace ruvo {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 constexpr int kInventoryShown = 50;
 
-QString orDash(const QString &text) { return text.isEmpty() ? kDash : text; }
+QString orDash(const QString &text) { return text.isEmpty() ? ui::kDash : text; }
 
 } // namespace
 
@@ -214,7 +214,7 @@ void ReaderDetailScreen::_refresh()
     _badge->setLabel(online.label);
     _badge->setColor(online.tint);
     _facts->setFacts({
-        {QStringLiteral("MAC address"), r.macAddress ? orDash(*r.macAddress) : kDash},
+        {QStringLiteral("MAC address"), r.macAddress ? orDash(*r.macAddress) : ui::kDash},
         {QStringLiteral("Role"), orDash(r.role)},
         {QStringLiteral("Desired state"), orDash(r.desiredState)},
         {QStringLiteral("Observed state"), orDash(r.observedState)},

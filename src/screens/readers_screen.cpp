@@ -2,13 +2,13 @@
 
 #include "screens/reader_form_screen.h"
 #include "theme/app_theme.h"
+#include "widgets/error_texts.h"
 #include "widgets/looks.h"
 
 namespace ruvo {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 
 } // namespace
 
@@ -26,7 +26,7 @@ ui::RowSpec ReadersScreen::_row(const Reader &r)
     model.maxLines = 2;
     const ui::StatusLook online = ui::onlineLook(r);
     ui::Cell state = ui::Cell::badge(online.label, online.tint.color(), 2);
-    ui::Cell mac = cell(r.macAddress.value_or(kDash), 3, Role::text);
+    ui::Cell mac = cell(r.macAddress.value_or(ui::kDash), 3, Role::text);
     QFont mono = appFont(13);
     mono.setFamilies({QStringLiteral("monospace")});
     mono.setStyleHint(QFont::Monospace);
@@ -46,8 +46,8 @@ ui::CardSpec ReadersScreen::_card(const Reader &r)
         .subtitle = r.deviceModel,
         .badge = online.label,
         .badgeTint = online.tint,
-        .lines = {{QStringLiteral("lan"), r.macAddress.value_or(kDash)},
-                  {QStringLiteral("badge"), r.role.isEmpty() ? kDash : r.role},
+        .lines = {{QStringLiteral("lan"), r.macAddress.value_or(ui::kDash)},
+                  {QStringLiteral("badge"), r.role.isEmpty() ? ui::kDash : r.role},
                   {QStringLiteral("schedule"), r.mqttLastSeen ? QStringLiteral("Seen ") + seenText(*r.mqttLastSeen)
                                                               : QStringLiteral("Never seen")}},
         .actions = {ui::editAction(), ui::deleteAction()},

@@ -2,13 +2,13 @@
 
 #include "screens/template_form_dialog.h"
 #include "theme/app_theme.h"
+#include "widgets/error_texts.h"
 #include "widgets/looks.h"
 
 namespace ruvo {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 
 } // namespace
 
@@ -16,7 +16,7 @@ QString TagTemplatesScreen::_thresholds(const TagTemplate &t)
 {
     if (!t.minThreshold && !t.maxThreshold)
         return QStringLiteral("No thresholds");
-    auto end = [](const OptDouble &v) { return v ? ui::numberText(*v) : kDash; };
+    auto end = [](const OptDouble &v) { return v ? ui::numberText(*v) : ui::kDash; };
     QString text = end(t.minThreshold) + QStringLiteral(" \u2026 ") + end(t.maxThreshold);
     if (t.unit && !t.unit->isEmpty())
         text += QLatin1Char(' ') + *t.unit;
@@ -32,7 +32,7 @@ ui::CardSpec TagTemplatesScreen::_card(const TagTemplate &t)
         .title = t.name,
         .subtitle = t.isDefault ? QStringLiteral("Default") : QString(),
         .subtitleTint = accent,
-        .badge = t.tagType && !t.tagType->isEmpty() ? *t.tagType : kDash,
+        .badge = t.tagType && !t.tagType->isEmpty() ? *t.tagType : ui::kDash,
         .badgeTint = accent,
         .lines = {{QStringLiteral("thermostat"), _thresholds(t)},
                   {QStringLiteral("sell"), prefixed ? QStringLiteral("Prefix: ") + *t.autoDiscoveryNamePrefix

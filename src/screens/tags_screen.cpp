@@ -2,6 +2,7 @@
 
 #include "screens/tag_form_screen.h"
 #include "theme/app_theme.h"
+#include "widgets/error_texts.h"
 #include "widgets/filter_chip.h"
 #include "widgets/form_dialog.h"
 #include "widgets/looks.h"
@@ -19,7 +20,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 const std::vector<int> kShowChoices{100, 200, 300, 400, 500, TagsScreen::kAll};
 
 // The state chips and the "Show" selector: side by side, the selector at
@@ -242,8 +242,8 @@ ui::RowSpec TagsScreen::tagRow(const Tag &tag)
         name.icon = QStringLiteral("warning_amber");
         name.iconTint = QColor::fromRgba(brand::red);
     }
-    Cell state = Cell::badge(tag.state.value_or(kDash), ui::stateColor(tag.state), 2);
-    Cell battery = Cell::textCell(kDash, {}, 2);
+    Cell state = Cell::badge(tag.state.value_or(ui::kDash), ui::stateColor(tag.state), 2);
+    Cell battery = Cell::textCell(ui::kDash, {}, 2);
     battery.font = appFont(13, 500);
     if (tag.batteryStatus) {
         const double volts = double(*tag.batteryStatus) / 1000.0;
@@ -259,7 +259,7 @@ ui::RowSpec TagsScreen::tagRow(const Tag &tag)
     Cell readings = Cell::textCell(QString::number(read::shownCount(tag.readingCount)), {}, 2);
     readings.font = appFont(13, 500);
     readings.tint = Role::text;
-    Cell seen = Cell::textCell(tag.lastSeenAt ? ui::formatLocal(*tag.lastSeenAt, QStringLiteral("MMM d HH:mm")) : kDash,
+    Cell seen = Cell::textCell(tag.lastSeenAt ? ui::formatLocal(*tag.lastSeenAt, QStringLiteral("MMM d HH:mm")) : ui::kDash,
                                {}, 3);
     seen.font = appFont(13);
     seen.tint = tag.lastSeenAt ? ui::Tint(Role::text) : ui::Tint(Role::textMuted);

@@ -12,6 +12,8 @@ inline const QString kPermissionText = QStringLiteral(
     "You don't have permission for this action on this server (demo visitors are read-only).");
 inline const QString kNotAvailableText = QStringLiteral("Not available on this server.");
 inline const QString kEmptyDateText = QStringLiteral("\u2014");
+// What a missing or empty value shows in a row, a badge or a field hint.
+inline const QString kDash = QStringLiteral("\u2014");
 inline const QString kNoOrganisationText = QStringLiteral("No organisation selected.");
 
 // ---- error texts ----

@@ -2,6 +2,7 @@
 
 #include "core/readers.h"
 #include "theme/app_theme.h"
+#include "widgets/error_texts.h"
 
 #include <cmath>
 
@@ -9,7 +10,6 @@ namespace ruvo::ui {
 
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
 
 // The text of a status value; none for a missing or null one.
 std::optional<QString> wordOf(const Json &status)
@@ -120,6 +120,13 @@ Tint httpStatusTint(int status)
     if (status >= 500 && status < 600)
         return meaningTint(Meaning::negative);
     return Role::textMuted;
+}
+
+Cell badgeCell(const StatusLook &look, int padding)
+{
+    Cell badge = Cell::badge(look.label, look.tint.color(), 0);
+    badge.fixed = badgeWidth(look.label) + padding;
+    return badge;
 }
 
 QString _permissionLabel(const Json &value)

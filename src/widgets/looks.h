@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "models/models.h"
 #include "widgets/icons.h"
+#include "widgets/record_list.h"
 
 #include <QColor>
 #include <QString>
@@ -74,6 +75,8 @@ StatusLook licenceRequestStatusLook(const Json &status);
 StatusLook commandStatusLook(const Json &status);
 // An HTTP status code: 2xx green, 4xx orange, 5xx red, anything else muted.
 Tint httpStatusTint(int status);
+// A status as a row's badge cell, as wide as its label (plus `padding`).
+Cell badgeCell(const StatusLook &look, int padding = 0);
 // The text of a permission mask however the server sends it: a number by
 // its integer part, a text read as a decimal whole number (anything else is
 // 0); 15 or more "FULL", 14 "WRITE", else the letters of the set bits (R, C,

@@ -140,6 +140,7 @@ QString fmt(const Json &value, const QString &pattern)
 
 const QString kSeconds = QStringLiteral("MMM d, yyyy HH:mm:ss");
 const QString kMinutes = QStringLiteral("MMM d, yyyy HH:mm");
+const QString kDate = QStringLiteral("MMM d, yyyy");
 
 Json asJson(const std::optional<QString> &v) { return v ? Json(*v) : Json(); }
 
@@ -149,6 +150,19 @@ QString _fmtTs(const Json &value) { return fmt(value, kSeconds); }
 QString _fmtTs(const std::optional<QString> &value) { return fmt(asJson(value), kSeconds); }
 QString _fmtTsMinutes(const Json &value) { return fmt(value, kMinutes); }
 QString _fmtTsMinutes(const std::optional<QString> &value) { return fmt(asJson(value), kMinutes); }
+QString _fmtDate(const Json &value) { return fmt(value, kDate); }
+
+QString _humanize(const QString &key, QStringView separators)
+{
+    QString words = key;
+    for (QChar c : separators)
+        words.replace(c, QLatin1Char(' '));
+    words = words.trimmed();
+    if (words.isEmpty())
+        return key;
+    words[0] = words[0].toUpper();
+    return words;
+}
 
 // ---- validators ----
 

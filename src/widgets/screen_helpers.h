@@ -175,6 +175,12 @@ QString _fmtTs(const std::optional<QString> &value);
 // The same, to the minute ("Jan 5, 2024 14:03").
 QString _fmtTsMinutes(const Json &value);
 QString _fmtTsMinutes(const std::optional<QString> &value);
+// The same, the date only ("Jan 5, 2024").
+QString _fmtDate(const Json &value);
+// A server key or code as words: each separator a space, trimmed, the first
+// letter upper-cased ("max_failed_attempts" -> "Max failed attempts"); a
+// text of separators alone stays as it is.
+QString _humanize(const QString &key, QStringView separators = u"_");
 
 // ---- validators (run only on save) ----
 // None when the text passes, else the text to show under the field.

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -397,6 +398,21 @@ bool FakeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
 void FakeServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
     writeAnswer(socket, Scripted::json(404, {{"detail", "Not Found"}}));
+}
+
+FakeServer::Handler pagesOf(std::shared_ptr<Json> all, bool withCount, int delayMs)
+{
+    return [all, withCount, delayMs](const RecordedRequest &r) {
+        const QUrlQuery q(QString::fromLatin1(r.query));
+        const int skip = q.queryItemValue(QStringLiteral("skip")).toInt();
+        const int limit = q.queryItemValue(QStringLiteral("limit")).toInt();
+        Json page = Json::array();
+        for (int i = skip; i < int(all->size()) && i < skip + limit; ++i)
+            page.push_back((*all)[size_t(i)]);
+        if (withCount)
+            return Scripted::json({{"data", page}, {"count", all->size()}}).after(delayMs);
+        return Scripted::json(page).after(delayMs);
+    };
 }
 
 } // namespace ruvo::test

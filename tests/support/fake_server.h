@@ -141,6 +141,10 @@ private:
     QList<QPointer<QTcpSocket>> _sockets;
 };
 
+// A standing answer that serves `all` in pages by the request's skip and
+// limit: a bare array, or {"data": page, "count": size} when `withCount`.
+FakeServer::Handler pagesOf(std::shared_ptr<Json> all, bool withCount, int delayMs = 0);
+
 // Writes a whole HTTP/1.1 answer on the socket and closes it. Shared with
 // the sample server.
 void writeAnswer(QTcpSocket *socket, const Scripted &answer);
