@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "core/readers.h"
+#include "theme/app_style.h"
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/clamped_label.h"
@@ -79,11 +80,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
+        if (!pressOnEnter(this, event))
+            QAbstractButton::keyPressEvent(event);
     }
     // A chosen card stays chosen when tapped again.
     void nextCheckState() override {}

@@ -97,6 +97,23 @@ void paintFieldPanel(QPainter *painter, const QRect &rect, bool focused)
     painter->restore();
 }
 
+} // namespace
+
+bool pressOnEnter(QAbstractButton *button, const QKeyEvent *key)
+{
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (!button->isEnabled())
+        return false;
+    if (!key->isAutoRepeat())
+        button->click();
+    return true;
+}
+
+namespace {
+
 // Enter and Return press a focused button as Space does, on every button
 // of the app (Qt hands them to a dialog's default button instead, and the
 // app's buttons are no push buttons).
@@ -109,17 +126,8 @@ protected:
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            return false;
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
         auto *button = qobject_cast<QAbstractButton *>(watched);
-        if (!button || !button->hasFocus() || !button->isEnabled())
-            return false;
-        if (!key->isAutoRepeat())
-            button->click();
-        return true;
+        return button && button->hasFocus() && pressOnEnter(button, static_cast<QKeyEvent *>(event));
     }
 };
 

@@ -7,7 +7,9 @@
 
 #include <QProxyStyle>
 
+class QAbstractButton;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 
 namespace ruvo {
@@ -53,6 +55,12 @@ public:
 // mouse wheel only when they have the focus: the wheel over a form scrolls
 // the form, it never changes a value in passing.
 void installAppStyle();
+
+// Enter or Return (no modifier but the keypad's) on an enabled button
+// presses it as Space does; true when the key was taken. The app style does
+// this for every focused button; a button that must do it also without the
+// style (tests build widgets bare) calls it from its keyPressEvent.
+bool pressOnEnter(QAbstractButton *button, const QKeyEvent *key);
 
 // Gives a drop-down's list the app's menu look: a list on the surface
 // colour with corner radius 12 and a 1 px border, its rows with a rounded

@@ -135,15 +135,11 @@ void Switch::paintEvent(QPaintEvent *)
 
 void Switch::keyPressEvent(QKeyEvent *event)
 {
-    // Enter flips it as Space does (the app style does this for every
-    // button; this keeps it so without the style).
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
-        if (!event->isAutoRepeat())
-            click();
+    // Enter flips it as Space does, also without the app style.
+    if (pressOnEnter(this, event))
         event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    else
+        QAbstractButton::keyPressEvent(event);
 }
 
 namespace {
@@ -544,8 +540,7 @@ void FormDialog::keyPressEvent(QKeyEvent *event)
         // A focused button is pressed (the app style does this before the
         // key gets here; this keeps it so without the style).
         if (auto *button = qobject_cast<QAbstractButton *>(focusWidget())) {
-            if (button->isEnabled() && !event->isAutoRepeat())
-                button->click();
+            pressOnEnter(button, event);
             return;
         }
         // Enter in a field saves, as a form does.

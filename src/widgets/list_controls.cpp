@@ -1,11 +1,11 @@
 #include "widgets/list_controls.h"
 
+#include "theme/app_style.h"
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/record_list.h"
 
 #include <QKeyEvent>
-
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -182,13 +182,10 @@ void CheckBox::paintEvent(QPaintEvent *)
 
 void CheckBox::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
-        if (!event->isAutoRepeat())
-            click();
+    if (pressOnEnter(this, event))
         event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    else
+        QAbstractButton::keyPressEvent(event);
 }
 
 void CheckBox::enterEvent(QEnterEvent *)
