@@ -1,4 +1,4 @@
-// The tag map screen with 120,000 loaded tags: what one camera report costs
+// The tag map screen with 120,000 (and 1,000,000) loaded tags: what one camera report costs
 // (the tags in view picked, clustered, turned into markers, and the side
 // list's rows picked), as it happens on every step of a pan or zoom; and
 // what one letter typed into the side list's search costs. Tiles come from
@@ -30,9 +30,10 @@ std::string numbered(const char *prefix, long long n)
 }
 
 constexpr int kTags = 120'000;
+constexpr int kBigFleet = 1'000'000;
 
 // 70 % around 40 cities of North America, 30 % anywhere between.
-Json continent()
+Json continent(int tags)
 {
     quint32 x = 0x2545F491u;
     auto u = [&x] {
@@ -45,7 +46,7 @@ Json continent()
     for (int i = 0; i < 40; ++i)
         cities.emplace_back(25 + 35 * u(), -125 + 60 * u());
     Json list = Json::array();
-    for (int i = 0; i < kTags; ++i) {
+    for (int i = 0; i < tags; ++i) {
         double lat, lon;
         if (u() < 0.7) {
             const auto [clat, clon] = cities[size_t(std::floor(u() * 40))];
@@ -66,32 +67,35 @@ Json continent()
     return list;
 }
 
-// One screen with the tags loaded, shared by the benchmarks.
+// One screen with the tags loaded, shared by the benchmarks of one fleet size.
 struct Loaded {
     ScreenFixture f;
     TagMapScreen *screen = nullptr;
+    int tags = 0;
     bool ok = false;
 
-    Loaded()
+    explicit Loaded(int count) : tags(count)
     {
         tilemap::setTileSourceForTesting(QStringLiteral("http://127.0.0.1:1/{z}/{x}/{y}.png"), "com.ruvo.bench/1");
         f.serveAccount();
-        f.server.on("GET", "/organizations/o1/tags/map", Scripted::json(continent()));
+        f.server.on("GET", "/organizations/o1/tags/map", Scripted::json(continent(tags)));
         f.signIn();
         screen = f.show(new TagMapScreen, QSize(1144, 788));
         QDeadlineTimer deadline(120'000);
-        while (!(screen->cameraReady() && screen->tags().size() == kTags) && !deadline.hasExpired())
+        while (!(screen->cameraReady() && screen->tags().size() == tags) && !deadline.hasExpired())
             QTest::qWait(20);
-        ok = screen->tags().size() == kTags;
+        ok = screen->tags().size() == tags;
     }
 };
 
 std::unique_ptr<Loaded> gPage; // ends before the application does
 
-Loaded &loaded()
+Loaded &loaded(int tags)
 {
-    if (!gPage)
-        gPage = std::make_unique<Loaded>();
+    if (!gPage || gPage->tags != tags) {
+        gPage.reset(); // one fleet held at a time
+        gPage = std::make_unique<Loaded>(tags);
+    }
     return *gPage;
 }
 
@@ -99,7 +103,7 @@ Loaded &loaded()
 // centres like a pan does.
 void BM_CameraReport(benchmark::State &state)
 {
-    Loaded &page = loaded();
+    Loaded &page = loaded(int(state.range(2)));
     if (!page.ok) {
         state.SkipWithError("the tags did not load");
         return;
@@ -127,17 +131,25 @@ void BM_CameraReport(benchmark::State &state)
     }
     state.counters["in view"] = double(page.screen->listModel()->rowCount());
     state.counters["markers"] = double(map->markers().size());
-    state.SetLabel(QStringLiteral("zoom %1%2").arg(zoom).arg(selection ? ", a cluster selected" : "").toStdString());
+    state.SetLabel(QStringLiteral("%1 tags, zoom %2%3")
+                       .arg(page.tags)
+                       .arg(zoom)
+                       .arg(selection ? ", a cluster selected" : "")
+                       .toStdString());
     // Back to no selection.
     if (selection)
         QTest::mouseClick(page.f.find<QAbstractButton>(QStringLiteral("resetFilterButton")), Qt::LeftButton);
 }
-BENCHMARK(BM_CameraReport)->ArgsProduct({{3, 5, 8, 12}, {0}})->Args({5, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraReport)
+    ->ArgsProduct({{3, 5, 8, 12}, {0}, {kTags}})
+    ->Args({5, 1, kTags})
+    ->ArgsProduct({{3, 5, 8, 12}, {0}, {kBigFleet}})
+    ->Unit(benchmark::kMillisecond);
 
 // One letter typed into the search, and taken back, over every tag in view.
 void BM_SearchLetter(benchmark::State &state)
 {
-    Loaded &page = loaded();
+    Loaded &page = loaded(kTags);
     if (!page.ok) {
         state.SkipWithError("the tags did not load");
         return;

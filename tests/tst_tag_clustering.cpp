@@ -239,8 +239,9 @@ void TagClusteringTest::positionIndexAnswersAsAScan_data()
     QTest::newRow("off the globe") << GeoBounds{100, 95, 10, -10};
 }
 
-// The index gives exactly the tags a scan finds, in list order: the
-// clusters are made from that list.
+// The index gives exactly the tags a scan finds, in list order, and the
+// clusters it makes of them are exactly those of the tags one by one: the
+// same groups in the same order, the same means to the last bit.
 void TagClusteringTest::positionIndexAnswersAsAScan()
 {
     QFETCH(GeoBounds, view);
@@ -250,7 +251,7 @@ void TagClusteringTest::positionIndexAnswersAsAScan()
         x = x * 1664525u + 1013904223u;
         return x / 4294967296.0;
     };
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         const double lat = i % 7 == 0 ? 45.5 + (u() - 0.5) * 0.3 : -90 + 180 * u();
         const double lon = i % 7 == 0 ? -73.5 + (u() - 0.5) * 0.3 : -180 + 360 * u();
         tags.append(tag(QString::number(i), lat, lon));
@@ -265,6 +266,17 @@ void TagClusteringTest::positionIndexAnswersAsAScan()
     QVERIFY(index.isFor(tags));
     QCOMPARE(index.inView(view), scan);
     QVERIFY(!TagPositionIndex(QList<MapTag>(tags)).isFor(tags.mid(1)));
+    // From 5 m to a third of the globe: cells of the index inside one
+    // cluster cell, and cells cut by cluster cell edges.
+    for (const double radiusKm : {0.005, 20.0, 55.5, 300.0, 2000.0, 15000.0}) {
+        const QList<Cluster> byIndex = clusterInView(index, scan, radiusKm);
+        const QList<Cluster> oneByOne = clusterByRadius(tags, scan, radiusKm);
+        QCOMPARE(layout(byIndex), layout(oneByOne));
+        for (qsizetype i = 0; i < byIndex.size(); ++i) {
+            QCOMPARE(byIndex[i].lat, oneByOne[i].lat);
+            QCOMPARE(byIndex[i].lon, oneByOne[i].lon);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TagClusteringTest)

@@ -1,5 +1,8 @@
 #include "screens/tag_clustering.h"
 
+#include "screens/tag_positions.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -183,10 +186,13 @@ QList<MapTag> ClusterMembers::toList() const
 namespace {
 
 // Clusters tags[pick[0]], tags[pick[1]]... (every tag without a pick).
-QList<Cluster> clusterPicked(const QList<MapTag> &tags, const QList<qsizetype> *pick, double radiusKm)
+// `position` gives a tag's position by its index in `tags`; `findCluster`
+// its cluster number (`fresh` for a cell met the first time) through the
+// cell table.
+template <typename Position, typename FindCluster>
+QList<Cluster> clusterWith(const QList<MapTag> &tags, const QList<qsizetype> *pick, Position position,
+                           FindCluster findCluster)
 {
-    const double r = usableRadius(radiusKm);
-    const double cellLat = r / kKmPerDegree;
     const qsizetype n = pick ? pick->size() : tags.size();
     auto at = [&](qsizetype i) { return pick ? (*pick)[i] : i; };
 
@@ -199,16 +205,15 @@ QList<Cluster> clusterPicked(const QList<MapTag> &tags, const QList<qsizetype> *
     };
     std::vector<Acc> acc;
     std::vector<int> clusterOf(static_cast<size_t>(n));
-    CellTable table(std::min<qsizetype>(n, 4096));
-    auto cellOf = std::make_unique<CellFinder>(cellLat, r);
     for (qsizetype i = 0; i < n; ++i) {
-        const MapTag &t = tags[at(i)];
-        const int c = table.find((*cellOf)(t.lat, t.lon), int(acc.size()));
+        const qsizetype t = at(i);
+        const GeoPoint p = position(t);
+        const int c = findCluster(t, p, int(acc.size()));
         if (size_t(c) == acc.size())
             acc.push_back({});
         Acc &a = acc[size_t(c)];
-        a.latSum += t.lat;
-        a.lonSum += t.lon;
+        a.latSum += p.lat;
+        a.lonSum += p.lon;
         ++a.count;
         clusterOf[size_t(i)] = c;
     }
@@ -238,6 +243,16 @@ QList<Cluster> clusterPicked(const QList<MapTag> &tags, const QList<qsizetype> *
     return out;
 }
 
+QList<Cluster> clusterPicked(const QList<MapTag> &tags, const QList<qsizetype> *pick, double radiusKm)
+{
+    const double r = usableRadius(radiusKm);
+    CellTable table(std::min<qsizetype>(pick ? pick->size() : tags.size(), 4096));
+    auto cellOf = std::make_unique<CellFinder>(r / kKmPerDegree, r);
+    return clusterWith(
+        tags, pick, [&tags](qsizetype t) { return GeoPoint{tags[t].lat, tags[t].lon}; },
+        [&](qsizetype, GeoPoint p, int fresh) { return table.find((*cellOf)(p.lat, p.lon), fresh); });
+}
+
 } // namespace
 
 QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm)
@@ -247,9 +262,68 @@ QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm)
 
 QList<Cluster> clusterByRadius(const QList<MapTag> &tags, const QList<qsizetype> &pick, double radiusKm)
 {
+    const auto outside = [n = tags.size()](qsizetype i) { return i < 0 || i >= n; };
+    if (std::none_of(pick.begin(), pick.end(), outside))
+        return clusterPicked(tags, &pick, radiusKm);
     QList<qsizetype> valid = pick;
-    valid.removeIf([n = tags.size()](qsizetype i) { return i < 0 || i >= n; });
+    valid.removeIf(outside);
     return clusterPicked(tags, &valid, radiusKm);
+}
+
+QList<Cluster> clusterInView(const TagPositionIndex &index, const QList<qsizetype> &pick, double radiusKm)
+{
+    const QList<MapTag> &tags = index.tags();
+    const auto outside = [n = tags.size()](qsizetype i) { return i < 0 || i >= n; };
+    if (std::any_of(pick.begin(), pick.end(), outside))
+        return clusterByRadius(tags, pick, radiusKm);
+    const double r = usableRadius(radiusKm);
+    const double cellLat = r / kKmPerDegree;
+    const std::vector<GeoPoint> &points = index.points();
+    CellTable table(std::min<qsizetype>(pick.size(), 4096));
+    auto cellOf = std::make_unique<CellFinder>(cellLat, r);
+    auto position = [&points](qsizetype t) { return points[size_t(t)]; };
+    // A view of few tags: each found on its own costs less than the cell
+    // slots below take to clear.
+    if (pick.size() < 8192)
+        return clusterWith(tags, &pick, position, [&](qsizetype, GeoPoint p, int fresh) {
+            return table.find((*cellOf)(p.lat, p.lon), fresh);
+        });
+
+    // Many tags: a grid cell of the index wholly inside one cluster cell
+    // gives that cluster to all its tags, found once, when its first tag is
+    // met (so clusters are numbered as the tags find them, as above). The
+    // cluster cell of a box is that of its corners: the cell of a position
+    // never decreases as the position grows.
+    constexpr int kUnseen = -1;
+    constexpr int kMixed = -2;
+    std::vector<int> slot(TagPositionIndex::kCells, kUnseen);
+    const std::vector<quint32> &cells = index.cells();
+    auto wholeCell = [&](quint32 cell, ClusterCell *out) {
+        GeoBounds box;
+        if (!TagPositionIndex::cellBox(cell, &box))
+            return false;
+        const std::int64_t row = floorToIndex(box.south / cellLat);
+        if (floorToIndex(box.north / cellLat) != row)
+            return false;
+        const double cellLon = rowCellLon(row, cellLat, r);
+        const std::int64_t col = floorToIndex(box.west / cellLon);
+        if (floorToIndex(box.east / cellLon) != col)
+            return false;
+        *out = {row, col};
+        return true;
+    };
+    return clusterWith(tags, &pick, position, [&](qsizetype t, GeoPoint p, int fresh) {
+        int &s = slot[cells[size_t(t)]];
+        if (s >= 0)
+            return s;
+        ClusterCell whole;
+        if (s == kUnseen && wholeCell(cells[size_t(t)], &whole)) {
+            s = table.find(whole, fresh);
+            return s;
+        }
+        s = kMixed;
+        return table.find((*cellOf)(p.lat, p.lon), fresh);
+    });
 }
 
 } // namespace ruvo

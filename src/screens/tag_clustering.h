@@ -20,6 +20,8 @@
 
 namespace ruvo {
 
+class TagPositionIndex;
+
 // The smallest cluster radius: 5 metres.
 inline constexpr double kMinClusterRadiusKm = 0.005;
 
@@ -112,5 +114,9 @@ QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm);
 // (those in view, say), without copying them. Indexes outside the list are
 // skipped.
 QList<Cluster> clusterByRadius(const QList<MapTag> &tags, const QList<qsizetype> &pick, double radiusKm);
+// Exactly clusterByRadius(index.tags(), pick, radiusKm), faster for a view
+// of many tags: a cell of the index wholly inside one cluster cell gives all
+// its tags their cluster at once.
+QList<Cluster> clusterInView(const TagPositionIndex &index, const QList<qsizetype> &pick, double radiusKm);
 
 } // namespace ruvo

@@ -411,7 +411,10 @@ void TagMapScreen::_buildMapStack()
     const QList<MapTag> &tags = _tags.get();
     _drawn = _tagsToDraw();
     const double r = clusterRadiusKm(_zoom, _center.lat);
-    _clusters = _drawn.size() == tags.size() ? clusterByRadius(tags, r) : clusterByRadius(tags, _drawn, r);
+    if (!_cameraReady)
+        _clusters = clusterByRadius(tags, r);
+    else
+        _clusters = clusterInView(_positions, _drawn, r);
     QList<MapMarker> markers;
     markers.reserve(_clusters.size());
     for (const Cluster &c : std::as_const(_clusters))

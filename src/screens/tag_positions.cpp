@@ -6,6 +6,12 @@
 
 namespace ruvo {
 
+namespace {
+// A position's cell is found through (lat + 90) * 2, rounded once; a cell's
+// box is widened by far more than that rounding can move a position.
+constexpr double kHair = 1e-9;
+} // namespace
+
 int TagPositionIndex::_row(double lat)
 {
     return std::clamp(int(std::floor((lat + 90.0) * 2.0)), 0, kRows - 1);
@@ -16,14 +22,29 @@ int TagPositionIndex::_col(double lon)
     return std::clamp(int(std::floor((lon + 180.0) * 2.0)), 0, kCols - 1);
 }
 
+bool TagPositionIndex::cellBox(quint32 cell, GeoBounds *box)
+{
+    const int row = int(cell / kCols);
+    const int col = int(cell % kCols);
+    if (row <= 0 || row >= kRows - 1 || col <= 0 || col >= kCols - 1)
+        return false;
+    *box = {.north = (row + 1) * 0.5 - 90.0 + kHair,
+            .south = row * 0.5 - 90.0 - kHair,
+            .east = (col + 1) * 0.5 - 180.0 + kHair,
+            .west = col * 0.5 - 180.0 - kHair};
+    return true;
+}
+
 TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags) : _tags(tags)
 {
     // A counting sort by cell: two passes over the tags, no comparisons.
     _cellStart.assign(size_t(kRows) * kCols + 1, 0);
-    std::vector<quint32> cellOf(size_t(tags.size()));
+    _cellOf.resize(size_t(tags.size()));
+    _points.resize(size_t(tags.size()));
     for (qsizetype i = 0; i < tags.size(); ++i) {
         const quint32 cell = quint32(_row(tags[i].lat) * kCols + _col(tags[i].lon));
-        cellOf[size_t(i)] = cell;
+        _cellOf[size_t(i)] = cell;
+        _points[size_t(i)] = {tags[i].lat, tags[i].lon};
         ++_cellStart[cell + 1];
     }
     for (size_t c = 1; c < _cellStart.size(); ++c)
@@ -31,7 +52,7 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags) : _tags(tags)
     _order.resize(size_t(tags.size()));
     std::vector<quint32> next(_cellStart.begin(), _cellStart.end() - 1);
     for (qsizetype i = 0; i < tags.size(); ++i)
-        _order[next[cellOf[size_t(i)]]++] = quint32(i);
+        _order[next[_cellOf[size_t(i)]]++] = quint32(i);
 }
 
 QList<qsizetype> TagPositionIndex::inView(const GeoBounds &view) const
@@ -51,15 +72,32 @@ QList<qsizetype> TagPositionIndex::inView(const GeoBounds &view) const
     // than sorting them when many tags are in view.
     std::vector<quint64> hits((size_t(_tags.size()) + 63) / 64, 0);
     qsizetype count = 0;
+    auto mark = [&](quint32 i) {
+        hits[i / 64] |= quint64(1) << (i % 64);
+        ++count;
+    };
+    auto inside = [&view](const GeoBounds &box) {
+        return box.south >= view.south && box.north <= view.north && box.west >= view.west &&
+               box.east <= view.east;
+    };
     for (int r = row0; r <= row1; ++r) {
-        const size_t first = size_t(r) * kCols + size_t(col0);
-        const size_t last = size_t(r) * kCols + size_t(col1);
-        for (quint32 k = _cellStart[first]; k < _cellStart[last + 1]; ++k) {
-            const quint32 i = _order[k];
-            const MapTag &t = _tags[i];
-            if (view.contains({t.lat, t.lon})) {
-                hits[i / 64] |= quint64(1) << (i % 64);
-                ++count;
+        for (int c = col0; c <= col1; ++c) {
+            const quint32 cell = quint32(r * kCols + c);
+            const quint32 begin = _cellStart[cell];
+            const quint32 end = _cellStart[cell + 1];
+            if (begin == end)
+                continue;
+            GeoBounds box;
+            if (cellBox(cell, &box) && inside(box)) {
+                // A cell inside the view: all its tags are, unchecked.
+                for (quint32 k = begin; k < end; ++k)
+                    mark(_order[k]);
+                continue;
+            }
+            for (quint32 k = begin; k < end; ++k) {
+                const quint32 i = _order[k];
+                if (view.contains(_points[i]))
+                    mark(i);
             }
         }
     }

@@ -25,6 +25,17 @@ public:
     // Whether the index was built over this very list.
     bool isFor(const QList<MapTag> &tags) const { return _tags.isSharedWith(tags) && _tags.size() == tags.size(); }
 
+    // What the clustering of a view reads (clusterInView): the list, each
+    // tag's position and grid cell in list order, and a box every position
+    // of a cell lies in.
+    const QList<MapTag> &tags() const { return _tags; }
+    const std::vector<GeoPoint> &points() const { return _points; }
+    const std::vector<quint32> &cells() const { return _cellOf; }
+    static constexpr quint32 kCells = 360 * 720;
+    // False for the cells at the grid's edges, which also hold what the
+    // grid clamps: their tags are looked at one by one.
+    static bool cellBox(quint32 cell, GeoBounds *box);
+
 private:
     static constexpr int kRows = 360; // half degrees of latitude
     static constexpr int kCols = 720; // half degrees of longitude
@@ -32,6 +43,8 @@ private:
     static int _col(double lon);
 
     QList<MapTag> _tags;                // shared with the loaded list, never copied
+    std::vector<GeoPoint> _points;      // the tags' positions, in list order
+    std::vector<quint32> _cellOf;       // the tags' cells, in list order
     std::vector<quint32> _cellStart;    // kRows * kCols + 1 offsets into _order
     std::vector<quint32> _order;        // tag indexes, cell by cell
 };
