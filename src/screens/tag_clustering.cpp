@@ -51,12 +51,19 @@ public:
     ClusterCell operator()(double lat, double lon)
     {
         ClusterCell c;
-        c.row = floorToIndex(lat / _cellLat);
-        Row &slot = _rows[size_t(c.row) & (kRows - 1)];
-        if (!slot.known || slot.row != c.row)
-            slot = {c.row, rowCellLon(c.row, _cellLat, _r), true};
-        c.col = floorToIndex(lon / slot.cellLon);
+        c.row = row(lat);
+        c.col = floorToIndex(lon / cellLon(c.row));
         return c;
+    }
+    std::int64_t row(double lat) const { return floorToIndex(lat / _cellLat); }
+    std::int64_t col(std::int64_t row, double lon) { return floorToIndex(lon / cellLon(row)); }
+
+    double cellLon(std::int64_t row)
+    {
+        Row &slot = _rows[size_t(row) & (kRows - 1)];
+        if (!slot.known || slot.row != row)
+            slot = {row, rowCellLon(row, _cellLat, _r), true};
+        return slot.cellLon;
     }
 
 private:
@@ -302,12 +309,11 @@ QList<Cluster> clusterInView(const TagPositionIndex &index, const QList<qsizetyp
         GeoBounds box;
         if (!TagPositionIndex::cellBox(cell, &box))
             return false;
-        const std::int64_t row = floorToIndex(box.south / cellLat);
-        if (floorToIndex(box.north / cellLat) != row)
+        const std::int64_t row = cellOf->row(box.south);
+        if (cellOf->row(box.north) != row)
             return false;
-        const double cellLon = rowCellLon(row, cellLat, r);
-        const std::int64_t col = floorToIndex(box.west / cellLon);
-        if (floorToIndex(box.east / cellLon) != col)
+        const std::int64_t col = cellOf->col(row, box.west);
+        if (cellOf->col(row, box.east) != col)
             return false;
         *out = {row, col};
         return true;
