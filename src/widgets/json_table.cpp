@@ -16,6 +16,21 @@ namespace ruvo::ui {
 namespace {
 
 QFont headingFont() { return appFont(12, 600); }
+
+// What shows through the table: a card's fill over the page background.
+// Painting it ourselves keeps the table opaque, so scrolling repaints the
+// cells only, never the card and the page under them.
+QColor cardBackdrop()
+{
+    const VisionColors &c = vc();
+    const CardDecoration card = glassCardDecoration(false);
+    const QColor top = card.fill.value_or(c.surface);
+    const qreal a = top.alphaF();
+    const QColor under = c.background;
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                            float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
 QFont cellFont() { return appFont(13); }
 
 // The heading row: the fill colour under every column name, a divider
@@ -29,6 +44,8 @@ public:
         setHighlightSections(false);
         setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setFixedHeight(40);
+        // The fill below covers every pixel.
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
@@ -178,6 +195,7 @@ JsonTable::JsonTable(JsonTableModel *model, QWidget *parent) : QTableView(parent
     verticalScrollBar()->setSingleStep(24);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -207,6 +225,10 @@ void JsonTable::fitColumns()
 
 void JsonTable::paintEvent(QPaintEvent *event)
 {
+    {
+        QPainter under(viewport());
+        under.fillRect(event->rect(), cardBackdrop());
+    }
     QTableView::paintEvent(event);
     QPainter p(viewport());
     const VisionColors &c = vc();
