@@ -196,6 +196,10 @@ JsonTable::JsonTable(JsonTableModel *model, QWidget *parent) : QTableView(parent
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The corner between the scroll bars shows the card, not a style's box.
+    auto *corner = new QWidget;
+    corner->setAutoFillBackground(false);
+    setCornerWidget(corner);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -219,7 +223,8 @@ void JsonTable::fitColumns()
         int wanted = heading.horizontalAdvance(_model->columns().at(column));
         for (int row = 0; row < rows && wanted < kMaxColumnWidth; ++row)
             wanted = std::max(wanted, cells.horizontalAdvance(_model->index(row, column).data().toString()));
-        setColumnWidth(column, std::clamp(wanted + 2 * kCellPadding, kMinColumnWidth, kMaxColumnWidth));
+        // A pixel to spare: a text exactly as wide as its place is cut.
+        setColumnWidth(column, std::clamp(wanted + 2 * kCellPadding + 2, kMinColumnWidth, kMaxColumnWidth));
     }
 }
 
