@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -77,21 +79,40 @@ protected:
     }
 };
 
-// One cell: its text in one line, cut with an ellipsis.
+// One cell: its text in one line, cut with an ellipsis. Shaping text is
+// most of a frame's cost, so each cell's laid-out line is kept for the
+// width it was cut to: a scroll or a further page repaints the cells still
+// in view without shaping them again. A new list (a reset) forgets them.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(QAbstractItemModel *model, QObject *parent) : QStyledItemDelegate(parent)
+    {
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { _lines.clear(); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { _lines.clear(); });
+    }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QRect text = option.rect.adjusted(JsonTable::kCellPadding, 0, -JsonTable::kCellPadding, 0);
         if (text.width() <= 0)
             return;
+        const quint64 key = (quint64(quint32(index.row())) << 32) | quint32(index.column());
+        auto found = _lines.find(key);
+        if (found == _lines.end() || found->width != text.width()) {
+            if (_lines.size() >= kKeptLines)
+                _lines.clear();
+            Line line{text.width(), QStaticText(_metrics.elidedText(index.data().toString(), Qt::ElideRight,
+                                                                    text.width()))};
+            line.text.setTextFormat(Qt::PlainText);
+            line.text.setTextWidth(-1);
+            line.text.prepare(QTransform(), _font);
+            found = _lines.insert(key, std::move(line));
+        }
         p->save();
         p->setFont(_font);
         p->setPen(vc().text);
-        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    _metrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        const qreal top = text.top() + (text.height() - found->text.size().height()) / 2;
+        p->drawStaticText(QPointF(text.left(), top), found->text);
         p->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
@@ -100,8 +121,15 @@ public:
     }
 
 private:
+    // A few screens full of cells.
+    static constexpr qsizetype kKeptLines = 4000;
+    struct Line {
+        int width;
+        QStaticText text;
+    };
     QFont _font = cellFont();
     QFontMetrics _metrics{_font};
+    mutable QHash<quint64, Line> _lines;
 };
 
 } // namespace
@@ -180,7 +208,7 @@ JsonTable::JsonTable(JsonTableModel *model, QWidget *parent) : QTableView(parent
         model->setParent(this);
     setHorizontalHeader(new HeadingRow(this));
     setModel(model);
-    setItemDelegate(new CellDelegate(this));
+    setItemDelegate(new CellDelegate(model, this));
     setFrameShape(QFrame::NoFrame);
     setShowGrid(false);
     setWordWrap(false);
