@@ -89,6 +89,16 @@ public:
     {
         connect(model, &QAbstractItemModel::modelReset, this, [this] { _lines.clear(); });
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { _lines.clear(); });
+        // Lines are kept by row and column: anything but rows added at the
+        // end moves cells, so it forgets them too.
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { _lines.clear(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { _lines.clear(); });
+        connect(model, &QAbstractItemModel::columnsInserted, this, [this] { _lines.clear(); });
+        connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { _lines.clear(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this, model](const QModelIndex &, int, int last) {
+            if (last != model->rowCount() - 1)
+                _lines.clear();
+        });
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
