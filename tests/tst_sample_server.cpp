@@ -796,6 +796,15 @@ private Q_SLOTS:
         QVERIFY(!users["rows"].empty());
         QVERIFY(!QString::fromStdString(users.dump()).contains(QStringLiteral("_password")));
         QCOMPARE(statusOf(admin.dataBrowserRows(QStringLiteral("secrets"), 0)).code, 404);
+        // Calibrations: three pages for one organisation, floats that stay
+        // floats and nested values.
+        const QString org
+            = jsonString(runSync(admin.dataBrowserRows(QStringLiteral("organisations"), 0))["rows"][0]["id"]);
+        const Json last = runSync(admin.dataBrowserRows(QStringLiteral("sensor_calibrations"), 100, org));
+        QCOMPARE(last["rows"].size(), size_t(20));
+        QVERIFY(last["rows"][0]["reference"].is_object());
+        const QByteArray wire = toJsonBytes(runSync(admin.dataBrowserRows(QStringLiteral("sensor_calibrations"), 0, org)));
+        QVERIFY(wire.contains("\"gain\":2.0"));
     }
 
     // A backup is a real ZIP of the whole world (the readings only when

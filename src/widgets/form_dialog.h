@@ -100,6 +100,7 @@ inline const QString kNoneChoice = QStringLiteral("\u2014 None \u2014");
 // across, an expand-more chevron in textSecondary; its menu a rounded list
 // on the surface colour. It takes the mouse wheel only when focused, so a
 // form scrolled with the wheel never changes it.
+// With no choice made it shows its placeholder text, muted.
 class Dropdown : public QComboBox {
     Q_OBJECT
 public:

@@ -37,6 +37,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace ruvo::ui {
@@ -110,8 +111,8 @@ public:
         _guard.invalidate();
         _request = {};
         _records.clear();
-        if (_model)
-            _model->setRecords({});
+        if (_sink)
+            _sink->set({});
         _state = {.loading = false, .error = std::nullopt, .missing = false};
         _hasMore = false;
         _loadingMore = false;
@@ -122,11 +123,26 @@ public:
     // later pages are appended), and gives a list its "Load more" footer.
     void attach(RecordListModel<T> *model, RecordList *list = nullptr)
     {
-        _model = model;
-        if (_model)
-            _model->setRecords(_records);
+        attachModel(model);
         if (list)
             list->setFooter(loadMoreButton());
+    }
+    // The same for any other model of these records (a table over raw
+    // rows) that offers setRecords(QList<T>), appendRecords(QList<T>) and
+    // records(), as RecordListModel does.
+    template <typename Model> void attachModel(Model *model)
+    {
+        if (!model) {
+            _sink.reset();
+            return;
+        }
+        QPointer<Model> alive(model);
+        _sink = Sink{
+            .set = [alive](QList<T> records) { if (alive) alive->setRecords(std::move(records)); },
+            .append = [alive](QList<T> more) { if (alive) alive->appendRecords(std::move(more)); },
+            .held = [alive] { return alive ? alive->records() : QList<T>(); },
+        };
+        _sink->set(_records);
     }
     // The "Load more" button of this list (the caller places and owns it):
     // shown while more is offered, with its spinner while the next page
@@ -225,17 +241,17 @@ private:
         if (first) {
             _records = std::move(page);
             _state = {.loading = false, .error = std::nullopt, .missing = false};
-            if (_model)
-                _model->setRecords(_records);
+            if (_sink)
+                _sink->set(_records);
         } else {
             _loadingMore = false;
-            if (_model) {
+            if (_sink) {
                 // The model and this loader share one list: let go of it
                 // first, so the model appends in place instead of copying
                 // every record held, then share the longer list again.
                 _records = {};
-                _model->appendRecords(std::move(page));
-                _records = _model->records();
+                _sink->append(std::move(page));
+                _records = _sink->held();
             } else {
                 _records.append(page);
             }
@@ -292,7 +308,13 @@ private:
     LoadState _state;
     bool _hasMore = false;
     bool _loadingMore = false;
-    RecordListModel<T> *_model = nullptr;
+    // The model kept in line with the records.
+    struct Sink {
+        std::function<void(QList<T>)> set;
+        std::function<void(QList<T>)> append;
+        std::function<QList<T>()> held;
+    };
+    std::optional<Sink> _sink;
     QPointer<LoadMoreButton> _more;
     QString _noOrganisationText = kNoOrganisationText;
     std::vector<std::function<void()>> _settled;

@@ -664,7 +664,14 @@ StateView::StateView(State state, QWidget *parent) : QWidget(parent)
     _emptyText->setObjectName(QStringLiteral("stateEmpty"));
     _emptyText->setAlignment(Qt::AlignCenter);
     _emptyText->setWordWrap(true);
-    layout->addWidget(_emptyText, 0, Qt::AlignCenter);
+    // Placed like the error text: a long message wraps in the width the
+    // place has, instead of in a narrow column cut off below.
+    _emptyText->setMaximumWidth(560);
+    auto *emptyRow = new QHBoxLayout;
+    emptyRow->addStretch(1);
+    emptyRow->addWidget(_emptyText, 100);
+    emptyRow->addStretch(1);
+    layout->addLayout(emptyRow);
 
     set(std::move(state));
 }

@@ -688,6 +688,41 @@ api_tokens.append(
      "user_id": U["admin@ruvo.example"]["id"], "created_at_ago_min": 60 * 24 * 12,
      "expires_at_ago_min": -60 * 24 * 353, "last_used_at_ago_min": 61})
 
+# Sensor calibrations, shown only through the database browser: whole
+# numbers written as floats (2.0), nested objects and lists with nulls in
+# them, and a key some rows leave out. Enough rows for three pages of the
+# first organisation. Their own generator, so the ids above stay.
+cal_rng = random.Random("sensor-calibrations")
+
+
+def cal_id():
+    return str(uuid.UUID(int=cal_rng.getrandbits(128), version=4))
+
+
+sensor_calibrations = []
+for oi, count in ((0, 120), (1, 15)):
+    org_tags = [t for t in tags if t["organisation_id"] == ORGS[oi]["id"]]
+    for k in range(count):
+        tag = org_tags[k % len(org_tags)]
+        row = {
+            "id": cal_id(),
+            "organisation_id": ORGS[oi]["id"],
+            "tag_id": tag["id"],
+            "sensor": tag["name"],
+            "gain": [2.0, 1.0, 1.5, 0.98][k % 4],
+            "offset_c": round(cal_rng.uniform(-0.8, 0.8), 2),
+            "reference": {"unit": "\u00b0C", "value": [4.0, -18.0, 20.5][k % 3],
+                          "source": None if k % 5 else "NIST-traceable"},
+            "points": [0.0, 2.0, None if k % 7 == 0 else 8.0],
+            "certified": k % 6 != 0,
+            "calibrated_at_ago_min": 60 * 24 * (k % 90) + k,
+        }
+        if k % 4 == 1:
+            row["notes"] = None
+        elif k % 4 == 2:
+            row["notes"] = "Re-checked after door alarm"
+        sensor_calibrations.append(row)
+
 fixture = {
     "server": {"version": "1.8.2", "issuer": "RUVO Sample"},
     "organisations": ORGS,
@@ -716,6 +751,7 @@ fixture = {
     "demo_purge_log": demo_purge_log,
     "licenses": licenses,
     "license_requests": license_requests,
+    "sensor_calibrations": sensor_calibrations,
 }
 
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixture.json")

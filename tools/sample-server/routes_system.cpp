@@ -228,7 +228,8 @@ Reply tables(Call &call)
     for (const char *name : {"organisations", "users", "permissions", "tags", "tag_templates", "tag_categories",
                              "tag_skus", "alerts", "events", "readers", "reader_commands", "manufacturers",
                              "representatives", "dpp_records", "passport_templates", "api_tokens", "ip_bans",
-                             "auth_events", "sessions", "licenses", "license_requests", "demo_purge_log"}) {
+                             "auth_events", "sessions", "licenses", "license_requests", "demo_purge_log",
+                             "sensor_calibrations"}) {
         names.push_back(name);
     }
     return Reply::json({{"tables", names}});
