@@ -76,10 +76,13 @@ void Dropdown::paintEvent(QPaintEvent *)
     p.setPen(QPen(focused ? QColor::fromRgba(brand::accent) : c.border, w));
     p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 12, 12);
     const QRect textRect = rect().adjusted(12, 0, -12 - 24, 0);
-    p.setPen(isEnabled() ? c.text : c.textMuted);
+    // With nothing chosen the hint stands in, muted.
+    const bool hint = currentIndex() < 0 && !placeholderText().isEmpty();
+    p.setPen(isEnabled() && !hint ? c.text : c.textMuted);
     p.setFont(font());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width()));
+               fontMetrics().elidedText(hint ? placeholderText() : currentText(), Qt::ElideRight,
+                                        textRect.width()));
     paintIcon(p, QRectF(width() - 12 - 24, 0, 24, height()), QStringLiteral("expand_more"), c.textSecondary,
               24);
 }
