@@ -664,7 +664,14 @@ StateView::StateView(State state, QWidget *parent) : QWidget(parent)
     _emptyText->setObjectName(QStringLiteral("stateEmpty"));
     _emptyText->setAlignment(Qt::AlignCenter);
     _emptyText->setWordWrap(true);
-    layout->addWidget(_emptyText, 0, Qt::AlignCenter);
+    // Like the error: a longer text wraps in the room it has, never in a
+    // narrow column cut short.
+    _emptyText->setMaximumWidth(560);
+    auto *emptyRow = new QHBoxLayout;
+    emptyRow->addStretch(1);
+    emptyRow->addWidget(_emptyText, 100);
+    emptyRow->addStretch(1);
+    layout->addLayout(emptyRow);
 
     set(std::move(state));
 }
