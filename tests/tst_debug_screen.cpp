@@ -406,9 +406,13 @@ private Q_SLOTS:
         QTest::mouseClick(more()->button(), Qt::LeftButton);
         QTRY_COMPARE(list()->model()->rowCount(), 51);
         QCOMPARE(f->server.last().line(), QByteArray("GET /api/v1/organizations/o1/readers/r1/commands?skip=50&limit=50"));
+        list()->setOpen(0, true);
         choose(0);
         QTRY_COMPARE(list()->model()->rowCount(), 1);
         QCOMPARE(f->server.last().line(), QByteArray("GET /api/v1/organizations/o2/readers/r1/commands?skip=0&limit=50"));
+        // A new list opens no row of the old one.
+        QVERIFY(!list()->isOpen(0));
+        QVERIFY(list()->viewport()->findChildren<ui::TextView *>().isEmpty());
         // The reader list stays as it was loaded.
         QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/organizations/o1/readers/paginated"), 1);
         QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/organizations/o2/readers/paginated"), 0);

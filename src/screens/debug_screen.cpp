@@ -148,20 +148,23 @@ void DebugScreen::_refresh()
     const ui::StateView::State picker =
         _readers.view(_readers.get().items.isEmpty(), QStringLiteral("No readers"), [this] { _loadReaders(); });
     _pickerBody->set(picker);
+    // The picker's box heights; never less than the state view needs, so
+    // the error text, its icon and "Retry" do not overlap.
+    int height = _dropdown->sizeHint().height();
     switch (ui::StateView::shownFor(picker)) {
     case ui::StateView::Shown::loading:
-        _pickerBody->setFixedHeight(56);
+        height = 56;
         break;
     case ui::StateView::Shown::error:
-        _pickerBody->setFixedHeight(120);
+        height = 120;
         break;
     case ui::StateView::Shown::empty:
-        _pickerBody->setFixedHeight(80);
+        height = 80;
         break;
     case ui::StateView::Shown::nothing:
-        _pickerBody->setFixedHeight(_dropdown->sizeHint().height());
         break;
     }
+    _pickerBody->setFixedHeight(std::max(height, _pickerBody->stateView()->sizeHint().height()));
 
     if (!_selectedReaderId)
         _commandsBody->set({.loading = false,

@@ -857,6 +857,15 @@ void RecordList::setOpen(int row, bool open)
             return;
         detail->setParent(viewport());
         detail->show();
+        // Tab goes from the list into the open detail before what follows.
+        QWidget *stop = detail;
+        for (QWidget *w : detail->findChildren<QWidget *>())
+            if (w->focusPolicy() & Qt::TabFocus) {
+                stop = w;
+                break;
+            }
+        if (stop->focusPolicy() & Qt::TabFocus)
+            QWidget::setTabOrder(this, stop);
         _open.push_back({QPersistentModelIndex(_model->index(row)), detail});
     } else {
         for (auto it = _open.begin(); it != _open.end(); ++it) {
