@@ -696,16 +696,23 @@ private:
             const QFontMetrics trm(tf);
             const int gap = 8;
             // A pixel of slack: elidedText cuts a text exactly as wide as its room.
-            const int tw = std::min(trm.horizontalAdvance(cell.trailing) + 2, rect.width() / 2);
+            const int tw = std::min(cell.trailingBadge ? badgeWidth(cell.trailing)
+                                                       : trm.horizontalAdvance(cell.trailing) + 2,
+                                    rect.width() / 2);
             const int room = std::max(0, rect.width() - tw - gap);
             const QString shownMain = fm.elidedText(cell.text, Qt::ElideRight, room);
             const int mw = std::min(fm.horizontalAdvance(shownMain), room);
             p.drawText(QRect(rect.left(), top, room, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        isolated(shownMain));
-            p.setFont(tf);
-            p.setPen(c.textMuted);
-            p.drawText(QRect(rect.left() + mw + gap, top, tw, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       isolated(trm.elidedText(cell.trailing, Qt::ElideRight, tw)));
+            if (cell.trailingBadge) {
+                paintBadge(p, QRect(rect.left() + mw + gap, top, tw, fm.height()), cell.trailing,
+                           *cell.trailingBadge);
+            } else {
+                p.setFont(tf);
+                p.setPen(c.textMuted);
+                p.drawText(QRect(rect.left() + mw + gap, top, tw, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                           isolated(trm.elidedText(cell.trailing, Qt::ElideRight, tw)));
+            }
             p.setFont(main);
         } else {
             p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across | Qt::AlignVCenter,

@@ -71,6 +71,9 @@ struct Cell {
     // token's prefix after its name); the main text gives way to it.
     QString trailing = {};
     std::optional<QFont> trailingFont = std::nullopt; // default 12 px
+    // Set: the trailing text is a StatusBadge pill of this colour instead
+    // (a status right after a title).
+    std::optional<QColor> trailingBadge = std::nullopt;
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);
