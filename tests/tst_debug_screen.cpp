@@ -237,8 +237,8 @@ private Q_SLOTS:
         const ui::RowSpec row = list()->recordModel()->rowSpec(0);
         QCOMPARE(row.cells.at(0).text, title);
         QCOMPARE(row.cells.at(0).secondary, time);
-        QCOMPARE(row.cells.at(1).text, badge);
-        QCOMPARE(row.cells.at(1).badgeColor->rgba(), color ? color : vc().textMuted.rgba());
+        QCOMPARE(row.cells.at(0).trailing, badge);
+        QCOMPARE(row.cells.at(0).trailingBadge->rgba(), color ? color : vc().textMuted.rgba());
         // A tap opens the row to its result; the row below moves down.
         const int below = list()->visualRect(list()->model()->index(1, 0)).top();
         clickItem(list(), 0, list()->visualRect(list()->model()->index(0, 0)).topLeft() + QPoint(200, 20));

@@ -44,7 +44,11 @@ ui::RowSpec DebugScreen::_commandRow(const Json &command)
     what.font = appFont(14, 600);
     what.tint = Role::text;
     what.secondaryFont = appFont(12);
-    return ui::RowSpec{.cells = {what, ui::badgeCell(ui::commandStatusLook(read::firstPresent(command, "status")), 8)},
+    // The status right after the title, on its line.
+    const ui::StatusLook status = ui::commandStatusLook(read::firstPresent(command, "status"));
+    what.trailing = status.label;
+    what.trailingBadge = status.tint.color();
+    return ui::RowSpec{.cells = {what},
                        .actions = {},
                        .chevron = true,
                        .lead = QStringLiteral("terminal")};
