@@ -6,12 +6,14 @@
 #include "widgets/vision_widgets.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -873,6 +875,9 @@ void RecordList::setOpen(int row, bool open)
             }
         if (stop->focusPolicy() & Qt::TabFocus)
             QWidget::setTabOrder(this, stop);
+        detail->installEventFilter(this);
+        for (QWidget *w : detail->findChildren<QWidget *>())
+            w->installEventFilter(this);
         _open.push_back({QPersistentModelIndex(_model->index(row)), detail});
     } else {
         for (auto it = _open.begin(); it != _open.end(); ++it) {
@@ -959,6 +964,22 @@ void RecordList::scrollContentsBy(int dx, int dy)
 
 bool RecordList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() && !_open.empty()) {
+        // The wheel over an open detail scrolls the list, unless the detail
+        // itself scrolls up and down (a result taller than its box).
+        auto *w = static_cast<QWidget *>(watched);
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const bool inDetail = std::any_of(_open.begin(), _open.end(), [w](const OpenRow &open) {
+            return open.detail && (open.detail == w || open.detail->isAncestorOf(w));
+        });
+        if (inDetail && qAbs(wheel->angleDelta().y()) > qAbs(wheel->angleDelta().x())) {
+            for (QWidget *up = w; up && up != viewport(); up = up->parentWidget())
+                if (auto *area = qobject_cast<QAbstractScrollArea *>(up); area && area->verticalScrollBar()->isVisibleTo(area))
+                    return QListView::eventFilter(watched, event);
+            QCoreApplication::sendEvent(verticalScrollBar(), event);
+            return true;
+        }
+    }
     if (_footer && watched == _footer) {
         switch (event->type()) {
         case QEvent::ShowToParent: // also while the list itself is hidden

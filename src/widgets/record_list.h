@@ -466,7 +466,9 @@ public:
     // text view), placed under the row's line across the row's inner width
     // with `detailPad` below it; the list owns it, deletes it when the row
     // closes and closes every row when the model resets. A row's chevron
-    // shows its state (expand_more, expand_less, textSecondary).
+    // shows its state (expand_more, expand_less, textSecondary). Tab goes
+    // from the list into an open detail; the wheel over a detail scrolls
+    // the list unless the detail scrolls up and down itself.
     void setExpandable(std::function<QWidget *(int row)> detail, int detailPad = 12);
     bool expandable() const { return bool(_detail); }
     bool isOpen(int row) const;
