@@ -15,6 +15,8 @@
 #include "widgets/text_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
@@ -289,6 +291,13 @@ private Q_SLOTS:
         if (second < 0)
             return;
         list()->setOpen(1, true);
+        // The wheel over a short result scrolls the list, not the result.
+        QWidget *result = qobject_cast<ui::TextView *>(list()->detailOf(1))->editor()->viewport();
+        const QPoint at = result->rect().center();
+        QWheelEvent wheel(at, result->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(result, &wheel);
+        QVERIFY(list()->verticalScrollBar()->value() > 0);
         QTest::mouseClick(more()->button(), Qt::LeftButton);
         QTRY_COMPARE(list()->model()->rowCount(), first + second);
         QCOMPARE(f->server.last().line(), QByteArray("GET /api/v1/organizations/o1/readers/r2/commands?skip=50&limit=50"));
