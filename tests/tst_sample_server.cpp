@@ -1191,6 +1191,37 @@ private Q_SLOTS:
         QCOMPARE(open(runSync(admin.tagAlerts(other))), otherOpen);
     }
 
+    // The first dock gate's command log is long enough to page by 50, with
+    // every status in lower case, results of every kind, and older records
+    // named by "command" and "timestamp" on its last page.
+    void dockGateHistoryPages()
+    {
+        const ApiClient admin = adminApi();
+        const QString org = runSync(admin.organisations()).first().id;
+        QString gate;
+        for (const Reader &r : runSync(admin.readers(org, 200)).items)
+            if (r.name == QLatin1String("Dock gate 1"))
+                gate = r.id;
+        QList<Json> log;
+        QList<qsizetype> pages;
+        for (int skip = 0; pages.isEmpty() || pages.last() == 50; skip += 50) {
+            const QList<Json> page = runSync(admin.readerCommands(org, gate, skip));
+            pages.append(page.size());
+            log.append(page);
+        }
+        QVERIFY(log.size() > 100);
+        QCOMPARE(pages.mid(0, 2), (QList<qsizetype>{50, 50}));
+        QSet<QString> statuses, results;
+        for (const Json &c : log) {
+            statuses.insert(jsonString(c["status"]));
+            results.insert(QString::fromLatin1(c["result"].type_name()));
+        }
+        QCOMPARE(statuses, (QSet<QString>{"completed", "failed", "timeout", "running", "pending"}));
+        QCOMPARE(results, (QSet<QString>{"string", "object", "null"}));
+        QVERIFY(log.last().contains("command") && log.last().contains("timestamp"));
+        QVERIFY(!log.last().contains("command_type") && !log.last().contains("created_at"));
+    }
+
     // Reboot, status, config and inventory report and change the reader.
     void readerCommandsFollowTheReader()
     {

@@ -11,6 +11,7 @@
 #include "screens/catalog_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/data_browser_screen.h"
+#include "screens/debug_screen.h"
 #include "screens/dpp_bindings_screen.h"
 #include "screens/dpp_records_screen.h"
 #include "screens/dpp_screen.h"
@@ -90,7 +91,7 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/admin/organisations"), [](const RouteArgs &) { return new OrganisationsScreen; }},
         {QStringLiteral("/admin/users"), [](const RouteArgs &) { return new UsersScreen; }},
         {QStringLiteral("/admin/api-tokens"), [](const RouteArgs &) { return new ApiTokensScreen; }},
-        placeholder("/admin/debug", "Reader command history"),
+        {QStringLiteral("/admin/debug"), [](const RouteArgs &) { return new DebugScreen; }},
         {QStringLiteral("/admin/data-browser"), [](const RouteArgs &) { return new DataBrowserScreen; }},
         {QStringLiteral("/admin/licenses"), [](const RouteArgs &) { return new LicensesScreen; }},
         placeholder("/admin/api-explorer", "API explorer"),

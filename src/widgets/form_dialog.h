@@ -99,8 +99,8 @@ inline const QString kNoneChoice = QStringLiteral("\u2014 None \u2014");
 // A bordered drop-down: fill colour, 1 px border, corner radius 12, inset 12
 // across, an expand-more chevron in textSecondary; its menu a rounded list
 // on the surface colour. It takes the mouse wheel only when focused, so a
-// form scrolled with the wheel never changes it.
-// With no choice made it shows its placeholder text, muted.
+// form scrolled with the wheel never changes it. With no current item
+// (setCurrentIndex(-1)) it shows its placeholderText() in textMuted.
 class Dropdown : public QComboBox {
     Q_OBJECT
 public:

@@ -6,12 +6,14 @@
 #include "widgets/vision_widgets.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -494,9 +496,9 @@ class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(RecordList *view) : QStyledItemDelegate(view), _view(view) {}
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        return QSize(200, _view->rowHeight());
+        return QSize(200, _view->rowHeight() + (_view->_detail ? _view->extraHeight(index.row()) : 0));
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -581,8 +583,14 @@ public:
                 }
                 paintIcon(*p, ar, a.icon, a.color.value_or(c.textSecondary), 17);
             }
-            if (look.chevron && !g.chevron.isNull())
-                paintIcon(*p, g.chevron, QStringLiteral("chevron_right"), c.textMuted, 20);
+            if (look.chevron && !g.chevron.isNull()) {
+                if (_view->expandable())
+                    paintIcon(*p, g.chevron,
+                              _view->isOpen(row) ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                              c.textSecondary, 20);
+                else
+                    paintIcon(*p, g.chevron, QStringLiteral("chevron_right"), c.textMuted, 20);
+            }
         }
     }
 
@@ -690,16 +698,23 @@ private:
             const QFontMetrics trm(tf);
             const int gap = 8;
             // A pixel of slack: elidedText cuts a text exactly as wide as its room.
-            const int tw = std::min(trm.horizontalAdvance(cell.trailing) + 2, rect.width() / 2);
+            const int tw = std::min(cell.trailingBadge ? badgeWidth(cell.trailing)
+                                                       : trm.horizontalAdvance(cell.trailing) + 2,
+                                    rect.width() / 2);
             const int room = std::max(0, rect.width() - tw - gap);
             const QString shownMain = fm.elidedText(cell.text, Qt::ElideRight, room);
             const int mw = std::min(fm.horizontalAdvance(shownMain), room);
             p.drawText(QRect(rect.left(), top, room, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        isolated(shownMain));
-            p.setFont(tf);
-            p.setPen(c.textMuted);
-            p.drawText(QRect(rect.left() + mw + gap, top, tw, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       isolated(trm.elidedText(cell.trailing, Qt::ElideRight, tw)));
+            if (cell.trailingBadge) {
+                paintBadge(p, QRect(rect.left() + mw + gap, top, tw, fm.height()), cell.trailing,
+                           *cell.trailingBadge);
+            } else {
+                p.setFont(tf);
+                p.setPen(c.textMuted);
+                p.drawText(QRect(rect.left() + mw + gap, top, tw, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                           isolated(trm.elidedText(cell.trailing, Qt::ElideRight, tw)));
+            }
             p.setFont(main);
         } else {
             p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across | Qt::AlignVCenter,
@@ -746,6 +761,7 @@ RecordList::RecordList(RecordModelBase *model, QWidget *parent)
     verticalScrollBar()->setSingleStep(24);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        closeAll();
         updateGeometry();
         _input.setHover({});
         if (_model->rowCount() > 0 && !currentIndex().isValid())
@@ -813,10 +829,114 @@ int RecordList::footerHeight() const
 
 void RecordList::placeFooter()
 {
+    placeDetails();
     if (!_footer)
         return;
-    const int top = _model->rowCount() * _rowHeight - verticalOffset();
+    const int top = rowsHeight() - verticalOffset();
     _footer->setGeometry(0, top, viewport()->width(), footerHeight());
+}
+
+void RecordList::setExpandable(std::function<QWidget *(int row)> detail, int detailPad)
+{
+    closeAll();
+    _detail = std::move(detail);
+    _detailPad = std::max(0, detailPad);
+    // Open rows are taller than closed ones.
+    setUniformItemSizes(!_detail);
+    doItemsLayout();
+}
+
+bool RecordList::isOpen(int row) const { return detailOf(row) != nullptr; }
+
+QWidget *RecordList::detailOf(int row) const
+{
+    for (const OpenRow &open : _open)
+        if (open.index.isValid() && open.index.row() == row)
+            return open.detail;
+    return nullptr;
+}
+
+void RecordList::setOpen(int row, bool open)
+{
+    if (!_detail || row < 0 || row >= _model->rowCount() || isOpen(row) == open)
+        return;
+    if (open) {
+        QWidget *detail = _detail(row);
+        if (!detail)
+            return;
+        detail->setParent(viewport());
+        detail->show();
+        // Tab goes from the list into the open detail before what follows.
+        QWidget *stop = detail;
+        for (QWidget *w : detail->findChildren<QWidget *>())
+            if (w->focusPolicy() & Qt::TabFocus) {
+                stop = w;
+                break;
+            }
+        if (stop->focusPolicy() & Qt::TabFocus)
+            QWidget::setTabOrder(this, stop);
+        detail->installEventFilter(this);
+        for (QWidget *w : detail->findChildren<QWidget *>())
+            w->installEventFilter(this);
+        _open.push_back({QPersistentModelIndex(_model->index(row)), detail});
+    } else {
+        for (auto it = _open.begin(); it != _open.end(); ++it) {
+            if (it->index.isValid() && it->index.row() == row) {
+                delete it->detail.data();
+                _open.erase(it);
+                break;
+            }
+        }
+    }
+    doItemsLayout();
+    updateGeometries();
+    updateGeometry();
+    viewport()->update();
+    Q_EMIT rowOpenChanged(row, open);
+}
+
+void RecordList::closeAll()
+{
+    for (OpenRow &open : _open)
+        delete open.detail.data();
+    _open.clear();
+}
+
+int RecordList::extraHeight(int row) const
+{
+    const QWidget *detail = detailOf(row);
+    return detail ? detail->sizeHint().height() + _detailPad : 0;
+}
+
+int RecordList::rowTop(int row) const
+{
+    int top = row * _rowHeight;
+    for (const OpenRow &open : _open)
+        if (open.index.isValid() && open.index.row() < row && open.detail)
+            top += open.detail->sizeHint().height() + _detailPad;
+    return top;
+}
+
+int RecordList::rowsHeight() const { return rowTop(_model->rowCount()); }
+
+void RecordList::placeDetails()
+{
+    // Rows removed under an open detail take it with them.
+    for (auto it = _open.begin(); it != _open.end();) {
+        if (!it->index.isValid() || !it->detail) {
+            delete it->detail.data();
+            it = _open.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const OpenRow &open : _open) {
+        // The rows' own arithmetic, as for the footer: the view's item
+        // layout may still be pending.
+        const int top = rowTop(open.index.row()) + _rowHeight - verticalOffset();
+        open.detail->setGeometry(_padX, top, std::max(0, viewport()->width() - 2 * _padX),
+                                 open.detail->sizeHint().height());
+    }
 }
 
 void RecordList::updateGeometries()
@@ -830,7 +950,7 @@ void RecordList::updateGeometries()
         QScrollBar *bar = verticalScrollBar();
         const int h = viewport()->height();
         bar->setPageStep(h);
-        bar->setRange(0, std::max(0, _model->rowCount() * _rowHeight + footerHeight() - h));
+        bar->setRange(0, std::max(0, rowsHeight() + footerHeight() - h));
         bar->setValue(std::min(kept, bar->maximum()));
     }
     placeFooter();
@@ -844,6 +964,22 @@ void RecordList::scrollContentsBy(int dx, int dy)
 
 bool RecordList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() && !_open.empty()) {
+        // The wheel over an open detail scrolls the list, unless the detail
+        // itself scrolls up and down (a result taller than its box).
+        auto *w = static_cast<QWidget *>(watched);
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const bool inDetail = std::any_of(_open.begin(), _open.end(), [w](const OpenRow &open) {
+            return open.detail && (open.detail == w || open.detail->isAncestorOf(w));
+        });
+        if (inDetail && qAbs(wheel->angleDelta().y()) > qAbs(wheel->angleDelta().x())) {
+            for (QWidget *up = w; up && up != viewport(); up = up->parentWidget())
+                if (auto *area = qobject_cast<QAbstractScrollArea *>(up); area && area->verticalScrollBar()->isVisibleTo(area))
+                    return QListView::eventFilter(watched, event);
+            QCoreApplication::sendEvent(verticalScrollBar(), event);
+            return true;
+        }
+    }
     if (_footer && watched == _footer) {
         switch (event->type()) {
         case QEvent::ShowToParent: // also while the list itself is hidden
@@ -971,7 +1107,10 @@ int RecordList::trailing(const RowSpec &look) const
 
 RowGeometry RecordList::rowGeometry(int row) const
 {
-    const QRect r = tileRect(visualRect(_model->index(row)));
+    QRect line = visualRect(_model->index(row));
+    if (_detail) // an open row's own line is its top; its detail lies below
+        line.setHeight(_rowHeight);
+    const QRect r = tileRect(line);
     const RowSpec look = _model->rowSpec(row);
     std::vector<int> weights, fixed;
     for (const Cell &cell : look.cells) {
@@ -996,6 +1135,8 @@ RecordList::Hit RecordList::hitAt(const QPoint &pos) const
     const QModelIndex index = indexAt(pos);
     if (!index.isValid())
         return hit;
+    if (_detail && pos.y() - visualRect(index).top() >= _rowHeight)
+        return hit; // the open detail's margin
     hit.row = index.row();
     const RowGeometry g = rowGeometry(hit.row);
     if (_selectMode || _checkColumn)
@@ -1099,12 +1240,16 @@ ItemInput::Hooks RecordList::inputHooks()
     hooks.click = [this](const Hit &pressed, const Hit &hit) {
         if (_selectMode || (_checkColumn && hit.check && pressed.check))
             Q_EMIT rowToggled(hit.row);
+        else if (_activatable && _detail)
+            setOpen(hit.row, !isOpen(hit.row));
         else if (_activatable)
             Q_EMIT rowActivated(hit.row);
     };
     hooks.enter = [this](int row) {
         if (_selectMode)
             Q_EMIT rowToggled(row);
+        else if (_activatable && _detail)
+            setOpen(row, !isOpen(row));
         else if (_activatable)
             Q_EMIT rowActivated(row);
     };
@@ -1123,7 +1268,7 @@ QSize RecordList::sizeHint() const
 {
     // As tall as all rows, so a short list makes a short card; the layout
     // gives less when the rows do not fit, and the list scrolls.
-    return QSize(400, std::min(100000, std::max(1, _model->rowCount()) * _rowHeight + footerHeight()));
+    return QSize(400, std::min(100000, std::max(_rowHeight, rowsHeight()) + footerHeight()));
 }
 
 QSize RecordList::minimumSizeHint() const

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QListView>
 #include <QTimer>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -70,6 +71,9 @@ struct Cell {
     // token's prefix after its name); the main text gives way to it.
     QString trailing = {};
     std::optional<QFont> trailingFont = std::nullopt; // default 12 px
+    // Set: the trailing text is a StatusBadge pill of this colour instead
+    // (a status right after a title).
+    std::optional<QColor> trailingBadge = std::nullopt;
 
     static Cell textCell(QString text, QString secondary = {}, int weight = 1);
     static Cell badge(QString label, QColor color, int weight = 1);
@@ -456,6 +460,21 @@ public:
     // the rows; hidden, it takes no room. The list owns it.
     void setFooter(QWidget *footer);
     QWidget *footer() const { return _footer; }
+    // Rows that open and close (a command log whose entries unfold): a tap
+    // or Enter on a row opens it, again closes it, instead of rowActivated.
+    // An open row grows by the widget `detail` makes for it (a read-only
+    // text view), placed under the row's line across the row's inner width
+    // with `detailPad` below it; the list owns it, deletes it when the row
+    // closes and closes every row when the model resets. A row's chevron
+    // shows its state (expand_more, expand_less, textSecondary). Tab goes
+    // from the list into an open detail; the wheel over a detail scrolls
+    // the list unless the detail scrolls up and down itself.
+    void setExpandable(std::function<QWidget *(int row)> detail, int detailPad = 12);
+    bool expandable() const { return bool(_detail); }
+    bool isOpen(int row) const;
+    void setOpen(int row, bool open);
+    // The open row's detail widget, null when closed.
+    QWidget *detailOf(int row) const;
     // What lies under a point of the viewport: -1 for nothing.
     using Hit = ItemHit;
     Hit hitAt(const QPoint &pos) const;
@@ -476,6 +495,8 @@ Q_SIGNALS:
     // The check box (or Space in select mode).
     void rowToggled(int row);
     void actionTriggered(int row, const QString &action);
+    // An expandable row opened or closed.
+    void rowOpenChanged(int row, bool open);
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -499,6 +520,17 @@ private:
     bool actionEnabled(int row, int action) const;
     int footerHeight() const;
     void placeFooter();
+    // Expandable rows: the extra height of a row (its detail when open),
+    // where a row starts, and the height of all rows.
+    struct OpenRow {
+        QPersistentModelIndex index;
+        QPointer<QWidget> detail;
+    };
+    int extraHeight(int row) const;
+    int rowTop(int row) const;
+    int rowsHeight() const;
+    void placeDetails();
+    void closeAll();
 
     RecordModelBase *_model;
     Selection *_selection = nullptr;
@@ -517,6 +549,9 @@ private:
     BusySpin *_spin = nullptr;
     QWidget *_footer = nullptr;
     bool _fitsRows = false;
+    std::function<QWidget *(int row)> _detail;
+    int _detailPad = 12;
+    std::vector<OpenRow> _open;
 };
 
 // The captions above a RecordList: small upper-case labels laid out like

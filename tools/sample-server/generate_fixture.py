@@ -450,7 +450,41 @@ for _ in range(40):
         "created_at_ago_min": rng.randint(5, 6 * 24 * 60),
         "result": {"tags_seen": rng.randint(0, 40)} if ok and kind == "inventory" else None,
     })
-reader_commands.sort(key=lambda c: c["created_at_ago_min"])
+# A long history for the first dock gate, so its log pages (50 at a time):
+# lower-case statuses of every kind, results that are text, objects or
+# nothing, and a few older records that name their kind or time by other
+# keys. Drawn from a generator of its own, so the data after it stays as
+# it was.
+history_rng = random.Random(20261216)
+dock_gate = readers[0]
+for n in range(130):
+    kind = history_rng.choice(["inventory", "inventory", "status", "config", "reboot"])
+    status = history_rng.choice(["completed"] * 6 + ["failed", "timeout", "running", "pending"])
+    if status != "completed":
+        result = {"error": "reader did not answer in 30 s"} if status in ("failed", "timeout") else None
+    elif kind == "inventory":
+        result = {"tags_seen": history_rng.randint(0, 60), "antennas": [1, 2],
+                  "duration_s": round(history_rng.uniform(0.5, 9.5), 1)}
+    elif kind == "status":
+        result = {"uptime_s": history_rng.randint(600, 900000), "cpu": {"load": 0.4, "temp_c": 51.0}}
+    elif kind == "reboot":
+        result = "Reboot requested"
+    else:
+        result = None
+    record = {
+        "id": str(uuid.UUID(int=history_rng.getrandbits(128), version=4)),
+        "reader_id": dock_gate["id"], "organisation_id": dock_gate["organisation_id"],
+        "reader_name": dock_gate["name"], "command_type": kind, "status": status,
+        "requested_by": history_rng.choice(["admin@ruvo.example", "operator@ruvo.example"]),
+        "created_at_ago_min": 30 + n * 37,
+        "result": result,
+    }
+    if n >= 124:
+        # Records of an older firmware: "command" and "timestamp".
+        record["command"] = record.pop("command_type")
+        record["timestamp_ago_min"] = record.pop("created_at_ago_min")
+    reader_commands.append(record)
+reader_commands.sort(key=lambda c: c.get("created_at_ago_min", 10 ** 9))
 
 # Product passports.
 manufacturers, representatives, dpp_records, passport_templates = [], [], [], []

@@ -1,0 +1,183 @@
+#include "screens/debug_screen.h"
+
+#include "theme/app_theme.h"
+#include "widgets/form_dialog.h"
+#include "widgets/looks.h"
+#include "widgets/page_title_row.h"
+#include "widgets/text_view.h"
+
+#include <QVBoxLayout>
+
+namespace ruvo {
+
+namespace {
+
+const QString kHub = QStringLiteral("/admin/system-administration");
+
+QString commandId(const Json &command) { return read::firstText(command, "id").value_or(QString()); }
+
+} // namespace
+
+QString DebugScreen::titleOf(const Json &command)
+{
+    return read::firstText(command, "command_type", "command", "command_id").value_or(QStringLiteral("command"));
+}
+
+const Json &DebugScreen::timeOf(const Json &command) { return read::firstPresent(command, "created_at", "timestamp"); }
+
+QString DebugScreen::resultText(const Json &command)
+{
+    const Json &result = read::firstPresent(command, "result");
+    return result.is_null() ? QStringLiteral("No result") : ui::_pretty(result);
+}
+
+QString DebugScreen::readerLabel(const Reader &reader)
+{
+    if (reader.name.isEmpty())
+        return reader.id;
+    return reader.name + QStringLiteral(" (") + reader.deviceModel + QStringLiteral(")");
+}
+
+ui::RowSpec DebugScreen::_commandRow(const Json &command)
+{
+    ui::Cell what = ui::Cell::textCell(titleOf(command), ui::_fmtTs(timeOf(command)));
+    what.font = appFont(14, 600);
+    what.tint = Role::text;
+    what.secondaryFont = appFont(12);
+    // The status right after the title, on its line.
+    const ui::StatusLook status = ui::commandStatusLook(read::firstPresent(command, "status"));
+    what.trailing = status.label;
+    what.trailingBadge = status.tint.color();
+    return ui::RowSpec{.cells = {what},
+                       .actions = {},
+                       .chevron = true,
+                       .lead = QStringLiteral("terminal")};
+}
+
+DebugScreen::DebugScreen(QWidget *parent)
+    : ui::Screen(parent), _readers(this, [this] { _refresh(); }, ui::LoadRule::availability),
+      _commands(this, [this] { _refresh(); }, kPageSize, ui::LoadRule::availability)
+{
+    setObjectName(QStringLiteral("debugScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new ui::PageTitleRow(QStringLiteral("Debug"));
+    header->setBackToHub(kHub);
+    header->setSubtitle(QStringLiteral("Inspect the recent MQTT command history for a reader."));
+    column->addWidget(header);
+    column->addSpacing(16);
+    column->addWidget(_readerPicker());
+    column->addSpacing(16);
+    column->addWidget(_commandsArea(), 1);
+
+    loadWhenShown([this] { _loadReaders(); });
+    _refresh();
+}
+
+QWidget *DebugScreen::_readerPicker()
+{
+    _dropdown = new ui::Dropdown;
+    _dropdown->setObjectName(QStringLiteral("readerDropdown"));
+    _dropdown->setPlaceholderText(QStringLiteral("Select a reader"));
+    connect(_dropdown, &QComboBox::activated, this,
+            [this](int index) { _choose(_dropdown->itemData(index).toString()); });
+    _pickerBody = new ui::ContentStack(_dropdown);
+    _pickerBody->setObjectName(QStringLiteral("readerPicker"));
+    return _pickerBody;
+}
+
+QWidget *DebugScreen::_commandsArea()
+{
+    _commandModel = new ui::RecordListModel<Json>(_commandRow, commandId);
+    _commandList = new ui::RecordList(_commandModel);
+    _commandList->setObjectName(QStringLiteral("commandList"));
+    _commandList->setRowHeight(64);
+    _commandList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _commandList->setExpandable([this](int row) {
+        auto *box = new ui::TextView;
+        box->setObjectName(QStringLiteral("commandResult"));
+        box->setText(resultText(_commandModel->record(row)));
+        return box;
+    });
+    _commands.attach(_commandModel, _commandList);
+    _commandsBody = new ui::ContentStack(_commandList);
+    _commandsBody->setObjectName(QStringLiteral("commandsArea"));
+    return _commandsBody;
+}
+
+void DebugScreen::_loadReaders()
+{
+    // The list follows the organisation selected now; it is not reloaded
+    // when another one is selected later.
+    auto fill = [this](Paginated<Reader> &page) { _fillDropdown(page.items); };
+    if (const std::optional<QString> org = currentOrgId())
+        _readers.start([org = *org](ApiClient api) { return api.readers(org, kReaderLimit); }, fill);
+    else
+        _readers.start([](ApiClient api) { return api.allReaders(); }, fill);
+}
+
+void DebugScreen::_fillDropdown(const QList<Reader> &readers)
+{
+    std::vector<ui::Dropdown::Choice> choices;
+    choices.reserve(size_t(readers.size()));
+    for (const Reader &reader : readers)
+        choices.push_back({reader.id, readerLabel(reader)});
+    // The reader chosen before a reload stays chosen.
+    const QString selected = _selectedReaderId.value_or(QString());
+    _dropdown->setChoices(choices, selected);
+    if (!_selectedReaderId || _dropdown->findData(selected) < 0) {
+        const QSignalBlocker block(_dropdown);
+        _dropdown->setCurrentIndex(-1); // the hint shows
+    }
+}
+
+void DebugScreen::_choose(const QString &readerId)
+{
+    _selectedReaderId = readerId;
+    _loadCommands();
+}
+
+void DebugScreen::_loadCommands()
+{
+    if (!_selectedReaderId)
+        return;
+    _commands.start([reader = *_selectedReaderId](ApiClient api, QString org, int skip) {
+        return api.readerCommands(org, reader, skip);
+    });
+}
+
+void DebugScreen::_refresh()
+{
+    const ui::StateView::State picker =
+        _readers.view(_readers.get().items.isEmpty(), QStringLiteral("No readers"), [this] { _loadReaders(); });
+    _pickerBody->set(picker);
+    // The picker's box heights; never less than the state view needs, so
+    // the error text, its icon and "Retry" do not overlap.
+    int height = _dropdown->sizeHint().height();
+    switch (ui::StateView::shownFor(picker)) {
+    case ui::StateView::Shown::loading:
+        height = 56;
+        break;
+    case ui::StateView::Shown::error:
+        height = 120;
+        break;
+    case ui::StateView::Shown::empty:
+        height = 80;
+        break;
+    case ui::StateView::Shown::nothing:
+        break;
+    }
+    _pickerBody->setFixedHeight(std::max(height, _pickerBody->stateView()->sizeHint().height()));
+
+    if (!_selectedReaderId)
+        _commandsBody->set({.loading = false,
+                            .error = std::nullopt,
+                            .empty = true,
+                            .emptyMessage = QStringLiteral("Select a reader to view its commands"),
+                            .onRetry = {}});
+    else
+        _commandsBody->set(_commands.view(QStringLiteral("No commands"), [this] { _loadCommands(); }));
+}
+
+} // namespace ruvo
