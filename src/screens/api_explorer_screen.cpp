@@ -79,6 +79,8 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
 
     _sendButton = new ui::Button(QStringLiteral("Send"), ui::Button::Kind::filled);
     _sendButton->setObjectName(QStringLiteral("sendButton"));
+    // As tall as the path field beside it.
+    _sendButton->setFixedHeight(_pathField->sizeHint().height());
     connect(_sendButton, &QAbstractButton::clicked, this, [this] { _send(); });
     row->addWidget(_sendButton, 0, Qt::AlignTop);
     card->addLayout(row);
@@ -201,7 +203,11 @@ void ApiExplorerScreen::_send()
     _inputError.reset();
     const QString method = _method;
     // The last answer stays on show until this one replaces it.
-    act([method, path, body](ApiClient api) { return api.rawRequest(method, path, body); },
+    // A reply of megabytes is indented (and its JSON freed) off the UI thread.
+    act(
+        [method, path, body](ApiClient api) {
+            return ui::kit::thenOnWorker(api.rawRequest(method, path, body), &ApiExplorerScreen::_shownReply);
+        },
         {.busy = &_sending,
          .failed =
              [this](std::exception_ptr failure) {
@@ -210,9 +216,9 @@ void ApiExplorerScreen::_send()
                  _responseView->setText(*_responseText);
                  _refresh();
              }},
-        [this](RawResponse reply) {
+        [this](ShownReply reply) {
             _statusCode = reply.statusCode;
-            _responseText = _pretty(reply);
+            _responseText = std::move(reply.text);
             _responseView->setText(*_responseText);
             _refresh();
         });

@@ -36,6 +36,12 @@ public:
     // The text shown for a reply's body: "(empty response)" for none, a
     // text (or a JSON string) as it is, any other value indented.
     static QString _pretty(const RawResponse &reply);
+    // A reply as the page shows it: its status and _pretty of its body.
+    struct ShownReply {
+        int statusCode = 0;
+        QString text;
+    };
+    static ShownReply _shownReply(RawResponse reply) { return {reply.statusCode, _pretty(reply)}; }
     // The badge colour of a status.
     static ui::Tint _statusColor(int status);
 
