@@ -122,6 +122,30 @@ private slots:
         QVERIFY(f->screenRequests().isEmpty());
     }
 
+    // A GET neither sends nor checks the body text; the text stays for the
+    // next method that takes a body, and is checked then.
+    void bodyKeptAcrossMethods()
+    {
+        open();
+        chooseMethod(QStringLiteral("POST"));
+        typeBody(QStringLiteral("{not json"));
+        chooseMethod(QStringLiteral("GET"));
+        QVERIFY(!shown("bodyBox"));
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        QVERIFY(!shown("inputError"));
+        QCOMPARE(f->server.last().body, QByteArray());
+        QCOMPARE(f->server.last().header("Content-Type"), std::nullopt);
+
+        chooseMethod(QStringLiteral("POST"));
+        QVERIFY(shown("bodyBox"));
+        QCOMPARE(body()->toPlainText(), "{not json");
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QCOMPARE(f->text(QStringLiteral("inputError")), "Request body is not valid JSON.");
+        QVERIFY(shown("inputError"));
+        QCOMPARE(f->screenRequests(), QList<QByteArray>{"GET /api/v1/users/me"});
+    }
+
     // What a typed request puts on the wire.
     void sends_data()
     {
@@ -139,8 +163,6 @@ private slots:
         QTest::newRow("query as typed, trimmed") << "GET" << "  /tags/?skip=0&limit=5&q=a%20b " << "" << true
                                                  << QByteArray("GET /api/v1/tags/?skip=0&limit=5&q=a%20b")
                                                  << QByteArray() << false;
-        QTest::newRow("GET ignores its body text") << "GET" << "/x" << "{not json" << false
-                                                   << QByteArray("GET /api/v1/x") << QByteArray() << false;
         QTest::newRow("object compact, key order kept")
             << "POST" << "/x" << "{\n  \"z\": 1,\n  \"a\": [2.0, null],\n  \"m\": \"\u00e9\"\n}" << false
             << QByteArray("POST /api/v1/x") << QByteArray("{\"z\":1,\"a\":[2.0,null],\"m\":\"\xC3\xA9\"}") << true;
@@ -163,17 +185,10 @@ private slots:
         QFETCH(QByteArray, sentBody);
         QFETCH(bool, jsonHeaders);
         open();
-        if (method == QLatin1String("GET")) {
-            // Text typed while another method was chosen stays, unsent.
-            chooseMethod(QStringLiteral("POST"));
+        chooseMethod(method);
+        QCOMPARE(shown("bodyBox"), method != QLatin1String("GET"));
+        if (method != QLatin1String("GET"))
             typeBody(typedBody);
-            chooseMethod(method);
-            QVERIFY(!shown("bodyBox"));
-        } else {
-            chooseMethod(method);
-            QVERIFY(shown("bodyBox"));
-            typeBody(typedBody);
-        }
         typePath(typedPath);
         if (byEnter)
             QTest::keyClick(path(), Qt::Key_Return);
