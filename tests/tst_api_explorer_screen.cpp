@@ -221,6 +221,7 @@ private slots:
                                     << "{\n  \"detail\": \"Not Found\"\n}";
         QTest::newRow("500 text") << Scripted::raw(500, "Internal <b>error</b>", "text/html") << "500" << kRed
                                   << "Internal <b>error</b>";
+        QTest::newRow("600: past 5xx, still red") << Scripted::empty(600) << "600" << kRed << "(empty response)";
         QTest::newRow("200 JSON string") << Scripted::json("plain \"words\"") << "200" << kGreen
                                          << "plain \"words\"";
         QTest::newRow("empty array") << Scripted::json(Json::array()) << "200" << kGreen << "[]";
