@@ -128,7 +128,9 @@ private Q_SLOTS:
             << "Post" << "/tags/?skip=0&limit=5" << std::optional<Json>(Json{{"name", "é"}})
             << QByteArray("POST /api/v1/tags/?skip=0&limit=5") << QByteArray("{\"name\":\"\xC3\xA9\"}") << true;
         QTest::newRow("patch null body") << "PATCH" << "/licenses/l1" << std::optional<Json>(Json(nullptr))
-                                         << QByteArray("PATCH /api/v1/licenses/l1") << QByteArray("null") << true;
+                                         << QByteArray("PATCH /api/v1/licenses/l1") << QByteArray() << true;
+        QTest::newRow("post array, key order") << "POST" << "/x" << std::optional<Json>(parseJson(std::string_view(R"([1, {"z": 2.0, "a": null}])")))
+                                               << QByteArray("POST /api/v1/x") << QByteArray(R"([1,{"z":2.0,"a":null}])") << true;
         QTest::newRow("put") << "put" << "/admin/demo" << std::optional<Json>(Json::object())
                              << QByteArray("PUT /api/v1/admin/demo") << QByteArray("{}") << true;
     }
@@ -166,6 +168,10 @@ private Q_SLOTS:
         QTest::newRow("undecodable") << Scripted::raw(200, "\xFF", "application/json; charset=us-ascii")
                                      << "error format";
         QTest::newRow("dropped") << Scripted::closeConnection() << "error transport";
+        // Same origin and all: the redirect is the answer, nothing follows it.
+        QTest::newRow("302 same origin") << Scripted::redirect(302, "/api/v1/x") << "302 none";
+        QTest::newRow("301 with body") << Scripted::json(301, {{"detail", "Moved"}}).withHeader("Location", "/api/v1/y")
+                                       << R"(301 json {"detail":"Moved"})";
     }
 
     void rawRequestReplies()

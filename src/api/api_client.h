@@ -180,8 +180,10 @@ public:
                                       std::optional<QString> orgId = std::nullopt) const;
     // The API explorer's free request: the path is sent as typed (below
     // "/api/v1" unless it starts with it), every status is a result and
-    // never an ApiException. Methods other than POST, PUT, PATCH and DELETE
-    // go out as GET.
+    // never an ApiException, a redirect too: no 3xx is followed, so it
+    // comes back as it came. Methods other than POST, PUT, PATCH and DELETE
+    // go out as GET; the body is written as compact JSON, key order kept,
+    // and a JSON null sends none.
     QCoro::Task<RawResponse> rawRequest(QString method, QString path,
                                         std::optional<Json> body = std::nullopt) const;
     // Downloads the backup ZIP into the file at `path` (its folders created

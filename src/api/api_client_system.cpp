@@ -120,11 +120,14 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
 
     http::Request request = _newRequest();
     request.url = url;
+    // The explorer shows what the server said, a redirect included.
+    request.followRedirects = false;
     const QByteArray verb = method.toUpper().toUtf8();
     if (verb == "POST" || verb == "PUT" || verb == "PATCH" || verb == "DELETE") {
         request.method = verb;
         request.headers = _jsonHeaders();
-        if (body)
+        // A JSON null typed as the body means no body at all.
+        if (body && !body->is_null())
             request.body = toJsonBytes(*body);
     } else {
         request.method = "GET";

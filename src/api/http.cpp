@@ -284,7 +284,7 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
         exchange.reset();
 
         const std::optional<QByteArray> location = response.header("Location");
-        if (!isRedirect(response.status) || !location)
+        if (!request.followRedirects || !isRedirect(response.status) || !location)
             co_return response;
         const QUrl target = url.resolved(QUrl::fromEncoded(location->trimmed()));
         // Another origin is not followed: the 3xx is the answer, and the

@@ -57,6 +57,9 @@ struct Request {
     // and send throws Cancelled.
     QPointer<const QObject> caller;
     bool tied = false;
+    // Off: every 3xx, same-origin too, is the answer as it came (the free
+    // request shows redirects instead of following them).
+    bool followRedirects = true;
 };
 
 enum class TimeoutScope {

@@ -5,6 +5,7 @@
 #include "screens/admin_screen.h"
 #include "screens/admin_system_screen.h"
 #include "screens/admin_two_sv_screen.h"
+#include "screens/api_explorer_screen.h"
 #include "screens/api_tokens_screen.h"
 #include "screens/backup_screen.h"
 #include "screens/branding_screen.h"
@@ -94,7 +95,7 @@ QList<Route> routeTable(AppState *state)
         {QStringLiteral("/admin/debug"), [](const RouteArgs &) { return new DebugScreen; }},
         {QStringLiteral("/admin/data-browser"), [](const RouteArgs &) { return new DataBrowserScreen; }},
         {QStringLiteral("/admin/licenses"), [](const RouteArgs &) { return new LicensesScreen; }},
-        placeholder("/admin/api-explorer", "API explorer"),
+        {QStringLiteral("/admin/api-explorer"), [](const RouteArgs &) { return new ApiExplorerScreen; }},
         {QStringLiteral("/admin/demo"), [](const RouteArgs &) { return new AdminDemoScreen; }},
         {QStringLiteral("/admin/ip-bans"), [](const RouteArgs &) { return new AdminIpBansScreen; }},
         {QStringLiteral("/admin/2sv"), [](const RouteArgs &) { return new AdminTwoSvScreen; }},

@@ -3,6 +3,7 @@
 // why): operation callables, the client tied to its screen, and perform().
 
 #include "api/api_client.h"
+#include "api/http.h"
 #include "widgets/screen_helpers.h"
 
 #include <QColor>
@@ -109,6 +110,27 @@ QCoro::Task<void> perform(QPointer<const QObject> owner, Start start, DoneFn<T> 
 }
 
 // Asks the confirmation, then starts `next` on yes while `owner` exists.
+// A slow step after an operation, kept off the UI thread: awaits `task`,
+// then runs `convert` on its value on a worker thread, where the value is
+// also freed (formatting a reply of megabytes and dropping its JSON tree
+// would stall the window). Loads and actions take the result like any
+// other operation's:
+//
+//   act([](ApiClient api) { return ui::kit::thenOnWorker(api.rawRequest(m, p), &_shownReply); }, ...);
+//
+// `convert` must touch nothing but its argument.
+template <typename T, typename F, typename R = std::invoke_result_t<F, T>>
+QCoro::Task<R> thenOnWorker(QCoro::Task<T> task, F convert)
+{
+    T value = co_await std::move(task);
+    std::function<R()> work = [value = std::move(value), convert]() mutable {
+        T taken = std::move(value);
+        return convert(std::move(taken));
+    };
+    QCoro::Task<R> converting = http::computeOnWorker(std::move(work));
+    co_return co_await std::move(converting);
+}
+
 QCoro::Task<void> confirmThen(QPointer<QWidget> owner, QString title, QString message, QString action,
                               std::optional<QColor> color, std::function<void()> next);
 // Opens the dialog modally; `accepted` runs on Accepted while `owner` exists.

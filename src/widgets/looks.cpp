@@ -117,7 +117,7 @@ Tint httpStatusTint(int status)
         return meaningTint(Meaning::positive);
     if (status >= 400 && status < 500)
         return meaningTint(Meaning::caution);
-    if (status >= 500 && status < 600)
+    if (status >= 500)
         return meaningTint(Meaning::negative);
     return Role::textMuted;
 }

@@ -73,7 +73,8 @@ StatusLook licenceRequestStatusLook(const Json &status);
 // TIMEOUT red, RUNNING and PENDING blue, anything else muted; none shows
 // "UNKNOWN".
 StatusLook commandStatusLook(const Json &status);
-// An HTTP status code: 2xx green, 4xx orange, 5xx red, anything else muted.
+// An HTTP status code: 2xx green, 4xx orange, 500 and above red, anything
+// else (1xx, 3xx) muted.
 Tint httpStatusTint(int status);
 // A status as a row's badge cell, as wide as its label (plus `padding`).
 Cell badgeCell(const StatusLook &look, int padding = 0);

@@ -27,17 +27,13 @@ QString _pretty(const Json &value)
     }
 }
 
-namespace {
-
-QFont monoFont()
+QFont monoFont(int pixelSize)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(13);
+    font.setPixelSize(pixelSize);
     return font;
 }
-
-} // namespace
 
 QString TextView::shownForm(const QString &text, bool *cut, qsizetype *keptChars)
 {

@@ -20,6 +20,7 @@
 
 #include "core/json.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -34,6 +35,10 @@ class TextLabel;
 // "{}" and "[]" for empty ones; its plain text form (read::plainText) when
 // it cannot be written as JSON.
 QString _pretty(const Json &value);
+
+// The monospace font of raw text (this view, fields that take JSON or
+// paths), in pixels.
+QFont monoFont(int pixelSize = 13);
 
 class TextView : public QWidget {
     Q_OBJECT

@@ -1,0 +1,252 @@
+#include "screens/api_explorer_screen.h"
+
+#include "theme/app_theme.h"
+#include "widgets/card_page.h"
+#include "widgets/filter_chip.h"
+#include "widgets/form_dialog.h"
+#include "widgets/looks.h"
+#include "widgets/page_title_row.h"
+#include "widgets/text_view.h"
+#include "widgets/vision_widgets.h"
+#include "widgets/wrap_layout.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ruvo {
+
+namespace {
+
+const QString kHub = QStringLiteral("/admin/system-administration");
+// Wide replies read better with more room than a settings page gives.
+constexpr int kPageWidth = 1240;
+constexpr int kBodyMinLines = 3;
+constexpr int kBodyMaxLines = 6;
+constexpr int kBodyMargin = 10;
+
+} // namespace
+
+ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
+{
+    setObjectName(QStringLiteral("apiExplorerScreen"));
+    auto *page = new ui::CardPage(this, kPageWidth);
+    page->setObjectName(QStringLiteral("explorerPage"));
+    QVBoxLayout *column = page->column();
+
+    auto *header = new ui::PageTitleRow(QStringLiteral("API Explorer"));
+    header->setObjectName(QStringLiteral("explorerHeader"));
+    header->setBackToHub(kHub);
+    column->addWidget(header);
+
+    // ---- the request ----
+    auto *request = new ui::VisionCard(nullptr, QMargins(16, 16, 16, 16));
+    request->setObjectName(QStringLiteral("requestCard"));
+    QVBoxLayout *card = request->contentLayout();
+    card->setSpacing(0);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    std::vector<ui::Dropdown::Choice> methods;
+    for (const QString &m : kMethods)
+        methods.push_back({m, m});
+    _methodDropdown = ui::_dropdown(_method, methods, [this](const QString &method) {
+        _method = method;
+        _refresh();
+    });
+    _methodDropdown->setObjectName(QStringLiteral("methodDropdown"));
+    _methodDropdown->setFont(ui::monoFont(14));
+    _methodDropdown->setFixedWidth(130);
+    row->addWidget(_methodDropdown, 0, Qt::AlignTop);
+
+    auto *pathColumn = new QVBoxLayout;
+    pathColumn->setSpacing(6);
+    _pathField = ui::textField(QStringLiteral("/users/me"), QStringLiteral("/users/me"));
+    _pathField->setObjectName(QStringLiteral("pathField"));
+    _pathField->setFont(ui::monoFont(14));
+    connect(_pathField, &QLineEdit::returnPressed, this, [this] {
+        if (!_sending)
+            _send();
+    });
+    pathColumn->addWidget(_pathField);
+    auto *note = new ui::TextLabel(QStringLiteral("Relative to /api/v1"), appFont(12), Role::textMuted);
+    note->setObjectName(QStringLiteral("pathNote"));
+    pathColumn->addWidget(note);
+    row->addLayout(pathColumn, 1);
+
+    _sendButton = new ui::Button(QStringLiteral("Send"), ui::Button::Kind::filled);
+    _sendButton->setObjectName(QStringLiteral("sendButton"));
+    // As tall as the path field beside it.
+    _sendButton->setFixedHeight(_pathField->sizeHint().height());
+    connect(_sendButton, &QAbstractButton::clicked, this, [this] { _send(); });
+    row->addWidget(_sendButton, 0, Qt::AlignTop);
+    card->addLayout(row);
+
+    card->addSpacing(12);
+    auto *chips = new QWidget;
+    chips->setObjectName(QStringLiteral("quickPaths"));
+    auto *wrap = new ui::WrapLayout(8, 8, chips);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (const QString &path : kQuickPaths) {
+        // A chip only fills the field: the user still chooses when to send.
+        ui::FilterChip *chip = ui::_filterChip(path, false, [this, path] {
+            _pathField->setText(path);
+            _refresh();
+        });
+        chip->setObjectName(QStringLiteral("quickPath"));
+        chip->setFont(ui::monoFont(12));
+        wrap->addWidget(chip);
+    }
+    card->addWidget(chips);
+
+    _bodyBox = new QWidget;
+    _bodyBox->setObjectName(QStringLiteral("bodyBox"));
+    auto *bodyColumn = new QVBoxLayout(_bodyBox);
+    bodyColumn->setContentsMargins(0, 12, 0, 0);
+    bodyColumn->setSpacing(6);
+    bodyColumn->addWidget(new ui::TextLabel(QStringLiteral("Request body (JSON)"), appFont(12), Role::textSecondary));
+    _bodyField = new QPlainTextEdit;
+    _bodyField->setObjectName(QStringLiteral("bodyField"));
+    _bodyField->setFont(ui::monoFont(13));
+    _bodyField->setPlaceholderText(QStringLiteral("{\n  \"key\": \"value\"\n}"));
+    _bodyField->setTabChangesFocus(true);
+    _bodyField->document()->setDocumentMargin(kBodyMargin);
+    connect(_bodyField->document(), &QTextDocument::contentsChanged, this, [this] { _fitBodyHeight(); });
+    bodyColumn->addWidget(_bodyField);
+    card->addWidget(_bodyBox);
+
+    _inputErrorText = new ui::TextLabel({}, appFont(13), QColor::fromRgba(brand::red));
+    _inputErrorText->setObjectName(QStringLiteral("inputError"));
+    _inputErrorText->setWordWrap(true);
+    _inputErrorText->setContentsMargins(0, 10, 0, 0);
+    card->addWidget(_inputErrorText);
+    page->addCard(request);
+
+    // ---- the response ----
+    _responseArea = new QWidget;
+    _responseArea->setObjectName(QStringLiteral("responseArea"));
+    auto *area = new QVBoxLayout(_responseArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    _emptyText = new ui::TextLabel(QStringLiteral("Send a request to see the response"), type::bodyMedium(),
+                                   Role::textMuted);
+    _emptyText->setObjectName(QStringLiteral("responseEmpty"));
+    _emptyText->setAlignment(Qt::AlignCenter);
+    _emptyText->setContentsMargins(0, 32, 0, 32);
+    area->addWidget(_emptyText);
+
+    _responseCard = new ui::VisionCard(nullptr, QMargins(16, 16, 16, 16));
+    _responseCard->setObjectName(QStringLiteral("responseCard"));
+    QVBoxLayout *response = _responseCard->contentLayout();
+    response->setSpacing(12);
+    auto *title = new QHBoxLayout;
+    title->setSpacing(10);
+    title->addWidget(new ui::TextLabel(QStringLiteral("Response"), appFont(14, 600), Role::textStrong));
+    _statusBadge = new ui::StatusBadge({}, QColor::fromRgba(brand::green));
+    _statusBadge->setObjectName(QStringLiteral("statusBadge"));
+    title->addWidget(_statusBadge, 0, Qt::AlignVCenter);
+    title->addStretch(1);
+    _responseView = new ui::TextView;
+    _responseView->setObjectName(QStringLiteral("responseText"));
+    title->addWidget(
+        _responseView->copyButton(QStringLiteral("Copy response"), QStringLiteral("Response copied to clipboard.")));
+    response->addLayout(title);
+    response->addWidget(_responseView);
+    area->addWidget(_responseCard);
+    page->addCard(_responseArea);
+    page->addStretch();
+
+    _fitBodyHeight();
+    _refresh();
+}
+
+QString ApiExplorerScreen::_pretty(const RawResponse &reply)
+{
+    if (reply.isEmpty())
+        return QStringLiteral("(empty response)");
+    if (const QString *text = reply.text())
+        return *text;
+    const Json &json = *reply.json();
+    if (json.is_string())
+        return jsonString(json);
+    return ui::_pretty(json);
+}
+
+ui::Tint ApiExplorerScreen::_statusColor(int status) { return ui::httpStatusTint(status); }
+
+void ApiExplorerScreen::_send()
+{
+    if (_sending)
+        return;
+    const QString path = _pathField->text().trimmed();
+    if (path.isEmpty()) {
+        _inputError = QStringLiteral("Path is required.");
+        _refresh();
+        return;
+    }
+    // A GET never carries a body, so its text is not checked either.
+    std::optional<Json> body;
+    if (_hasBody()) {
+        const QString text = _bodyField->toPlainText().trimmed();
+        if (!text.isEmpty()) {
+            try {
+                body = parseJson(text.toUtf8());
+            } catch (const std::exception &) {
+                _inputError = QStringLiteral("Request body is not valid JSON.");
+                _refresh();
+                return;
+            }
+        }
+    }
+    _inputError.reset();
+    const QString method = _method;
+    // The last answer stays on show until this one replaces it.
+    // A reply of megabytes is indented (and its JSON freed) off the UI thread.
+    act(
+        [method, path, body](ApiClient api) {
+            return ui::kit::thenOnWorker(api.rawRequest(method, path, body), &ApiExplorerScreen::_shownReply);
+        },
+        {.busy = &_sending,
+         .failed =
+             [this](std::exception_ptr failure) {
+                 _statusCode.reset();
+                 _responseText = ui::failureText(failure);
+                 _responseView->setText(*_responseText);
+                 _refresh();
+             }},
+        [this](ShownReply reply) {
+            _statusCode = reply.statusCode;
+            _responseText = std::move(reply.text);
+            _responseView->setText(*_responseText);
+            _refresh();
+        });
+}
+
+void ApiExplorerScreen::_fitBodyHeight()
+{
+    // From three lines to six as the text grows; it scrolls beyond.
+    const int lines = std::clamp(int(_bodyField->document()->size().height()), kBodyMinLines, kBodyMaxLines);
+    const int height = lines * QFontMetrics(_bodyField->font()).lineSpacing() + 2 * kBodyMargin + 4;
+    if (_bodyField->height() != height)
+        _bodyField->setFixedHeight(height);
+}
+
+void ApiExplorerScreen::_refresh()
+{
+    _sendButton->setBusy(_sending);
+    _bodyBox->setVisible(_hasBody());
+    _inputErrorText->setVisible(_inputError.has_value());
+    _inputErrorText->setText(_inputError.value_or(QString()));
+
+    _emptyText->setVisible(!_responseText);
+    _responseCard->setVisible(_responseText.has_value());
+    _statusBadge->setVisible(_statusCode.has_value());
+    if (_statusCode) {
+        _statusBadge->setLabel(QString::number(*_statusCode));
+        _statusBadge->setColor(_statusColor(*_statusCode));
+    }
+}
+
+} // namespace ruvo

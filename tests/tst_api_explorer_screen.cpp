@@ -1,0 +1,377 @@
+// The API explorer against the fake server over real HTTP: what a typed
+// request puts on the wire (path, query, body bytes and key order), how
+// each kind of answer shows (badge, colour, text), the refused sends, one
+// request at a time, and copying.
+
+#include "api/http.h"
+#include "screens/api_explorer_screen.h"
+#include "support/fake_server.h"
+#include "support/screen_fixture.h"
+#include "theme/app_theme.h"
+#include "widgets/filter_chip.h"
+#include "widgets/form_dialog.h"
+#include "widgets/text_view.h"
+#include "widgets/vision_widgets.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ruvo::test::Scripted)
+
+using namespace ruvo;
+using namespace ruvo::test;
+
+namespace {
+
+const QColor kGreen = QColor::fromRgba(brand::green);
+const QColor kOrange = QColor::fromRgba(brand::orange);
+const QColor kRed = QColor::fromRgba(brand::red);
+
+// Types text as key presses; QTest's own typing takes ASCII only.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+} // namespace
+
+class ApiExplorerScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenFixture> f;
+
+    QLineEdit *path() const { return f->find<QLineEdit>(QStringLiteral("pathField")); }
+    QPlainTextEdit *body() const { return f->find<QPlainTextEdit>(QStringLiteral("bodyField")); }
+    ui::Button *send() const { return f->find<ui::Button>(QStringLiteral("sendButton")); }
+    ui::StatusBadge *badge() const { return f->find<ui::StatusBadge>(QStringLiteral("statusBadge")); }
+    ui::TextView *response() const { return f->find<ui::TextView>(QStringLiteral("responseText")); }
+    bool shown(const char *name) const { return f->visible(QString::fromLatin1(name)); }
+    // What the user reads in the response box, or none while it is not on show.
+    std::optional<QString> shownResponse() const
+    {
+        if (!shown("responseCard"))
+            return std::nullopt;
+        return response()->shownText();
+    }
+
+    ApiExplorerScreen *open()
+    {
+        f->serveAccount();
+        f->signIn();
+        return f->show(new ApiExplorerScreen);
+    }
+    // Picks a method as a keyboard user does: focus the drop-down, step to it.
+    void chooseMethod(const QString &method)
+    {
+        auto *methods = f->find<ui::Dropdown>(QStringLiteral("methodDropdown"));
+        methods->setFocus();
+        const int target = int(ApiExplorerScreen::kMethods.indexOf(method));
+        while (methods->currentIndex() != target)
+            QTest::keyClick(methods, methods->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    }
+    void typePath(const QString &text)
+    {
+        path()->selectAll();
+        QTest::keyClick(path(), Qt::Key_Backspace);
+        typeText(path(), text);
+    }
+    void typeBody(const QString &text)
+    {
+        body()->selectAll();
+        QTest::keyClick(body(), Qt::Key_Backspace);
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(body(), Qt::Key_Return);
+            typeText(body(), lines[i]);
+        }
+        QCOMPARE(body()->toPlainText(), text);
+    }
+
+private slots:
+    void init() { f = std::make_unique<ScreenFixture>(); }
+    void cleanup()
+    {
+        f.reset();
+        http::timeouts() = http::Timeouts{};
+    }
+
+    // The start: GET, "/users/me", no body field, the empty text.
+    void opening()
+    {
+        open();
+        QCOMPARE(f->find<ui::Dropdown>(QStringLiteral("methodDropdown"))->currentText(), "GET");
+        QCOMPARE(path()->text(), "/users/me");
+        QVERIFY(!shown("bodyBox"));
+        QVERIFY(!shown("inputError"));
+        QVERIFY(shown("responseEmpty"));
+        QCOMPARE(f->text(QStringLiteral("responseEmpty")), "Send a request to see the response");
+        QVERIFY(!shown("responseCard"));
+        QVERIFY(f->screenRequests().isEmpty());
+    }
+
+    // A GET neither sends nor checks the body text; the text stays for the
+    // next method that takes a body, and is checked then.
+    void bodyKeptAcrossMethods()
+    {
+        open();
+        chooseMethod(QStringLiteral("POST"));
+        typeBody(QStringLiteral("{not json"));
+        chooseMethod(QStringLiteral("GET"));
+        QVERIFY(!shown("bodyBox"));
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        QVERIFY(!shown("inputError"));
+        QCOMPARE(f->server.last().body, QByteArray());
+        QCOMPARE(f->server.last().header("Content-Type"), std::nullopt);
+
+        chooseMethod(QStringLiteral("POST"));
+        QVERIFY(shown("bodyBox"));
+        QCOMPARE(body()->toPlainText(), "{not json");
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QCOMPARE(f->text(QStringLiteral("inputError")), "Request body is not valid JSON.");
+        QVERIFY(shown("inputError"));
+        QCOMPARE(f->screenRequests(), QList<QByteArray>{"GET /api/v1/users/me"});
+    }
+
+    // What a typed request puts on the wire.
+    void sends_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("typedPath");
+        QTest::addColumn<QString>("typedBody");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("sentBody");
+        QTest::addColumn<bool>("jsonHeaders");
+        QTest::newRow("no leading slash") << "GET" << "users/me" << "" << true << QByteArray("GET /api/v1/users/me")
+                                          << QByteArray() << false;
+        QTest::newRow("prefix not doubled") << "GET" << "/api/v1/users/me" << "" << false
+                                            << QByteArray("GET /api/v1/users/me") << QByteArray() << false;
+        QTest::newRow("query as typed, trimmed") << "GET" << "  /tags/?skip=0&limit=5&q=a%20b " << "" << true
+                                                 << QByteArray("GET /api/v1/tags/?skip=0&limit=5&q=a%20b")
+                                                 << QByteArray() << false;
+        QTest::newRow("object compact, key order kept")
+            << "POST" << "/x" << "{\n  \"z\": 1,\n  \"a\": [2.0, null],\n  \"m\": \"\u00e9\"\n}" << false
+            << QByteArray("POST /api/v1/x") << QByteArray("{\"z\":1,\"a\":[2.0,null],\"m\":\"\xC3\xA9\"}") << true;
+        QTest::newRow("array") << "PUT" << "/x" << "[1, 2]" << true << QByteArray("PUT /api/v1/x")
+                               << QByteArray("[1,2]") << true;
+        QTest::newRow("blank body: none") << "POST" << "/x" << "   " << false << QByteArray("POST /api/v1/x")
+                                          << QByteArray() << true;
+        QTest::newRow("null: none") << "PATCH" << "/x" << " null " << false << QByteArray("PATCH /api/v1/x")
+                                    << QByteArray() << true;
+        QTest::newRow("string") << "DELETE" << "/x" << "\"gone\"" << false << QByteArray("DELETE /api/v1/x")
+                                << QByteArray("\"gone\"") << true;
+    }
+    void sends()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, typedPath);
+        QFETCH(QString, typedBody);
+        QFETCH(bool, byEnter);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, sentBody);
+        QFETCH(bool, jsonHeaders);
+        open();
+        chooseMethod(method);
+        QCOMPARE(shown("bodyBox"), method != QLatin1String("GET"));
+        if (method != QLatin1String("GET"))
+            typeBody(typedBody);
+        typePath(typedPath);
+        if (byEnter)
+            QTest::keyClick(path(), Qt::Key_Return);
+        else
+            QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        QVERIFY(!shown("inputError"));
+        const QList<QByteArray> sent = f->screenRequests();
+        QCOMPARE(sent, QList<QByteArray>{line});
+        const RecordedRequest &r = f->server.last();
+        QCOMPARE(r.body, sentBody);
+        QCOMPARE(r.header("Content-Type"),
+                 jsonHeaders ? std::optional<QByteArray>("application/json") : std::nullopt);
+        QCOMPARE(r.header("Authorization"), std::optional<QByteArray>("Bearer tok"));
+    }
+
+    // Every answer is shown as it came: its status in the badge's colour,
+    // its body as text; a request that got no answer shows its failure.
+    void replies_data()
+    {
+        QTest::addColumn<Scripted>("reply");
+        QTest::addColumn<QString>("label"); // empty: no badge
+        QTest::addColumn<QColor>("color");  // invalid: the palette's muted text
+        QTest::addColumn<QString>("text");
+        const QColor muted;
+        QTest::newRow("200 object") << Scripted::json({{"b", 1}, {"a", {{"c", 2.0}}}}) << "200" << kGreen
+                                    << "{\n  \"b\": 1,\n  \"a\": {\n    \"c\": 2.0\n  }\n}";
+        QTest::newRow("204 empty") << Scripted::empty(204) << "204" << kGreen << "(empty response)";
+        QTest::newRow("404 object") << Scripted::json(404, {{"detail", "Not Found"}}) << "404" << kOrange
+                                    << "{\n  \"detail\": \"Not Found\"\n}";
+        QTest::newRow("500 text") << Scripted::raw(500, "Internal <b>error</b>", "text/html") << "500" << kRed
+                                  << "Internal <b>error</b>";
+        QTest::newRow("600: past 5xx, still red") << Scripted::empty(600) << "600" << kRed << "(empty response)";
+        QTest::newRow("200 JSON string") << Scripted::json("plain \"words\"") << "200" << kGreen
+                                         << "plain \"words\"";
+        QTest::newRow("empty array") << Scripted::json(Json::array()) << "200" << kGreen << "[]";
+        QTest::newRow("302 same origin, not followed") << Scripted::redirect(302, "/api/v1/users/me") << "302"
+                                                        << muted << "(empty response)";
+        QTest::newRow("304") << Scripted::empty(304) << "304" << muted << "(empty response)";
+        QTest::newRow("dropped") << Scripted::closeConnection() << "" << muted
+                                 << "The connection to the server broke off: ";
+        QTest::newRow("time-out") << Scripted::stall() << "" << muted << "The server did not answer in time";
+    }
+    void replies()
+    {
+        QFETCH(Scripted, reply);
+        QFETCH(QString, label);
+        QFETCH(QColor, color);
+        QFETCH(QString, text);
+        http::timeouts().standardMs = 400;
+        open();
+        f->server.on("GET", "/users/me", reply);
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        QVERIFY(!send()->isBusy());
+        if (label.isEmpty()) {
+            QVERIFY(!badge()->isVisible());
+            QVERIFY2(response()->text().startsWith(text), qPrintable(response()->text()));
+        } else {
+            QVERIFY(badge()->isVisible());
+            QCOMPARE(badge()->label(), label);
+            QCOMPARE(badge()->color().color(), color.isValid() ? color : vc().textMuted);
+            QCOMPARE(*shownResponse(), text);
+        }
+        // Exactly one request: no redirect followed, no retry.
+        QCOMPARE(f->screenRequests(), QList<QByteArray>{"GET /api/v1/users/me"});
+    }
+
+    // A refused send says why, sends nothing and leaves the last answer
+    // on show; the next good send clears the message.
+    void refusedSends_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("typedPath");
+        QTest::addColumn<QString>("typedBody");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("spaces for a path") << "GET" << "   " << "" << "Path is required.";
+        QTest::newRow("empty path, body not looked at") << "POST" << "" << "{oops" << "Path is required.";
+        QTest::newRow("body not JSON") << "POST" << "/x" << "{\"a\": 1,}" << "Request body is not valid JSON.";
+        QTest::newRow("two values") << "PUT" << "/x" << "1 2" << "Request body is not valid JSON.";
+    }
+    void refusedSends()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, typedPath);
+        QFETCH(QString, typedBody);
+        QFETCH(QString, message);
+        open();
+        f->server.on("GET", "/users/me", Scripted::json(404, {{"detail", "nope"}}));
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        const QString before = *shownResponse();
+
+        chooseMethod(method);
+        if (method != QLatin1String("GET"))
+            typeBody(typedBody);
+        typePath(typedPath);
+        QTest::keyClick(path(), Qt::Key_Return);
+        QTRY_VERIFY(shown("inputError"));
+        QCOMPARE(f->text(QStringLiteral("inputError")), message);
+        QCOMPARE(badge()->label(), "404");
+        QCOMPARE(shownResponse(), before);
+        QCOMPARE(f->screenRequests().size(), 1);
+
+        typePath(QStringLiteral("/users/me"));
+        typeBody(QString());
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_COMPARE(f->screenRequests().size(), 2);
+        QTRY_VERIFY(!send()->isBusy());
+        QVERIFY(!shown("inputError"));
+    }
+
+    // While a request runs: "Send" spins and Enter does nothing; the
+    // fields and chips stay usable and the last answer stays on show until
+    // the new one replaces it.
+    void oneAtATime()
+    {
+        open();
+        auto answered = std::make_shared<int>(0);
+        f->server.on("GET", "/users/me", [answered](const RecordedRequest &) {
+            return ++*answered == 1 ? Scripted::json({{"n", 1}}) : Scripted::json(500, {{"n", 2}}).after(300);
+        });
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_COMPARE(badge()->label(), "200");
+
+        QTest::keyClick(path(), Qt::Key_Return);
+        QTRY_VERIFY(send()->isBusy());
+        QVERIFY(!send()->isEnabled());
+        QTest::keyClick(path(), Qt::Key_Return);
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QCOMPARE(badge()->label(), "200");
+        QCOMPARE(*shownResponse(), "{\n  \"n\": 1\n}");
+
+        const QList<ui::FilterChip *> chips = f->screen()->findChildren<ui::FilterChip *>(QStringLiteral("quickPath"));
+        QStringList labels;
+        for (ui::FilterChip *chip : chips)
+            labels << chip->text();
+        QCOMPARE(labels, ApiExplorerScreen::kQuickPaths);
+        QTest::mouseClick(chips.at(1), Qt::LeftButton);
+        QCOMPARE(path()->text(), "/utils/health-check/");
+        chooseMethod(QStringLiteral("PATCH"));
+        QVERIFY(shown("bodyBox"));
+
+        QTRY_COMPARE(badge()->label(), "500");
+        QCOMPARE(badge()->color().color(), kRed);
+        QVERIFY(send()->isEnabled());
+        // Two sends, each of the path it was sent with; the chip sent nothing.
+        QCOMPARE(f->screenRequests(), (QList<QByteArray>{"GET /api/v1/users/me", "GET /api/v1/users/me"}));
+
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_COMPARE(f->screenRequests().size(), 3);
+        QCOMPARE(f->screenRequests().last(), "PATCH /api/v1/utils/health-check/");
+    }
+
+    // The whole text goes to the clipboard, even while it is cut on screen.
+    void copying()
+    {
+        open();
+        Json rows = Json::array();
+        for (int i = 0; i < 5000; ++i)
+            rows.push_back({{"id", i}, {"name", "row"}});
+        f->server.on("GET", "/users/me", Scripted::json(rows));
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        QVERIFY(response()->isCut());
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(f->find<ui::Button>(QStringLiteral("copyButton")), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), ui::_pretty(rows));
+        QTRY_COMPARE(f->snack(), "Response copied to clipboard.");
+    }
+
+    // Leaving the page while a request runs ends it: its connection is
+    // closed, and nothing is left to answer into.
+    void leavingEndsTheRequest()
+    {
+        open();
+        f->server.on("GET", "/users/me", Scripted::stall());
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_COMPARE(f->screenRequests().size(), 1);
+        f->close();
+        QVERIFY(f->server.waitForAllClosed());
+    }
+};
+
+QTEST_MAIN(ApiExplorerScreenTest)
+#include "tst_api_explorer_screen.moc"
