@@ -6,7 +6,6 @@
 #include "app/ruvo_app.h"
 #include "api/credential_store.h"
 #include "api/storage.h"
-#include "screens/placeholder_screen.h"
 #include "screens/settings_screen.h"
 #include "state/app_state.h"
 #include "support/fake_server.h"

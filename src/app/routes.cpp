@@ -22,7 +22,6 @@
 #include "screens/organisations_screen.h"
 #include "screens/parties_screen.h"
 #include "screens/passport_templates_screen.h"
-#include "screens/placeholder_screen.h"
 #include "screens/reader_detail_screen.h"
 #include "screens/readers_screen.h"
 #include "screens/settings_screen.h"
@@ -54,17 +53,6 @@ std::optional<QString> redirectFor(AuthStatus status, const QString &path)
     }
     return std::nullopt;
 }
-
-namespace {
-
-// A route whose screen is not built yet.
-Route placeholder(const char *pattern, const char *title, bool inShell = true)
-{
-    const QString t = QString::fromLatin1(title);
-    return {QString::fromLatin1(pattern), [t](const RouteArgs &) { return new PlaceholderScreen(t); }, inShell};
-}
-
-} // namespace
 
 QList<Route> routeTable(AppState *state)
 {
