@@ -45,22 +45,7 @@ class DataBrowserScreenTest : public QObject {
     ui::JsonTableModel *model() { return f->find<ui::JsonTable>("rowsTable")->tableModel(); }
     ui::LoadMoreButton *more() { return f->find<ui::LoadMoreButton>("loadMoreRows"); }
 
-    // What an area shows: "spinner", its error or empty text, or "content".
-    QString shown(const QString &area)
-    {
-        auto *stack = f->find<ui::ContentStack>(area);
-        switch (stack->stateView()->shown()) {
-        case ui::StateView::Shown::loading:
-            return QStringLiteral("spinner");
-        case ui::StateView::Shown::error:
-            return stack->stateView()->findChild<QLabel *>(QStringLiteral("stateErrorText"))->text();
-        case ui::StateView::Shown::empty:
-            return stack->stateView()->findChild<QLabel *>(QStringLiteral("stateEmpty"))->text();
-        case ui::StateView::Shown::nothing:
-            break;
-        }
-        return QStringLiteral("content");
-    }
+    QString shown(const QString &area) { return shownState(f->find<ui::ContentStack>(area)); }
 
     void open(Json tables = Json::array({"tags", "users", "readers"}))
     {

@@ -57,24 +57,6 @@ QByteArray commandsPath(const char *org, const char *reader)
     return QByteArray("/organizations/") + org + "/readers/" + reader + "/commands";
 }
 
-// What a content area shows: the error or empty text, "spinner", or
-// "content".
-QString shown(ui::ContentStack *stack)
-{
-    ui::StateView *state = stack->stateView();
-    switch (state->shown()) {
-    case ui::StateView::Shown::loading:
-        return QStringLiteral("spinner");
-    case ui::StateView::Shown::error:
-        return state->findChild<QLabel *>(QStringLiteral("stateErrorText"))->text();
-    case ui::StateView::Shown::empty:
-        return state->findChild<QLabel *>(QStringLiteral("stateEmpty"))->text();
-    case ui::StateView::Shown::nothing:
-        break;
-    }
-    return QStringLiteral("content");
-}
-
 QStringList items(QComboBox *box)
 {
     QStringList out;
@@ -171,9 +153,9 @@ private Q_SLOTS:
         f->signIn();
         f->show(new DebugScreen);
         auto *body = f->find<ui::ContentStack>("readerPicker");
-        QTRY_COMPARE(shown(body), picker);
+        QTRY_COMPARE(shownState(body), picker);
         QCOMPARE(f->screenRequests(), QList<QByteArray>{request});
-        QCOMPARE(shown(area()), QStringLiteral("Select a reader to view its commands"));
+        QCOMPARE(shownState(area()), QStringLiteral("Select a reader to view its commands"));
         auto *box = f->find<ui::Dropdown>("readerDropdown");
         if (picker == QLatin1String("content")) {
             QCOMPARE(items(box), (QStringList{"Dock gate 1 (FX9600)", "Bare ()", "r3"}));
@@ -186,7 +168,7 @@ private Q_SLOTS:
         // "Retry" asks again, and an answer now fills the drop-down.
         f->server.on("GET", organisation ? kOrgReaders : kAllReaders, Scripted::json(readers()));
         QTest::mouseClick(body->stateView()->findChild<QWidget *>(QStringLiteral("stateRetry")), Qt::LeftButton);
-        QTRY_COMPARE(shown(body), QStringLiteral("content"));
+        QTRY_COMPARE(shownState(body), QStringLiteral("content"));
         QCOMPARE(countLines(f->screenRequests(), request), 2);
         QCOMPARE(box->count(), 3);
     }
@@ -282,11 +264,11 @@ private Q_SLOTS:
         choose(1);
         QTRY_COMPARE(f->server.last().line(), QByteArray("GET /api/v1/organizations/o1/readers/r2/commands?skip=0&limit=50"));
         if (first == 0) {
-            QTRY_COMPARE(shown(area()), QStringLiteral("No commands"));
+            QTRY_COMPARE(shownState(area()), QStringLiteral("No commands"));
             return;
         }
         QTRY_COMPARE(list()->model()->rowCount(), first);
-        QCOMPARE(shown(area()), QStringLiteral("content"));
+        QCOMPARE(shownState(area()), QStringLiteral("content"));
         QCOMPARE(more()->isVisibleTo(list()), second >= 0);
         if (second < 0)
             return;
@@ -337,11 +319,11 @@ private Q_SLOTS:
         showScreen();
         choose(0);
         if (firstPage) {
-            QTRY_COMPARE(shown(area()), text);
+            QTRY_COMPARE(shownState(area()), text);
             *failing = false;
             QTest::mouseClick(area()->stateView()->findChild<QWidget *>(QStringLiteral("stateRetry")), Qt::LeftButton);
             QTRY_COMPARE(list()->model()->rowCount(), 50);
-            QCOMPARE(shown(area()), QStringLiteral("content"));
+            QCOMPARE(shownState(area()), QStringLiteral("content"));
         } else {
             QTRY_COMPARE(list()->model()->rowCount(), 50);
             QTest::mouseClick(more()->button(), Qt::LeftButton);
@@ -361,9 +343,9 @@ private Q_SLOTS:
     {
         showScreen(false);
         choose(2);
-        QTRY_COMPARE(shown(area()), ui::kNoOrganisationText);
+        QTRY_COMPARE(shownState(area()), ui::kNoOrganisationText);
         QTest::mouseClick(area()->stateView()->findChild<QWidget *>(QStringLiteral("stateRetry")), Qt::LeftButton);
-        QCOMPARE(shown(area()), ui::kNoOrganisationText);
+        QCOMPARE(shownState(area()), ui::kNoOrganisationText);
         QCOMPARE(f->screenRequests(), QList<QByteArray>{"GET /api/v1/readers/paginated?skip=0&limit=200"});
     }
 

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/snack.h"
+#include "widgets/vision_widgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,6 +66,22 @@ ScreenFixture::~ScreenFixture()
     http::timeouts() = {};
     ThemeController::instance().setMode(ThemeMode::dark, false);
     qputenv("HOME", _savedHome);
+}
+
+QString shownState(ui::ContentStack *stack)
+{
+    ui::StateView *state = stack->stateView();
+    switch (state->shown()) {
+    case ui::StateView::Shown::loading:
+        return QStringLiteral("spinner");
+    case ui::StateView::Shown::error:
+        return state->findChild<QLabel *>(QStringLiteral("stateErrorText"))->text();
+    case ui::StateView::Shown::empty:
+        return state->findChild<QLabel *>(QStringLiteral("stateEmpty"))->text();
+    case ui::StateView::Shown::nothing:
+        break;
+    }
+    return QStringLiteral("content");
 }
 
 QStringList shownFieldErrors(QWidget *dialog)

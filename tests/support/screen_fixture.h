@@ -26,6 +26,10 @@
 #include <QWidget>
 #include <memory>
 
+namespace ruvo::ui {
+class ContentStack;
+}
+
 namespace ruvo::test {
 
 // Records navigation instead of moving.
@@ -49,6 +53,9 @@ private:
 void clickItem(QAbstractItemView *view, int row, QPoint at = {});
 // The field messages a form dialog shows now, top to bottom.
 QStringList shownFieldErrors(QWidget *dialog);
+// What a content area shows: "spinner", its error or empty text, or
+// "content".
+QString shownState(ui::ContentStack *stack);
 // Clicks on a row's check box, or on one of its actions.
 void clickCheck(ui::RecordList *list, int row);
 void clickAction(ui::RecordList *list, int row, int action);
