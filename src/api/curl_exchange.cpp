@@ -195,6 +195,10 @@ void Exchange::start(int timeoutMs, bool untilHeaders)
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    // One socket event reads one buffer: with curl's 16 KB a 25 MB reply
+    // takes some 1,600 turns of the UI thread's event loop (the first open
+    // of a 120,000-tag map measured 10 % faster with 512 KB).
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::onWrite);
