@@ -104,6 +104,11 @@ TextView::TextView(QWidget *parent) : QWidget(parent)
     _editor->setPalette(palette);
     _editor->viewport()->setAutoFillBackground(false);
     _editor->setBackgroundVisible(false);
+    // The corner between the two scroll bars shows the box, not a style's
+    // square.
+    auto *corner = new QWidget;
+    corner->setAutoFillBackground(false);
+    _editor->setCornerWidget(corner);
     FocusRing::setShape(_editor, 8, QMargins(-6, -6, -6, -6));
     column->addWidget(_editor);
 
