@@ -58,7 +58,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
         _refresh();
     });
     _methodDropdown->setObjectName(QStringLiteral("methodDropdown"));
-    _methodDropdown->setFont(ui::monoFont(14));
+    _methodDropdown->setFont(appMonoFont(14));
     _methodDropdown->setFixedWidth(130);
     row->addWidget(_methodDropdown, 0, Qt::AlignTop);
 
@@ -66,7 +66,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     pathColumn->setSpacing(6);
     _pathField = ui::textField(QStringLiteral("/users/me"), QStringLiteral("/users/me"));
     _pathField->setObjectName(QStringLiteral("pathField"));
-    _pathField->setFont(ui::monoFont(14));
+    _pathField->setFont(appMonoFont(14));
     connect(_pathField, &QLineEdit::returnPressed, this, [this] {
         if (!_sending)
             _send();
@@ -97,7 +97,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
             _refresh();
         });
         chip->setObjectName(QStringLiteral("quickPath"));
-        chip->setFont(ui::monoFont(12));
+        chip->setFont(appMonoFont(12));
         wrap->addWidget(chip);
     }
     card->addWidget(chips);
@@ -110,7 +110,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     bodyColumn->addWidget(new ui::TextLabel(QStringLiteral("Request body (JSON)"), appFont(12), Role::textSecondary));
     _bodyField = new QPlainTextEdit;
     _bodyField->setObjectName(QStringLiteral("bodyField"));
-    _bodyField->setFont(ui::monoFont(13));
+    _bodyField->setFont(appMonoFont(13));
     _bodyField->setPlaceholderText(QStringLiteral("{\n  \"key\": \"value\"\n}"));
     _bodyField->setTabChangesFocus(true);
     _bodyField->document()->setDocumentMargin(kBodyMargin);

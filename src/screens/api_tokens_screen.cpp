@@ -22,17 +22,7 @@ const QString kNever = QStringLiteral("never");
 constexpr int kMaxScopesShown = 6;
 constexpr int kRowHeight = 84;
 
-// A whole decimal number (an optional sign, then digits; blanks around
-// allowed); none for anything else. Digits past 18 only say "large".
 QString idOf(const Json &token) { return read::firstText(token, "id").value_or(QString()); }
-
-QFont monoFont(int px)
-{
-    QFont mono = appFont(px);
-    mono.setFamilies({QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    return mono;
-}
 
 // The once-only display of a new token: only "Close" ends it.
 class TokenDialog : public ui::AppDialog {
@@ -83,7 +73,7 @@ private:
             setObjectName(QStringLiteral("tokenBox"));
             auto *layout = new QVBoxLayout(this);
             layout->setContentsMargins(14, 12, 14, 12);
-            _text = new ui::TextLabel(token, monoFont(13), Role::textStrong);
+            _text = new ui::TextLabel(token, appMonoFont(13), Role::textStrong);
             _text->setObjectName(QStringLiteral("tokenText"));
             _text->setWordWrap(true);
             _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -135,7 +125,7 @@ ui::RowSpec ApiTokensScreen::_tokenRow(const Json &token)
     const QString prefix = read::firstText(token, "token_prefix").value_or(QString());
     if (!prefix.isEmpty()) {
         main.trailing = prefix + QStringLiteral("\u2026");
-        main.trailingFont = monoFont(12);
+        main.trailingFont = appMonoFont(12);
     }
     auto when = [&token](const char *key) {
         const Json &v = read::firstPresent(token, key);

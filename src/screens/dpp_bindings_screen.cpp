@@ -62,10 +62,7 @@ public:
         name = new ui::TextLabel({}, appFont(14, 500), Role::text);
         name->setObjectName(QStringLiteral("bindingName"));
         name->setElided(true);
-        QFont mono = appFont(12);
-        mono.setFamilies({QStringLiteral("monospace")});
-        mono.setStyleHint(QFont::Monospace);
-        epc = new ui::TextLabel({}, mono, Role::textMuted);
+        epc = new ui::TextLabel({}, appMonoFont(12), Role::textMuted);
         epc->setObjectName(QStringLiteral("bindingEpc"));
         epc->setElided(true);
         text->addStretch(1);

@@ -31,10 +31,7 @@ ui::RowSpec DppRecordsScreen::_row(const DppRecord &record)
         lines << figures;
     ui::Cell cell = ui::Cell::textCell(record.gs1Sku, lines.value(0));
     cell.third = lines.value(1);
-    QFont mono = appFont(14, 500);
-    mono.setFamilies({QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    cell.font = mono;
+    cell.font = appMonoFont(14, 500);
     cell.tint = Role::text;
     cell.icon = QStringLiteral("description");
     return ui::RowSpec{.cells = {cell}, .actions = {ui::editAction(), ui::deleteAction()}};

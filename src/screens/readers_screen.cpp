@@ -27,10 +27,7 @@ ui::RowSpec ReadersScreen::_row(const Reader &r)
     const ui::StatusLook online = ui::onlineLook(r);
     ui::Cell state = ui::Cell::badge(online.label, online.tint.color(), 2);
     ui::Cell mac = cell(r.macAddress.value_or(ui::kDash), 3, Role::text);
-    QFont mono = appFont(13);
-    mono.setFamilies({QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    mac.font = mono;
+    mac.font = appMonoFont(13);
     ui::Cell seen = cell(r.mqttLastSeen ? seenText(*r.mqttLastSeen) : QStringLiteral("Never"), 3,
                          Role::textSecondary);
     seen.font = appFont(13);

@@ -60,10 +60,7 @@ ui::FormDialog *TagSkusScreen::skuFormDialog(QWidget *parent, std::optional<TagS
 ui::RowSpec TagSkusScreen::_row(const TagSku &s)
 {
     ui::Cell value = ui::Cell::textCell(s.value, s.label.value_or(QString()), 1);
-    QFont mono = appFont(14, 500);
-    mono.setFamilies({QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    value.font = mono;
+    value.font = appMonoFont(14, 500);
     std::vector<ui::Cell> cells{value};
     if (s.isDefault) {
         const QString label = QStringLiteral("DEFAULT");

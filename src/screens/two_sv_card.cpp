@@ -20,15 +20,6 @@ namespace {
 
 const QString kInvalidCode = QStringLiteral("Invalid verification code");
 
-QFont monospace()
-{
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setStyleHint(QFont::Monospace);
-    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"),
-                   QStringLiteral("Menlo"), QStringLiteral("monospace")});
-    f.setPixelSize(14);
-    return f;
-}
 
 ui::TextLabel *paragraph(const QString &text, Role role = Role::text)
 {
@@ -133,7 +124,7 @@ QWidget *TwoStepVerificationSection::_enrollmentBody()
     l->addSpacing(6);
     auto *secretRow = new QHBoxLayout;
     secretRow->setSpacing(6);
-    _secretText = new ui::TextLabel({}, monospace(), Role::textStrong);
+    _secretText = new ui::TextLabel({}, appMonoFont(14), Role::textStrong);
     _secretText->setObjectName(QStringLiteral("secretText"));
     _secretText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     secretRow->addWidget(_secretText);
@@ -279,7 +270,7 @@ void TwoStepVerificationSection::_refresh()
         _codeLines->setProperty("codes", codes);
         qDeleteAll(_codeLines->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
         for (const QString &code : codes) {
-            auto *line = new ui::TextLabel(code, monospace(), Role::textStrong);
+            auto *line = new ui::TextLabel(code, appMonoFont(14), Role::textStrong);
             line->setObjectName(QStringLiteral("recoveryCode"));
             line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             _codeLines->layout()->addWidget(line);

@@ -620,6 +620,17 @@ QFont appFont(int pixelSize, int weight, qreal letterSpacing)
     return f;
 }
 
+QFont appMonoFont(int pixelSize, int weight)
+{
+    QFont f = appFont(pixelSize, weight);
+    // A clear mono face on each system first (Windows has no "monospace"
+    // alias: without Consolas named it would fall to Courier New).
+    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("Menlo"),
+                   QStringLiteral("monospace")});
+    f.setStyleHint(QFont::Monospace);
+    return f;
+}
+
 namespace type {
 QFont headlineSmall() { return appFont(24, 700); }
 QFont titleMedium() { return appFont(16, 600); }

@@ -158,6 +158,8 @@ CardDecoration glassCardDecoration(const VisionColors &colors, bool highlight);
 
 // Fonts in logical pixels. weight 400/500/600/700 = Normal/Medium/DemiBold/Bold.
 QFont appFont(int pixelSize, int weight = 400, qreal letterSpacing = 0);
+// The monospace font of raw text (ids, tokens, JSON, paths), in pixels.
+QFont appMonoFont(int pixelSize, int weight = 400);
 // The type scale of the theme (Material 3 sizes).
 namespace type {
 QFont headlineSmall(); // 24, bold

@@ -7,7 +7,6 @@
 #include "widgets/vision_widgets.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
@@ -25,14 +24,6 @@ QString _pretty(const Json &value)
     } catch (const std::exception &) {
         return read::plainText(value);
     }
-}
-
-QFont monoFont(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 QString TextView::shownForm(const QString &text, bool *cut, qsizetype *keptChars)
@@ -95,7 +86,7 @@ TextView::TextView(QWidget *parent) : QWidget(parent)
     _editor->setFrameShape(QFrame::NoFrame);
     _editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _editor->setFont(monoFont());
+    _editor->setFont(appMonoFont(13));
     _editor->document()->setDocumentMargin(0);
     // The box paints the background; the text and the selection take the
     // palette in force.

@@ -36,10 +36,6 @@ class TextLabel;
 // it cannot be written as JSON.
 QString _pretty(const Json &value);
 
-// The monospace font of raw text (this view, fields that take JSON or
-// paths), in pixels.
-QFont monoFont(int pixelSize = 13);
-
 class TextView : public QWidget {
     Q_OBJECT
 public:
