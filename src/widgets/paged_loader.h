@@ -159,8 +159,8 @@ public:
     // failed (at once when none is loading); "Load more" does not count.
     void whenSettled(std::function<void()> then)
     {
-        _settled.push_back(std::move(then));
-        _flushSettled();
+        _settled.add(std::move(then));
+        _settled.flush(_state.loading);
     }
 
     const QList<T> &records() const { return _records; }
@@ -284,17 +284,7 @@ private:
         _syncButton();
         if (_changed)
             _changed();
-        _flushSettled();
-    }
-
-    void _flushSettled()
-    {
-        if (_state.loading || _settled.empty())
-            return;
-        std::vector<std::function<void()>> waiting;
-        waiting.swap(_settled);
-        for (auto &then : waiting)
-            then();
+        _settled.flush(_state.loading);
     }
 
     QWidget *_owner;
@@ -317,7 +307,7 @@ private:
     std::optional<Sink> _sink;
     QPointer<LoadMoreButton> _more;
     QString _noOrganisationText = kNoOrganisationText;
-    std::vector<std::function<void()>> _settled;
+    kit::SettledWaiters _settled;
 };
 
 } // namespace ruvo::ui

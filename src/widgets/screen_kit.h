@@ -73,6 +73,26 @@ struct LoadState {
 namespace kit {
 // Ends a load in failure: the loading flag off and the error by the rule.
 void failLoad(LoadState &state, LoadRule rule, std::exception_ptr failure);
+
+// What waits for a load to settle (Loader and PagedLoader::whenSettled).
+class SettledWaiters {
+public:
+    void add(std::function<void()> then) { _waiting.push_back(std::move(then)); }
+    // Runs and forgets every waiter unless still loading. A waiter may start
+    // a load of the same slot or wait again.
+    void flush(bool loading)
+    {
+        if (loading || _waiting.empty())
+            return;
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(_waiting);
+        for (auto &then : waiting)
+            then();
+    }
+
+private:
+    std::vector<std::function<void()>> _waiting;
+};
 // What ui::StateView shows for a load in that state.
 StateView::State viewOf(const LoadState &state, bool empty, const QString &emptyMessage,
                         std::function<void()> retry);
@@ -172,8 +192,8 @@ public:
     // that keeps its row busy until its reload ended waits here.
     void whenSettled(std::function<void()> then)
     {
-        _settled.push_back(std::move(then));
-        _flushSettled();
+        _settled.add(std::move(then));
+        _settled.flush(_state.loading);
     }
     // The error an organisation operation ends with when none is selected
     // (kNoOrganisationText unless the screen words it otherwise).
@@ -189,17 +209,7 @@ private:
     {
         if (_changed)
             _changed();
-        _flushSettled();
-    }
-    void _flushSettled()
-    {
-        if (_state.loading || _settled.empty())
-            return;
-        // A callback may start a load of this slot or wait again.
-        std::vector<std::function<void()>> waiting;
-        waiting.swap(_settled);
-        for (auto &then : waiting)
-            then();
+        _settled.flush(_state.loading);
     }
     void _fail(std::exception_ptr failure) { kit::failLoad(_state, _rule, failure); }
 
@@ -210,7 +220,7 @@ private:
     LoadState _state;
     std::optional<T> _value;
     QString _noOrganisationText = kNoOrganisationText;
-    std::vector<std::function<void()>> _settled;
+    kit::SettledWaiters _settled;
 };
 
 // A confirmation asked before an action.
