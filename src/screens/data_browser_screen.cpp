@@ -18,11 +18,6 @@ namespace {
 
 const QString kHub = QStringLiteral("/admin/system-administration");
 
-// The height of the controls' place while they cannot show.
-constexpr int kControlsLoadingHeight = 56;
-constexpr int kControlsErrorHeight = 120;
-constexpr int kControlsEmptyHeight = 80;
-
 } // namespace
 
 DataBrowserScreen::Page DataBrowserScreen::_parse(const Json &page)
@@ -105,6 +100,7 @@ DataBrowserScreen::DataBrowserScreen(QWidget *parent)
     controls->addLayout(switchBox);
     _controls = new ui::ContentStack(controlRow);
     _controls->setObjectName(QStringLiteral("controls"));
+    _controls->setStateHeights({.loading = 56, .error = 120, .empty = 80});
     column->addWidget(_controls);
 
     // The rows: one card holding the table, "Load more" under it.
@@ -179,24 +175,7 @@ void DataBrowserScreen::_syncChoices()
 
 void DataBrowserScreen::_refresh()
 {
-    const ui::StateView::State controls
-        = _tables.view(_tables.get().isEmpty(), QStringLiteral("No tables"), [this] { _loadTables(); });
-    _controls->set(controls);
-    switch (ui::StateView::shownFor(controls)) {
-    case ui::StateView::Shown::loading:
-        _controls->setFixedHeight(kControlsLoadingHeight);
-        break;
-    case ui::StateView::Shown::error:
-        _controls->setFixedHeight(kControlsErrorHeight);
-        break;
-    case ui::StateView::Shown::empty:
-        _controls->setFixedHeight(kControlsEmptyHeight);
-        break;
-    case ui::StateView::Shown::nothing:
-        _controls->setMinimumHeight(0);
-        _controls->setMaximumHeight(QWIDGETSIZE_MAX);
-        break;
-    }
+    _controls->set(_tables.view(_tables.get().isEmpty(), QStringLiteral("No tables"), [this] { _loadTables(); }));
     if (!_selected) {
         _rowsArea->set({.empty = true, .emptyMessage = QStringLiteral("Select a table to browse its rows")});
         return;

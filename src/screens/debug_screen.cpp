@@ -84,6 +84,7 @@ QWidget *DebugScreen::_readerPicker()
             [this](int index) { _choose(_dropdown->itemData(index).toString()); });
     _pickerBody = new ui::ContentStack(_dropdown);
     _pickerBody->setObjectName(QStringLiteral("readerPicker"));
+    _pickerBody->setStateHeights({.loading = 56, .error = 120, .empty = 80});
     return _pickerBody;
 }
 
@@ -149,26 +150,8 @@ void DebugScreen::_loadCommands()
 
 void DebugScreen::_refresh()
 {
-    const ui::StateView::State picker =
-        _readers.view(_readers.get().items.isEmpty(), QStringLiteral("No readers"), [this] { _loadReaders(); });
-    _pickerBody->set(picker);
-    // The picker's box heights; never less than the state view needs, so
-    // the error text, its icon and "Retry" do not overlap.
-    int height = _dropdown->sizeHint().height();
-    switch (ui::StateView::shownFor(picker)) {
-    case ui::StateView::Shown::loading:
-        height = 56;
-        break;
-    case ui::StateView::Shown::error:
-        height = 120;
-        break;
-    case ui::StateView::Shown::empty:
-        height = 80;
-        break;
-    case ui::StateView::Shown::nothing:
-        break;
-    }
-    _pickerBody->setFixedHeight(std::max(height, _pickerBody->stateView()->sizeHint().height()));
+    _pickerBody->set(
+        _readers.view(_readers.get().items.isEmpty(), QStringLiteral("No readers"), [this] { _loadReaders(); }));
 
     if (!_selectedReaderId)
         _commandsBody->set({.loading = false,

@@ -334,9 +334,40 @@ ContentStack::ContentStack(QWidget *content, QWidget *parent)
 
 void ContentStack::set(StateView::State state)
 {
-    const bool covered = StateView::shownFor(state) != StateView::Shown::nothing;
+    const StateView::Shown shown = StateView::shownFor(state);
+    const bool covered = shown != StateView::Shown::nothing;
     _stateView->set(std::move(state));
     _stack->setCurrentWidget(covered ? static_cast<QWidget *>(_stateView) : _content);
+    _fitHeight(shown);
+}
+
+void ContentStack::setStateHeights(StateHeights heights)
+{
+    _heights = heights;
+    _fitHeight(_stateView->shown());
+}
+
+void ContentStack::_fitHeight(StateView::Shown shown)
+{
+    if (!_heights)
+        return;
+    int height = 0;
+    switch (shown) {
+    case StateView::Shown::loading:
+        height = _heights->loading;
+        break;
+    case StateView::Shown::error:
+        height = _heights->error;
+        break;
+    case StateView::Shown::empty:
+        height = _heights->empty;
+        break;
+    case StateView::Shown::nothing:
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    setFixedHeight(std::max(height, _stateView->sizeHint().height()));
 }
 
 bool ContentStack::showsContent() const { return _stack->currentWidget() == _content; }

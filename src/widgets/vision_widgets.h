@@ -305,14 +305,26 @@ class ContentStack : public QWidget {
 public:
     explicit ContentStack(QWidget *content, QWidget *parent = nullptr);
     void set(StateView::State state);
+    // Heights of the box while the state view stands in (a picker above a
+    // list): never less than the state view needs; the content takes its
+    // own height.
+    struct StateHeights {
+        int loading = 0;
+        int error = 0;
+        int empty = 0;
+    };
+    void setStateHeights(StateHeights heights);
     StateView *stateView() const { return _stateView; }
     QWidget *content() const { return _content; }
     bool showsContent() const;
 
 private:
+    void _fitHeight(StateView::Shown shown);
+
     QStackedLayout *_stack;
     StateView *_stateView;
     QWidget *_content;
+    std::optional<StateHeights> _heights;
 };
 
 
