@@ -109,7 +109,6 @@ QCoro::Task<void> perform(QPointer<const QObject> owner, Start start, DoneFn<T> 
         failed(failure);
 }
 
-// Asks the confirmation, then starts `next` on yes while `owner` exists.
 // A slow step after an operation, kept off the UI thread: awaits `task`,
 // then runs `convert` on its value on a worker thread, where the value is
 // also freed (formatting a reply of megabytes and dropping its JSON tree
@@ -131,6 +130,7 @@ QCoro::Task<R> thenOnWorker(QCoro::Task<T> task, F convert)
     co_return co_await std::move(converting);
 }
 
+// Asks the confirmation, then starts `next` on yes while `owner` exists.
 QCoro::Task<void> confirmThen(QPointer<QWidget> owner, QString title, QString message, QString action,
                               std::optional<QColor> color, std::function<void()> next);
 // Opens the dialog modally; `accepted` runs on Accepted while `owner` exists.
