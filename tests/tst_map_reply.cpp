@@ -3,6 +3,7 @@
 // escapes, records that are no objects, numbers at the ends of the range,
 // deep nesting) both end alike, through the whole decode of a reply.
 
+#include "api/body_pipe.h"
 #include "api/map_reply.h"
 #include "api/reply.h"
 #include "fuzz/map_outcome.h"
@@ -121,6 +122,18 @@ void TestMapReply::bothReadersEndAlike_data()
         "FormatError: The server's reply is nested too deeply");
     row("deep and broken", "[x" + QByteArray(600, '['), "FormatError: The server's reply is nested too deeply");
     row("deep in a string", "[{\"x\":\"" + QByteArray(600, '[') + "\"}]", "records: ");
+    // What decides the failure lies after where a reader stops.
+    row("syntax error, then deep nesting", "[1,," + QByteArray(512, '['), "FormatError: The server's reply is nested too deeply");
+    row("bad escape, then brackets in the string", "[\"\\x" + QByteArray(600, '[') + "\"]",
+        "FormatError: The server's reply is not valid JSON");
+    row("cut surrogate pair, then deep nesting", "[\"\\ud800\"" + QByteArray(600, '{'),
+        "FormatError: The server's reply is nested too deeply");
+    row("invalid UTF-8 after a nul", QByteArray("[]\0\xFF", 4), "FormatError: The server's reply is not valid UTF-8");
+    row("ASCII reply with a high byte", "[{\"name\":\"caf\xE9\"}]", "FormatError: The server's reply is not valid ASCII", 200,
+        QStringLiteral("application/json; charset=us-ascii"));
+    row("UTF-8 sequences of every length", "[{\"name\":\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\",\"last_lat\":1,\"last_lon\":2}]",
+        "records: null|\u00e9\u20ac\U0001F600");
+    row("UTF-8 cut at the end", "[]\xE2\x82", "FormatError: The server's reply is not valid UTF-8");
     // Failures of the server.
     row("server error", R"({"detail":"boom"})", "RuvoError: boom", 500);
     row("server error page", "<html>", "FormatError", 502);
@@ -151,6 +164,21 @@ void TestMapReply::bothReadersEndAlike()
     });
     QCOMPARE(streamed, tree);
     QVERIFY2(streamed.startsWith(expected), qPrintable(streamed));
+
+    // The same body read as it arrives, cut anywhere: inside tokens,
+    // escapes and UTF-8 sequences. Only a success reaches the pipe.
+    if (status < 200 || status > 299)
+        return;
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64), body.size()}) {
+        http::BodyPipe pipe{size_t(piece)};
+        pipe.begin(type);
+        for (qsizetype at = 0; at < body.size(); at += piece)
+            pipe.push(body.constData() + at, size_t(std::min(piece, body.size() - at)));
+        pipe.finish();
+        QVERIFY(pipe.waitBegun());
+        const QString fed = test::mapOutcome([&] { return reply::mapTags(pipe); });
+        QVERIFY2(fed == tree, qPrintable(QStringLiteral("in pieces of %1: %2").arg(piece).arg(fed)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMapReply)

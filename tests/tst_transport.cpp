@@ -609,6 +609,8 @@ private Q_SLOTS:
         if (broken)
             list[4321] = 7;
         QVERIFY(toJsonBytes(list).size() > http::limits().workerDecodeBytes);
+        // The reader falls behind the transfer, which waits for it again and again.
+        http::limits().readerLagBytes = 16 * 1024;
         FakeServer server;
         server.on("GET", "/organizations/o1/tags/map", Scripted::json(list));
         QString result;
@@ -621,6 +623,52 @@ private Q_SLOTS:
             result = kindOf(std::current_exception());
         }
         QCOMPARE(result, expected);
+    }
+
+    // The map's body is read while it arrives: every other status, and every
+    // failure of the exchange, ends as it would for a body held whole.
+    void mapReplyAsItArrives_data()
+    {
+        QTest::addColumn<Scripted>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("requests");
+        const QByteArray cafe = "[{\"name\":\"caf\xE9\",\"last_lat\":1,\"last_lon\":2}]";
+        QTest::newRow("server error") << Scripted::json(500, {{"detail", "boom"}}) << "api boom" << 1;
+        QTest::newRow("server error page") << Scripted::raw(502, "<html>", "text/html")
+                                           << "format The server's reply is not valid JSON" << 1;
+        QTest::newRow("broken off in the body")
+            << Scripted::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n"
+                                  "[{\"id\":\"a\",")
+            << "transport" << 1;
+        QTest::newRow("past the ceiling") << Scripted::flood(2 * 1024 * 1024)
+                                          << "format The server's reply is too large" << 1;
+        QTest::newRow("not UTF-8") << Scripted::raw(200, "[{\"name\":\"\xFF\"}]", "application/json")
+                                   << "format The server's reply is not valid UTF-8" << 1;
+        QTest::newRow("Latin-1") << Scripted::raw(200, cafe, "text/plain") << "ok 1 caf\u00e9" << 1;
+        QTest::newRow("empty") << Scripted::empty(200) << "type The server sent a reply that is not a list" << 1;
+        QTest::newRow("redirected") << Scripted::redirect(302, "/api/v1/elsewhere") << "ok 1 Fridge" << 2;
+    }
+
+    void mapReplyAsItArrives()
+    {
+        QFETCH(Scripted, answer);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        http::limits().maxBodyBytes = 1024 * 1024;
+        FakeServer server;
+        server.on("GET", "/organizations/o1/tags/map", answer);
+        server.on("GET", "/elsewhere",
+                  Scripted::json(Json::array({{{"id", "t1"}, {"name", "Fridge"}, {"last_lat", 1}, {"last_lon", 2}}})));
+        QString result;
+        try {
+            const QList<MapTag> tags = runSync(ApiClient(server.baseUrl()).tagsMap(QStringLiteral("o1")));
+            result = QStringLiteral("ok %1 %2").arg(tags.size()).arg(tags.value(0).name);
+        } catch (const RuvoError &e) {
+            result = (kindOf(std::current_exception()) + u' ' + e.text()).trimmed();
+        }
+        QVERIFY2(result.startsWith(expected), qPrintable(result));
+        QCOMPARE(server.requests().size(), requests);
+        QVERIFY(server.waitForAllClosed(1000));
     }
 
     // Seven requests the server never answers do not hold up an eighth;

@@ -239,16 +239,19 @@ private:
         return _sendAs(QByteArrayLiteral("GET"), std::move(path), std::move(query), std::nullopt,
                        _formOf(std::move(form)));
     }
-    // A GET whose reply is read by a reader of its own, from the checked
-    // UTF-8 text (the tag map's, too large for a tree).
+    // A GET whose reply is read by a reader of its own (the tag map's, too
+    // large for a tree): a success body while it arrives (`read`, on a
+    // thread of its own), any other reply from the checked UTF-8 text
+    // (`whole`, as decodeTextAs hands it).
     template <typename T>
-    QCoro::Task<T> _getTextAs(QString path, std::function<T(QByteArray &&)> form, Query query = {}) const
+    QCoro::Task<T> _getReadingAsItArrives(QString path, std::function<T(http::BodyPipe &)> read,
+                                          std::function<T(QByteArray &&)> whole, Query query = {}) const
     {
         http::Request request = _verbRequest(QByteArrayLiteral("GET"), path, query, std::nullopt);
         const int timeoutMs = http::timeouts().standardMs;
-        HttpResponse response = co_await http::send(std::move(request), timeoutMs);
-        QCoro::Task<T> decoded = http::decodeTextAs<T>(std::move(response), std::move(form));
-        co_return co_await std::move(decoded);
+        QCoro::Task<T> task =
+            http::sendReadingAsItArrives<T>(std::move(request), timeoutMs, std::move(read), std::move(whole));
+        co_return co_await std::move(task);
     }
     template <typename F> auto _postAs(QString path, Json body, F form, Query query = {}) const
     {

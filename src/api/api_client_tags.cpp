@@ -53,10 +53,13 @@ QCoro::Task<Tag> ApiClient::tag(QString orgId, QString tagId) const
 QCoro::Task<QList<MapTag>> ApiClient::tagsMap(QString orgId) const
 {
     Query query{{"limit", 120000}};
-    std::function<QList<MapTag>(QByteArray &&)> read = [](QByteArray &&text) {
+    // Up to 25 MB: read while it arrives, never held whole.
+    std::function<QList<MapTag>(http::BodyPipe &)> read = [](http::BodyPipe &pipe) { return reply::mapTags(pipe); };
+    std::function<QList<MapTag>(QByteArray &&)> whole = [](QByteArray &&text) {
         return reply::mapTags(std::string_view(text.constData(), size_t(text.size())));
     };
-    co_return co_await _getTextAs(orgPath(orgId, QStringLiteral("/tags/map")), std::move(read), std::move(query));
+    co_return co_await _getReadingAsItArrives(orgPath(orgId, QStringLiteral("/tags/map")), std::move(read),
+                                              std::move(whole), std::move(query));
 }
 
 QCoro::Task<Tag> ApiClient::createTag(QString orgId, Json fields) const

@@ -1,5 +1,7 @@
 #include "api/curl_exchange.h"
 
+#include "api/body_pipe.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
@@ -145,6 +147,10 @@ Exchange::Exchange(WireRequest request, qint64 maxBodyBytes)
 
 Exchange::~Exchange()
 {
+    if (_pipeBegun) {
+        _request.pipe->forgetRoom();
+        _request.pipe->abandon(); // a no-op once the body was handed over whole
+    }
     if (_attached) {
         if (Driver *driver = Driver::existing())
             driver->remove(this);
@@ -261,6 +267,15 @@ void Exchange::finish(End end, int curlCode)
     }
     if (_file.isOpen())
         _file.close();
+    if (_pipeBegun) {
+        _request.pipe->forgetRoom();
+        // The reader gets the whole body, or learns that none comes (a
+        // redirect leaves the pipe to the next exchange).
+        if (end == End::completed)
+            _request.pipe->finish();
+        else
+            _request.pipe->abandon();
+    }
     Q_EMIT ended();
 }
 
@@ -326,8 +341,12 @@ size_t Exchange::header(const char *data, size_t n)
                 _tooLarge = true;
                 return 0; // stop receiving
             }
-            if (ok && length > 0)
+            if (ok && length > 0 && !piping())
                 _body.reserve(qsizetype(length)); // one buffer for a big reply, not a chain of copies
+        }
+        if (piping()) {
+            _pipeBegun = true;
+            _request.pipe->begin(contentType()); // to the reader: never held here
         }
         return n;
     }
@@ -346,6 +365,20 @@ bool Exchange::downloading() const
     return _request.download && _status >= 200 && _status <= 299;
 }
 
+bool Exchange::piping() const
+{
+    return _request.pipe && _status >= 200 && _status <= 299;
+}
+
+std::optional<QByteArray> Exchange::contentType() const
+{
+    for (const auto &[name, value] : std::as_const(_headers)) {
+        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
 size_t Exchange::write(const char *data, size_t n)
 {
     if (downloading()) {
@@ -356,6 +389,23 @@ size_t Exchange::write(const char *data, size_t n)
             return 0; // stop receiving
         }
         _downloaded += qint64(n);
+        return n;
+    }
+    if (piping()) {
+        if (qint64(n) > _maxBodyBytes - _piped) {
+            _tooLarge = true;
+            return 0; // stop receiving
+        }
+        // Held back while the reader is behind: it asks for the rest, from
+        // its thread, once it caught up (the call is dropped if this
+        // exchange is gone by then).
+        auto resume = [this] {
+            if (_end == End::running)
+                curl_easy_pause(static_cast<CURL *>(_easy), CURLPAUSE_CONT);
+        };
+        if (!_request.pipe->offer(data, n, [this, resume] { QMetaObject::invokeMethod(this, resume); }))
+            return CURL_WRITEFUNC_PAUSE;
+        _piped += qint64(n);
         return n;
     }
     if (qint64(n) > _maxBodyBytes - _body.size()) {

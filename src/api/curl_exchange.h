@@ -17,7 +17,12 @@
 #include <QPair>
 #include <QString>
 #include <QTimer>
+#include <memory>
 #include <optional>
+
+namespace ruvo::http {
+class BodyPipe;
+}
 
 namespace ruvo::http::detail {
 
@@ -38,6 +43,8 @@ struct WireRequest {
     std::optional<StreamedBody> stream;
     // A 2xx body goes here as it arrives, without the size ceiling.
     QPointer<QIODevice> download;
+    // Or to a reader on another thread, as it arrives, within the ceiling.
+    std::shared_ptr<BodyPipe> pipe;
 };
 
 class Exchange : public QObject {
@@ -90,6 +97,8 @@ private:
     size_t header(const char *data, size_t n);
     size_t write(const char *data, size_t n);
     bool downloading() const;
+    bool piping() const;
+    std::optional<QByteArray> contentType() const;
     size_t read(char *data, size_t n);
 
     WireRequest _request;
@@ -110,6 +119,8 @@ private:
     bool _sinkFailed = false;
     QString _downloadError;
     qint64 _downloaded = 0;
+    qint64 _piped = 0;
+    bool _pipeBegun = false; // this exchange hands its body to the pipe
     QList<QPair<QByteArray, QByteArray>> _headers;
     QByteArray _body;
 

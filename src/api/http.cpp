@@ -166,11 +166,12 @@ QList<QByteArray> headerLines(const Headers &headers)
 // a pool thread.
 struct WorkerAwaiter {
     std::function<void()> job;
+    QThreadPool *pool;
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> awaiting)
     {
-        QThreadPool::globalInstance()->start([job = std::move(job), awaiting] {
+        pool->start([job = std::move(job), awaiting] {
             job();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
@@ -178,6 +179,19 @@ struct WorkerAwaiter {
     }
     void await_resume() const noexcept {}
 };
+
+// Readers of replies as they arrive wait for the network, so they have
+// threads of their own rather than the shared pool's few. Never destroyed:
+// a reader still waiting at exit must not hold the program up.
+QThreadPool *readerPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(16);
+        return p;
+    }();
+    return pool;
+}
 
 } // namespace
 
@@ -263,6 +277,7 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
         wire.body = body;
         wire.stream = stream;
         wire.download = request.download;
+        wire.pipe = request.pipe;
         auto exchange = std::make_unique<Exchange>(std::move(wire), limits().maxBodyBytes);
         if (request.tied) {
             if (!request.caller)
@@ -308,9 +323,9 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
     }
 }
 
-QCoro::Task<void> onWorker(std::function<void()> job)
+QCoro::Task<void> onWorker(std::function<void()> job, WorkerPool pool)
 {
-    WorkerAwaiter awaiter{std::move(job)};
+    WorkerAwaiter awaiter{std::move(job), pool == WorkerPool::readers ? readerPool() : QThreadPool::globalInstance()};
     co_await awaiter;
 }
 

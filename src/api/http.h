@@ -8,6 +8,7 @@
 // verified, HTTP/2 is not used, and redirects are followed only within the
 // request's origin, so a bearer token never reaches another host.
 
+#include "api/body_pipe.h"
 #include "api/reply.h"
 #include "core/json.h"
 
@@ -52,6 +53,12 @@ struct Request {
     // that fails ends the exchange with a FileError. Not owned; it must
     // outlive the send.
     QPointer<QIODevice> download;
+    // A success reply's body handed to a reader on another thread as it
+    // arrives (the response's body stays empty), within the ceiling. Any
+    // other status is kept in memory as usual. The pipe is finished when
+    // the exchange completes and abandoned when it fails; send leaves it
+    // as it is otherwise, so the caller abandons it once send is done.
+    std::shared_ptr<BodyPipe> pipe;
     // A tied request belongs to `caller`: when that object is destroyed the
     // request is aborted at once (when it is already gone, nothing is sent)
     // and send throws Cancelled.
@@ -81,6 +88,9 @@ struct Limits {
     // Bodies larger than this are decoded on a worker thread.
     qint64 workerDecodeBytes = 1024 * 1024;
     int maxRedirects = 10;
+    // A reader of a body as it arrives that is this far behind holds the
+    // transfer back until it has caught up halfway.
+    size_t readerLagBytes = 4 * 1024 * 1024;
 };
 Limits &limits();
 
@@ -104,13 +114,18 @@ bool isUsableToken(const QString &token);
 QCoro::Task<HttpResponse> send(Request request, int timeoutMs,
                                TimeoutScope scope = TimeoutScope::WholeExchange);
 
+// The shared pool for work that only computes; readers, for work that
+// waits for a reply's body as it arrives.
+enum class WorkerPool { shared, readers };
+
 // Runs job on a worker thread; completes on the UI thread once it ended.
 // The job must only touch what it owns.
-QCoro::Task<void> onWorker(std::function<void()> job);
+QCoro::Task<void> onWorker(std::function<void()> job, WorkerPool pool = WorkerPool::shared);
 
 // Runs work on a worker thread and completes on the UI thread with its
 // result, or rethrows its failure there.
-template <typename T> QCoro::Task<T> computeOnWorker(std::function<T()> work)
+template <typename T>
+QCoro::Task<T> computeOnWorker(std::function<T()> work, WorkerPool pool = WorkerPool::shared)
 {
     auto result = std::make_shared<std::optional<T>>();
     auto failure = std::make_shared<std::exception_ptr>();
@@ -121,7 +136,7 @@ template <typename T> QCoro::Task<T> computeOnWorker(std::function<T()> work)
             *failure = std::current_exception();
         }
     };
-    QCoro::Task<void> task = onWorker(std::move(job));
+    QCoro::Task<void> task = onWorker(std::move(job), pool);
     co_await std::move(task);
     if (*failure)
         std::rethrow_exception(*failure);
@@ -160,6 +175,48 @@ template <typename T> QCoro::Task<T> decodeTextAs(HttpResponse response, std::fu
     };
     QCoro::Task<T> task = computeOnWorker(std::move(work));
     co_return co_await std::move(task);
+}
+
+// send, with a success reply's body read by `read` on a thread of its own
+// while it arrives (transfer and reading overlap, and the body is never
+// held whole); any other reply goes to `whole` through decodeTextAs. The
+// failure of the exchange comes first, as with send.
+template <typename T>
+QCoro::Task<T> sendReadingAsItArrives(Request request, int timeoutMs, std::function<T(BodyPipe &)> read,
+                                      std::function<T(QByteArray &&)> whole)
+{
+    auto pipe = std::make_shared<BodyPipe>(BodyPipe::kPieceBytes, limits().readerLagBytes);
+    request.pipe = pipe;
+    std::function<std::optional<T>()> reading = [pipe, read = std::move(read)]() -> std::optional<T> {
+        if (!pipe->waitBegun())
+            return std::nullopt;
+        return read(*pipe);
+    };
+    QCoro::Task<std::optional<T>> reader = computeOnWorker(std::move(reading), WorkerPool::readers);
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+    try {
+        response = co_await send(std::move(request), timeoutMs);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    pipe->abandon(); // a no-op once the body was handed over whole
+    std::optional<T> result;
+    std::exception_ptr readFailure;
+    try {
+        result = co_await std::move(reader);
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!pipe->begun()) {
+        QCoro::Task<T> decoded = decodeTextAs<T>(std::move(*response), std::move(whole));
+        co_return co_await std::move(decoded);
+    }
+    if (readFailure)
+        std::rethrow_exception(readFailure);
+    co_return std::move(*result);
 }
 
 // decodeAs with the value itself as the result (the tree comes back).

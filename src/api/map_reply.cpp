@@ -1,5 +1,6 @@
 #include "api/map_reply.h"
 
+#include "api/body_pipe.h"
 #include "api/reply.h"
 #include "core/errors.h"
 
@@ -18,7 +19,9 @@ struct NotJson {};
 // One member slot of the record being read.
 struct Slot {
     bool isText = false;
-    std::string_view text; // into the reply, or into `unescaped`
+    bool escaped = false;  // the text is `unescaped`, else `length` bytes at `offset` of the reply
+    size_t offset = 0;
+    size_t length = 0;
     std::string unescaped; // a text with escapes, reused from record to record
     Json value;            // every other kind; null when absent
 
@@ -27,28 +30,58 @@ struct Slot {
         isText = false;
         value = nullptr;
     }
-    MemberValue view() const
+};
+
+// The reply's text in pieces, as the exchange hands them over: the charset
+// applied piece by piece, the pieces' buffers reused.
+class PipeText {
+public:
+    explicit PipeText(http::BodyPipe &pipe)
+        : _pipe(pipe), _text(charsetOf(pipe.contentType()))
     {
-        if (isText)
-            return {nullptr, text};
-        return {&value, std::nullopt};
     }
+    // The next non-empty piece in UTF-8, valid until the next call.
+    bool next(std::string_view &piece)
+    {
+        while (_pipe.next(_raw)) {
+            if (_raw.empty())
+                continue;
+            piece = _text.convert(_raw);
+            return true;
+        }
+        return false;
+    }
+    // The charset's failure for the whole body, if any.
+    void finish() const { _text.finish(); }
+
+private:
+    http::BodyPipe &_pipe;
+    PieceText _text;
+    std::string _raw;
 };
 
 class Scanner {
 public:
+    // The whole text at once.
     explicit Scanner(std::string_view text)
-        : _p(text.data()), _end(text.data() + text.size())
+        : _origin(text.data()), _p(text.data()), _end(text.data() + text.size())
     {
+    }
+    // The text as it arrives: only what is still needed is kept, from the
+    // start of the record (or root member) being read.
+    explicit Scanner(PipeText &feed)
+        : _feed(&feed)
+    {
+        _origin = _p = _end = _window.data();
     }
 
     QList<MapTag> read()
     {
         // A leading byte order mark is skipped, as parseJson does.
-        if (_end - _p >= 3 && uchar(_p[0]) == 0xEF && uchar(_p[1]) == 0xBB && uchar(_p[2]) == 0xBF)
+        if (_avail(3) && uchar(_p[0]) == 0xEF && uchar(_p[1]) == 0xBB && uchar(_p[2]) == 0xBF)
             _p += 3;
         _ws();
-        if (_p == _end)
+        if (_atEnd())
             throw NotJson{};
         if (*_p == '[') {
             _records(1);
@@ -61,14 +94,77 @@ public:
         _ws();
         // The JSON parser takes a NUL byte where a token may start for the
         // end of the input, so whatever follows it is never read.
-        if (_p != _end && *_p != '\0')
+        if (!_atEnd() && *_p != '\0')
             throw NotJson{};
         if (_failure)
             std::rethrow_exception(_failure);
         return std::move(_out);
     }
 
+    // After NotJson from a fed scanner: the nesting rule over the rest of
+    // the text, from where the scanner stopped (every container it had
+    // entered still open there; the text before was JSON, so nested no
+    // deeper than allowed).
+    // Whether a fed text ended without a single byte.
+    bool sawNothing() const { return _windowOffset + _window.size() == 0; }
+
+    JsonNesting nestingToTheEnd()
+    {
+        JsonNesting nesting;
+        nesting.depth = _open;
+        nesting.inString = _inString;
+        nesting.feed(std::string_view(_p, size_t(_end - _p)));
+        std::string_view piece;
+        while (_feed->next(piece))
+            nesting.feed(piece);
+        return nesting;
+    }
+
 private:
+    // ---- the text, whole or arriving ----
+
+    size_t _offsetOf(const char *p) const { return _originOffset + size_t(p - _origin); }
+    const char *_at(size_t offset) const { return _origin + (offset - _originOffset); }
+
+    // The next piece of a fed text, appended to what is kept; false at the
+    // end of the text (always, for a whole text).
+    bool _more()
+    {
+        if (!_feed)
+            return false;
+        std::string_view piece;
+        if (!_feed->next(piece))
+            return false;
+        const size_t at = _offsetOf(_p);
+        _window.erase(0, _pin - _windowOffset);
+        _windowOffset = _pin;
+        _window.append(piece);
+        _origin = _window.data();
+        _originOffset = _windowOffset;
+        _p = _at(at);
+        _end = _origin + _window.size();
+        return true;
+    }
+    bool _atEnd()
+    {
+        while (_p == _end) {
+            if (!_more())
+                return true;
+        }
+        return false;
+    }
+    // At least n bytes from _p, unless the text ends first.
+    bool _avail(size_t n)
+    {
+        while (size_t(_end - _p) < n) {
+            if (!_more())
+                return false;
+        }
+        return true;
+    }
+    // Nothing before _p is looked at again (fed text only).
+    void _keepFromHere() { _pin = _offsetOf(_p); }
+
     // A reply of the wrong shape: kept until the whole text is known to be
     // JSON, since a syntax error anywhere is what the tree reader reports.
     void _fail(const QString &message)
@@ -79,13 +175,17 @@ private:
 
     void _ws()
     {
-        while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
-            ++_p;
+        for (;;) {
+            while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+                ++_p;
+            if (_p != _end || !_more())
+                return;
+        }
     }
     void _expect(char c)
     {
         _ws();
-        if (_p == _end || *_p != c)
+        if (_atEnd() || *_p != c)
             throw NotJson{};
         ++_p;
     }
@@ -96,43 +196,56 @@ private:
         if (depth > kMaxJsonDepth)
             throw NotJson{};
     }
+    // A container's bracket, passed: _open counts the ones entered.
+    void _enter()
+    {
+        ++_p;
+        ++_open;
+    }
+    void _leave(char c)
+    {
+        _expect(c);
+        --_open;
+    }
 
     // The root object: "data" names the list (the last "data" counts, as a
     // repeated member does in the tree); without one the list is empty.
     void _rootObject()
     {
-        ++_p;
+        _enter();
         _ws();
-        if (_p != _end && *_p == '}') {
-            ++_p;
+        if (!_atEnd() && *_p == '}') {
+            _leave('}');
             return;
         }
         std::string key;
         for (;;) {
             _ws();
-            std::string_view k = _string(&key);
+            _keepFromHere();
+            const bool isData = _string(&key) == "data";
             _expect(':');
             _ws();
-            if (k == "data") {
+            if (isData) {
                 _out.clear();
                 _failure = nullptr;
-                if (_p != _end && *_p == '[') {
+                if (!_atEnd() && *_p == '[') {
                     _records(2);
                 } else {
-                    const char *start = _p;
+                    const size_t start = _offsetOf(_p);
                     _skipValue(1);
-                    if (std::string_view(start, size_t(_p - start)) != "null")
+                    const char *s = _at(start);
+                    if (std::string_view(s, size_t(_p - s)) != "null")
                         _fail(QStringLiteral("The server sent a \"data\" member that is not a list"));
                 }
             } else {
                 _skipValue(1);
             }
             _ws();
-            if (_p != _end && *_p == ',') {
+            if (!_atEnd() && *_p == ',') {
                 ++_p;
                 continue;
             }
-            _expect('}');
+            _leave('}');
             return;
         }
     }
@@ -141,26 +254,27 @@ private:
     void _records(int depth)
     {
         _deeper(depth);
-        ++_p;
+        _enter();
         _ws();
-        if (_p != _end && *_p == ']') {
-            ++_p;
+        if (!_atEnd() && *_p == ']') {
+            _leave(']');
             return;
         }
         for (;;) {
             _ws();
-            if (_p != _end && *_p == '{') {
+            _keepFromHere();
+            if (!_atEnd() && *_p == '{') {
                 _record(depth + 1);
             } else {
                 _skipValue(depth);
                 _fail(QStringLiteral("The server sent a list element that is not an object"));
             }
             _ws();
-            if (_p != _end && *_p == ',') {
+            if (!_atEnd() && *_p == ',') {
                 ++_p;
                 continue;
             }
-            _expect(']');
+            _leave(']');
             return;
         }
     }
@@ -189,43 +303,51 @@ private:
         _deeper(depth);
         for (Slot *s : {&_id, &_name, &_epcid, &_state, &_lat, &_lon, &_seen})
             s->clear();
-        ++_p;
+        _enter();
         _ws();
-        if (_p != _end && *_p == '}') {
-            ++_p;
+        if (!_atEnd() && *_p == '}') {
+            _leave('}');
         } else {
             std::string key;
             for (;;) {
                 _ws();
+                // After a failure the rest is only checked, never read.
                 const std::string_view k = _string(&key);
+                Slot *slot = _failure ? nullptr : _slotFor(k);
                 _expect(':');
                 _ws();
-                // After a failure the rest is only checked, never read.
-                Slot *slot = _failure ? nullptr : _slotFor(k);
                 if (slot)
                     _member(*slot, depth);
                 else
                     _skipValue(depth);
                 _ws();
-                if (_p != _end && *_p == ',') {
+                if (!_atEnd() && *_p == ',') {
                     ++_p;
                     continue;
                 }
-                _expect('}');
+                _leave('}');
                 break;
             }
         }
         if (_failure)
             return;
         try {
-            if (auto tag = MapTag::fromMembers({_id.view(), _name.view(), _epcid.view(), _state.view(),
-                                                _lat.view(), _lon.view(), _seen.view()})) {
+            if (auto tag = MapTag::fromMembers({_view(_id), _view(_name), _view(_epcid), _view(_state),
+                                                _view(_lat), _view(_lon), _view(_seen)})) {
                 _share(tag->state);
                 _out.append(std::move(*tag));
             }
         } catch (...) {
             _failure = std::current_exception();
         }
+    }
+    MemberValue _view(const Slot &slot) const
+    {
+        if (!slot.isText)
+            return {&slot.value, std::nullopt};
+        if (slot.escaped)
+            return {nullptr, std::string_view(slot.unescaped)};
+        return {nullptr, std::string_view(_at(slot.offset), slot.length)};
     }
 
     // A fleet has a handful of states: each record holds one shared copy of
@@ -247,13 +369,16 @@ private:
     // A member the map reads (a repeated member: the last counts).
     void _member(Slot &slot, int depth)
     {
-        if (_p == _end)
+        if (_atEnd())
             throw NotJson{};
         const char c = *_p;
         if (c == '"') {
             slot.isText = true;
             slot.value = nullptr;
-            slot.text = _string(&slot.unescaped);
+            const std::string_view text = _string(&slot.unescaped);
+            slot.escaped = text.data() == slot.unescaped.data();
+            slot.offset = slot.escaped ? 0 : _offsetOf(text.data());
+            slot.length = text.size();
             return;
         }
         slot.isText = false;
@@ -263,16 +388,17 @@ private:
         }
         // Literals, objects and lists: rare here, read by the tree parser
         // from the text just checked.
-        const char *start = _p;
+        const size_t start = _offsetOf(_p);
         _skipValue(depth);
-        slot.value = parseJson(std::string_view(start, size_t(_p - start)));
+        const char *s = _at(start);
+        slot.value = parseJson(std::string_view(s, size_t(_p - s)));
     }
 
     // Any value, checked and passed over; `depth` is the enclosing one.
     void _skipValue(int depth)
     {
         _ws();
-        if (_p == _end)
+        if (_atEnd())
             throw NotJson{};
         switch (*_p) {
         case '"':
@@ -280,44 +406,44 @@ private:
             return;
         case '{': {
             _deeper(depth + 1);
-            ++_p;
+            _enter();
             _ws();
-            if (_p != _end && *_p == '}') {
-                ++_p;
+            if (!_atEnd() && *_p == '}') {
+                _leave('}');
                 return;
             }
             for (;;) {
                 _ws();
-                if (_p == _end || *_p != '"')
+                if (_atEnd() || *_p != '"')
                     throw NotJson{};
                 _string(nullptr);
                 _expect(':');
                 _skipValue(depth + 1);
                 _ws();
-                if (_p != _end && *_p == ',') {
+                if (!_atEnd() && *_p == ',') {
                     ++_p;
                     continue;
                 }
-                _expect('}');
+                _leave('}');
                 return;
             }
         }
         case '[': {
             _deeper(depth + 1);
-            ++_p;
+            _enter();
             _ws();
-            if (_p != _end && *_p == ']') {
-                ++_p;
+            if (!_atEnd() && *_p == ']') {
+                _leave(']');
                 return;
             }
             for (;;) {
                 _skipValue(depth + 1);
                 _ws();
-                if (_p != _end && *_p == ',') {
+                if (!_atEnd() && *_p == ',') {
                     ++_p;
                     continue;
                 }
-                _expect(']');
+                _leave(']');
                 return;
             }
         }
@@ -338,9 +464,16 @@ private:
 
     void _literal(std::string_view word)
     {
-        if (size_t(_end - _p) < word.size() || std::string_view(_p, word.size()) != word)
+        if (!_avail(word.size()) || std::string_view(_p, word.size()) != word)
             throw NotJson{};
         _p += word.size();
+    }
+
+    bool _digitHere() { return !_atEnd() && *_p >= '0' && *_p <= '9'; }
+    void _digits()
+    {
+        while (_digitHere())
+            ++_p;
     }
 
     // A number as parseJson reads it: a negative integer as a signed one,
@@ -349,38 +482,35 @@ private:
     // is not JSON.
     Json _number()
     {
-        const char *start = _p;
-        if (_p != _end && *_p == '-')
+        const size_t startOffset = _offsetOf(_p);
+        if (!_atEnd() && *_p == '-')
             ++_p;
-        if (_p == _end)
+        if (_atEnd())
             throw NotJson{};
-        if (*_p == '0') {
+        if (*_p == '0')
             ++_p;
-        } else if (*_p >= '1' && *_p <= '9') {
-            while (_p != _end && *_p >= '0' && *_p <= '9')
-                ++_p;
-        } else {
+        else if (*_p >= '1' && *_p <= '9')
+            _digits();
+        else
             throw NotJson{};
-        }
         bool integer = true;
-        if (_p != _end && *_p == '.') {
+        if (!_atEnd() && *_p == '.') {
             integer = false;
             ++_p;
-            if (_p == _end || *_p < '0' || *_p > '9')
+            if (!_digitHere())
                 throw NotJson{};
-            while (_p != _end && *_p >= '0' && *_p <= '9')
-                ++_p;
+            _digits();
         }
-        if (_p != _end && (*_p == 'e' || *_p == 'E')) {
+        if (!_atEnd() && (*_p == 'e' || *_p == 'E')) {
             integer = false;
             ++_p;
-            if (_p != _end && (*_p == '+' || *_p == '-'))
+            if (!_atEnd() && (*_p == '+' || *_p == '-'))
                 ++_p;
-            if (_p == _end || *_p < '0' || *_p > '9')
+            if (!_digitHere())
                 throw NotJson{};
-            while (_p != _end && *_p >= '0' && *_p <= '9')
-                ++_p;
+            _digits();
         }
+        const char *start = _at(startOffset);
         const std::string_view token(start, size_t(_p - start));
         if (integer) {
             if (*start == '-') {
@@ -422,7 +552,7 @@ private:
     }
     unsigned _hex4()
     {
-        if (_end - _p < 4)
+        if (!_avail(4))
             throw NotJson{};
         unsigned v = 0;
         for (int i = 0; i < 4; ++i) {
@@ -435,27 +565,42 @@ private:
         return v;
     }
 
+    // Past characters a string holds as they are, taking in further pieces.
+    void _plainRun()
+    {
+        for (;;) {
+            while (_p != _end && *_p != '"' && *_p != '\\' && uchar(*_p) >= 0x20)
+                ++_p;
+            if (_p != _end || !_more())
+                return;
+        }
+    }
+
     // A string at _p, checked whole: its text without escapes, pointing
-    // into the input when it has none, else into `buffer`. Without a buffer
-    // (a member nobody reads) it is only checked.
+    // into the input when it has none (valid until more of a fed text is
+    // taken in), else into `buffer`. Without a buffer (a member nobody
+    // reads) it is only checked.
     std::string_view _string(std::string *buffer)
     {
-        if (_p == _end || *_p != '"')
+        if (_atEnd() || *_p != '"')
             throw NotJson{};
         ++_p;
-        const char *start = _p;
-        while (_p != _end && *_p != '"' && *_p != '\\' && uchar(*_p) >= 0x20)
-            ++_p;
+        _inString = true;
+        const size_t start = _offsetOf(_p);
+        _plainRun();
         if (_p == _end || uchar(*_p) < 0x20)
             throw NotJson{};
-        if (*_p == '"')
-            return std::string_view(start, size_t(_p++ - start));
+        if (*_p == '"') {
+            _inString = false;
+            const char *s = _at(start);
+            return std::string_view(s, size_t(_p++ - s));
+        }
         if (buffer)
-            buffer->assign(start, size_t(_p - start));
+            buffer->assign(_at(start), size_t(_p - _at(start)));
         for (;;) {
             // At a backslash: the escape, then the plain run after it.
             ++_p;
-            if (_p == _end)
+            if (_atEnd())
                 throw NotJson{};
             char plain = 0;
             switch (*_p++) {
@@ -477,15 +622,15 @@ private:
             }
             if (plain && buffer)
                 buffer->push_back(plain);
-            const char *run = _p;
-            while (_p != _end && *_p != '"' && *_p != '\\' && uchar(*_p) >= 0x20)
-                ++_p;
+            const size_t run = _offsetOf(_p);
+            _plainRun();
             if (buffer)
-                buffer->append(run, size_t(_p - run));
+                buffer->append(_at(run), size_t(_p - _at(run)));
             if (_p == _end || uchar(*_p) < 0x20)
                 throw NotJson{};
             if (*_p == '"') {
                 ++_p;
+                _inString = false;
                 return buffer ? std::string_view(*buffer) : std::string_view();
             }
         }
@@ -499,7 +644,7 @@ private:
             throw NotJson{};
         if (first < 0xD800 || first > 0xDBFF)
             return first;
-        if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u')
+        if (!_avail(2) || _p[0] != '\\' || _p[1] != 'u')
             throw NotJson{};
         _p += 2;
         const unsigned second = _hex4();
@@ -526,8 +671,16 @@ private:
         }
     }
 
+    PipeText *_feed = nullptr;
+    std::string _window;      // a fed text from _windowOffset on
+    size_t _windowOffset = 0;
+    size_t _pin = 0;          // the first offset still needed
+    const char *_origin;      // where offset _originOffset of the text is
+    size_t _originOffset = 0;
     const char *_p;
     const char *_end;
+    int _open = 0;            // containers entered and not yet left
+    bool _inString = false;
     QList<MapTag> _out;
     std::exception_ptr _failure;
     Slot _id, _name, _epcid, _state, _lat, _lon, _seen;
@@ -545,6 +698,43 @@ QList<MapTag> mapTags(std::string_view utf8)
     } catch (const NotJson &) {
         failJsonText(utf8);
     }
+}
+
+QList<MapTag> mapTags(http::BodyPipe &pipe)
+{
+    PipeText text(pipe);
+    Scanner scanner(text);
+    QList<MapTag> out;
+    std::exception_ptr failure;
+    bool notJson = false;
+    try {
+        out = scanner.read();
+    } catch (const NotJson &) {
+        notJson = true;
+    } catch (const http::BodyAbandoned &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The whole body is checked for its charset, as a body held whole is
+    // before it is read, and that failure comes first.
+    JsonNesting nesting;
+    if (notJson) {
+        nesting = scanner.nestingToTheEnd();
+    } else {
+        std::string_view rest;
+        while (text.next(rest)) {
+        }
+    }
+    text.finish();
+    if (notJson) {
+        if (scanner.sawNothing())
+            return mapTagsThroughTree({});
+        failJsonText(nesting);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return out;
 }
 
 QList<MapTag> mapTagsThroughTree(std::string_view utf8)

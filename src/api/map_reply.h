@@ -9,6 +9,7 @@
 // MapTag::fromJson for each element): the same records, or the same failure
 // with the same text.
 
+#include "api/body_pipe.h"
 #include "models/models.h"
 
 #include <QList>
@@ -20,6 +21,13 @@ namespace ruvo::reply {
 // an empty text is a null reply). Records without a usable position are
 // left out.
 QList<MapTag> mapTags(std::string_view utf8);
+
+// The same for a success reply's body read from the pipe as it arrives, on
+// a thread of its own (the pipe begun): the records, or the failure
+// successText and mapTags give the whole body. Only what is still needed of
+// the text is kept. Throws http::BodyAbandoned when the exchange ended
+// without the whole body.
+QList<MapTag> mapTags(http::BodyPipe &pipe);
 
 // The same through the tree: parseJson, the list rule, MapTag::fromJson.
 // Kept as the reference the streaming reader is compared with.

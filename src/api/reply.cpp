@@ -1,6 +1,8 @@
 #include "api/reply.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace ruvo {
 
@@ -26,11 +28,21 @@ bool isOneOf(const QByteArray &name, std::initializer_list<const char *> names)
 }
 
 // Strict UTF-8 check: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUtf8(const QByteArray &bytes)
+bool isValidUtf8(std::string_view bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
+        // Replies are mostly ASCII: eight bytes at a time while they are.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
@@ -61,6 +73,23 @@ bool isValidUtf8(const QByteArray &bytes)
     }
     return true;
 }
+
+// The length a UTF-8 lead byte announces; 0 for a byte that leads nothing.
+size_t sequenceLength(unsigned char c)
+{
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0)
+        return 2;
+    if ((c & 0xF0) == 0xE0)
+        return 3;
+    if ((c & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+const QString kNotUtf8 = QStringLiteral("The server's reply is not valid UTF-8");
+const QString kNotAscii = QStringLiteral("The server's reply is not valid ASCII");
 
 } // namespace
 
@@ -101,13 +130,13 @@ QByteArray toUtf8(const QByteArray &body, Charset charset)
 {
     switch (charset) {
     case Charset::Utf8:
-        if (!isValidUtf8(body))
-            throw FormatError(QStringLiteral("The server's reply is not valid UTF-8"));
+        if (!isValidUtf8(std::string_view(body.constData(), size_t(body.size()))))
+            throw FormatError(kNotUtf8);
         return body;
     case Charset::Ascii:
         for (char c : body) {
             if (static_cast<unsigned char>(c) > 127)
-                throw FormatError(QStringLiteral("The server's reply is not valid ASCII"));
+                throw FormatError(kNotAscii);
         }
         return body;
     case Charset::Latin1: {
@@ -126,6 +155,73 @@ QByteArray toUtf8(const QByteArray &body, Charset charset)
     }
     }
     return body;
+}
+
+std::string_view PieceText::convert(std::string_view raw)
+{
+    switch (_charset) {
+    case Charset::Utf8:
+        _checkUtf8(raw);
+        return raw;
+    case Charset::Ascii:
+        for (size_t i = 0; i < raw.size() && !_bad; ++i)
+            _bad = static_cast<unsigned char>(raw[i]) > 127;
+        return raw;
+    case Charset::Latin1:
+        _converted.clear();
+        for (char ch : raw) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x80) {
+                _converted.push_back(char(c));
+            } else {
+                _converted.push_back(char(0xC0 | (c >> 6)));
+                _converted.push_back(char(0x80 | (c & 0x3F)));
+            }
+        }
+        return _converted;
+    }
+    return raw;
+}
+
+void PieceText::_checkUtf8(std::string_view raw)
+{
+    if (_bad)
+        return;
+    size_t from = 0;
+    if (!_cut.empty()) {
+        const size_t whole = sequenceLength(static_cast<unsigned char>(_cut[0]));
+        while (_cut.size() < whole && from < raw.size())
+            _cut.push_back(raw[from++]);
+        if (_cut.size() < whole)
+            return;
+        if (!isValidUtf8(_cut)) {
+            _bad = true;
+            return;
+        }
+        _cut.clear();
+    }
+    // A sequence begun in the last three bytes and not ended waits for the
+    // next piece; everything before it is checked now.
+    size_t to = raw.size();
+    for (size_t back = 1; back <= 3 && back <= raw.size() - from; ++back) {
+        const auto c = static_cast<unsigned char>(raw[raw.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        if (sequenceLength(c) > back)
+            to = raw.size() - back;
+        break;
+    }
+    if (!isValidUtf8(raw.substr(from, to - from))) {
+        _bad = true;
+        return;
+    }
+    _cut.assign(raw.substr(to));
+}
+
+void PieceText::finish() const
+{
+    if (_bad || !_cut.empty())
+        throw FormatError(_charset == Charset::Ascii ? kNotAscii : kNotUtf8);
 }
 
 QString failureMessage(const Json &value, int status)

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPair>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace ruvo {
 
@@ -39,6 +41,26 @@ Charset charsetOf(const std::optional<QByteArray> &contentType);
 // Body bytes in the given charset to UTF-8, strictly: malformed UTF-8 or a
 // byte above 127 under US-ASCII throws FormatError.
 QByteArray toUtf8(const QByteArray &body, Charset charset);
+
+// toUtf8 over a body read in pieces: each piece comes back in UTF-8, and
+// finish() throws the failure toUtf8 gives the whole body, if any. A UTF-8
+// sequence cut between two pieces is checked once both are in.
+class PieceText {
+public:
+    explicit PieceText(Charset charset) : _charset(charset) {}
+    // The piece in UTF-8: `raw` itself, or a buffer of this object's that
+    // the next call reuses.
+    std::string_view convert(std::string_view raw);
+    void finish() const;
+
+private:
+    void _checkUtf8(std::string_view raw);
+
+    Charset _charset;
+    bool _bad = false;
+    std::string _cut; // the start of a UTF-8 sequence the last piece ended in
+    std::string _converted;
+};
 
 // The whole decode of a reply: charset, strict JSON (an empty body is null),
 // then the status: outside 200..299 throws ApiException.

@@ -4,47 +4,55 @@
 
 namespace ruvo {
 
-namespace {
-
-// Writing and comparing JSON recurse over its nesting; a reply nested
-// deeper than any real one is refused instead of exhausting the stack.
-
-bool nestedTooDeeply(std::string_view text)
+void JsonNesting::feed(std::string_view piece)
 {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    size_t i = 0;
+    if (escaped && !piece.empty()) {
+        escaped = false;
+        i = 1; // the escaped character
+    }
+    for (; i < piece.size() && !tooDeep; ++i) {
+        const char c = piece[i];
         if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
+            if (c == '\\') {
+                if (++i == piece.size())
+                    escaped = true;
+            } else if (c == '"') {
                 inString = false;
+            }
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > kMaxJsonDepth)
-                return true;
+                tooDeep = true;
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
-    return false;
 }
 
-} // namespace
-
-void failJsonText(std::string_view utf8)
+void failJsonText(const JsonNesting &nesting)
 {
-    if (nestedTooDeeply(utf8))
+    if (nesting.tooDeep)
         throw FormatError(QStringLiteral("The server's reply is nested too deeply"));
     throw FormatError(QStringLiteral("The server's reply is not valid JSON"));
 }
 
+void failJsonText(std::string_view utf8)
+{
+    JsonNesting nesting;
+    nesting.feed(utf8);
+    failJsonText(nesting);
+}
+
 Json parseJson(std::string_view utf8)
 {
-    if (nestedTooDeeply(utf8))
-        throw FormatError(QStringLiteral("The server's reply is nested too deeply"));
+    // Writing and comparing JSON recurse over its nesting; a reply nested
+    // deeper than any real one is refused instead of exhausting the stack.
+    JsonNesting nesting;
+    nesting.feed(utf8);
+    if (nesting.tooDeep)
+        failJsonText(nesting);
     // ignore_comments = false: comments are not JSON.
     Json value = Json::parse(utf8.begin(), utf8.end(), nullptr, /*allow_exceptions=*/false,
                              /*ignore_comments=*/false);

@@ -22,6 +22,20 @@ constexpr int kMaxJsonDepth = 512;
 // own that must fail exactly as parseJson does.
 [[noreturn]] void failJsonText(std::string_view utf8);
 
+// The nesting rule over a text read in pieces: fed every piece in order,
+// it ends as the check over the whole text would. A reader that stops
+// part-way can start one at that point, with the containers open there.
+struct JsonNesting {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false; // the last piece ended inside a string, after a backslash
+    bool tooDeep = false;
+
+    void feed(std::string_view piece);
+};
+// failJsonText for a text whose nesting was followed piece by piece.
+[[noreturn]] void failJsonText(const JsonNesting &nesting);
+
 // Compact JSON text (no spaces), non-ASCII written as it is.
 QByteArray toJsonBytes(const Json &value);
 QString toJsonText(const Json &value);

@@ -200,7 +200,9 @@ void writeAnswer(QTcpSocket *socket, const Scripted &answer)
     default:
         break;
     }
-    socket->write(statusAndHeaders(answer, true) + answer.body);
+    // Apart: the socket can then share a large body rather than copy it.
+    socket->write(statusAndHeaders(answer, true));
+    socket->write(answer.body);
     if (!answer.keepOpen)
         socket->disconnectFromHost();
 }

@@ -1,0 +1,142 @@
+#include "api/body_pipe.h"
+
+#include <algorithm>
+
+namespace ruvo::http {
+namespace {
+
+constexpr size_t kSparePieces = 8;
+
+} // namespace
+
+void BodyPipe::begin(std::optional<QByteArray> contentType)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (_state != State::waiting)
+            return;
+        _state = State::begun;
+        _began = true;
+        _contentType = std::move(contentType);
+    }
+    _changed.notify_all();
+}
+
+void BodyPipe::push(const char *data, size_t size)
+{
+    if (size == 0)
+        return;
+    {
+        std::lock_guard lock(_mutex);
+        _pushLocked(data, size);
+    }
+    _changed.notify_all();
+}
+
+bool BodyPipe::offer(const char *data, size_t size, std::function<void()> onRoom)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (_state == State::begun && _queued >= _behindBytes) {
+            _onRoom = std::move(onRoom);
+            return false;
+        }
+        _pushLocked(data, size);
+    }
+    _changed.notify_all();
+    return true;
+}
+
+void BodyPipe::forgetRoom()
+{
+    std::lock_guard lock(_mutex);
+    _onRoom = nullptr;
+}
+
+void BodyPipe::_pushLocked(const char *data, size_t size)
+{
+    if (_state != State::begun || size == 0)
+        return;
+    _queued += size;
+    if (!_pieces.empty() && _pieces.back().size() + size <= _pieceBytes) {
+        _pieces.back().append(data, size);
+        return;
+    }
+    std::string piece;
+    if (!_spare.empty()) {
+        piece = std::move(_spare.back());
+        _spare.pop_back();
+    }
+    piece.reserve(std::max(size, _pieceBytes));
+    piece.assign(data, size);
+    _pieces.push_back(std::move(piece));
+}
+
+void BodyPipe::finish()
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (_state != State::begun)
+            return;
+        _state = State::finished;
+    }
+    _changed.notify_all();
+}
+
+void BodyPipe::abandon()
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (_state == State::finished || _state == State::abandoned)
+            return;
+        _state = State::abandoned;
+        _pieces.clear();
+        _spare.clear();
+        _queued = 0;
+    }
+    _changed.notify_all();
+}
+
+bool BodyPipe::begun() const
+{
+    std::lock_guard lock(_mutex);
+    return _began;
+}
+
+bool BodyPipe::waitBegun()
+{
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [this] { return _state != State::waiting; });
+    // Abandoned after it began is the reader's to find in next().
+    return _began;
+}
+
+std::optional<QByteArray> BodyPipe::contentType() const
+{
+    std::lock_guard lock(_mutex);
+    return _contentType;
+}
+
+bool BodyPipe::next(std::string &piece)
+{
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [this] { return _state != State::begun || !_pieces.empty(); });
+    if (_state == State::abandoned)
+        throw BodyAbandoned{};
+    if (_pieces.empty())
+        return false; // finished, and all of it read
+    piece.clear();
+    if (_spare.size() < kSparePieces)
+        _spare.push_back(std::move(piece));
+    piece = std::move(_pieces.front());
+    _pieces.pop_front();
+    _queued -= piece.size();
+    // Caught up halfway: the sender may go on.
+    if (_onRoom && _queued <= _behindBytes / 2) {
+        _onRoom();
+        _onRoom = nullptr;
+    }
+    return true;
+}
+
+} // namespace ruvo::http

@@ -1,0 +1,78 @@
+#pragma once
+// A success reply's body handed from the exchange, on the UI thread, to a
+// reader on a thread of its own while it arrives: a large reply is read as
+// it comes in and never held whole. The pieces are reused once read, so the
+// transfer touches little fresh memory.
+
+#include <QByteArray>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ruvo::http {
+
+// What the reader gets when the exchange ended without handing over the
+// whole body (failed, timed out, cancelled, past the ceiling). The failure
+// itself is the exchange's to report.
+struct BodyAbandoned {};
+
+class BodyPipe {
+public:
+    // About one receive buffer.
+    static constexpr size_t kPieceBytes = 512 * 1024;
+
+    // Small pushes are gathered into pieces of up to pieceBytes; offer holds
+    // the sender back while more than behindBytes wait to be read.
+    explicit BodyPipe(size_t pieceBytes = kPieceBytes, size_t behindBytes = 4 * 1024 * 1024)
+        : _pieceBytes(pieceBytes), _behindBytes(behindBytes)
+    {
+    }
+
+    // The exchange's side. begin: a success reply's body follows, in pieces;
+    // finish: all of it has arrived; abandon: no (further) body comes (a no-op
+    // once finished). Never blocks.
+    void begin(std::optional<QByteArray> contentType);
+    void push(const char *data, size_t size);
+    // push, unless the reader is that far behind: then nothing is taken,
+    // and onRoom is called (on the reader's thread, once) when it has caught
+    // up. The sender holds back meanwhile, so a body read slower than it
+    // arrives is never held whole either.
+    bool offer(const char *data, size_t size, std::function<void()> onRoom);
+    // No call of onRoom comes after this returns.
+    void forgetRoom();
+    void finish();
+    void abandon();
+    bool begun() const;
+
+    // The reader's side. Blocks until the body begins (true), or until the
+    // pipe is abandoned first (false: the reply is read the usual way).
+    bool waitBegun();
+    // The reply's Content-Type, once begun.
+    std::optional<QByteArray> contentType() const;
+    // Blocks for the next piece and puts it in `piece` (whose buffer is kept
+    // for reuse): false once the whole body has been read. Throws
+    // BodyAbandoned.
+    bool next(std::string &piece);
+
+private:
+    enum class State { waiting, begun, finished, abandoned };
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    void _pushLocked(const char *data, size_t size);
+
+    const size_t _pieceBytes;
+    const size_t _behindBytes; // queued past this, offer holds the sender back
+    size_t _queued = 0;
+    std::function<void()> _onRoom;
+    State _state = State::waiting;
+    bool _began = false;
+    std::optional<QByteArray> _contentType;
+    std::deque<std::string> _pieces;
+    std::vector<std::string> _spare;
+};
+
+} // namespace ruvo::http
