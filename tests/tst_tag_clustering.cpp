@@ -52,6 +52,9 @@ private Q_SLOTS:
     void pickedTagsClusterAsTheirCopy();
     void positionIndexAnswersAsAScan_data();
     void positionIndexAnswersAsAScan();
+    void positionIndexAroundAWholeFleet_data();
+    void positionIndexAroundAWholeFleet();
+    void levelPanKeepsTheRadius();
 };
 
 void TagClusteringTest::radius_data()
@@ -276,6 +279,49 @@ void TagClusteringTest::positionIndexAnswersAsAScan()
             QCOMPARE(byIndex[i].lat, oneByOne[i].lat);
             QCOMPARE(byIndex[i].lon, oneByOne[i].lon);
         }
+    }
+}
+
+// A view around the whole fleet answers with every tag; a view a hair
+// short of the fleet's box on any side leaves out the tags on that edge.
+void TagClusteringTest::positionIndexAroundAWholeFleet_data()
+{
+    QTest::addColumn<GeoBounds>("view");
+    const double hair = 1e-9;
+    QTest::newRow("the fleet's own box") << GeoBounds{45.7, 45.3, -73.3, -73.8};
+    QTest::newRow("a continent") << GeoBounds{70, 20, -50, -130};
+    QTest::newRow("short in the north") << GeoBounds{45.7 - hair, 45.3, -73.3, -73.8};
+    QTest::newRow("short in the south") << GeoBounds{45.7, 45.3 + hair, -73.3, -73.8};
+    QTest::newRow("short in the east") << GeoBounds{45.7, 45.3, -73.3 - hair, -73.8};
+    QTest::newRow("short in the west") << GeoBounds{45.7, 45.3, -73.3, -73.8 + hair};
+}
+
+void TagClusteringTest::positionIndexAroundAWholeFleet()
+{
+    QFETCH(GeoBounds, view);
+    QList<MapTag> tags;
+    for (int i = 0; i < 2000; ++i)
+        tags.append(tag(QString::number(i), 45.4 + (i % 37) * 0.005, -73.7 + (i % 41) * 0.006));
+    for (const auto &[lat, lon] : {std::pair{45.7, -73.5}, {45.3, -73.5}, {45.5, -73.3}, {45.5, -73.8}})
+        tags.append(tag(QStringLiteral("edge"), lat, lon));
+    QList<qsizetype> scan;
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        if (view.contains({tags[i].lat, tags[i].lon}))
+            scan.append(i);
+    const TagPositionIndex index(tags);
+    QCOMPARE(index.inView(view), scan);
+    QCOMPARE(index.inView(view), scan); // asked again
+}
+
+// The latitude of a level pan, read back from the screen, wanders in its
+// last bits; the radius, and so every cluster cell, stays as it was.
+void TagClusteringTest::levelPanKeepsTheRadius()
+{
+    for (const double zoom : {3.0, 8.5, 17.0}) {
+        const double r = clusterRadiusKm(zoom, 40.0);
+        QCOMPARE(clusterRadiusKm(zoom, std::nextafter(40.0, 41.0)), r);
+        QCOMPARE(clusterRadiusKm(zoom, std::nextafter(40.0, 39.0)), r);
+        QVERIFY(clusterRadiusKm(zoom, 40.01) != r);
     }
 }
 

@@ -226,6 +226,7 @@ private Q_SLOTS:
     void relativeTimes();
     void rowShowsNameEpcSeenAndState();
     void newestLoadWins();
+    void levelPanKeepsClustersANewLoadReplacesThem();
     void failureAndNoOrganisation();
     void looks_data();
     void looks();
@@ -662,6 +663,35 @@ void TagMapScreenTest::newestLoadWins()
     QTest::qWait(20);
     QCOMPARE(page.map()->camera(), camera);
     QVERIFY(page.f.visible("noTagsOnMap"));
+}
+
+// Zoomed out, a level pan keeps every tag in view and the radius as it
+// was: the clusters stay. Tags of a new load at the very same places are
+// drawn as themselves, not as the clusters of the tags before.
+void TagMapScreenTest::levelPanKeepsClustersANewLoadReplacesThem()
+{
+    MapPage page(europe());
+    QVERIFY(page.loaded(4));
+    page.map()->moveTo({47.0, 2.0}, 4);
+    const QStringList before = drawn(page.screen);
+    QCOMPARE(drawnCount(page.screen), 4);
+    TileMapView *map = page.map();
+    const GeoPoint east = map->camera().toGeo(QPointF(map->width() / 2.0 + 3, map->height() / 2.0));
+    map->moveTo(east, 4);
+    QCOMPARE(drawn(page.screen), before);
+    QCOMPARE(map->markers().size(), before.size());
+
+    Json renamed = europe();
+    for (Json &t : renamed)
+        t["id"] = "n" + t["id"].get<std::string>();
+    page.f.server.on("GET", "/organizations/o2/tags/map", Scripted::json(renamed));
+    page.f.selectOrganisation("o2");
+    QVERIFY(page.loaded(4));
+    map->moveTo(east, 4);
+    QStringList expected = before;
+    for (QString &cluster : expected)
+        cluster = QStringLiteral("n") + cluster.replace(u'+', QStringLiteral("+n"));
+    QCOMPARE(drawn(page.screen), expected);
 }
 
 void TagMapScreenTest::failureAndNoOrganisation()

@@ -156,7 +156,14 @@ private:
 
 double clusterRadiusKm(double zoom, double centerLat)
 {
-    const double r = std::cos(centerLat * kPi / 180) * 156543.03392 / std::pow(2.0, zoom) * 64 / 1000;
+    double r = std::cos(centerLat * kPi / 180) * 156543.03392 / std::pow(2.0, zoom) * 64 / 1000;
+    // To nine significant digits: the latitude of a level pan, read back
+    // from screen positions, wanders in its last bits, and the grid (and
+    // with it every cluster) should not wander with it.
+    if (std::isfinite(r) && r > 0) {
+        const double unit = std::pow(10.0, std::floor(std::log10(r)) - 8);
+        r = std::round(r / unit) * unit;
+    }
     // Not-a-number (a broken camera) falls to the minimum as well.
     return r >= kMinClusterRadiusKm ? r : kMinClusterRadiusKm;
 }

@@ -409,17 +409,26 @@ QList<qsizetype> TagMapScreen::_tagsToDraw() const
 void TagMapScreen::_buildMapStack()
 {
     const QList<MapTag> &tags = _tags.get();
-    _drawn = _tagsToDraw();
+    QList<qsizetype> drawn = _tagsToDraw();
     const double r = clusterRadiusKm(_zoom, _center.lat);
-    if (!_cameraReady)
-        _clusters = clusterByRadius(tags, r);
-    else
-        _clusters = clusterInView(_positions, _drawn, r);
-    QList<MapMarker> markers;
-    markers.reserve(_clusters.size());
-    for (const Cluster &c : std::as_const(_clusters))
-        markers.append(_markerFor(c));
-    _map->setMarkers(std::move(markers));
+    // The grid is fixed to the ground: a pan that keeps the same tags in
+    // view at the same radius (the whole fleet in view, say) keeps its
+    // clusters and markers.
+    const bool same = _cameraReady && _clusteredRadius == r && _clusteredTags.isSharedWith(tags) && drawn == _drawn;
+    _drawn = std::move(drawn);
+    if (!same) {
+        if (!_cameraReady)
+            _clusters = clusterByRadius(tags, r);
+        else
+            _clusters = clusterInView(_positions, _drawn, r);
+        _clusteredTags = _cameraReady ? tags : QList<MapTag>();
+        _clusteredRadius = r;
+        QList<MapMarker> markers;
+        markers.reserve(_clusters.size());
+        for (const Cluster &c : std::as_const(_clusters))
+            markers.append(_markerFor(c));
+        _map->setMarkers(std::move(markers));
+    }
 
     _resolutionText->setText(QStringLiteral("Cluster resolution: ") + fmtRadius(r));
     const qsizetype n = tags.size();

@@ -128,6 +128,9 @@ private:
     // Derived on every redraw of the map.
     QList<qsizetype> _drawn; // indexes into the tags, in their order
     QList<Cluster> _clusters;
+    // What the clusters were made of: the tags (shared, not copied) and radius.
+    QList<MapTag> _clusteredTags;
+    double _clusteredRadius = 0;
 
     ui::ContentStack *_body = nullptr;
     QWidget *_mapArea = nullptr;

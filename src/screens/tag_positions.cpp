@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 namespace ruvo {
 
@@ -53,6 +55,12 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags) : _tags(tags)
     std::vector<quint32> next(_cellStart.begin(), _cellStart.end() - 1);
     for (qsizetype i = 0; i < tags.size(); ++i)
         _order[next[_cellOf[size_t(i)]]++] = quint32(i);
+    for (const GeoPoint &p : _points) {
+        _extent.south = std::min(_extent.south, p.lat);
+        _extent.north = std::max(_extent.north, p.lat);
+        _extent.west = std::min(_extent.west, p.lon);
+        _extent.east = std::max(_extent.east, p.lon);
+    }
 }
 
 QList<qsizetype> TagPositionIndex::inView(const GeoBounds &view) const
@@ -64,6 +72,15 @@ QList<qsizetype> TagPositionIndex::inView(const GeoBounds &view) const
         return out;
     if (view.north < -90 || view.south > 90 || view.east < -180 || view.west > 180)
         return out;
+    // A view holding the whole fleet (zoomed out) holds every tag: one list
+    // for all such views, shared rather than built each time.
+    if (view.contains({_extent.south, _extent.west}) && view.contains({_extent.north, _extent.east})) {
+        if (_all.size() != _tags.size()) {
+            _all.resize(_tags.size());
+            std::iota(_all.begin(), _all.end(), qsizetype(0));
+        }
+        return _all;
+    }
     const int row0 = _row(std::max(view.south, -90.0));
     const int row1 = _row(std::min(view.north, 90.0));
     const int col0 = _col(std::max(view.west, -180.0));

@@ -8,6 +8,7 @@
 #include "platform/geo.h"
 
 #include <QList>
+#include <limits>
 #include <vector>
 
 namespace ruvo {
@@ -47,6 +48,13 @@ private:
     std::vector<quint32> _cellOf;       // the tags' cells, in list order
     std::vector<quint32> _cellStart;    // kRows * kCols + 1 offsets into _order
     std::vector<quint32> _order;        // tag indexes, cell by cell
+    // The box around every position (empty when there are none), and the
+    // answer for a view holding it, made on the first such view.
+    GeoBounds _extent{.north = -std::numeric_limits<double>::infinity(),
+                      .south = std::numeric_limits<double>::infinity(),
+                      .east = -std::numeric_limits<double>::infinity(),
+                      .west = std::numeric_limits<double>::infinity()};
+    mutable QList<qsizetype> _all;
 };
 
 } // namespace ruvo
