@@ -269,9 +269,10 @@ void TagClusteringTest::positionIndexAnswersAsAScan()
     QVERIFY(index.isFor(tags));
     QCOMPARE(index.inView(view), scan);
     QVERIFY(!TagPositionIndex(QList<MapTag>(tags)).isFor(tags.mid(1)));
-    // From 5 m to a third of the globe: cells of the index inside one
-    // cluster cell, and cells cut by cluster cell edges.
-    for (const double radiusKm : {0.005, 20.0, 55.5, 300.0, 2000.0, 15000.0}) {
+    // From a third of the globe to 5 m and back: cells of the index inside
+    // one cluster cell, and cells cut by cluster cell edges; each view
+    // clustered afresh, whatever the one before it was.
+    for (const double radiusKm : {15000.0, 2000.0, 300.0, 55.5, 20.0, 0.005, 300.0, 15000.0}) {
         const QList<Cluster> byIndex = clusterInView(index, scan, radiusKm);
         const QList<Cluster> oneByOne = clusterByRadius(tags, scan, radiusKm);
         QCOMPARE(layout(byIndex), layout(oneByOne));

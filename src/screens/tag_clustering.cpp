@@ -310,7 +310,18 @@ QList<Cluster> clusterInView(const TagPositionIndex &index, const QList<qsizetyp
     // never decreases as the position grows.
     constexpr int kUnseen = -1;
     constexpr int kMixed = -2;
-    std::vector<int> slot(TagPositionIndex::kCells, kUnseen);
+    // One slot per cell of the index, kept from view to view (a megabyte,
+    // cleared where it was written rather than made anew on every report).
+    static thread_local std::vector<int> slot(TagPositionIndex::kCells, kUnseen);
+    std::vector<quint32> written;
+    struct Clear {
+        std::vector<quint32> &cells;
+        ~Clear()
+        {
+            for (quint32 c : cells)
+                slot[c] = kUnseen;
+        }
+    } clear{written};
     const std::vector<quint32> &cells = index.cells();
     auto wholeCell = [&](quint32 cell, ClusterCell *out) {
         GeoBounds box;
@@ -329,6 +340,8 @@ QList<Cluster> clusterInView(const TagPositionIndex &index, const QList<qsizetyp
         int &s = slot[cells[size_t(t)]];
         if (s >= 0)
             return s;
+        if (s == kUnseen)
+            written.push_back(cells[size_t(t)]);
         ClusterCell whole;
         if (s == kUnseen && wholeCell(cells[size_t(t)], &whole)) {
             s = table.find(whole, fresh);
