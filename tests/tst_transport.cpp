@@ -671,6 +671,32 @@ private Q_SLOTS:
         QVERIFY(server.waitForAllClosed(1000));
     }
 
+    // A reader that stops after its first piece: the transfer it held back
+    // goes on to the end, and the call ends with the reader's result.
+    void readerThatStopsEarlyLetsTheTransferEnd()
+    {
+        http::limits().readerLagBytes = 16 * 1024;
+        http::timeouts().standardMs = 5000;
+        FakeServer server;
+        server.on("GET", "/big", Scripted::raw(200, QByteArray(4 * 1024 * 1024, ' '), "application/json"));
+        http::Request request;
+        request.method = "GET";
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/api/v1/big"));
+        std::function<int(http::BodyPipe &)> read = [](http::BodyPipe &pipe) {
+            std::string piece;
+            return pipe.next(piece) ? 1 : 0;
+        };
+        std::function<int(QByteArray &&)> whole = [](QByteArray &&) { return -1; };
+        QString result;
+        try {
+            result = QString::number(runSync(http::sendReadingAsItArrives<int>(request, 5000, read, whole)));
+        } catch (...) {
+            result = kindOf(std::current_exception());
+        }
+        QCOMPARE(result, QStringLiteral("1"));
+        QVERIFY(server.waitForAllClosed(1000));
+    }
+
     // Seven requests the server never answers do not hold up an eighth;
     // when their time runs out, their connections are closed at once.
     void stalledRequestsDoNotBlockOthers()

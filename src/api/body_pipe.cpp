@@ -93,6 +93,11 @@ void BodyPipe::abandon()
         _pieces.clear();
         _spare.clear();
         _queued = 0;
+        // A sender held back goes on (what it sends is dropped).
+        if (_onRoom) {
+            _onRoom();
+            _onRoom = nullptr;
+        }
     }
     _changed.notify_all();
 }

@@ -34,7 +34,8 @@ public:
 
     // The exchange's side. begin: a success reply's body follows, in pieces;
     // finish: all of it has arrived; abandon: no (further) body comes (a no-op
-    // once finished). Never blocks.
+    // once finished; the reader may call it too, when it reads no more: what
+    // still arrives is then dropped). Never blocks.
     void begin(std::optional<QByteArray> contentType);
     void push(const char *data, size_t size);
     // push, unless the reader is that far behind: then nothing is taken,

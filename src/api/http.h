@@ -190,6 +190,12 @@ QCoro::Task<T> sendReadingAsItArrives(Request request, int timeoutMs, std::funct
     std::function<std::optional<T>()> reading = [pipe, read = std::move(read)]() -> std::optional<T> {
         if (!pipe->waitBegun())
             return std::nullopt;
+        // However the reader ends, what still arrives after it is dropped,
+        // so a transfer held back for it never waits for it in vain.
+        struct LetGo {
+            BodyPipe &pipe;
+            ~LetGo() { pipe.abandon(); }
+        } letGo{*pipe};
         return read(*pipe);
     };
     QCoro::Task<std::optional<T>> reader = computeOnWorker(std::move(reading), WorkerPool::readers);
