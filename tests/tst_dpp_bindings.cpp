@@ -251,7 +251,12 @@ private Q_SLOTS:
 
     void anApplyFromBeforeAReloadKeepsItsHandsOffTheRow()
     {
-        f->server.on("POST", "/organizations/o1/tags/t1/passport-binding", Scripted::json({{"ok", true}}).after(500));
+        // The second apply answers well after the first, however long the
+        // reload between them takes.
+        auto calls = std::make_shared<int>(0);
+        f->server.on("POST", "/organizations/o1/tags/t1/passport-binding", [calls](const RecordedRequest &) {
+            return Scripted::json({{"ok", true}}).after(++*calls == 1 ? 500 : 2000);
+        });
         auto *screen = open();
         QTest::mouseClick(row(screen, 0).apply, Qt::LeftButton);
         QVERIFY(row(screen, 0).apply->isBusy());

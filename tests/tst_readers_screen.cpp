@@ -437,6 +437,9 @@ private Q_SLOTS:
         QCOMPARE(title, "Delete reader");
         QTRY_COMPARE(countLines(f->screenRequests(), "DELETE /api/v1/readers/r2"), 1);
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
+        // The reload has landed: while it runs the list area shows its
+        // spinner, with nothing in it to Tab to.
+        QTRY_VERIFY(!screen->loaded().loading());
         // Back to the switch, Space shows the table; Tab reaches the
         // select-all box, then the rows.
         screen->activateWindow();
