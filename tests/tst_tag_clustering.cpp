@@ -34,6 +34,16 @@ QString layout(const QList<Cluster> &clusters)
     return groups.join(u'|');
 }
 
+// The tags in a view, found one by one, in list order.
+QList<qsizetype> scanned(const QList<MapTag> &tags, const GeoBounds &view)
+{
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        if (view.contains({tags[i].lat, tags[i].lon}))
+            out.append(i);
+    return out;
+}
+
 } // namespace
 
 class TagClusteringTest : public QObject {
@@ -261,10 +271,7 @@ void TagClusteringTest::positionIndexAnswersAsAScan()
     }
     for (const auto &[lat, lon] : {std::pair{90.0, 180.0}, {-90.0, -180.0}, {46.0, -73.0}, {45.5017, -73.5673}})
         tags.append(tag(QStringLiteral("edge"), lat, lon));
-    QList<qsizetype> scan;
-    for (qsizetype i = 0; i < tags.size(); ++i)
-        if (view.contains({tags[i].lat, tags[i].lon}))
-            scan.append(i);
+    const QList<qsizetype> scan = scanned(tags, view);
     const TagPositionIndex index(tags);
     QVERIFY(index.isFor(tags));
     QCOMPARE(index.inView(view), scan);
@@ -305,10 +312,7 @@ void TagClusteringTest::positionIndexAroundAWholeFleet()
         tags.append(tag(QString::number(i), 45.4 + (i % 37) * 0.005, -73.7 + (i % 41) * 0.006));
     for (const auto &[lat, lon] : {std::pair{45.7, -73.5}, {45.3, -73.5}, {45.5, -73.3}, {45.5, -73.8}})
         tags.append(tag(QStringLiteral("edge"), lat, lon));
-    QList<qsizetype> scan;
-    for (qsizetype i = 0; i < tags.size(); ++i)
-        if (view.contains({tags[i].lat, tags[i].lon}))
-            scan.append(i);
+    const QList<qsizetype> scan = scanned(tags, view);
     const TagPositionIndex index(tags);
     QCOMPARE(index.inView(view), scan);
     QCOMPARE(index.inView(view), scan); // asked again

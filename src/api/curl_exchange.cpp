@@ -1,6 +1,7 @@
 #include "api/curl_exchange.h"
 
 #include "api/body_pipe.h"
+#include "api/reply.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -346,7 +347,7 @@ size_t Exchange::header(const char *data, size_t n)
         }
         if (piping()) {
             _pipeBegun = true;
-            _request.pipe->begin(contentType()); // to the reader: never held here
+            _request.pipe->begin(headerIn(_headers, "content-type")); // to the reader: never held here
         }
         return n;
     }
@@ -368,15 +369,6 @@ bool Exchange::downloading() const
 bool Exchange::piping() const
 {
     return _request.pipe && _status >= 200 && _status <= 299;
-}
-
-std::optional<QByteArray> Exchange::contentType() const
-{
-    for (const auto &[name, value] : std::as_const(_headers)) {
-        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return std::nullopt;
 }
 
 size_t Exchange::write(const char *data, size_t n)

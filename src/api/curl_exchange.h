@@ -98,7 +98,6 @@ private:
     size_t write(const char *data, size_t n);
     bool downloading() const;
     bool piping() const;
-    std::optional<QByteArray> contentType() const;
     size_t read(char *data, size_t n);
 
     WireRequest _request;

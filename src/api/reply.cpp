@@ -1,18 +1,24 @@
 #include "api/reply.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace ruvo {
 
-std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
+std::optional<QByteArray> headerIn(const QList<QPair<QByteArray, QByteArray>> &headers, QByteArrayView name)
 {
     for (const auto &h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
+{
+    return headerIn(headers, name);
 }
 
 namespace reply {
@@ -88,6 +94,25 @@ size_t sequenceLength(unsigned char c)
     return 0;
 }
 
+bool isAscii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) <= 127; });
+}
+
+// Latin-1 bytes appended as UTF-8 (each byte its own code point).
+template <typename Out> void appendLatin1(Out &out, std::string_view bytes)
+{
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+}
+
 const QString kNotUtf8 = QStringLiteral("The server's reply is not valid UTF-8");
 const QString kNotAscii = QStringLiteral("The server's reply is not valid ASCII");
 
@@ -134,23 +159,13 @@ QByteArray toUtf8(const QByteArray &body, Charset charset)
             throw FormatError(kNotUtf8);
         return body;
     case Charset::Ascii:
-        for (char c : body) {
-            if (static_cast<unsigned char>(c) > 127)
-                throw FormatError(kNotAscii);
-        }
+        if (!isAscii(std::string_view(body.constData(), size_t(body.size()))))
+            throw FormatError(kNotAscii);
         return body;
     case Charset::Latin1: {
         QByteArray out;
         out.reserve(body.size());
-        for (char ch : body) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c < 0x80) {
-                out.append(char(c));
-            } else {
-                out.append(char(0xC0 | (c >> 6)));
-                out.append(char(0x80 | (c & 0x3F)));
-            }
-        }
+        appendLatin1(out, std::string_view(body.constData(), size_t(body.size())));
         return out;
     }
     }
@@ -164,20 +179,11 @@ std::string_view PieceText::convert(std::string_view raw)
         _checkUtf8(raw);
         return raw;
     case Charset::Ascii:
-        for (size_t i = 0; i < raw.size() && !_bad; ++i)
-            _bad = static_cast<unsigned char>(raw[i]) > 127;
+        _bad = _bad || !isAscii(raw);
         return raw;
     case Charset::Latin1:
         _converted.clear();
-        for (char ch : raw) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c < 0x80) {
-                _converted.push_back(char(c));
-            } else {
-                _converted.push_back(char(0xC0 | (c >> 6)));
-                _converted.push_back(char(0x80 | (c & 0x3F)));
-            }
-        }
+        appendLatin1(_converted, raw);
         return _converted;
     }
     return raw;

@@ -24,6 +24,9 @@ struct HttpResponse {
     std::optional<QByteArray> header(QByteArrayView name) const;
 };
 
+// The same over a list of headers as it stands.
+std::optional<QByteArray> headerIn(const QList<QPair<QByteArray, QByteArray>> &headers, QByteArrayView name);
+
 // A page of results with the total the server reports.
 template <typename M> struct Paginated {
     QList<M> items;
