@@ -56,13 +56,18 @@ RecordGrid::RecordGrid(RecordModelBase *model, QWidget *parent)
             setCurrentIndex(_model->index(0));
         viewport()->update();
     });
-    // More cards at the end: the cards in view stay where they are.
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+    // More cards, or a reload applied by id: the cards in view stay where
+    // they are.
+    auto cardsChanged = [this] {
         updateGeometries();
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
         viewport()->update();
-    });
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, cardsChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, cardsChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, cardsChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { viewport()->update(); });
     _spin = new BusySpin(this, [this](int row) { return rowBusy(row); });
 }
 

@@ -768,13 +768,17 @@ RecordList::RecordList(RecordModelBase *model, QWidget *parent)
             setCurrentIndex(_model->index(0));
         placeFooter();
     });
-    // A further page: the list grows, the rows in view stay where they are.
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+    // A further page, or a reload applied by id: the rows in view stay
+    // where they are.
+    auto rowsChanged = [this] {
         updateGeometry();
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
         placeFooter();
-    });
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
     _spin = new BusySpin(this, [this](int row) { return _busy && _busy->contains(_model->rowId(row)); });
 }
 

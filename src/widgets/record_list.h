@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -223,11 +224,24 @@ public:
     {
     }
 
+    // Shows these records in place of the held ones, matched by id, as a
+    // reload after a save or a delete wants it: rows whose id is gone are
+    // removed, new ones inserted, the others changed in place (and moved
+    // when the order changed), so the view keeps its scroll place, its
+    // current row and what it holds by index. A first list, an empty one,
+    // or ids that are not unique reset the model.
     void setRecords(QList<T> records)
     {
-        beginResetModel();
+        if (_records.isEmpty() || records.isEmpty() || !applyById(records)) {
+            beginResetModel();
+            _records = std::move(records);
+            endResetModel();
+            return;
+        }
+        // The rows stand for the new records one to one: take the list as
+        // it is (shared, not copied) and repaint every row.
         _records = std::move(records);
-        endResetModel();
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     }
     // Adds records at the end (a further page): the rows are inserted, not
     // reset, so the view keeps its scroll position and current row.
@@ -258,6 +272,81 @@ public:
     }
 
 private:
+    // Brings the rows' ids in line with the records' (removing, moving and
+    // inserting rows); false when the ids of either list are not unique.
+    bool applyById(const QList<T> &records)
+    {
+        QStringList wantedIds;
+        wantedIds.reserve(records.size());
+        for (const T &r : records)
+            wantedIds << _id(r);
+        QHash<QString, int> wanted; // id -> its row in the new list
+        wanted.reserve(records.size());
+        for (int i = 0; i < int(wantedIds.size()); ++i)
+            wanted.insert(wantedIds[i], i);
+        if (wanted.size() != wantedIds.size())
+            return false;
+        QSet<QString> held;
+        held.reserve(_records.size());
+        for (const T &r : std::as_const(_records))
+            held.insert(_id(r));
+        if (held.size() != _records.size())
+            return false;
+        // Gone: removed in runs, from the bottom up.
+        for (int row = int(_records.size()) - 1; row >= 0;) {
+            if (wanted.contains(_id(_records.at(row)))) {
+                --row;
+                continue;
+            }
+            int first = row;
+            while (first > 0 && !wanted.contains(_id(_records.at(first - 1))))
+                --first;
+            beginRemoveRows({}, first, row);
+            _records.remove(first, row - first + 1);
+            endRemoveRows();
+            row = first - 1;
+        }
+        // Kept ones in another order: one layout change, the persistent
+        // indexes (the current row) following their records.
+        bool ordered = true;
+        for (int row = 1; row < int(_records.size()) && ordered; ++row)
+            ordered = wanted.value(_id(_records.at(row - 1))) < wanted.value(_id(_records.at(row)));
+        if (!ordered) {
+            Q_EMIT layoutAboutToBeChanged();
+            QHash<QString, int> oldRow;
+            for (int row = 0; row < int(_records.size()); ++row)
+                oldRow.insert(_id(_records.at(row)), row);
+            std::stable_sort(_records.begin(), _records.end(), [this, &wanted](const T &a, const T &b) {
+                return wanted.value(_id(a)) < wanted.value(_id(b));
+            });
+            QList<int> rowNow(_records.size(), -1); // by the row it had
+            for (int row = 0; row < int(_records.size()); ++row)
+                rowNow[oldRow.value(_id(_records.at(row)))] = row;
+            const QModelIndexList from = persistentIndexList();
+            QModelIndexList to;
+            for (const QModelIndex &i : from)
+                to << index(rowNow.value(i.row(), -1));
+            changePersistentIndexList(from, to);
+            Q_EMIT layoutChanged();
+        }
+        // New ones: inserted in runs where the new list has them.
+        for (int i = 0; i < int(records.size());) {
+            if (i < int(_records.size()) && _id(_records.at(i)) == wantedIds[i]) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < int(records.size()) && !held.contains(wantedIds[end]))
+                ++end;
+            beginInsertRows({}, i, end - 1);
+            for (int k = i; k < end; ++k)
+                _records.insert(k, records.at(k));
+            endInsertRows();
+            i = end;
+        }
+        return true;
+    }
+
     Describe _describe;
     DescribeCard _describeCard;
     IdOf _id;
