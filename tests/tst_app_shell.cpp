@@ -587,7 +587,7 @@ private Q_SLOTS:
             QTest::qWait(30);
             grabToPng(p.app.get(), "shell-" + tag);
             QWidget *page = p.router()->currentPage();
-            auto question = ui::confirm(page, "Delete reader", "Delete \"Dock door 3\"? This cannot be undone.", "Delete");
+            auto question = ui::confirm(page, ui::Confirmation{.title = "Delete reader", .message = "Delete \"Dock door 3\"? This cannot be undone."});
             ui::ConfirmDialog *d = nullptr;
             QTRY_VERIFY((d = page->findChild<ui::ConfirmDialog *>()) && d->isVisible());
             QImage shot = p.app->grab().toImage();

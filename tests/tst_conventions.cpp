@@ -257,7 +257,7 @@ private Q_SLOTS:
         QFETCH(bool, answer);
         auto *screen = new QWidget;
         screen->show();
-        auto task = ui::confirm(screen, "Delete SKU", "Delete \"A-1\"? This cannot be undone.", "Delete");
+        auto task = ui::confirm(screen, ui::Confirmation{.title = "Delete SKU", .message = "Delete \"A-1\"? This cannot be undone."});
         auto *dialog = screen->findChild<ui::ConfirmDialog *>();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());

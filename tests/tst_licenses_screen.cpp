@@ -201,7 +201,7 @@ private Q_SLOTS:
         // The reload runs: the row stays busy until it has answered.
         QVERIFY(f->screen()->findChild<ui::ContentStack *>("licenceBody"));
         QVERIFY(static_cast<LicensesScreen *>(f->screen())->licenceBusy()->contains("L3"));
-        QTRY_VERIFY(!static_cast<LicensesScreen *>(f->screen())->licenses().loading());
+        QTRY_VERIFY(!static_cast<LicensesScreen *>(f->screen())->licenses()->loading());
         QVERIFY(static_cast<LicensesScreen *>(f->screen())->licenceBusy()->isEmpty());
         QCOMPARE(licenceList()->model()->rowCount(), 100);
         QCOMPARE(listRequests().last(), "/licenses/?skip=0&limit=100");
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QTest::keyClicks(line(mint, "device_id"), "D1");
         QTest::mouseClick(mint->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(calls, 3);
-        QTRY_VERIFY(!screen->licenses().loading());
+        QTRY_VERIFY(!screen->licenses()->loading());
         QTest::qWait(600); // the late page has arrived and must change nothing
         QCOMPARE(licenceList()->model()->rowCount(), 100);
         QVERIFY(moreShown());
@@ -533,7 +533,7 @@ private Q_SLOTS:
         auto *screen = open();
         showRequests();
         QTRY_COMPARE(requestList()->model()->rowCount(), 1);
-        QTRY_VERIFY(!screen->licenses().loading());
+        QTRY_VERIFY(!screen->licenses()->loading());
         const int before = int(listRequests().size());
         clickAction(requestList(), 0, decision == "approve" ? 0 : 1);
         ui::FormDialog *d = decision == "approve" ? static_cast<ui::FormDialog *>(dialog<ApproveRequestDialog>())

@@ -266,7 +266,7 @@ private Q_SLOTS:
         QString title, message;
         QVERIFY(f->answerConfirmation(yes, &title, &message));
         QCOMPARE(title, "Reboot reader");
-        QCOMPARE(message, QStringLiteral("Send a reboot command to \"\u2068From the list\u2069\"? It will disconnect briefly."));
+        QCOMPARE(message, QStringLiteral("Send a reboot command to \"From the list\"? It will disconnect briefly."));
         if (yes)
             QTRY_COMPARE(f->screenRequests().size(), 2);
         QTRY_COMPARE(f->snack(), snack);

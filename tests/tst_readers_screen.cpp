@@ -333,7 +333,7 @@ private Q_SLOTS:
         QString title, message;
         QVERIFY(f->answerConfirmation(yes, &title, &message));
         QCOMPARE(title, "Delete reader");
-        QCOMPARE(message, QStringLiteral("Delete \"\u2068Reader r2\u2069\"? This cannot be undone."));
+        QCOMPARE(message, QStringLiteral("Delete \"Reader r2\"? This cannot be undone."));
         if (yes)
             QTRY_COMPARE(countLines(f->screenRequests(), "DELETE"), 1);
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), loads);

@@ -475,7 +475,7 @@ private Q_SLOTS:
         QString title, message;
         QVERIFY(f->answerConfirmation(yes, &title, &message));
         QCOMPARE(title, "Delete SKU");
-        QCOMPARE(message, QStringLiteral("Delete \"\u2068A-2\u2069\"? This cannot be undone."));
+        QCOMPARE(message, QStringLiteral("Delete \"A-2\"? This cannot be undone."));
         if (yes)
             QTRY_COMPARE(countLines(f->screenRequests(), "DELETE"), 1);
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), loads);
@@ -1158,7 +1158,7 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         f->signIn();
         auto *window = f->show(new QWidget, QSize(900, 600));
-        auto asked = ui::confirm(window, "Delete SKU", "Delete \"A-1\"? This cannot be undone.", "Delete");
+        auto asked = ui::confirm(window, ui::Confirmation{.title = "Delete SKU", .message = "Delete \"A-1\"? This cannot be undone."});
         ui::ConfirmDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<ui::ConfirmDialog *>()) && dialog->isVisible());
         QTRY_VERIFY(dialog->focusWidget());

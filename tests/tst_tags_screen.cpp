@@ -407,7 +407,7 @@ private Q_SLOTS:
         QString title, message;
         QVERIFY(f->answerConfirmation(yes, &title, &message));
         QCOMPARE(title, "Delete tag");
-        QCOMPARE(message, QStringLiteral("Delete \"\u2068Tag 0001\u2069\"? It will be moved to the trash."));
+        QCOMPARE(message, QStringLiteral("Delete \"Tag 0001\"? It will be moved to the trash."));
         if (yes)
             QTRY_COMPARE(countLines(f->screenRequests(), "DELETE /api/v1/organizations/o1/tags/t1"), 1);
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), loads);

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(error(), ui::kNoOrganisationText);
         QVERIFY(f->find("stateRetry")->isVisible());
         QVERIFY(!f->find("permissionsContent")->isVisible());
-        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for User in this organisation.");
+        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for \u2068User\u2069 in this organisation.");
         QTest::qWait(30);
         QVERIFY(f->screenRequests().isEmpty());
     }
@@ -88,7 +88,7 @@ private Q_SLOTS:
         open();
         QTRY_VERIFY(f->find("permissionsContent")->isVisible());
         QCOMPARE(grantTexts(), (QStringList{"tag RCU", "reader (r1) FULL", "\u2014 WRITE"}));
-        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for Ann Lee in Acme.");
+        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for \u2068Ann Lee\u2069 in \u2068Acme\u2069.");
         QCOMPARE(f->screenRequests(), QList<QByteArray>{"GET /api/v1" + kGrantsA});
     }
 
@@ -109,7 +109,7 @@ private Q_SLOTS:
 
         f->selectOrganisation("o2");
         QTRY_COMPARE(grantTexts(), QStringList{"reader FULL"});
-        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for Ann Lee in Beta.");
+        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for \u2068Ann Lee\u2069 in \u2068Beta\u2069.");
         QCOMPARE(screen->roleKey(), std::optional<QString>("operator"));
         QVERIFY(static_cast<QAbstractButton *>(f->find("preset_operator"))->isChecked());
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->server.openConnections(), 0); // the slow answer has come, or been dropped
         QTest::qWait(350);
         QCOMPARE(grantTexts(), QStringList{"item RC"});
-        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for Ann Lee in Beta.");
+        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for \u2068Ann Lee\u2069 in \u2068Beta\u2069.");
     }
 
     void applyRole()

@@ -354,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage before = window.grab().toImage();
 
-        auto question = ui::confirm(page, "Delete reader", "Delete \"Dock door 3\"? This cannot be undone.", "Delete");
+        auto question = ui::confirm(page, ui::Confirmation{.title = "Delete reader", .message = "Delete \"Dock door 3\"? This cannot be undone."});
         ui::ConfirmDialog *d = nullptr;
         QTRY_VERIFY((d = page->findChild<ui::ConfirmDialog *>()) && d->isVisible());
         QVERIFY(d->scrim() && d->scrim()->isVisible());
@@ -401,7 +401,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         for (bool escape : {true, false}) {
-            auto question = ui::confirm(opener, "Delete reader", "Delete \"Dock door 3\"?", "Delete");
+            auto question = ui::confirm(opener, ui::Confirmation{.title = "Delete reader", .message = "Delete \"Dock door 3\"?"});
             ui::ConfirmDialog *d = nullptr;
             QTRY_VERIFY((d = opener->findChild<ui::ConfirmDialog *>()) && d->isVisible());
             QApplication::setActiveWindow(d);

@@ -3,8 +3,8 @@
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"
 #include "widgets/looks.h"
-#include "widgets/page_title_row.h"
 #include "widgets/tab_view.h"
+#include "widgets/tool_page.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -29,16 +29,8 @@ ui::Cell timeCell(const Json &value)
     return when;
 }
 
-// A list that pages inside its tab, over the tab's state view.
-ui::RecordList *pagedList(ui::RecordModelBase *model, const QString &name)
-{
-    auto *list = new ui::RecordList(model);
-    list->setObjectName(name);
-    list->setRowsActivatable(false, true);
-    list->setRowHeight(62);
-    return list;
-}
-
+// The look of both lists: rows that only show, in a card in their tab.
+const ui::SectionLook kLook{.rowHeight = 62, .activatable = false};
 } // namespace
 
 bool AdminAuditScreen::isActive(const Json &session)
@@ -86,48 +78,29 @@ ui::RowSpec AdminAuditScreen::_sessionRow(const Json &session)
                        .actions = actions};
 }
 
-AdminAuditScreen::AdminAuditScreen(QWidget *parent)
-    : ui::Screen(parent), _events(this, [this] { _refresh(); }, kPageSize, ui::LoadRule::permission),
-      _sessions(this, [this] { _refresh(); }, kPageSize, ui::LoadRule::permission)
+AdminAuditScreen::AdminAuditScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("adminAuditScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *header = new ui::PageTitleRow(QStringLiteral("Audit Log"));
-    header->setBackToHub(kHub);
-    column->addWidget(header);
+    auto *page = new ui::ToolPage(this, QStringLiteral("Audit Log"), kHub, ui::ToolPage::Layout::tabs);
+    page->tabs()->setObjectName(QStringLiteral("auditTabs"));
 
-    _tabs = new ui::TabView;
-    _tabs->setObjectName(QStringLiteral("auditTabs"));
-    _tabs->addTab(QStringLiteral("Auth events"), _eventsPage());
-    _tabs->addTab(QStringLiteral("Sessions"), _sessionsPage());
-    column->addWidget(_tabs, 1);
+    _events = new ui::ListSection<Json>(this, {.row = _eventRow,
+                                               .id = recordId,
+                                               .emptyText = QStringLiteral("No authentication events"),
+                                               .rule = ui::LoadRule::permission,
+                                               .pageSize = kPageSize,
+                                               .look = kLook});
+    _events->list()->setObjectName(QStringLiteral("eventList"));
+    _events->card()->setObjectName(QStringLiteral("eventsCard"));
+    _events->body()->setObjectName(QStringLiteral("eventsBody"));
+    page->addTab(QStringLiteral("Auth events"), _events);
+    page->addTab(QStringLiteral("Sessions"), _sessionsPage());
 
-    connect(&_revoking, &ui::BusyRows::changed, this, [this] { _sessionList->viewport()->update(); });
     // Both lists at once, whichever tab is in front.
     loadWhenShown([this] {
         _loadEvents();
         _loadSessions();
     });
-    _refresh();
-}
-
-QWidget *AdminAuditScreen::_eventsPage()
-{
-    _eventModel = new ui::RecordListModel<Json>(_eventRow, recordId);
-    _eventList = pagedList(_eventModel, QStringLiteral("eventList"));
-    _events.attach(_eventModel, _eventList);
-    auto *card = new ui::VisionCard(_eventList, QMargins(0, 0, 0, 0));
-    card->setObjectName(QStringLiteral("eventsCard"));
-    auto *holder = new QWidget;
-    auto *holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(0, 0, 0, 4);
-    holderColumn->addWidget(card);
-    holderColumn->addStretch(1);
-    _eventsBody = new ui::ContentStack(holder);
-    _eventsBody->setObjectName(QStringLiteral("eventsBody"));
-    return _eventsBody;
 }
 
 QWidget *AdminAuditScreen::_sessionsPage()
@@ -145,58 +118,39 @@ QWidget *AdminAuditScreen::_sessionsPage()
     _activeSwitch->setObjectName(QStringLiteral("activeOnlySwitch"));
     column->addWidget(switchRow);
 
-    _sessionModel = new ui::RecordListModel<Json>(_sessionRow, recordId);
-    _sessionList = pagedList(_sessionModel, QStringLiteral("sessionList"));
-    _sessionList->setBusyRows(&_revoking);
-    _sessions.attach(_sessionModel, _sessionList);
-    connect(_sessionList, &ui::RecordList::actionTriggered, this,
-            [this](int row, const QString &) { _revoke(_sessionModel->record(row)); });
-    auto *card = new ui::VisionCard(_sessionList, QMargins(0, 0, 0, 0));
-    card->setObjectName(QStringLiteral("sessionsCard"));
-    auto *holder = new QWidget;
-    auto *holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(0, 0, 0, 4);
-    holderColumn->addWidget(card);
-    holderColumn->addStretch(1);
-    _sessionsBody = new ui::ContentStack(holder);
-    _sessionsBody->setObjectName(QStringLiteral("sessionsBody"));
-    column->addWidget(_sessionsBody, 1);
+    _sessions = new ui::ListSection<Json>(this, {.row = _sessionRow,
+                                                 .id = recordId,
+                                                 .emptyText = QStringLiteral("No sessions"),
+                                                 .rule = ui::LoadRule::permission,
+                                                 .pageSize = kPageSize,
+                                                 .look = kLook});
+    _sessions->list()->setObjectName(QStringLiteral("sessionList"));
+    _sessions->card()->setObjectName(QStringLiteral("sessionsCard"));
+    _sessions->body()->setObjectName(QStringLiteral("sessionsBody"));
+    _sessions->addCommand(
+        {.action = kRevokeAction,
+         .confirm = ui::Confirmation{.title = QStringLiteral("Revoke session"),
+                                     .message = QStringLiteral("Revoke the session for \"%1\"? They will be signed out."),
+                                     .action = QStringLiteral("Revoke")},
+         .subject = [](const Json &s) { return read::firstText(s, "email", "user_id").value_or(recordId(s)); },
+         .run = [](ApiClient api, QString id, Json) { return api.revokeSession(id); },
+         .snack = QStringLiteral("Session revoked.")});
+    // The switch rests while the first page of sessions loads.
+    connect(_sessions, &ui::ListSectionBase::changed, this,
+            [this] { _activeSwitch->setEnabled(!_sessions->loading()); });
+    column->addWidget(_sessions, 1);
     return page;
 }
 
 void AdminAuditScreen::_loadEvents()
 {
-    _events.start([](ApiClient api, int skip) { return api.authEvents(skip); });
+    _events->startPages([](ApiClient api, int skip) { return api.authEvents(skip); });
 }
 
 void AdminAuditScreen::_loadSessions()
 {
-    _sessions.start([active = _activeOnly](ApiClient api, int skip) { return api.adminSessions(active, skip); });
-}
-
-void AdminAuditScreen::_revoke(const Json &session)
-{
-    const QString id = recordId(session);
-    if (id.isEmpty())
-        return;
-    const QString name = read::firstText(session, "email", "user_id").value_or(id);
-    act([id](ApiClient api) { return api.revokeSession(id); },
-        {.confirm = ui::Confirmation{.title = QStringLiteral("Revoke session"),
-                                     .message = QStringLiteral("Revoke the session for \"") + name
-                                         + QStringLiteral("\"? They will be signed out."),
-                                     .action = QStringLiteral("Revoke")},
-         .busyRow = {&_revoking, id}},
-        [this] {
-            _snack(QStringLiteral("Session revoked."));
-            _loadSessions();
-        });
-}
-
-void AdminAuditScreen::_refresh()
-{
-    _eventsBody->set(_events.view(QStringLiteral("No authentication events"), [this] { _loadEvents(); }));
-    _sessionsBody->set(_sessions.view(QStringLiteral("No sessions"), [this] { _loadSessions(); }));
-    _activeSwitch->setEnabled(!_sessions.loading());
+    _sessions->startPages(
+        [active = _activeOnly](ApiClient api, int skip) { return api.adminSessions(active, skip); });
 }
 
 } // namespace ruvo

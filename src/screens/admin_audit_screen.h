@@ -9,15 +9,12 @@
 // "Active sessions only" switch, a revocation) belonged to the earlier
 // list and is dropped (ui::PagedLoader).
 
-#include "widgets/paged_loader.h"
-#include "widgets/record_list.h"
-#include "widgets/screen_kit.h"
+#include "widgets/list_section.h"
 
 namespace ruvo {
 
 namespace ui {
 class Switch;
-class TabView;
 } // namespace ui
 
 class AdminAuditScreen : public ui::Screen {
@@ -34,32 +31,19 @@ public:
     static ui::RowSpec _sessionRow(const Json &session);
 
     void _loadEvents();
-    void _loadMoreEvents() { _events.loadMore(); }
     void _loadSessions();
-    void _loadMoreSessions() { _sessions.loadMore(); }
-    void _revoke(const Json &session);
 
-    const ui::PagedLoader<Json> &events() const { return _events; }
-    const ui::PagedLoader<Json> &sessions() const { return _sessions; }
+    ui::ListSection<Json> *events() const { return _events; }
+    ui::ListSection<Json> *sessions() const { return _sessions; }
     bool activeOnly() const { return _activeOnly; }
 
 private:
-    void _refresh();
-    QWidget *_eventsPage();
     QWidget *_sessionsPage();
 
     bool _activeOnly = false;
-    ui::PagedLoader<Json> _events;
-    ui::PagedLoader<Json> _sessions;
-    ui::TabView *_tabs;
-    ui::ContentStack *_eventsBody = nullptr;
-    ui::ContentStack *_sessionsBody = nullptr;
-    ui::RecordListModel<Json> *_eventModel = nullptr;
-    ui::RecordListModel<Json> *_sessionModel = nullptr;
-    ui::RecordList *_eventList = nullptr;
-    ui::RecordList *_sessionList = nullptr;
+    ui::ListSection<Json> *_events;
+    ui::ListSection<Json> *_sessions;
     ui::Switch *_activeSwitch = nullptr;
-    ui::BusyRows _revoking;
 };
 
 } // namespace ruvo

@@ -309,10 +309,12 @@ void AdminDemoScreen::_runAction(const QString &key, std::function<QCoro::Task<v
 void AdminDemoScreen::_confirmPurge()
 {
     QPointer<AdminDemoScreen> self(this);
-    ui::kit::confirmThen(this, QStringLiteral("Purge demo data"),
-                         QStringLiteral("Wipe all demo data now? This permanently removes visitor-created records "
-                                        "and cannot be undone."),
-                         QStringLiteral("Purge now"), QColor::fromRgba(brand::red), [self] {
+    ui::kit::confirmThen(this,
+                         {.title = QStringLiteral("Purge demo data"),
+                          .message = QStringLiteral("Wipe all demo data now? This permanently removes "
+                                                    "visitor-created records and cannot be undone."),
+                          .action = QStringLiteral("Purge now")},
+                         [self] {
                              if (self)
                                  self->_runAction(QStringLiteral("purge"),
                                                   [](ApiClient api) { return api.demoPurgeNow(); },

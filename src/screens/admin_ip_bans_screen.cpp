@@ -199,8 +199,9 @@ void AdminIpBansScreen::_unban(const Json &ban)
     const QString label = read::firstText(ban, "ip", "ip_address").value_or(id);
     act([id](ApiClient api) { return api.unbanIp(id); },
         {.confirm = ui::Confirmation{.title = QStringLiteral("Lift ban"),
-                                     .message = QStringLiteral("Remove the ban on \"") + label + QStringLiteral("\"?"),
-                                     .action = QStringLiteral("Unban")},
+                                     .message = QStringLiteral("Remove the ban on \"%1\"?"),
+                                     .action = QStringLiteral("Unban"),
+                                     .subject = label},
          .busyRow = {&_unbanning, id}},
         [this] {
             _snack(QStringLiteral("Ban lifted."));

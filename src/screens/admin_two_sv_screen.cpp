@@ -206,11 +206,11 @@ void AdminTwoSvScreen::_reset(const Json &user)
     const QString name = read::firstText(user, "full_name", "email").value_or(id);
     act([id](ApiClient api) { return api.resetUserTwoSv(id); },
         {.confirm = ui::Confirmation{.title = QStringLiteral("Reset two-step verification"),
-                                     .message = QStringLiteral("Clear two-step verification enrollment for \"")
-                                         + name
-                                         + QStringLiteral("\"? They will be able to sign in without a second "
-                                                          "factor until they re-enroll."),
-                                     .action = QStringLiteral("Reset")},
+                                     .message = QStringLiteral("Clear two-step verification enrollment for \"%1\"? "
+                                                               "They will be able to sign in without a second "
+                                                               "factor until they re-enroll."),
+                                     .action = QStringLiteral("Reset"),
+                                     .subject = name},
          .busyRow = {&_resetting, id}},
         [this] {
             _snack(QStringLiteral("Enrollment reset."));

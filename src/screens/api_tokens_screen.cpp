@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
+#include "widgets/tool_page.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -141,86 +142,43 @@ ui::RowSpec ApiTokensScreen::_tokenRow(const Json &token)
 
 // ---- the screen ----
 
-ApiTokensScreen::ApiTokensScreen(QWidget *parent)
-    : ui::Screen(parent), _tokens(this, [this] { _refresh(); }, ui::LoadRule::availability),
-      _revoking(new ui::BusyRows(ui::BusyRows::Rule::one, this)),
-      _model(new ui::RecordListModel<Json>(&ApiTokensScreen::_tokenRow, &idOf, this))
+ApiTokensScreen::ApiTokensScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("apiTokensScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 4);
-    column->setSpacing(0);
-
-    auto *header = new ui::PageTitleRow(QStringLiteral("API Tokens"));
-    header->setBackToHub(QStringLiteral("/admin/system-administration"));
+    auto *page = new ui::ToolPage(this, QStringLiteral("API Tokens"), QStringLiteral("/admin/system-administration"),
+                                  ui::ToolPage::Layout::fill);
     auto *create = new ui::Button(QStringLiteral("New token"), ui::Button::Kind::filled);
     create->setObjectName(QStringLiteral("newTokenButton"));
     create->setIconName(QStringLiteral("add"));
-    header->addAction(create);
-    column->addWidget(header);
-    column->addSpacing(16);
+    page->header()->addAction(create);
 
-    _list = new ui::RecordList(_model);
-    _list->setObjectName(QStringLiteral("tokenList"));
-    _list->setRowHeight(kRowHeight);
-    _list->setBusyRows(_revoking);
     // A row opens nothing, yet the list stays a Tab stop: the menu key
     // (or Shift+F10) on a row offers its "Revoke".
-    _list->setRowsActivatable(false);
-    _list->setFocusPolicy(Qt::StrongFocus);
-    // The card as tall as its rows, scrolling only when they outgrow the page.
-    _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
-    card->setObjectName(QStringLiteral("tokenCard"));
-    card->contentLayout()->addWidget(_list);
-    auto *page = new QWidget;
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 4); // room for the card's shadow
-    pageColumn->addWidget(card);
-    pageColumn->addStretch(1);
-    _body = new ui::ContentStack(page);
-    _body->setObjectName(QStringLiteral("tokenBody"));
-    column->addWidget(_body, 1);
+    _tokens = new ui::ListSection<Json>(this, {.row = &ApiTokensScreen::_tokenRow,
+                                               .id = &idOf,
+                                               .emptyText = QStringLiteral("No API tokens"),
+                                               .rule = ui::LoadRule::availability,
+                                               .look = {.rowHeight = kRowHeight, .activatable = false}});
+    _tokens->list()->setObjectName(QStringLiteral("tokenList"));
+    _tokens->card()->setObjectName(QStringLiteral("tokenCard"));
+    _tokens->body()->setObjectName(QStringLiteral("tokenBody"));
+    _tokens->addCommand({.action = QStringLiteral("revoke"),
+                         .confirm = ui::Confirmation{.title = QStringLiteral("Revoke token"),
+                                                     .message = QStringLiteral("Revoke the API token \"%1\"? Any "
+                                                                               "client using it will stop working."),
+                                                     .action = QStringLiteral("Revoke")},
+                         .subject = [](const Json &token) { return read::firstText(token, "name").value_or(idOf(token)); },
+                         .run = [](ApiClient api, QString id, Json) { return api.revokeApiToken(id); },
+                         .snack = QStringLiteral("Token revoked.")});
+    page->addSection(_tokens);
 
     connect(create, &QAbstractButton::clicked, this, [this] { _createDialog(); });
-    connect(_list, &ui::RecordList::actionTriggered, this, [this](int row, const QString &action) {
-        if (action == QLatin1String("revoke"))
-            _revoke(_model->record(row));
-    });
     loadWhenShown([this] { _load(); });
-    _refresh();
-}
-
-void ApiTokensScreen::_refresh()
-{
-    if (_tokens.loading() || _tokens.error())
-        _model->setRecords({}); // the held tokens are not shown meanwhile
-    else
-        _model->setRecords(_tokens.get());
-    _body->set(_tokens.view(_model->rowCount() == 0, QStringLiteral("No API tokens"), [this] { _load(); }));
 }
 
 void ApiTokensScreen::_load()
 {
-    _tokens.start([](ApiClient api) { return api.apiTokens(); });
-}
-
-void ApiTokensScreen::_revoke(const Json &token)
-{
-    const QString id = idOf(token);
-    if (id.isEmpty())
-        return; // nothing names it to the server
-    const QString name = read::firstText(token, "name").value_or(id);
-    act([id](ApiClient api) { return api.revokeApiToken(id); },
-        {.confirm = ui::Confirmation{QStringLiteral("Revoke token"),
-                                     QStringLiteral("Revoke the API token \"") + name
-                                         + QStringLiteral("\"? Any client using it will stop working."),
-                                     QStringLiteral("Revoke"), QColor::fromRgba(brand::red)},
-         .busyRow = {_revoking, id}},
-        [this] {
-            _snack(QStringLiteral("Token revoked."));
-            _load();
-        });
+    _tokens->start([](ApiClient api) { return api.apiTokens(); });
 }
 
 void ApiTokensScreen::_createDialog()

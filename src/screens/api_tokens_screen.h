@@ -6,7 +6,8 @@
 // never stored, logged or kept once that dialog has closed: the list shows
 // only its prefix.
 
-#include "widgets/screen_kit.h"
+#include "widgets/form_dialog.h"
+#include "widgets/list_section.h"
 
 #include <QList>
 
@@ -57,22 +58,15 @@ public:
     static QString _scopesSummary(const Json &token);
     static ui::RowSpec _tokenRow(const Json &token);
 
-    const ui::Loader<QList<Json>> &tokens() const { return _tokens; }
+    ui::ListSection<Json> *tokens() const { return _tokens; }
 
     void _load();
-    void _revoke(const Json &token);
     void _createDialog();
     // The once-only display; `closed` runs when its "Close" ends it.
     void _showTokenDialog(const QString &token, std::function<void()> closed);
 
 private:
-    void _refresh();
-
-    ui::Loader<QList<Json>> _tokens;
-    ui::BusyRows *_revoking;
-    ui::RecordListModel<Json> *_model;
-    ui::RecordList *_list;
-    ui::ContentStack *_body;
+    ui::ListSection<Json> *_tokens;
 };
 
 } // namespace ruvo

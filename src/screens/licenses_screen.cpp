@@ -7,6 +7,7 @@
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 #include "widgets/tab_view.h"
+#include "widgets/tool_page.h"
 
 #include <QFontDatabase>
 #include <QVBoxLayout>
@@ -38,20 +39,10 @@ ui::RowAction labelAction(const char *id, const char *label, QRgb color)
             .label = QString::fromLatin1(label)};
 }
 
-// A list placed straight in a tab: as tall as its rows, or filling the tab
-// and scrolling.
-ui::ContentStack *listPage(ui::RecordList *list, const QString &name)
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(list);
-    column->addStretch(1);
-    auto *body = new ui::ContentStack(holder);
-    body->setObjectName(name);
-    return body;
-}
+// Both lists sit straight in their tab, without a card.
+const ui::SectionLook kLook{.card = false, .rowHeight = 80, .rowPadding = 4};
 
+QString requestId(const Json &r) { return read::firstText(r, "id").value_or(QString()); }
 } // namespace
 
 QString LicensesScreen::_licenseId(const Json &record) { return read::firstText(record, "id", "key").value_or(QString()); }
@@ -91,193 +82,87 @@ ui::RowSpec LicensesScreen::_requestRow(const Json &request)
     };
 }
 
-LicensesScreen::LicensesScreen(QWidget *parent)
-    : ui::Screen(parent), _licenceBusy(new ui::BusyRows(ui::BusyRows::Rule::one, this)),
-      _requestBusy(new ui::BusyRows(ui::BusyRows::Rule::one, this)),
-      _licenses(this, [this] { _refresh(); }, kPageSize, ui::LoadRule::availability),
-      _requests(this, [this] { _refresh(); }, ui::LoadRule::availability)
+LicensesScreen::LicensesScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("licensesScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *header = new ui::PageTitleRow(QStringLiteral("Licenses"));
-    header->setObjectName(QStringLiteral("licensesHeader"));
-    header->setBackToHub(QStringLiteral("/admin/system-administration"));
+    auto *page = new ui::ToolPage(this, QStringLiteral("Licenses"), QStringLiteral("/admin/system-administration"),
+                                  ui::ToolPage::Layout::tabs);
+    page->header()->setObjectName(QStringLiteral("licensesHeader"));
+    page->tabs()->setObjectName(QStringLiteral("licenceTabs"));
     auto *mint = new ui::Button(QStringLiteral("Mint license"), ui::Button::Kind::filled);
     mint->setObjectName(QStringLiteral("mintButton"));
     mint->setIconName(QStringLiteral("add"));
     mint->setPadding(18, 14);
     connect(mint, &QAbstractButton::clicked, this, [this] { _mintDialog(); });
-    header->addAction(mint);
-    column->addWidget(header);
-    column->addSpacing(12);
+    page->header()->addAction(mint);
 
-    _tabs = new ui::TabView(nullptr, 16);
-    _tabs->setObjectName(QStringLiteral("licenceTabs"));
-    _tabs->addTab(QStringLiteral("Licenses"), _licensesTab());
-    _tabs->addTab(QStringLiteral("Requests"), _requestsTab());
-    column->addWidget(_tabs, 1);
-    // Top to bottom, whatever order the parts were built in.
-    setTabOrder(mint, _tabs->bar());
-    setTabOrder(_tabs->bar(), _licenceList);
-    setTabOrder(_licenceList, _requestList);
+    _licenses = new ui::ListSection<Json>(this, {.row = _licenseRow,
+                                                 .id = _licenseId,
+                                                 .emptyText = QStringLiteral("No licenses"),
+                                                 .rule = ui::LoadRule::availability,
+                                                 .pageSize = kPageSize,
+                                                 .look = kLook});
+    _licenses->list()->setObjectName(QStringLiteral("licenceList"));
+    _licenses->body()->setObjectName(QStringLiteral("licenceBody"));
+    _licenses->addCommand({.action = QStringLiteral("edit"),
+                           .dialog = [](QWidget *parent, const Json &r) { return new EditLicenseDialog(parent, r); }});
+    _licenses->addCommand(
+        {.action = QStringLiteral("delete"),
+         .confirm = ui::Confirmation{.title = QStringLiteral("Delete license"),
+                                     .message = QStringLiteral("Delete the license \"%1\"? This cannot be undone.")},
+         .subject = [](const Json &r) { return read::firstText(r, "key", "customer_name").value_or(_licenseId(r)); },
+         .run = [](ApiClient api, QString id, Json) { return api.deleteLicense(id); },
+         .snack = QStringLiteral("License deleted.")});
+
+    _requests = new ui::ListSection<Json>(this, {.row = _requestRow,
+                                                 .id = requestId,
+                                                 .emptyText = QStringLiteral("No pending requests"),
+                                                 .rule = ui::LoadRule::availability,
+                                                 .look = kLook});
+    _requests->list()->setObjectName(QStringLiteral("requestList"));
+    _requests->body()->setObjectName(QStringLiteral("requestBody"));
+    // A decision's entries go as its body ({} when none were given).
+    auto entries = [](Json answer) { return answer.is_object() ? answer : Json::object(); };
+    _requests->addCommand(
+        {.action = QStringLiteral("approve"),
+         .dialog = [](QWidget *parent, const Json &r) { return new ApproveRequestDialog(parent, r); },
+         .run = [entries](ApiClient api, QString id, Json answer) {
+             return ui::kit::ignoring(api.approveLicenseRequest(id, entries(answer)));
+         },
+         .snack = QStringLiteral("Request approved."),
+         // The requests first, then the records (the new licence).
+         .reload = {_requests->reloadStep(), _licenses->reloadStep()}});
+    _requests->addCommand(
+        {.action = QStringLiteral("reject"),
+         .dialog = [](QWidget *parent, const Json &r) { return new RejectRequestDialog(parent, r); },
+         .run = [entries](ApiClient api, QString id, Json answer) {
+             return ui::kit::ignoring(api.rejectLicenseRequest(id, entries(answer)));
+         },
+         .snack = QStringLiteral("Request rejected.")});
+
+    page->addTab(QStringLiteral("Licenses"), _licenses);
+    page->addTab(QStringLiteral("Requests"), _requests);
 
     // Both tabs load together, once; a tab switch only shows the other.
     loadWhenShown([this] {
         _loadLicenses();
         _loadRequests();
     });
-    _refresh();
-}
-
-QWidget *LicensesScreen::_licensesTab()
-{
-    _licenceModel = new ui::RecordListModel<Json>(_licenseRow, _licenseId);
-    _licenceList = new ui::RecordList(_licenceModel);
-    _licenceList->setObjectName(QStringLiteral("licenceList"));
-    _licenceList->setRowHeight(80);
-    _licenceList->setRowPadding(4);
-    _licenceList->setBusyRows(_licenceBusy);
-    _licenses.attach(_licenceModel, _licenceList);
-    connect(_licenceList, &ui::RecordList::actionTriggered, this, [this](int row, const QString &action) {
-        const Json record = _licenceModel->record(row);
-        if (action == QLatin1String("edit"))
-            _editDialog(record);
-        else if (action == QLatin1String("delete"))
-            _delete(record);
-    });
-    _licenceBody = listPage(_licenceList, QStringLiteral("licenceBody"));
-    return _licenceBody;
-}
-
-QWidget *LicensesScreen::_requestsTab()
-{
-    _requestModel = new ui::RecordListModel<Json>(_requestRow, [](const Json &r) {
-        return read::firstText(r, "id").value_or(QString());
-    });
-    _requestList = new ui::RecordList(_requestModel);
-    _requestList->setObjectName(QStringLiteral("requestList"));
-    _requestList->setRowHeight(80);
-    _requestList->setRowPadding(4);
-    _requestList->setBusyRows(_requestBusy);
-    connect(_requestList, &ui::RecordList::actionTriggered, this, [this](int row, const QString &action) {
-        const Json request = _requestModel->record(row);
-        if (action == QLatin1String("approve"))
-            _approve(request);
-        else if (action == QLatin1String("reject"))
-            _reject(request);
-    });
-    _requestBody = listPage(_requestList, QStringLiteral("requestBody"));
-    return _requestBody;
-}
-
-void LicensesScreen::_refresh()
-{
-    if (!_licenceBody || !_requestBody)
-        return;
-    _licenceBody->set(_licenses.view(QStringLiteral("No licenses"), [this] { _loadLicenses(); }));
-    _requestBody->set(_requests.view(_requests.get().isEmpty(), QStringLiteral("No pending requests"),
-                                     [this] { _loadRequests(); }));
 }
 
 void LicensesScreen::_loadLicenses()
 {
-    _licenses.start([](ApiClient api, int skip) { return api.licenses(skip); });
+    _licenses->startPages([](ApiClient api, int skip) { return api.licenses(skip); });
 }
 
 void LicensesScreen::_loadRequests()
 {
-    _requests.start([](ApiClient api) { return api.licenseRequests(); },
-                    [this](QList<Json> &list) { _requestModel->setRecords(list); });
+    _requests->start([](ApiClient api) { return api.licenseRequests(); });
 }
 
 void LicensesScreen::_mintDialog()
 {
     openDialog(new MintLicenseDialog(this), [this] { _loadLicenses(); });
-}
-
-void LicensesScreen::_editDialog(const Json &record)
-{
-    openDialog(new EditLicenseDialog(this, record), [this] { _loadLicenses(); });
-}
-
-void LicensesScreen::_delete(const Json &record)
-{
-    const QString id = _licenseId(record);
-    if (id.isEmpty())
-        return;
-    const QString name = read::firstText(record, "key", "customer_name").value_or(id);
-    QPointer<LicensesScreen> self(this);
-    ui::kit::confirmThen(
-        this, QStringLiteral("Delete license"),
-        QStringLiteral("Delete the license \"") + name + QStringLiteral("\"? This cannot be undone."),
-        QStringLiteral("Delete"), QColor::fromRgba(brand::red), [self, id] {
-            if (!self)
-                return;
-            // Held through the reload that follows, released either way.
-            self->_licenceBusy->hold(id);
-            self->act([id](ApiClient api) { return api.deleteLicense(id); },
-                      {.failed =
-                           [self, id](std::exception_ptr failure) {
-                               self->_snack(ui::actionErrorText(failure));
-                               self->_licenceBusy->release(id);
-                           }},
-                      [self, id] {
-                          self->_snack(QStringLiteral("License deleted."));
-                          self->_loadLicenses();
-                          self->_licenses.whenSettled([self, id] { self->_licenceBusy->release(id); });
-                      });
-        });
-}
-
-void LicensesScreen::_approve(const Json &request)
-{
-    const QString id = read::firstText(request, "id").value_or(QString());
-    if (id.isEmpty())
-        return;
-    openDialog(new ApproveRequestDialog(this, request), [this, id](Json entries) { _decide(id, entries, true); });
-}
-
-void LicensesScreen::_reject(const Json &request)
-{
-    const QString id = read::firstText(request, "id").value_or(QString());
-    if (id.isEmpty())
-        return;
-    openDialog(new RejectRequestDialog(this, request), [this, id](Json entries) { _decide(id, entries, false); });
-}
-
-void LicensesScreen::_decide(const QString &id, Json entries, bool approve)
-{
-    if (!entries.is_object())
-        entries = Json::object();
-    QPointer<LicensesScreen> self(this);
-    _requestBusy->hold(id);
-    auto failed = [self, id](std::exception_ptr failure) {
-        self->_snack(ui::actionErrorText(failure));
-        self->_requestBusy->release(id);
-    };
-    auto release = [self, id] { self->_requestBusy->release(id); };
-    if (approve) {
-        act([id, entries](ApiClient api) { return api.approveLicenseRequest(id, entries); }, {.failed = failed},
-            [self, release](Json) {
-                self->_snack(QStringLiteral("Request approved."));
-                // The requests first, then the records (the new licence).
-                self->_loadRequests();
-                self->_requests.whenSettled([self, release] {
-                    self->_loadLicenses();
-                    self->_licenses.whenSettled(release);
-                });
-            });
-    } else {
-        act([id, entries](ApiClient api) { return api.rejectLicenseRequest(id, entries); }, {.failed = failed},
-            [self, release](Json) {
-                self->_snack(QStringLiteral("Request rejected."));
-                self->_loadRequests();
-                self->_requests.whenSettled(release);
-            });
-    }
 }
 
 } // namespace ruvo

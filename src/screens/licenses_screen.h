@@ -11,16 +11,9 @@
 // After an approval the requests reload first, then the records.
 
 #include "core/json.h"
-#include "widgets/paged_loader.h"
-#include "widgets/record_list.h"
-#include "widgets/screen_kit.h"
+#include "widgets/list_section.h"
 
 namespace ruvo {
-
-namespace ui {
-class TabView;
-class ContentStack;
-} // namespace ui
 
 class LicensesScreen : public ui::Screen {
     Q_OBJECT
@@ -36,36 +29,19 @@ public:
     static ui::RowSpec _licenseRow(const Json &record);
     static ui::RowSpec _requestRow(const Json &request);
 
-    const ui::PagedLoader<Json> &licenses() const { return _licenses; }
-    const ui::Loader<QList<Json>> &requests() const { return _requests; }
-    ui::BusyRows *licenceBusy() const { return _licenceBusy; }
-    ui::BusyRows *requestBusy() const { return _requestBusy; }
+    ui::ListSection<Json> *licenses() const { return _licenses; }
+    ui::ListSection<Json> *requests() const { return _requests; }
+    ui::BusyRows *licenceBusy() const { return _licenses->busyRows(); }
+    ui::BusyRows *requestBusy() const { return _requests->busyRows(); }
 
     void _loadLicenses();
     void _loadRequests();
 
 private:
-    QWidget *_licensesTab();
-    QWidget *_requestsTab();
-    void _refresh();
     void _mintDialog();
-    void _editDialog(const Json &record);
-    void _delete(const Json &record);
-    void _approve(const Json &request);
-    void _reject(const Json &request);
-    void _decide(const QString &id, Json entries, bool approve);
 
-    ui::TabView *_tabs = nullptr;
-    ui::ContentStack *_licenceBody = nullptr;
-    ui::ContentStack *_requestBody = nullptr;
-    ui::RecordListModel<Json> *_licenceModel = nullptr;
-    ui::RecordListModel<Json> *_requestModel = nullptr;
-    ui::RecordList *_licenceList = nullptr;
-    ui::RecordList *_requestList = nullptr;
-    ui::BusyRows *_licenceBusy;
-    ui::BusyRows *_requestBusy;
-    ui::PagedLoader<Json> _licenses;
-    ui::Loader<QList<Json>> _requests;
+    ui::ListSection<Json> *_licenses;
+    ui::ListSection<Json> *_requests;
 };
 
 } // namespace ruvo

@@ -286,10 +286,10 @@ void ReaderDetailScreen::_confirmReboot()
     _run(QStringLiteral("reboot"),
          [](ApiClient api, QString org, QString id) { return api.readerRestart(org, id); }, {},
          QStringLiteral("Reboot command sent."),
-         ui::Confirmation{QStringLiteral("Reboot reader"),
-                          QStringLiteral("Send a reboot command to \"") + ui::isolated(name)
-                              + QStringLiteral("\"? It will disconnect briefly."),
-                          QStringLiteral("Reboot")});
+         ui::Confirmation{.title = QStringLiteral("Reboot reader"),
+                          .message = QStringLiteral("Send a reboot command to \"%1\"? It will disconnect briefly."),
+                          .action = QStringLiteral("Reboot"),
+                          .subject = name});
 }
 
 void ReaderDetailScreen::_edit()

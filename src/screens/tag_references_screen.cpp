@@ -1,14 +1,14 @@
 #include "screens/tag_references_screen.h"
 
 #include "theme/app_theme.h"
-#include "widgets/card_page.h"
+#include "widgets/page_title_row.h"
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
+#include "widgets/tool_page.h"
 #include "widgets/vision_widgets.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <climits>
 
 namespace ruvo {
 
@@ -18,21 +18,14 @@ namespace {
 // rows, divided by lines; the whole page scrolls.
 QVBoxLayout *referencePage(QWidget *screen, const QString &title, const QString &subtitle)
 {
-    auto *page = new ui::CardPage(screen, QWIDGETSIZE_MAX);
-    page->column()->setSpacing(0);
-    auto *heading = new ui::TextLabel(title, appFont(18, 700), Role::textStrong);
-    heading->setObjectName(QStringLiteral("referenceTitle"));
-    page->column()->addWidget(heading);
-    page->column()->addSpacing(4);
-    auto *line = new ui::TextLabel(subtitle, appFont(13), Role::textSecondary);
-    line->setWordWrap(true);
-    page->column()->addWidget(line);
-    page->column()->addSpacing(16);
+    auto *page = new ui::ToolPage(screen, title, {});
+    page->header()->title()->setFont(appFont(18, 700));
+    page->header()->title()->setObjectName(QStringLiteral("referenceTitle"));
+    page->header()->setSubtitle(subtitle);
     auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
     card->setObjectName(QStringLiteral("referenceCard"));
     card->contentLayout()->setSpacing(0);
-    page->addCard(card);
-    page->addStretch();
+    page->addSection(card);
     return card->contentLayout();
 }
 

@@ -6,14 +6,17 @@
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/clamped_label.h"
+#include "widgets/layout_util.h"
+#include "widgets/page_title_row.h"
+#include "widgets/server_text.h"
 #include "widgets/looks.h"
 #include "widgets/tile_grid.h"
+#include "widgets/tool_page.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -111,42 +114,17 @@ UserPermissionsScreen::UserPermissionsScreen(QString id, std::optional<UserPubli
     : ui::Screen(parent), _id(std::move(id)), _user(std::move(user)), _grants(this, [this] { _refresh(); })
 {
     setObjectName(QStringLiteral("userPermissionsScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("permissionsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    outer->addWidget(scroll);
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
-    scroll->setWidget(page);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 4, 8); // room for the focus ring at the right
-    column->setSpacing(0);
-
-    auto *title = new ui::TextLabel(QStringLiteral("Permissions"), appFont(20, 700), Role::textStrong);
-    title->setObjectName(QStringLiteral("permissionsTitle"));
-    column->addWidget(title);
-    column->addSpacing(4);
-    _subtitle = new ui::TextLabel({}, appFont(13), Role::textSecondary);
+    // Pushed over the user list, whose back arrow is the shell's: no hub.
+    auto *page = new ui::ToolPage(this, QStringLiteral("Permissions"), {});
+    page->header()->title()->setObjectName(QStringLiteral("permissionsTitle"));
+    _subtitle = page->header()->subtitle();
     _subtitle->setObjectName(QStringLiteral("permissionsSubtitle"));
-    _subtitle->setWordWrap(true);
-    column->addWidget(_subtitle);
-    column->addSpacing(20);
-
-    _state = new ui::StateView;
-    _state->setObjectName(QStringLiteral("permissionsState"));
-    _state->setFixedHeight(kStateHeight);
-    column->addWidget(_state);
+    _subtitle->setVisible(true); // never empty
 
     _content = new QWidget;
     _content->setObjectName(QStringLiteral("permissionsContent"));
     auto *content = new QVBoxLayout(_content);
-    content->setContentsMargins(0, 0, 0, 0);
+    content->setContentsMargins(0, 4, 4, 8); // room for the focus ring at the right
     content->setSpacing(0);
     _grid = new ui::TileGrid(ui::TileGrid::clamped(320, 2));
     _grid->setObjectName(QStringLiteral("presetGrid"));
@@ -181,8 +159,13 @@ UserPermissionsScreen::UserPermissionsScreen(QString id, std::optional<UserPubli
     _applyButton->setIconName(QStringLiteral("check"));
     buttons->addWidget(_applyButton);
     content->addLayout(buttons);
-    column->addWidget(_content);
-    column->addStretch(1);
+    // While the grants load, or failed, a box 200 high stands in for all
+    // of it.
+    _body = new ui::ContentStack(_content);
+    _body->setObjectName(QStringLiteral("permissionsBody"));
+    _body->stateView()->setObjectName(QStringLiteral("permissionsState"));
+    _body->setStateHeights({.loading = kStateHeight, .error = kStateHeight, .empty = kStateHeight});
+    page->addSection(_body);
 
     connect(_applyButton, &QAbstractButton::clicked, this, [this] { _apply(); });
     // The subtitle names the selected organisation.
@@ -239,14 +222,10 @@ void UserPermissionsScreen::_refresh()
 {
     const std::optional<Organisation> org = context() ? context()->currentOrganisation() : std::nullopt;
     const QString name = _user ? _user->displayName() : QStringLiteral("User");
-    _subtitle->setText(QStringLiteral("Set the access role for ") + name + QStringLiteral(" in ")
-                       + (org ? org->name : QStringLiteral("this organisation")) + QLatin1Char('.'));
-
-    const ui::StateView::State state = _grants.view(false, {}, [this] { _load(); });
-    const bool content = !state.loading && !state.error;
-    _state->set(state);
-    _state->setVisible(!content);
-    _content->setVisible(content);
+    // The two names are isolated: one cannot turn the sentence round.
+    _subtitle->setText(QStringLiteral("Set the access role for ") + ui::isolated(name) + QStringLiteral(" in ")
+                       + (org ? ui::isolated(org->name) : QStringLiteral("this organisation")) + QLatin1Char('.'));
+    _body->set(_grants.view(false, {}, [this] { _load(); }));
 
     for (size_t i = 0; i < _cards.size(); ++i)
         _cards[i]->setChecked(_roleChosen && presets()[i].key == _roleKey);
@@ -260,10 +239,7 @@ void UserPermissionsScreen::actionStateChanged() { _refresh(); }
 void UserPermissionsScreen::_showGrants()
 {
     QLayout *lines = _grantLines->layout();
-    while (QLayoutItem *item = lines->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(lines);
     const QList<Json> &grants = _grants.get();
     _grantsCard->setVisible(!grants.isEmpty());
     for (const Json &grant : grants) {

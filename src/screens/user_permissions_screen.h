@@ -56,7 +56,7 @@ private:
     bool _applying = false;
 
     ui::TextLabel *_subtitle;
-    ui::StateView *_state;
+    ui::ContentStack *_body;
     QWidget *_content;
     ui::TileGrid *_grid;
     std::vector<QAbstractButton *> _cards;

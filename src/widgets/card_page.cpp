@@ -87,13 +87,18 @@ LabelValueRow *addLabelValueRow(VisionCard *card, const QString &label, const QS
 namespace {
 
 // The scrolled content. Its height is the layout's height for the width it
-// has: a word-wrapped label's minimum is its height at its narrowest, and
-// taking those minimums would leave empty space below the last card.
+// has (the scroll area asks for it): a word-wrapped label's minimum is its
+// height at its narrowest, and taking those minimums would leave empty
+// space below the last card. Without wrapped text the minimum is the
+// layout's own, so the scroll area never squeezes the cards into less.
 class PageContent : public QWidget {
 public:
     QSize minimumSizeHint() const override
     {
-        return layout() ? QSize(layout()->minimumSize().width(), 0) : QSize();
+        if (!layout())
+            return {};
+        const QSize least = layout()->totalMinimumSize();
+        return QSize(least.width(), layout()->hasHeightForWidth() ? 0 : least.height());
     }
 };
 

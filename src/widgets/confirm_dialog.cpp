@@ -1,5 +1,7 @@
 #include "widgets/confirm_dialog.h"
 
+#include "widgets/server_text.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -18,10 +20,20 @@ QColor confirmColor(const QString &action)
     return QColor::fromRgba(brand::accent);
 }
 
-ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &message,
-                             const QString &action, std::optional<QColor> color)
-    : AppDialog(parent, 20)
+QString Confirmation::sentence() const
 {
+    const qsizetype at = message.indexOf(QLatin1String("%1"));
+    if (at < 0)
+        return message;
+    return message.left(at) + isolated(subject) + message.mid(at + 2);
+}
+
+ConfirmDialog::ConfirmDialog(QWidget *parent, const Confirmation &confirmation) : AppDialog(parent, 20)
+{
+    const QString &title = confirmation.title;
+    const QString message = confirmation.sentence();
+    const QString &action = confirmation.action;
+    const std::optional<QColor> &color = confirmation.color;
     setObjectName(QStringLiteral("confirmDialog"));
     setClosesOnOutsideClick(true); // a click outside answers no
     auto *titleLabel = new TextLabel(title, appFont(20, 700), Role::textStrong);
@@ -49,10 +61,9 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     connect(_yes, &QAbstractButton::clicked, this, &ConfirmDialog::_confirmYes);
 }
 
-QCoro::Task<bool> confirm(QWidget *parent, QString title, QString message, QString action,
-                          std::optional<QColor> color)
+QCoro::Task<bool> confirm(QWidget *parent, Confirmation confirmation)
 {
-    auto *dialog = new ConfirmDialog(parent, title, message, action, color);
+    auto *dialog = new ConfirmDialog(parent, confirmation);
     co_return co_await execDialog(dialog) == QDialog::Accepted;
 }
 

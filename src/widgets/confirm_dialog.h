@@ -4,19 +4,20 @@
 // Escape, a click outside the dialog, or the dialog going away with its
 // screen, count as no.
 //
-// A screen asks through its action and never awaits the dialog itself; a
-// name from the server goes in isolated, so it cannot turn the sentence
-// round:
+// A name the sentence quotes (a server text) is its subject, given apart:
+// the kit puts it in place of "%1", isolated, so a direction override in it
+// cannot turn the sentence round and no screen has to remember that. A
+// screen asks through its action and never awaits the dialog itself:
 //
 //   act([id](ApiClient api, QString org) { return api.readerRestart(org, id); },
-//       {.confirm = ui::Confirmation{QStringLiteral("Reboot reader"),
-//                                    QStringLiteral("Send a reboot command to \"") + ui::isolated(name)
-//                                        + QStringLiteral("\"? It will disconnect briefly."),
-//                                    QStringLiteral("Reboot")}});
+//       {.confirm = ui::Confirmation{.title = QStringLiteral("Reboot reader"),
+//                                    .message = QStringLiteral("Send a reboot command to \"%1\"? It will disconnect briefly."),
+//                                    .action = QStringLiteral("Reboot"),
+//                                    .subject = name}});
 //
 // The kit's own coroutines await it as a named task, never a temporary:
 //
-//   auto question = ui::confirm(owner, title, message, QStringLiteral("Delete"));
+//   auto question = ui::confirm(owner, confirmation);
 //   const bool yes = co_await std::move(question);
 
 #include "widgets/dialog_base.h"
@@ -32,11 +33,22 @@ namespace ruvo::ui {
 // the accent for "Unban" and any other word.
 QColor confirmColor(const QString &action);
 
+// What a confirmation asks.
+struct Confirmation {
+    QString title;
+    // The sentence; "%1" in it stands for the subject.
+    QString message;
+    QString action = QStringLiteral("Delete"); // the button's word; its colour follows it
+    std::optional<QColor> color = std::nullopt;
+    QString subject = {};
+    // The sentence as shown: the subject isolated in place of "%1".
+    QString sentence() const;
+};
+
 class ConfirmDialog : public AppDialog {
     Q_OBJECT
 public:
-    ConfirmDialog(QWidget *parent, const QString &title, const QString &message, const QString &action,
-                  std::optional<QColor> color = std::nullopt);
+    ConfirmDialog(QWidget *parent, const Confirmation &confirmation);
     Button *yesButton() const { return _yes; }
     Button *noButton() const { return _no; }
 
@@ -49,7 +61,6 @@ private:
 };
 
 // Asks and answers true only for the action button.
-QCoro::Task<bool> confirm(QWidget *parent, QString title, QString message, QString action,
-                          std::optional<QColor> color = std::nullopt);
+QCoro::Task<bool> confirm(QWidget *parent, Confirmation confirmation);
 
 } // namespace ruvo::ui

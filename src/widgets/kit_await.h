@@ -17,6 +17,8 @@
 
 namespace ruvo::ui {
 
+struct Confirmation;
+
 namespace kit {
 
 template <typename Op>
@@ -131,8 +133,7 @@ QCoro::Task<R> thenOnWorker(QCoro::Task<T> task, F convert)
 }
 
 // Asks the confirmation, then starts `next` on yes while `owner` exists.
-QCoro::Task<void> confirmThen(QPointer<QWidget> owner, QString title, QString message, QString action,
-                              std::optional<QColor> color, std::function<void()> next);
+QCoro::Task<void> confirmThen(QPointer<QWidget> owner, Confirmation confirmation, std::function<void()> next);
 // Opens the dialog modally; `accepted` runs on Accepted while `owner` exists.
 QCoro::Task<void> dialogThen(QPointer<QWidget> owner, QDialog *dialog, std::function<void()> accepted,
                              std::function<void()> closed);

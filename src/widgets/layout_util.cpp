@@ -1,5 +1,6 @@
 #include "widgets/layout_util.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QWidget>
 
@@ -60,6 +61,29 @@ void clearLayout(QLayout *layout)
         }
         delete item;
     }
+}
+
+FitToContent::FitToContent(QWidget *content) : _content(content)
+{
+    content->setParent(this);
+    content->installEventFilter(this);
+}
+
+void FitToContent::fit()
+{
+    const int wanted = _content->sizeHint().height();
+    _content->setGeometry(0, 0, width(), std::min(height(), std::max(wanted, 0)));
+}
+
+void FitToContent::resizeEvent(QResizeEvent *) { fit(); }
+
+void FitToContent::showEvent(QShowEvent *) { fit(); }
+
+bool FitToContent::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        fit();
+    return false;
 }
 
 } // namespace ruvo::ui

@@ -11,8 +11,9 @@
 // them) and deleted from the event loop, so a row's own button may clear
 // the list it sits in.
 
+#include <QWidget>
+
 class QLayout;
-class QWidget;
 
 namespace ruvo::ui {
 
@@ -24,5 +25,23 @@ void clearLayout(QLayout *layout);
 // in another order than they show (a toolbar's search set after its
 // buttons, chips built when the data comes).
 void chainInReadingOrder(QWidget *root);
+
+// Holds one widget (a list's card) as tall as it wants to be while that
+// fits, else the whole height with the widget scrolling its own rows: a
+// short list makes a short card.
+class FitToContent : public QWidget {
+public:
+    explicit FitToContent(QWidget *content);
+    // Sizes the content anew (after its rows changed).
+    void fit();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *_content;
+};
 
 } // namespace ruvo::ui

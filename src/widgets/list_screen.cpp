@@ -31,36 +31,6 @@ bool isRefusal(std::exception_ptr failure)
 
 namespace {
 
-// Holds the list card: as tall as its rows when they fit, so a short list
-// makes a short card, else the whole height with the rows scrolling.
-class FitToRows : public QWidget {
-public:
-    void fit()
-    {
-        const int wanted = _card->sizeHint().height();
-        _card->setGeometry(0, 0, width(), std::min(height(), std::max(wanted, 0)));
-    }
-
-    explicit FitToRows(QWidget *card) : _card(card)
-    {
-        card->setParent(this);
-        card->installEventFilter(this);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { fit(); }
-    void showEvent(QShowEvent *) override { fit(); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            fit();
-        return false;
-    }
-
-private:
-    QWidget *_card;
-};
-
 // One half of the view switch: an icon button, filled with the accent and
 // showing a white icon while its view is shown.
 class ViewButton : public QAbstractButton {
@@ -186,7 +156,7 @@ void ListScreenBase::build(RecordModelBase *model, const Presentation &presentat
     _list->setBusyRows(_busyRows);
     _list->setCheckColumn(ticks);
     _card->addWidget(_list, 1);
-    auto *fit = new FitToRows(card);
+    auto *fit = new FitToContent(card);
     _fitCard = [fit] { fit->fit(); };
     if (presentation.cards) {
         _view = ListView::cards;

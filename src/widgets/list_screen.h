@@ -35,6 +35,7 @@
 //   .viewSwitch = true, .select = ui::SelectStyle::ticks
 
 #include "api/api_client.h"
+#include "widgets/list_section.h"
 #include "widgets/record_grid.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_kit.h"
@@ -226,10 +227,6 @@ template <typename T, typename Result = QList<T>> struct ListConfig {
     SelectStyle select = SelectStyle::mode;
 };
 
-// The records of a load result.
-template <typename T> const QList<T> &recordsOf(const QList<T> &list) { return list; }
-template <typename T> const QList<T> &recordsOf(const Paginated<T> &page) { return page.items; }
-
 namespace kit {
 struct BulkOutcome {
     int failures = 0;
@@ -325,10 +322,9 @@ public:
         auto remove = _config.remove;
         const QString id = _config.id(record);
         actScoped([remove, id](ApiClient api, QString org) { return remove(api, org, id); },
-                  // The name is isolated: a direction override in it cannot
-                  // turn the sentence round.
-                  {.confirm = Confirmation{_config.deleteTitle, QStringLiteral("Delete \"") + isolated(subject)
-                                                                    + QStringLiteral("\"") + _config.deleteTail}},
+                  {.confirm = Confirmation{.title = _config.deleteTitle,
+                                           .message = QStringLiteral("Delete \"%1\"") + _config.deleteTail,
+                                           .subject = subject}},
                   [this] { _load(); });
     }
 

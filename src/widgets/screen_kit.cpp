@@ -46,6 +46,20 @@ void failLoad(LoadState &state, LoadRule rule, std::exception_ptr failure)
     }
 }
 
+void chainReloads(QPointer<QWidget> owner, std::vector<Reload> reloads, size_t i, std::function<void()> end)
+{
+    if (!owner)
+        return;
+    if (i >= reloads.size()) {
+        if (end)
+            end();
+        return;
+    }
+    const Reload reload = reloads[i];
+    reload.start();
+    reload.whenSettled([owner, reloads, i, end] { chainReloads(owner, reloads, i + 1, end); });
+}
+
 StateView::State viewOf(const LoadState &state, bool empty, const QString &emptyMessage,
                         std::function<void()> retry)
 {
@@ -66,12 +80,11 @@ bool isCancelled(std::exception_ptr failure)
     }
 }
 
-QCoro::Task<void> confirmThen(QPointer<QWidget> owner, QString title, QString message, QString action,
-                              std::optional<QColor> color, std::function<void()> next)
+QCoro::Task<void> confirmThen(QPointer<QWidget> owner, Confirmation confirmation, std::function<void()> next)
 {
     if (!owner)
         co_return;
-    auto asked = confirm(owner, title, message, action, color);
+    auto asked = confirm(owner, confirmation);
     const bool yes = co_await std::move(asked);
     if (yes && owner && next)
         next();

@@ -70,6 +70,20 @@ struct LoadState {
     bool missing = false; // the feature rule's 404: show kNotAvailableText, no "Retry"
 };
 
+// A load an action runs once it has succeeded: how to start it, and how to
+// wait until it has settled (answered or failed). Any Loader, PagedLoader or
+// list section gives one:
+//
+//   ui::reloadOf(_licenses, [this] { _loadLicenses(); })
+struct Reload {
+    std::function<void()> start;
+    std::function<void(std::function<void()>)> whenSettled;
+};
+template <typename Loads> Reload reloadOf(Loads &loads, std::function<void()> start)
+{
+    return {std::move(start), [&loads](std::function<void()> then) { loads.whenSettled(std::move(then)); }};
+}
+
 namespace kit {
 // Ends a load in failure: the loading flag off and the error by the rule.
 void failLoad(LoadState &state, LoadRule rule, std::exception_ptr failure);
@@ -93,6 +107,9 @@ public:
 private:
     std::vector<std::function<void()>> _waiting;
 };
+// Starts reloads[i] and, once it has settled, the next; `end` after the
+// last (at once without any), while `owner` exists.
+void chainReloads(QPointer<QWidget> owner, std::vector<Reload> reloads, size_t i, std::function<void()> end);
 // What ui::StateView shows for a load in that state.
 StateView::State viewOf(const LoadState &state, bool empty, const QString &emptyMessage,
                         std::function<void()> retry);
@@ -223,14 +240,6 @@ private:
     kit::SettledWaiters _settled;
 };
 
-// A confirmation asked before an action.
-struct Confirmation {
-    QString title;
-    QString message;
-    QString action = QStringLiteral("Delete"); // the button's word; its colour follows it
-    std::optional<QColor> color = std::nullopt;
-};
-
 // The row an action runs on: its id is held in `rows` while the request
 // runs (the row's actions show a spinner and do nothing) and released
 // when it ends, either way. `action` names the action that spins (empty:
@@ -255,6 +264,11 @@ struct ActionOptions {
     //     act(op, {.confirm = ask, .busyRow = {&_busyRows, id}});
     BusyRow busyRow = {};
     std::function<void()> changed = {};
+    // After a success (and `done`), loads run one after another, each once
+    // the one before has settled; the busy flag and the busy row stay set
+    // until the last has settled, so nothing shows the old list as usable
+    // while the new one is on its way. A failure reloads nothing.
+    std::vector<Reload> reload = {};
     // A failure: by default the action error text goes to the snack bar.
     std::function<void(std::exception_ptr)> failed = {};
     // Runs after the request ended either way (e.g. reload), while the
@@ -305,22 +319,25 @@ void act(QWidget *owner, Op op, ActionOptions options = {}, Done done = {})
         };
         flip(true);
         auto starter = kit::bind(self, std::move(op), org);
+        // The busy state ends, then `finally` runs: after the reloads.
+        std::function<void()> end = [flip, options] {
+            flip(false);
+            if (options.finally)
+                options.finally();
+        };
+        auto reloadThenEnd = [self, reloads = options.reload, end] { kit::chainReloads(self, reloads, 0, end); };
         kit::DoneFn<T> ok;
         if constexpr (std::is_void_v<T>)
-            ok = [flip, options, done] {
-                flip(false);
+            ok = [done, reloadThenEnd] {
                 if (done)
                     done();
-                if (options.finally)
-                    options.finally();
+                reloadThenEnd();
             };
         else
-            ok = [flip, options, done](T value) {
-                flip(false);
+            ok = [done, reloadThenEnd](T value) {
                 if (done)
                     done(std::move(value));
-                if (options.finally)
-                    options.finally();
+                reloadThenEnd();
             };
         kit::perform<decltype(starter), T>(
             QPointer<const QObject>(self.data()), std::move(starter), std::move(ok),
@@ -335,8 +352,7 @@ void act(QWidget *owner, Op op, ActionOptions options = {}, Done done = {})
             });
     };
     if (options.confirm) {
-        const Confirmation &c = *options.confirm;
-        kit::confirmThen(owner, c.title, c.message, c.action, c.color, std::move(run));
+        kit::confirmThen(owner, *options.confirm, std::move(run));
     } else {
         run();
     }

@@ -272,6 +272,8 @@ void FakeServer::clear()
     _routes.clear();
     _queue.clear();
     _requests.clear();
+    _delivered.clear();
+    ++_generation;
 }
 
 QList<QByteArray> FakeServer::lines() const
@@ -288,6 +290,25 @@ bool FakeServer::waitForRequests(int n, int timeoutMs)
     while (_requests.size() < n && !deadline.hasExpired())
         QTest::qWait(5);
     return _requests.size() >= n;
+}
+
+bool FakeServer::waitUntilDelivered(const QByteArray &line, int timeoutMs)
+{
+    auto done = [this, &line] {
+        bool any = false;
+        for (qsizetype i = 0; i < _requests.size(); ++i) {
+            if (!_requests[i].line().startsWith(line))
+                continue;
+            any = true;
+            if (!delivered(i))
+                return false;
+        }
+        return any;
+    };
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return done();
 }
 
 int FakeServer::openConnections() const
@@ -371,6 +392,8 @@ bool FakeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     rec.headers = request.headers();
     rec.body = request.body();
     _requests.append(rec);
+    _delivered.append(false);
+    const qsizetype index = _requests.size() - 1;
 
     Scripted answer = Scripted::json(404, {{"detail", "Not Found"}});
     bool routed = false;
@@ -387,14 +410,52 @@ bool FakeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
 
     if (answer.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(answer.delayMs, this, [guard, answer] {
+        QTimer::singleShot(answer.delayMs, this, [this, guard, answer, index] {
             if (guard)
-                writeAnswer(guard, answer);
+                this->answer(guard, answer, index);
         });
     } else {
-        writeAnswer(socket, answer);
+        this->answer(socket, answer, index);
     }
     return true;
+}
+
+void FakeServer::answer(QTcpSocket *socket, const Scripted &answer, qsizetype request)
+{
+    if (answer.drop || answer.keepOpen || answer.fault != Scripted::Fault::none) {
+        writeAnswer(socket, answer);
+        return;
+    }
+    // Written, then half closed: the client still sees the answer end, and
+    // its own close afterwards tells that it has read it all.
+    socket->write(statusAndHeaders(answer, true));
+    socket->write(answer.body);
+    auto shut = std::make_shared<bool>(false);
+    auto closeSending = [socket, shut] {
+        if (*shut || socket->bytesToWrite() > 0)
+            return;
+        *shut = true;
+#ifdef Q_OS_WIN
+        ::shutdown(SOCKET(socket->socketDescriptor()), SD_SEND);
+#else
+        ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+#endif
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, closeSending);
+    QMetaObject::invokeMethod(socket, closeSending, Qt::QueuedConnection);
+    const quint64 generation = _generation;
+    connect(socket, &QAbstractSocket::disconnected, this, [this, shut, request, generation] {
+        if (!*shut || generation != _generation || request >= _delivered.size())
+            return;
+        _delivered[request] = true;
+        Q_EMIT answerDelivered();
+    });
+    // A client that never closes is let go after a while.
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(30000, socket, [guard] {
+        if (guard)
+            guard->abort();
+    });
 }
 
 void FakeServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

@@ -117,9 +117,19 @@ public:
     // Spins the event loop until every connection is closed (true) or the
     // time runs out (false).
     bool waitForAllClosed(int timeoutMs = 5000);
+    // Whether the answer to the n-th recorded request was delivered: written
+    // whole, after which the client closed the connection (so the client has
+    // read it to the end). A late answer that a test expects to be dropped
+    // is checked after this, not after a fixed wait.
+    bool delivered(qsizetype n) const { return _delivered.value(n, false); }
+    // Spins the event loop until a request whose line ("METHOD /path?query")
+    // begins with `line` was recorded and every such request's answer was
+    // delivered (true), or the time runs out (false).
+    bool waitUntilDelivered(const QByteArray &line, int timeoutMs = 5000);
 
 Q_SIGNALS:
     void requestReceived();
+    void answerDelivered();
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -128,6 +138,7 @@ protected:
 private:
     class Listener;
     void watchHead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Scripted &answer, qsizetype request);
     struct Route {
         QByteArray method;
         QByteArray path;
@@ -138,6 +149,8 @@ private:
     QList<Route> _routes;
     QList<Scripted> _queue;
     QList<RecordedRequest> _requests;
+    QList<bool> _delivered; // by request
+    quint64 _generation = 0; // counts clear()s: an old answer marks nothing
     QList<QPointer<QTcpSocket>> _sockets;
 };
 

@@ -151,7 +151,7 @@ bool ScreenFixture::visible(const QString &name) const
     return w && w->isVisibleTo(_screen);
 }
 
-bool ScreenFixture::answerConfirmation(bool yes, QString *title, QString *message)
+bool ScreenFixture::answerConfirmation(bool yes, QString *title, QString *message, QString *raw)
 {
     ui::ConfirmDialog *dialog = nullptr;
     QElapsedTimer clock;
@@ -171,8 +171,14 @@ bool ScreenFixture::answerConfirmation(bool yes, QString *title, QString *messag
         return false;
     if (title)
         *title = dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text();
-    if (message)
-        *message = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text();
+    const QString sentence = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text();
+    if (raw)
+        *raw = sentence;
+    if (message) {
+        // As read: the marks that isolate a quoted name show nothing.
+        *message = sentence;
+        message->removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    }
     QTest::mouseClick(yes ? dialog->yesButton() : dialog->noButton(), Qt::LeftButton);
     return true;
 }

@@ -110,8 +110,11 @@ public:
     bool visible(const QString &name) const;
 
     // Waits for the open confirmation dialog and answers it; false when none
-    // opened in time.
-    bool answerConfirmation(bool yes, QString *title = nullptr, QString *message = nullptr);
+    // opened in time. `message` is the sentence as read (without the
+    // invisible marks that isolate a quoted name), `raw` as the label holds
+    // it.
+    bool answerConfirmation(bool yes, QString *title = nullptr, QString *message = nullptr,
+                            QString *raw = nullptr);
     // The snack bar's current message ("" when none), and it with the ones
     // waiting their turn (messages stay a minute in tests, so none is lost).
     QString snack() const;

@@ -1,0 +1,278 @@
+#pragma once
+// A list section: records in a card over their state, the block every list
+// of the program is made of. It holds the load (one answer, or pages with
+// "Load more"), the model the answers are applied to by id, the RecordList,
+// the empty text and the load rule, and the row commands:
+//
+//   _sessions = new ui::ListSection<Json>(this, {.row = &AdminAuditScreen::_sessionRow, .id = recordId,
+//                                                .emptyText = QStringLiteral("No sessions"),
+//                                                .rule = ui::LoadRule::permission, .pageSize = 50});
+//   _sessions->addCommand({.action = QStringLiteral("revoke"),
+//                          .confirm = ui::Confirmation{.title = QStringLiteral("Revoke session"),
+//                                                      .message = QStringLiteral("Revoke the session for \"%1\"?"),
+//                                                      .action = QStringLiteral("Revoke")},
+//                          .subject = [](const Json &s) { return read::shown(s, "email"); },
+//                          .run = [](ApiClient api, QString id, Json) { return api.revokeSession(id); },
+//                          .snack = QStringLiteral("Session revoked.")});
+//   _sessions->startPages([active](ApiClient api, int skip) { return api.adminSessions(active, skip); });
+//
+// What every section keeps:
+// - A reload applies its answer by id (RecordListModel::setRecords): the
+//   scroll place, the current row and the selection stay. Until it answers
+//   the held records stay behind the spinner; a failure shows its text by
+//   the load rule with "Retry", which loads again as last started.
+// - Paged: "Load more" under the rows while the last page was full; a page
+//   of a list that was started again meanwhile is dropped.
+// - A row command asks first (a confirmation whose subject the kit
+//   isolates, or a dialog whose answer the request gets), holds its row
+//   busy (its actions spin and do nothing), sends the request, shows its
+//   snack, then reloads this section (or the ones it names, one after
+//   another) and keeps the row busy until that reload has settled. A
+//   failure goes to the snack bar by the action error rule and reloads
+//   nothing. A record without an id has no command.
+// - Requests belong to the section: they end with it.
+
+#include "widgets/paged_loader.h"
+#include "widgets/record_list.h"
+#include "widgets/screen_kit.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ruvo::ui {
+
+class ContentStack;
+class VisionCard;
+
+// The records of a load result.
+template <typename T> const QList<T> &recordsOf(const QList<T> &list) { return list; }
+template <typename T> const QList<T> &recordsOf(const Paginated<T> &page) { return page.items; }
+
+// How a section sits on its page.
+struct SectionLook {
+    // In a card (inner spacing 0), or the rows straight on the page.
+    bool card = true;
+    // Inside a scrolling page: the list as tall as all its rows (the page
+    // scrolls, the list never does). Otherwise the list is as tall as its
+    // rows while they fit and scrolls in the height it is given.
+    bool fitsRows = false;
+    int rowHeight = 64;
+    int rowPadding = kRowPadX;
+    // Rows that open nothing (a log): no hover, no hand pointer; the list
+    // stays a Tab stop so the menu key reaches their actions.
+    bool activatable = true;
+};
+
+// A command on one row, by the id of the RowAction that runs it.
+template <typename T> struct RowCommand {
+    QString action;
+    // Asked first; "%1" in its sentence stands for the subject.
+    std::optional<Confirmation> confirm = std::nullopt;
+    // The subject of the confirmation (the record's id when none is given).
+    std::function<QString(const T &)> subject = {};
+    // Or a dialog first: it answers a value (a decision's entries), which
+    // `run` gets; without `run` it saves by itself (a form) and the section
+    // reloads when it answers Accepted.
+    std::function<QDialog *(QWidget *parent, const T &)> dialog = {};
+    // The request, given the record's id and the dialog's answer (null
+    // without a dialog). A request that answers a value runs as
+    // ui::kit::ignoring(api.approve(id, answer)).
+    std::function<QCoro::Task<void>(ApiClient, QString id, Json answer)> run = {};
+    // Shown after a success.
+    QString snack = {};
+    // What loads again after a success, one after another: this section
+    // when empty.
+    std::vector<Reload> reload = {};
+};
+
+namespace kit {
+// A request whose answer nobody reads.
+template <typename X> QCoro::Task<void> ignoring(QCoro::Task<X> task)
+{
+    co_await std::move(task);
+}
+} // namespace kit
+
+class ListSectionBase : public QWidget {
+    Q_OBJECT
+public:
+    RecordList *list() const { return _list; }
+    ContentStack *body() const { return _body; }
+    VisionCard *card() const { return _card; }
+    BusyRows *busyRows() const { return _busy; }
+
+    // Loads again as last started (also "Retry" and a command's reload).
+    virtual void reload() = 0;
+    virtual bool loading() const = 0;
+    virtual const LoadState &state() const = 0;
+    // Runs `then` once the newest load has settled (at once when none runs).
+    virtual void whenSettled(std::function<void()> then) = 0;
+    // This section's reload as an action's follow-up.
+    Reload reloadStep();
+
+Q_SIGNALS:
+    // The state or the records changed (redraw what depends on them).
+    void changed();
+
+protected:
+    explicit ListSectionBase(QWidget *parent) : QWidget(parent) {}
+    // Builds the list, its card and its state view; once, first.
+    void build(RecordModelBase *model, const SectionLook &look);
+    // Shows the state (or the rows) and tells the page.
+    void present(const StateView::State &state);
+
+private:
+    RecordList *_list = nullptr;
+    VisionCard *_card = nullptr;
+    ContentStack *_body = nullptr;
+    BusyRows *_busy = nullptr;
+    std::function<void()> _fit;
+};
+
+template <typename T, typename Result = QList<T>> class ListSection : public ListSectionBase {
+public:
+    struct Config {
+        std::function<RowSpec(const T &)> row;
+        std::function<QString(const T &)> id = [](const T &r) { return r.id; };
+        QString emptyText = QStringLiteral("Nothing here yet");
+        LoadRule rule = LoadRule::plain;
+        // > 0: read in pages of this size with "Load more".
+        int pageSize = 0;
+        SectionLook look = {};
+    };
+
+    ListSection(QWidget *parent, Config config)
+        : ListSectionBase(parent), _config(std::move(config)),
+          _model(new RecordListModel<T>(_config.row, _config.id, this)),
+          _loaded(this, [this] { _apply(); }, _config.rule),
+          _pages(this, [this] { _apply(); }, std::max(1, _config.pageSize), _config.rule)
+    {
+        build(_model, _config.look);
+        if (_config.pageSize > 0)
+            _pages.attach(_model, list());
+        connect(list(), &RecordList::actionTriggered, this,
+                [this](int row, const QString &action) { runCommand(action, _model->record(row)); });
+        _apply();
+    }
+
+    RecordListModel<T> *model() const { return _model; }
+    const QList<T> &records() const { return _config.pageSize > 0 ? _pages.records() : recordsOf(_loaded.get()); }
+    const Loader<Result> &loaded() const { return _loaded; }
+    const PagedLoader<T> &pages() const { return _pages; }
+    PagedLoader<T> &pages() { return _pages; }
+    const LoadState &state() const override { return _config.pageSize > 0 ? _pages.state() : _loaded.state(); }
+    bool loading() const override { return state().loading; }
+    QString idOf(const T &record) const { return _config.id(record); }
+
+    // Starts a one-answer load: `op` as Loader::start takes it. `applied`
+    // runs on the answer before it is shown (prune a selection there).
+    template <typename Op> void start(Op op, std::function<void(Result &)> applied = {})
+    {
+        _restart = [this, op, applied] { _loaded.start(op, applied); };
+        _restart();
+    }
+    // Starts a paged list: `fetch` as PagedLoader::start takes it.
+    template <typename Fetch> void startPages(Fetch fetch)
+    {
+        _restart = [this, fetch] { _pages.start(fetch); };
+        _restart();
+    }
+    void reload() override
+    {
+        if (_restart)
+            _restart();
+    }
+    void whenSettled(std::function<void()> then) override
+    {
+        if (_config.pageSize > 0)
+            _pages.whenSettled(std::move(then));
+        else
+            _loaded.whenSettled(std::move(then));
+    }
+    // The records to show from the loaded ones (a filter, a sort); rows
+    // follow at once.
+    void setShown(std::function<QList<T>(const QList<T> &)> shown)
+    {
+        _shown = std::move(shown);
+        _apply();
+    }
+    void refreshRows() { _apply(); }
+    // The text of a load without an organisation.
+    void setNoOrganisationText(const QString &text)
+    {
+        _loaded.setNoOrganisationText(text);
+        _pages.setNoOrganisationText(text);
+    }
+
+    void addCommand(RowCommand<T> command) { _commands.push_back(std::move(command)); }
+    // Runs the command of that action on a record (as its row action does).
+    void runCommand(const QString &action, const T &record)
+    {
+        for (const RowCommand<T> &c : _commands)
+            if (c.action == action) {
+                _run(c, record);
+                return;
+            }
+    }
+
+private:
+    void _apply()
+    {
+        if (_config.pageSize <= 0) {
+            const QList<T> &held = recordsOf(_loaded.get());
+            if (_shown)
+                _model->setRecords(_shown(held));
+            else if (!_model->records().isSharedWith(held))
+                _model->setRecords(held);
+        }
+        present(_config.pageSize > 0
+                    ? _pages.view(_config.emptyText, [this] { reload(); })
+                    : _loaded.view(_model->rowCount() == 0, _config.emptyText, [this] { reload(); }));
+    }
+
+    void _run(const RowCommand<T> &c, const T &record)
+    {
+        const QString id = _config.id(record);
+        if (id.isEmpty())
+            return; // nothing names it to the server
+        ActionOptions options{.busyRow = {busyRows(), id},
+                              .reload = c.reload.empty() ? std::vector<Reload>{reloadStep()} : c.reload};
+        if (c.confirm) {
+            options.confirm = *c.confirm;
+            options.confirm->subject = c.subject ? c.subject(record) : id;
+        }
+        QPointer<ListSectionBase> self(this);
+        auto done = [self, snack = c.snack] {
+            if (self && !snack.isEmpty())
+                _snack(self, snack);
+        };
+        auto run = c.run;
+        if (!c.dialog) {
+            act(this, [run, id](ApiClient api) { return run(api, id, Json()); }, options, done);
+            return;
+        }
+        QDialog *dialog = c.dialog(this, record);
+        if (!run) {
+            auto reloads = options.reload;
+            openDialog(this, dialog, [self, reloads] { kit::chainReloads(self.data(), reloads, 0, {}); });
+            return;
+        }
+        openDialog(this, dialog, [self, run, id, options, done](Json answer) {
+            if (self)
+                act(self, [run, id, answer](ApiClient api) { return run(api, id, answer); }, options, done);
+        });
+    }
+
+    Config _config;
+    RecordListModel<T> *_model;
+    Loader<Result> _loaded;
+    PagedLoader<T> _pages;
+    std::function<void()> _restart;
+    std::function<QList<T>(const QList<T> &)> _shown;
+    std::vector<RowCommand<T>> _commands;
+};
+
+} // namespace ruvo::ui
