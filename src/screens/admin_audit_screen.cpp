@@ -90,9 +90,7 @@ AdminAuditScreen::AdminAuditScreen(QWidget *parent) : ui::Screen(parent)
                                                .rule = ui::LoadRule::permission,
                                                .pageSize = kPageSize,
                                                .look = kLook});
-    _events->list()->setObjectName(QStringLiteral("eventList"));
-    _events->card()->setObjectName(QStringLiteral("eventsCard"));
-    _events->body()->setObjectName(QStringLiteral("eventsBody"));
+    _events->setNames(QStringLiteral("eventList"), QStringLiteral("eventsBody"), QStringLiteral("eventsCard"));
     page->addTab(QStringLiteral("Auth events"), _events);
     page->addTab(QStringLiteral("Sessions"), _sessionsPage());
 
@@ -124,9 +122,7 @@ QWidget *AdminAuditScreen::_sessionsPage()
                                                  .rule = ui::LoadRule::permission,
                                                  .pageSize = kPageSize,
                                                  .look = kLook});
-    _sessions->list()->setObjectName(QStringLiteral("sessionList"));
-    _sessions->card()->setObjectName(QStringLiteral("sessionsCard"));
-    _sessions->body()->setObjectName(QStringLiteral("sessionsBody"));
+    _sessions->setNames(QStringLiteral("sessionList"), QStringLiteral("sessionsBody"), QStringLiteral("sessionsCard"));
     _sessions->addCommand(
         {.action = kRevokeAction,
          .confirm = ui::Confirmation{.title = QStringLiteral("Revoke session"),

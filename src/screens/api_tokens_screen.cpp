@@ -159,9 +159,7 @@ ApiTokensScreen::ApiTokensScreen(QWidget *parent) : ui::Screen(parent)
                                                .emptyText = QStringLiteral("No API tokens"),
                                                .rule = ui::LoadRule::availability,
                                                .look = {.rowHeight = kRowHeight, .activatable = false}});
-    _tokens->list()->setObjectName(QStringLiteral("tokenList"));
-    _tokens->card()->setObjectName(QStringLiteral("tokenCard"));
-    _tokens->body()->setObjectName(QStringLiteral("tokenBody"));
+    _tokens->setNames(QStringLiteral("tokenList"), QStringLiteral("tokenBody"), QStringLiteral("tokenCard"));
     _tokens->addCommand({.action = QStringLiteral("revoke"),
                          .confirm = ui::Confirmation{.title = QStringLiteral("Revoke token"),
                                                      .message = QStringLiteral("Revoke the API token \"%1\"? Any "

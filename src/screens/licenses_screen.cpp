@@ -9,7 +9,6 @@
 #include "widgets/tab_view.h"
 #include "widgets/tool_page.h"
 
-#include <QFontDatabase>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -17,16 +16,10 @@ namespace ruvo {
 namespace {
 
 
-// Looked up once: rows are described on every paint.
+// Made once: rows are described on every paint.
 const QFont &keyFont()
 {
-    static const QFont font = [] {
-        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setStyleHint(QFont::Monospace);
-        f.setPixelSize(13);
-        f.setWeight(QFont::DemiBold);
-        return f;
-    }();
+    static const QFont font = appMonoFont(13, 600);
     return font;
 }
 
@@ -102,8 +95,7 @@ LicensesScreen::LicensesScreen(QWidget *parent) : ui::Screen(parent)
                                                  .rule = ui::LoadRule::availability,
                                                  .pageSize = kPageSize,
                                                  .look = kLook});
-    _licenses->list()->setObjectName(QStringLiteral("licenceList"));
-    _licenses->body()->setObjectName(QStringLiteral("licenceBody"));
+    _licenses->setNames(QStringLiteral("licenceList"), QStringLiteral("licenceBody"));
     _licenses->addCommand({.action = QStringLiteral("edit"),
                            .dialog = [](QWidget *parent, const Json &r) { return new EditLicenseDialog(parent, r); }});
     _licenses->addCommand(
@@ -119,8 +111,7 @@ LicensesScreen::LicensesScreen(QWidget *parent) : ui::Screen(parent)
                                                  .emptyText = QStringLiteral("No pending requests"),
                                                  .rule = ui::LoadRule::availability,
                                                  .look = kLook});
-    _requests->list()->setObjectName(QStringLiteral("requestList"));
-    _requests->body()->setObjectName(QStringLiteral("requestBody"));
+    _requests->setNames(QStringLiteral("requestList"), QStringLiteral("requestBody"));
     // A decision's entries go as its body ({} when none were given).
     auto entries = [](Json answer) { return answer.is_object() ? answer : Json::object(); };
     _requests->addCommand(

@@ -28,7 +28,7 @@ public:
 protected:
     void _open(const TagCategory &category) override;
     void onRowAction(const QString &action, const TagCategory &category) override;
-    void refreshExtras() override;
+    void redrawAround() override;
 
 private:
     QLineEdit *_newName = nullptr;

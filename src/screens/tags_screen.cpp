@@ -383,7 +383,7 @@ QList<Tag> TagsScreen::visibleRecords() const
     return filterAndSort(records(), _keys, _stateFilter, _search, _sortCol, _ascending);
 }
 
-void TagsScreen::recordsLoaded()
+void TagsScreen::recordsArrived()
 {
     _keys = searchKeys(records());
     _statesShown = statesPresent(records());
@@ -468,7 +468,7 @@ QString TagsScreen::_sortText() const
            + (_ascending ? QStringLiteral("\u2191") : QStringLiteral("\u2193"));
 }
 
-void TagsScreen::refreshExtras()
+void TagsScreen::redrawAround()
 {
     if (_statesShown != _chipStates)
         _rebuildStateChips(_statesShown);

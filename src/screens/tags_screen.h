@@ -80,8 +80,8 @@ protected:
     QList<Tag> visibleRecords() const override;
     std::function<QCoro::Task<Paginated<Tag>>(ApiClient, QString)> listOperation() const override;
     void _open(const Tag &tag) override;
-    void refreshExtras() override;
-    void recordsLoaded() override;
+    void redrawAround() override;
+    void recordsArrived() override;
 
 private:
     void _rebuildStateChips(const QStringList &states);

@@ -91,14 +91,14 @@ protected:
 
 } // namespace
 
-ListScreenBase::ListScreenBase(QWidget *parent) : Screen(parent), _busyRows(new BusyRows(BusyRows::Rule::one, this)) {}
+ListScreenBase::ListScreenBase(QWidget *parent) : Screen(parent) {}
 
-void ListScreenBase::build(RecordModelBase *model, const Presentation &presentation)
+void ListScreenBase::build(ListSectionBase *section, RecordModelBase *model, const Presentation &presentation)
 {
     _selectStyle = presentation.select;
     const bool ticks = _selectStyle == SelectStyle::ticks;
     _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 0, 0, 4); // room for the card's shadow
+    _column->setContentsMargins(0, 0, 0, 0); // the section leaves room for its card's shadow
     _column->setSpacing(0);
 
     _toolbar = new QHBoxLayout;
@@ -146,18 +146,14 @@ void ListScreenBase::build(RecordModelBase *model, const Presentation &presentat
     connect(_cancelButton, &QAbstractButton::clicked, this, [this] { endSelection(); });
     connect(_deleteButton, &QAbstractButton::clicked, this, [this] { _bulkDelete(); });
 
-    auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
-    card->setObjectName(QStringLiteral("listCard"));
-    _card = card->contentLayout();
-    _card->setSpacing(0);
-    _list = new RecordList(model);
+    _section = section;
+    _card = section->card()->contentLayout();
+    section->card()->setObjectName(QStringLiteral("listCard"));
+    _list = section->list();
     _list->setObjectName(QStringLiteral("recordList"));
     _list->setSelection(&_selection);
-    _list->setBusyRows(_busyRows);
     _list->setCheckColumn(ticks);
-    _card->addWidget(_list, 1);
-    auto *fit = new FitToContent(card);
-    _fitCard = [fit] { fit->fit(); };
+    _busyRows = section->busyRows();
     if (presentation.cards) {
         _view = ListView::cards;
         _grid = new RecordGrid(model);
@@ -167,15 +163,12 @@ void ListScreenBase::build(RecordModelBase *model, const Presentation &presentat
         // Both views reload when pulled past their top.
         _gridPull = new PullToRefresh(_grid, [this] { _load(); });
         _tablePull = new PullToRefresh(_list, [this] { _load(); });
-        _views = new QStackedWidget;
-        _views->addWidget(_grid);
-        _views->addWidget(fit);
-        _body = new ContentStack(_views);
-    } else {
-        _body = new ContentStack(fit);
+        section->addView(_grid);
     }
+    _body = section->body();
     _body->setObjectName(QStringLiteral("listBody"));
-    _column->addWidget(_body, 1);
+    _column->addWidget(section, 1);
+    connect(section, &ListSectionBase::changed, this, [this] { _refresh(); });
 }
 
 QWidget *ListScreenBase::_viewToggle()
@@ -346,7 +339,7 @@ void ListScreenBase::chainTabsLater()
 
 void ListScreenBase::_refresh()
 {
-    if (!_list)
+    if (!_section)
         return;
     // The toolbar's lead, the chips and the buttons shown now are made
     // in another order than they read: Tab follows the screen.
@@ -373,25 +366,22 @@ void ListScreenBase::_refresh()
     }
     if (_grid) {
         _grid->setSelectMode(cardsSelecting());
-        _views->setCurrentIndex(_view == ListView::cards ? 0 : 1);
+        _section->showView(_view == ListView::cards ? 1 : 0);
         if (_cardsButton) {
             _cardsButton->setChecked(_view == ListView::cards);
             _listButton->setChecked(_view == ListView::table);
         }
     }
-    const StateView::State state = contentState();
-    if (!state.loading) {
+    if (!_section->loading()) {
         if (_gridPull)
             _gridPull->setRefreshing(false);
         if (_tablePull)
             _tablePull->setRefreshing(false);
     }
-    _body->set(state);
-    _fitCard();
     _list->viewport()->update();
     if (_grid)
         _grid->viewport()->update();
-    refreshExtras();
+    redrawAround();
 }
 
 } // namespace ruvo::ui

@@ -1,8 +1,9 @@
 #pragma once
-// The list screen: records of the selected organisation (or of the server)
-// in one card, with the count, a select mode with a bulk delete, row
-// actions for edit and delete, and the create or edit dialog. A screen
-// gives its parameters and its row; the base does the rest:
+// The list screen: a toolbar (the count, the create button), a select mode
+// with a bulk delete, and one list section (widgets/list_section.h) of the
+// records of the selected organisation (or of the server), whose rows edit
+// and delete (its "delete" command), with the create or edit dialog. A
+// screen gives its parameters and its row; the base does the rest:
 //
 //   class TagSkusScreen : public ui::ListScreen<TagSku> {
 //   public:
@@ -111,8 +112,9 @@ protected:
         bool viewSwitch = false;
         SelectStyle select = SelectStyle::mode;
     };
-    // Builds the page around the model; call once from the constructor.
-    void build(RecordModelBase *model, const Presentation &presentation);
+    // Builds the page around the section (and its model); call once from
+    // the constructor.
+    void build(ListSectionBase *section, RecordModelBase *model, const Presentation &presentation);
     // Replaces the count at the left of the toolbar (e.g. a search field);
     // with `fill` it takes the toolbar's free width.
     void setToolbarLead(QWidget *lead, bool fill = false);
@@ -142,10 +144,9 @@ protected:
     virtual void _create() = 0;
     virtual int recordCount() const = 0;
     virtual QString countText() const = 0;
-    // The content's state: loading, error, empty or the list.
-    virtual ui::StateView::State contentState() = 0;
-    // Redraws what the typed part adds (footer, chips).
-    virtual void refreshExtras() {}
+    // Redraws what a screen adds around the list (chips, a footer), after
+    // the toolbar was brought in line.
+    virtual void redrawAround() {}
 
     // Brings every control in line with the state.
     void _refresh();
@@ -166,7 +167,7 @@ private:
 
     SelectStyle _selectStyle = SelectStyle::mode;
     ListView _view = ListView::table;
-    BusyRows *_busyRows;
+    BusyRows *_busyRows = nullptr;
     QHBoxLayout *_toolbar;
     QWidget *_lead = nullptr;
     TextLabel *_count;
@@ -176,18 +177,17 @@ private:
     Button *_deleteButton;
     Button *_cancelButton;
     QVBoxLayout *_column;
+    ListSectionBase *_section = nullptr;
     QVBoxLayout *_card;
     ListHeader *_header = nullptr;
     RecordList *_list = nullptr;
     RecordGrid *_grid = nullptr;
-    QStackedWidget *_views = nullptr;
     QAbstractButton *_cardsButton = nullptr;
     QAbstractButton *_listButton = nullptr;
     PullToRefresh *_gridPull = nullptr;
     PullToRefresh *_tablePull = nullptr;
     ContentStack *_body = nullptr;
     QWidget *_footer = nullptr;
-    std::function<void()> _fitCard;
 };
 
 // How a bulk delete is sent.
@@ -260,25 +260,41 @@ public:
 
     explicit ListScreen(Config config, QWidget *parent = nullptr)
         : ListScreenBase(parent), _config(std::move(config)),
-          _model(new RecordListModel<T>(_config.row ? _config.row : [](const T &) { return RowSpec{}; },
-                                        _config.id, this)),
-          _loaded(this, [this] { _apply(); }, _config.rule)
+          _section(new ListSection<T, Result>(
+              this, {.row = _config.row ? _config.row : [](const T &) { return RowSpec{}; },
+                     .id = _config.id,
+                     .emptyText = _config.emptyText,
+                     .rule = _config.rule}))
     {
         if (_config.card)
-            _model->setCardDescribe(_config.card);
-        build(_model, {.createLabel = _config.createLabel,
-                       .cards = bool(_config.card),
-                       .viewSwitch = _config.viewSwitch,
-                       .select = _config.select});
-        auto open = [this](int row) { _open(_model->record(row)); };
-        auto toggle = [this](int row) { toggleSelected(_config.id(_model->record(row))); };
+            model()->setCardDescribe(_config.card);
+        build(_section, model(),
+              {.createLabel = _config.createLabel,
+               .cards = bool(_config.card),
+               .viewSwitch = _config.viewSwitch,
+               .select = _config.select});
+        // The records shown: the loaded ones as the screen filters and sorts them.
+        _section->setShown([this](const QList<T> &) { return visibleRecords(); });
+        if (_config.remove) {
+            auto remove = _config.remove;
+            RowCommand<T> del{.action = QStringLiteral("delete"),
+                              .confirm = Confirmation{.title = _config.deleteTitle,
+                                                      .message = QStringLiteral("Delete \"%1\"") + _config.deleteTail},
+                              .subject = _config.subject ? _config.subject : [](const T &) { return QString(); }};
+            if (_config.orgScoped)
+                del.runInOrganisation = remove;
+            else
+                del.run = [remove](ApiClient api, QString id, Json) { return remove(api, QString(), id); };
+            _section->addCommand(std::move(del));
+        }
+        auto open = [this](int row) { _open(model()->record(row)); };
+        auto toggle = [this](int row) { toggleSelected(_config.id(model()->record(row))); };
+        // "delete" is the section's command; the others are the screen's.
         auto action = [this](int row, const QString &action) {
-            const T record = _model->record(row);
+            const T record = model()->record(row);
             if (action == QLatin1String("edit"))
                 _edit(record);
-            else if (action == QLatin1String("delete"))
-                _delete(record);
-            else
+            else if (!_section->hasCommand(action))
                 onRowAction(action, record);
         };
         connect(list(), &RecordList::rowActivated, this, open);
@@ -287,7 +303,10 @@ public:
         if (RecordGrid *g = grid()) {
             connect(g, &RecordGrid::cardActivated, this, open);
             connect(g, &RecordGrid::cardToggled, this, toggle);
-            connect(g, &RecordGrid::actionTriggered, this, action);
+            connect(g, &RecordGrid::actionTriggered, this, [this, action](int row, const QString &id) {
+                if (!_section->runCommand(id, model()->record(row)))
+                    action(row, id);
+            });
         }
         if (_config.orgScoped)
             followOrganisation([this] { organisationChanged(); });
@@ -295,38 +314,27 @@ public:
             loadWhenShown([this] { _load(); });
     }
 
-    const Loader<Result> &loaded() const { return _loaded; }
-    const QList<T> &records() const { return recordsOf(_loaded.get()); }
-    RecordListModel<T> *model() const { return _model; }
+    const Loader<Result> &loaded() const { return _section->loaded(); }
+    const QList<T> &records() const { return _section->records(); }
+    RecordListModel<T> *model() const { return _section->model(); }
+    ListSection<T, Result> *section() const { return _section; }
 
     void _load() override
     {
+        auto arrived = [this](Result &r) { _arrived(r); };
         if (_config.orgScoped) {
-            _loaded.start(listOperation(), [this](Result &r) { _applied(r); });
+            _section->start(listOperation(), arrived);
         } else {
             auto list = listOperation();
-            _loaded.start([list](ApiClient api) { return list(api, QString()); },
-                          [this](Result &r) { _applied(r); });
+            _section->start([list](ApiClient api) { return list(api, QString()); }, arrived);
         }
     }
 
     // Opens the dialog to create a record.
     void _create() override { _openForm(std::nullopt); }
     void _edit(const T &record) { _openForm(record); }
-
-    void _delete(const T &record)
-    {
-        if (!_config.remove)
-            return;
-        const QString subject = _config.subject ? _config.subject(record) : QString();
-        auto remove = _config.remove;
-        const QString id = _config.id(record);
-        actScoped([remove, id](ApiClient api, QString org) { return remove(api, org, id); },
-                  {.confirm = Confirmation{.title = _config.deleteTitle,
-                                           .message = QStringLiteral("Delete \"%1\"") + _config.deleteTail,
-                                           .subject = subject}},
-                  [this] { _load(); });
-    }
+    // Asks, deletes, reloads (the section's "delete" command).
+    void _delete(const T &record) { _section->runCommand(QStringLiteral("delete"), record); }
 
     void _bulkDelete() override
     {
@@ -341,10 +349,14 @@ public:
         if (_config.bulk == BulkDelete::oneRequest) {
             auto removeAll = _config.removeAll;
             actScoped([removeAll, ids](ApiClient api, QString org) { return removeAll(api, org, ids); },
-                      {.confirm = ask, .busy = &_bulkBusy, .failed = [this](std::exception_ptr failure) {
-                           _snack(actionErrorText(failure));
-                       },
-                       .finally = [this] { _load(); }},
+                      {.confirm = ask,
+                       .busy = &_bulkBusy,
+                       .reload = {_section->reloadStep()},
+                       .failed =
+                           [this](std::exception_ptr failure) {
+                               _snack(actionErrorText(failure));
+                               _load();
+                           }},
                       [this] {
                           _selectMode = false;
                           _selection.clear();
@@ -355,7 +367,7 @@ public:
         const QString failedNoun = _config.noun;
         actScoped(
             [remove, ids](ApiClient api, QString org) { return kit::removeEach(api, org, ids, remove); },
-            {.confirm = ask, .busy = &_bulkBusy, .failed = {}, .finally = [this] { _load(); }},
+            {.confirm = ask, .busy = &_bulkBusy, .reload = {_section->reloadStep()}},
             [this, failedNoun](kit::BulkOutcome out) {
                 _selectMode = false;
                 _selection.clear();
@@ -385,20 +397,16 @@ protected:
     virtual std::function<QCoro::Task<Result>(ApiClient, QString)> listOperation() const { return _config.list; }
     // A load's records have arrived (records() holds them), before they are
     // shown: derive what depends on them alone here (search keys, states).
-    virtual void recordsLoaded() {}
+    virtual void recordsArrived() {}
 
     int recordCount() const override { return int(records().size()); }
-    QString idAt(int row) const override { return _config.id(_model->record(row)); }
+    QString idAt(int row) const override { return _config.id(model()->record(row)); }
     QString countText() const override { return QString::number(recordCount()) + QLatin1Char(' ') + _config.noun; }
-    ui::StateView::State contentState() override
-    {
-        return _loaded.view(_model->rowCount() == 0, _config.emptyText, [this] { _load(); });
-    }
 
     // Shows the visible records again (after a filter or sort change).
     void refreshRows()
     {
-        _model->setRecords(visibleRecords());
+        _section->refreshRows();
         _refresh();
     }
 
@@ -422,22 +430,17 @@ protected:
     Config _config;
 
 private:
-    void _applied(Result &result)
+    // A load answered: the selection keeps only the ids still listed.
+    void _arrived(Result &result)
     {
         QSet<QString> listed;
         for (const T &r : recordsOf(result))
             listed.insert(_config.id(r));
         _selection.prune(listed);
-        recordsLoaded();
-    }
-    void _apply()
-    {
-        _model->setRecords(visibleRecords());
-        _refresh();
+        recordsArrived();
     }
 
-    RecordListModel<T> *_model;
-    Loader<Result> _loaded;
+    ListSection<T, Result> *_section;
 };
 
 } // namespace ruvo::ui

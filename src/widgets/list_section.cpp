@@ -3,6 +3,7 @@
 #include "widgets/layout_util.h"
 #include "widgets/vision_widgets.h"
 
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace ruvo::ui {
@@ -44,12 +45,31 @@ void ListSectionBase::build(RecordModelBase *model, const SectionLook &look)
         _fit = [fit] { fit->fit(); };
         content = fit;
     }
-    _body = new ContentStack(content);
+    _views = new QStackedWidget;
+    _views->addWidget(content);
+    _body = new ContentStack(_views);
     auto *column = new QVBoxLayout(this);
     // Room below a card for its shadow.
     column->setContentsMargins(0, 0, 0, look.card ? 4 : 0);
     column->setSpacing(0);
     column->addWidget(_body);
+}
+
+void ListSectionBase::setNames(const QString &list, const QString &body, const QString &card)
+{
+    _list->setObjectName(list);
+    _body->setObjectName(body);
+    if (_card && !card.isEmpty())
+        _card->setObjectName(card);
+}
+
+void ListSectionBase::addView(QWidget *view) { _views->addWidget(view); }
+
+void ListSectionBase::showView(int index)
+{
+    _views->setCurrentIndex(index);
+    if (_fit)
+        _fit();
 }
 
 void ListSectionBase::present(const StateView::State &state)

@@ -38,6 +38,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+class QStackedWidget;
 #include <functional>
 #include <optional>
 #include <vector>
@@ -81,6 +83,9 @@ template <typename T> struct RowCommand {
     // without a dialog). A request that answers a value runs as
     // ui::kit::ignoring(api.approve(id, answer)).
     std::function<QCoro::Task<void>(ApiClient, QString id, Json answer)> run = {};
+    // Or a request within the selected organisation (none selected: the
+    // command does nothing).
+    std::function<QCoro::Task<void>(ApiClient, QString org, QString id)> runInOrganisation = {};
     // Shown after a success.
     QString snack = {};
     // What loads again after a success, one after another: this section
@@ -110,8 +115,15 @@ public:
     virtual const LoadState &state() const = 0;
     // Runs `then` once the newest load has settled (at once when none runs).
     virtual void whenSettled(std::function<void()> then) = 0;
+    // The object names of the list, its state area and its card (tests
+    // find them by these).
+    void setNames(const QString &list, const QString &body, const QString &card = {});
     // This section's reload as an action's follow-up.
     Reload reloadStep();
+    // Another view of the same rows (a card grid), shown in place of the
+    // list by showView(1); 0 is the list.
+    void addView(QWidget *view);
+    void showView(int index);
 
 Q_SIGNALS:
     // The state or the records changed (redraw what depends on them).
@@ -127,6 +139,7 @@ protected:
 private:
     RecordList *_list = nullptr;
     VisionCard *_card = nullptr;
+    QStackedWidget *_views = nullptr;
     ContentStack *_body = nullptr;
     BusyRows *_busy = nullptr;
     std::function<void()> _fit;
@@ -208,14 +221,21 @@ public:
     }
 
     void addCommand(RowCommand<T> command) { _commands.push_back(std::move(command)); }
-    // Runs the command of that action on a record (as its row action does).
-    void runCommand(const QString &action, const T &record)
+    // Runs the command of that action on a record (as its row action
+    // does); false when no command answers that action.
+    bool runCommand(const QString &action, const T &record)
     {
         for (const RowCommand<T> &c : _commands)
             if (c.action == action) {
                 _run(c, record);
-                return;
+                return true;
             }
+        return false;
+    }
+    bool hasCommand(const QString &action) const
+    {
+        return std::any_of(_commands.begin(), _commands.end(),
+                           [&action](const RowCommand<T> &c) { return c.action == action; });
     }
 
 private:
@@ -249,6 +269,10 @@ private:
             if (self && !snack.isEmpty())
                 _snack(self, snack);
         };
+        if (auto inOrg = c.runInOrganisation) {
+            act(this, [inOrg, id](ApiClient api, QString org) { return inOrg(api, org, id); }, options, done);
+            return;
+        }
         auto run = c.run;
         if (!c.dialog) {
             act(this, [run, id](ApiClient api) { return run(api, id, Json()); }, options, done);

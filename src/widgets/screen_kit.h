@@ -21,6 +21,23 @@
 // load applies its answer only while it is the newest load of its slot, so
 // a late answer for another organisation is never shown.
 //
+// What is unsafe, and what is blessed. A widget that awaits (a member
+// coroutine of a screen, card or dialog, or a lambda capturing `this` or
+// references) may resume after the widget is gone, and touches freed
+// memory; no widget awaits. A load made of requests in sequence (the bans,
+// then the ban settings; a list, then the rows it names) is one operation:
+// a free or static coroutine that takes everything by value (the client,
+// ids, filters), touches no widget, and returns one value the kit applies:
+//
+//     static QCoro::Task<BansAndSettings> bansAndSettings(ApiClient api)
+//     {
+//         auto bans = api.ipBans();
+//         QList<Json> held = co_await std::move(bans);
+//         ...
+//         co_return BansAndSettings{std::move(held), std::move(settings)};
+//     }
+//     _loaded.start([](ApiClient api) { return bansAndSettings(api); });
+//
 // Names with a leading underscore (_load, _refresh, _snack, _openEntry,
 // _fmtTs, _pretty) are the names the design gives these members and
 // helpers, kept so the code reads against it: a member of one screen or
@@ -47,6 +64,7 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
@@ -301,15 +319,18 @@ void act(QWidget *owner, Op op, ActionOptions options = {}, Done done = {})
                 return;
             }
         }
-        auto flip = [self, rows, options](bool on) {
+        auto held = std::make_shared<quint64>(0);
+        auto flip = [self, rows, options, held](bool on) {
             // Only while the owner exists (a late end changes nothing).
             if (!self)
                 return;
             if (rows && !options.busyRow.id.isEmpty()) {
+                // This request's hold only: the row may have been held
+                // again since (a reload cleared it, another request began).
                 if (on)
-                    rows->hold(options.busyRow.id, options.busyRow.action);
+                    *held = rows->hold(options.busyRow.id, options.busyRow.action);
                 else
-                    rows->release(options.busyRow.id);
+                    rows->release(options.busyRow.id, *held);
             }
             if (!options.busy)
                 return;
