@@ -1,5 +1,7 @@
 #include "screens/dpp_bindings_screen.h"
 
+#include "widgets/server_text.h"
+
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/icons.h"
@@ -177,7 +179,6 @@ void DppBindingsScreen::_loadedNow()
     _choices.clear();
     _locked.clear();
     _applying->clear();
-    ++_generation;
     const Loaded &l = _loaded.get();
     _names.clear();
     _epcs.clear();
@@ -279,22 +280,15 @@ void DppBindingsScreen::_apply(const Tag &tag)
     const QString name = tag.name;
     if (!currentOrgId())
         return;
-    // The row's mark is released only by the apply of the load that set it:
-    // after a reload the same tag may be applied again, and the end of the
-    // earlier apply must not take the later one's spinner (and with it the
-    // guard against a third apply running beside it).
-    const quint64 generation = _generation;
-    _applying->hold(tagId);
+    // After a reload (which frees every row) the same tag may be applied
+    // again; the end of the earlier apply releases its own hold only.
     act([tagId, templateId, locked](ApiClient api, QString org) {
             return api.setTagPassportBinding(org, tagId, locked, templateId);
         },
-        {.failed = [this](std::exception_ptr failure) { _snack(ui::actionErrorText(failure)); },
-         .finally =
-             [this, tagId, generation] {
-                 if (generation == _generation)
-                     _applying->release(tagId);
-             }},
-        [this, name] { _snack(QStringLiteral("Binding updated for \"") + name + QStringLiteral("\".")); });
+        {.busyRow = {_applying, tagId}},
+        [this, name] {
+            _snack(QStringLiteral("Binding updated for \"") + ui::isolated(name) + QStringLiteral("\"."));
+        });
 }
 
 } // namespace ruvo

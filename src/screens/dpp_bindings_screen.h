@@ -70,7 +70,6 @@ private:
     QHash<QString, QString> _choices;
     QSet<QString> _locked;
     ui::BusyRows *_applying;
-    quint64 _generation = 0; // successful loads so far
     QString _query;
     // Lower-cased search keys of the tags held, and the tags shown (their
     // places in the tags held).

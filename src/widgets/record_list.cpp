@@ -65,18 +65,21 @@ RowAction deleteAction()
 
 BusyRows::BusyRows(Rule rule, QObject *parent) : QObject(parent), _rule(rule) {}
 
-void BusyRows::hold(const QString &id, const QString &action)
+quint64 BusyRows::hold(const QString &id, const QString &action)
 {
     if (_rule == Rule::one)
         _held.clear();
-    _held.insert(id, action);
+    _held.insert(id, {action, ++_holds});
     Q_EMIT changed();
+    return _holds;
 }
 
-void BusyRows::release(const QString &id)
+void BusyRows::release(const QString &id, quint64 hold)
 {
-    if (!_held.remove(id))
+    const auto it = _held.constFind(id);
+    if (it == _held.constEnd() || (hold != 0 && it->number != hold))
         return;
+    _held.erase(it);
     Q_EMIT changed();
 }
 
@@ -91,7 +94,7 @@ void BusyRows::clear()
 bool BusyRows::spins(const QString &id, const QString &action) const
 {
     const auto it = _held.constFind(id);
-    return it != _held.constEnd() && (it->isEmpty() || *it == action);
+    return it != _held.constEnd() && (it->action.isEmpty() || it->action == action);
 }
 
 void paintSpinner(QPainter &p, const QRectF &rect, qreal lineWidth, const QColor &color, qreal phase)
@@ -742,8 +745,9 @@ private:
 // ---- the view ----
 
 RecordList::RecordList(RecordModelBase *model, QWidget *parent)
-    : QListView(parent), _model(model), _input(this, inputHooks())
+    : ItemInputView(parent), _model(model)
 {
+    setInputHooks(inputHooks());
     if (!model->parent())
         model->setParent(this);
     setModel(model);
@@ -1153,66 +1157,15 @@ RecordList::Hit RecordList::hitAt(const QPoint &pos) const
     return hit;
 }
 
-void RecordList::mouseMoveEvent(QMouseEvent *event)
-{
-    _input.mouseMove(event);
-    QListView::mouseMoveEvent(event);
-}
 
-void RecordList::leaveEvent(QEvent *event)
-{
-    _input.leave();
-    QListView::leaveEvent(event);
-}
 
-void RecordList::mousePressEvent(QMouseEvent *event)
-{
-    if (!_input.press(event))
-        QListView::mousePressEvent(event);
-}
 
-void RecordList::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!_input.release(event))
-        QListView::mouseReleaseEvent(event);
-}
 
-void RecordList::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // A double click is two clicks; the second press starts a new one.
-    mousePressEvent(event);
-}
 
-void RecordList::keyPressEvent(QKeyEvent *event)
-{
-    if (_input.key(event))
-        return;
-    QListView::keyPressEvent(event);
-    viewport()->update();
-}
 
-void RecordList::focusInEvent(QFocusEvent *event)
-{
-    _input.focusIn(event);
-    QListView::focusInEvent(event);
-}
 
-void RecordList::focusOutEvent(QFocusEvent *event)
-{
-    _input.focusOut();
-    QListView::focusOutEvent(event);
-}
 
-bool RecordList::viewportEvent(QEvent *event)
-{
-    return _input.toolTip(event) || QListView::viewportEvent(event);
-}
 
-void RecordList::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (!_input.contextMenu(event))
-        QListView::contextMenuEvent(event);
-}
 
 ItemInput::Hooks RecordList::inputHooks()
 {

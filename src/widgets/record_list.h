@@ -149,11 +149,14 @@ public:
     explicit BusyRows(Rule rule = Rule::one, QObject *parent = nullptr);
 
     // Marks the row busy; `action` is the id of the action that spins
-    // (empty: every action of the row).
-    void hold(const QString &id, const QString &action = {});
+    // (empty: every action of the row). Gives this hold's number.
+    quint64 hold(const QString &id, const QString &action = {});
     // Ends the row's busy state (under Rule::one only when it is the row
     // held: a row that took the spinner over keeps it until its own end).
-    void release(const QString &id);
+    // Given the number of a hold, only that hold ends: a request that
+    // ends after the row was cleared and held again by another leaves the
+    // newer hold alone.
+    void release(const QString &id, quint64 hold = 0);
     void clear();
     bool contains(const QString &id) const { return _held.contains(id); }
     // Whether this action of the row shows the spinner.
@@ -166,8 +169,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    struct Held {
+        QString action; // the spinning action (empty: all)
+        quint64 number = 0;
+    };
     Rule _rule;
-    QHash<QString, QString> _held; // id -> the spinning action (empty: all)
+    QHash<QString, Held> _held; // by row id
+    quint64 _holds = 0;
 };
 
 // The arc of the app's spinner at a phase of its turn (0 to 1), so views
@@ -501,7 +509,7 @@ private:
     QTimer _timer;
 };
 
-class RecordList : public QListView {
+class RecordList : public ItemInputView<QListView> {
     Q_OBJECT
 public:
     explicit RecordList(RecordModelBase *model, QWidget *parent = nullptr);
@@ -588,16 +596,6 @@ Q_SIGNALS:
     void rowOpenChanged(int row, bool open);
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -628,7 +626,6 @@ private:
     int _trailingWidth = 0;
     int _tileGap = 0;
     int _padX = kRowPadX;
-    ItemInput _input;
     bool _checkColumn = false;
     int _actionSide = kActionSide;
     RowTints _tints;
