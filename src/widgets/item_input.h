@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QWidget;
 class QContextMenuEvent;
 class QEvent;
 class QFocusEvent;
@@ -57,6 +58,7 @@ public:
     };
 
     ItemInput(QAbstractItemView *view, Hooks hooks);
+    void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
 
     const ItemHit &hover() const { return _hover; }
     void setHover(ItemHit hit);
@@ -83,6 +85,66 @@ private:
     ItemHit _hover;
     ItemHit _pressed;
     bool _keyboardFocus = false;
+};
+
+// A record view whose pointer, key, focus, tooltip and menu events go to
+// its ItemInput first; what the input does not take goes on to the item
+// view below. The row list and the card grid are both one:
+//
+//   class RecordGrid : public ItemInputView<QAbstractItemView> { ... setInputHooks(inputHooks()); ... };
+template <class View> class ItemInputView : public View {
+protected:
+    explicit ItemInputView(QWidget *parent) : View(parent), _input(this, {}) {}
+    // The view's hooks, once it can answer them (from its constructor).
+    void setInputHooks(ItemInput::Hooks hooks) { _input.setHooks(std::move(hooks)); }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        _input.mouseMove(event);
+        View::mouseMoveEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        _input.leave();
+        View::leaveEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!_input.press(event))
+            View::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!_input.release(event))
+            View::mouseReleaseEvent(event);
+    }
+    // A double click is two clicks; the second press starts a new one.
+    void mouseDoubleClickEvent(QMouseEvent *event) override { mousePressEvent(event); }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (_input.key(event))
+            return;
+        View::keyPressEvent(event);
+        this->viewport()->update();
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        _input.focusIn(event);
+        View::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        _input.focusOut();
+        View::focusOutEvent(event);
+    }
+    bool viewportEvent(QEvent *event) override { return _input.toolTip(event) || View::viewportEvent(event); }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (!_input.contextMenu(event))
+            View::contextMenuEvent(event);
+    }
+
+    ItemInput _input;
 };
 
 } // namespace ruvo::ui

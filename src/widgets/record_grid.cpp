@@ -33,8 +33,9 @@ int lineHeight() { return std::max(18, QFontMetrics(lineFont()).height()); }
 } // namespace
 
 RecordGrid::RecordGrid(RecordModelBase *model, QWidget *parent)
-    : QAbstractItemView(parent), _model(model), _fade(new BackgroundFade(kFadeMs, this)), _input(this, inputHooks())
+    : ItemInputView(parent), _model(model), _fade(new BackgroundFade(kFadeMs, this))
 {
+    setInputHooks(inputHooks());
     if (!model->parent())
         model->setParent(this);
     setModel(model);
@@ -424,66 +425,15 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
     }
 }
 
-void RecordGrid::mouseMoveEvent(QMouseEvent *event)
-{
-    _input.mouseMove(event);
-    QAbstractItemView::mouseMoveEvent(event);
-}
 
-void RecordGrid::leaveEvent(QEvent *event)
-{
-    _input.leave();
-    QAbstractItemView::leaveEvent(event);
-}
 
-void RecordGrid::mousePressEvent(QMouseEvent *event)
-{
-    if (!_input.press(event))
-        QAbstractItemView::mousePressEvent(event);
-}
 
-void RecordGrid::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!_input.release(event))
-        QAbstractItemView::mouseReleaseEvent(event);
-}
 
-void RecordGrid::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // A double click is two clicks; the second press starts a new one.
-    mousePressEvent(event);
-}
 
-void RecordGrid::keyPressEvent(QKeyEvent *event)
-{
-    if (_input.key(event))
-        return;
-    QAbstractItemView::keyPressEvent(event);
-    viewport()->update();
-}
 
-void RecordGrid::focusInEvent(QFocusEvent *event)
-{
-    _input.focusIn(event);
-    QAbstractItemView::focusInEvent(event);
-}
 
-void RecordGrid::focusOutEvent(QFocusEvent *event)
-{
-    _input.focusOut();
-    QAbstractItemView::focusOutEvent(event);
-}
 
-bool RecordGrid::viewportEvent(QEvent *event)
-{
-    return _input.toolTip(event) || QAbstractItemView::viewportEvent(event);
-}
 
-void RecordGrid::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (!_input.contextMenu(event))
-        QAbstractItemView::contextMenuEvent(event);
-}
 
 ItemInput::Hooks RecordGrid::inputHooks()
 {

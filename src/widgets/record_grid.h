@@ -24,7 +24,7 @@
 
 namespace ruvo::ui {
 
-class RecordGrid : public QAbstractItemView {
+class RecordGrid : public ItemInputView<QAbstractItemView> {
     Q_OBJECT
 public:
     static constexpr int kMinCardWidth = 320;
@@ -95,16 +95,6 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     bool rowBusy(int row) const;
@@ -117,7 +107,6 @@ private:
     Selection *_selection = nullptr;
     bool _selectMode = false;
     BackgroundFade *_fade;
-    ItemInput _input;
     QPointer<BusyRows> _busy;
     BusySpin *_spin;
 };
