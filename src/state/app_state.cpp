@@ -78,23 +78,12 @@ QCoro::Task<void> AppState::bootstrap()
     } else {
         bool failed = false;
         try {
-            const ApiClient client = api();
-            auto fetchUser = client.me();
-            UserPublic user = co_await std::move(fetchUser);
-            if (!self)
-                co_return;
-            _user = std::move(user);
-            auto fetchVersion = client.serverVersion();
-            std::optional<QString> version = co_await std::move(fetchVersion);
-            if (!self)
-                co_return;
-            _serverVersion = std::move(version);
             auto readOrgId = _storage.getString(kCurrentOrgId);
             std::optional<QString> preferredId = co_await std::move(readOrgId);
             if (!self)
                 co_return;
-            auto fetchOrganisations = _loadOrganisations(std::move(preferredId));
-            co_await std::move(fetchOrganisations);
+            auto fetch = _fetchSession(std::move(preferredId));
+            co_await std::move(fetch);
             if (!self)
                 co_return;
             _status = AuthStatus::signedIn;
@@ -184,7 +173,19 @@ QCoro::Task<void> AppState::_completeSignIn(QString baseUrl, QString token)
     if (!self)
         co_return;
     // From here a failure reaches the caller; the address and token stay
-    // stored so the next start tries them again.
+    // stored so the next start tries them again. A fresh sign-in always
+    // starts on the first organisation.
+    auto fetch = _fetchSession(std::nullopt);
+    co_await std::move(fetch);
+    if (!self)
+        co_return;
+    _status = AuthStatus::signedIn;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> AppState::_fetchSession(std::optional<QString> preferredOrgId)
+{
+    QPointer<AppState> self(this);
     const ApiClient client = api();
     auto fetchUser = client.me();
     UserPublic user = co_await std::move(fetchUser);
@@ -196,13 +197,8 @@ QCoro::Task<void> AppState::_completeSignIn(QString baseUrl, QString token)
     if (!self)
         co_return;
     _serverVersion = std::move(version);
-    // A fresh sign-in always starts on the first organisation.
-    auto fetchOrganisations = _loadOrganisations(std::nullopt);
+    auto fetchOrganisations = _loadOrganisations(std::move(preferredOrgId));
     co_await std::move(fetchOrganisations);
-    if (!self)
-        co_return;
-    _status = AuthStatus::signedIn;
-    Q_EMIT changed();
 }
 
 QCoro::Task<void> AppState::_loadOrganisations(std::optional<QString> preferredId)

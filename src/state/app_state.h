@@ -82,6 +82,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> _completeSignIn(QString baseUrl, QString token);
+    // The signed-in account as the server knows it, for a start with a
+    // stored token and for a fresh sign-in alike: the user, the server's
+    // version and the organisations. Throws what the user or the
+    // organisations fail with.
+    QCoro::Task<void> _fetchSession(std::optional<QString> preferredOrgId);
     QCoro::Task<void> _loadOrganisations(std::optional<QString> preferredId);
 
     AppStorage &_storage;
