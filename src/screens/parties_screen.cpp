@@ -2,6 +2,7 @@
 
 #include "screens/party_form.h"
 #include "theme/app_theme.h"
+#include "widgets/looks.h"
 
 namespace ruvo {
 
@@ -20,12 +21,8 @@ ui::RowSpec partyRow(const PartyFields &party, const QString &icon)
     name.tint = Role::text;
     name.icon = icon;
     std::vector<ui::Cell> cells{name};
-    if (party.isDefault) {
-        const QString label = QStringLiteral("DEFAULT");
-        ui::Cell badge = ui::Cell::badge(label, QColor::fromRgba(brand::accent));
-        badge.fixed = ui::StatusBadge::sizeFor(label).width();
-        cells.push_back(badge);
-    }
+    if (party.isDefault)
+        cells.push_back(ui::defaultBadgeCell());
     return ui::RowSpec{.cells = cells, .actions = {ui::editAction(), ui::deleteAction()}};
 }
 

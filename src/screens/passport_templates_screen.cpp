@@ -2,6 +2,7 @@
 
 #include "screens/passport_template_form.h"
 #include "theme/app_theme.h"
+#include "widgets/looks.h"
 
 namespace ruvo {
 
@@ -15,12 +16,8 @@ ui::RowSpec PassportTemplatesScreen::_row(const PassportTemplate &tpl)
     swatches.swatches = {parseHexColor(tpl.primaryColor), parseHexColor(tpl.accentColor)};
     swatches.fixed = ui::Cell::swatchesWidth(2);
     std::vector<ui::Cell> cells{name, swatches};
-    if (tpl.isDefault) {
-        const QString label = QStringLiteral("DEFAULT");
-        ui::Cell badge = ui::Cell::badge(label, QColor::fromRgba(brand::accent));
-        badge.fixed = ui::StatusBadge::sizeFor(label).width();
-        cells.push_back(badge);
-    }
+    if (tpl.isDefault)
+        cells.push_back(ui::defaultBadgeCell());
     return ui::RowSpec{.cells = cells, .actions = {ui::editAction(), ui::deleteAction()}};
 }
 

@@ -69,10 +69,7 @@ ui::RowSpec TagCategoriesScreen::_row(const TagCategory &c)
     name.iconSize = 18;
     name.weight = 4;
     std::vector<ui::Cell> cells{name};
-    cells.push_back(c.isDefault ? ui::Cell::badge(QStringLiteral("DEFAULT"), QColor::fromRgba(brand::accent), 0)
-                                : ui::Cell::spacer(0));
-    if (c.isDefault)
-        cells.back().fixed = ui::StatusBadge::sizeFor(QStringLiteral("DEFAULT")).width() + 12;
+    cells.push_back(c.isDefault ? ui::defaultBadgeCell(12) : ui::Cell::spacer(0));
     return ui::RowSpec{.cells = cells,
                        .actions = {ui::RowAction{kRename, QStringLiteral("edit"), QStringLiteral("Rename")},
                                    ui::deleteAction()}};
@@ -161,7 +158,7 @@ void TagCategoriesScreen::onRowAction(const QString &action, const TagCategory &
         _rename(category);
 }
 
-void TagCategoriesScreen::refreshExtras()
+void TagCategoriesScreen::redrawAround()
 {
     if (!_newName)
         return;

@@ -1,6 +1,7 @@
 #include "screens/tag_skus_screen.h"
 
 #include "theme/app_theme.h"
+#include "widgets/looks.h"
 
 namespace ruvo {
 
@@ -62,12 +63,8 @@ ui::RowSpec TagSkusScreen::_row(const TagSku &s)
     ui::Cell value = ui::Cell::textCell(s.value, s.label.value_or(QString()), 1);
     value.font = appMonoFont(14, 500);
     std::vector<ui::Cell> cells{value};
-    if (s.isDefault) {
-        const QString label = QStringLiteral("DEFAULT");
-        ui::Cell badge = ui::Cell::badge(label, QColor::fromRgba(brand::accent));
-        badge.fixed = ui::badgeWidth(label);
-        cells.push_back(badge);
-    }
+    if (s.isDefault)
+        cells.push_back(ui::defaultBadgeCell());
     return ui::RowSpec{.cells = std::move(cells),
                        .actions = {ui::editAction(), ui::deleteAction()},
                        .lead = QStringLiteral("qr_code")};

@@ -129,6 +129,11 @@ Cell badgeCell(const StatusLook &look, int padding)
     return badge;
 }
 
+Cell defaultBadgeCell(int padding)
+{
+    return badgeCell({QStringLiteral("DEFAULT"), meaningTint(Meaning::accent)}, padding);
+}
+
 QString _permissionLabel(const Json &value)
 {
     qint64 mask = 0;

@@ -78,6 +78,9 @@ StatusLook commandStatusLook(const Json &status);
 Tint httpStatusTint(int status);
 // A status as a row's badge cell, as wide as its label (plus `padding`).
 Cell badgeCell(const StatusLook &look, int padding = 0);
+// The "DEFAULT" badge of a default record (a SKU, a party, a template, a
+// category), in the accent, as wide as its label (plus `padding`).
+Cell defaultBadgeCell(int padding = 0);
 // The text of a permission mask however the server sends it: a number by
 // its integer part, a text read as a decimal whole number (anything else is
 // 0); 15 or more "FULL", 14 "WRITE", else the letters of the set bits (R, C,
