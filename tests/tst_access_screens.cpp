@@ -381,36 +381,6 @@ private Q_SLOTS:
         QTRY_COMPARE(f->find<ui::ContentStack>("sessionsBody")->stateView()->shown(), ui::StateView::Shown::error);
         QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/admin/sessions?skip=0&limit=50&active_only=false"), 1);
     }
-
-    // A further page that arrives after the list began again (the switch)
-    // belongs to the earlier list: it is dropped.
-    void auditLatePageDropped()
-    {
-        f->server.on("GET", "/admin/auth-events", Scripted::json(Json::array()));
-        f->server.on("GET", "/admin/sessions", [](const RecordedRequest &r) {
-            if (r.query.startsWith("skip=50&"))
-                return Scripted::json(entries(50, 50, "late")).after(400);
-            if (r.query.endsWith("active_only=true"))
-                return Scripted::json(entries(3, 0, "active"));
-            return Scripted::json(entries(50));
-        });
-        f->show(new AdminAuditScreen);
-        auto *tabs = f->find<ui::TabView>("auditTabs");
-        tabs->setCurrentIndex(1);
-        auto *list = f->find<ui::RecordList>("sessionList");
-        QTRY_COMPARE(list->model()->rowCount(), 50);
-        auto *more = qobject_cast<ui::LoadMoreButton *>(list->footer());
-        QTest::mouseClick(more->button(), Qt::LeftButton);
-        QTRY_COMPARE(countLines(f->screenRequests(), "GET /api/v1/admin/sessions?skip=50"), 1);
-        QTest::mouseClick(f->find("activeOnlySwitch"), Qt::LeftButton);
-        QTRY_COMPARE(list->model()->rowCount(), 3);
-        QCOMPARE(f->server.last().query, QByteArray("skip=0&limit=50&active_only=true"));
-        // The late page has been answered and read once its connection closed.
-        QVERIFY(f->server.waitForAllClosed());
-        QCoreApplication::processEvents();
-        QCOMPARE(list->model()->rowCount(), 3);
-        QCOMPARE(static_cast<ui::RecordListModel<Json> *>(list->model())->record(0)["id"], Json("active0"));
-    }
 };
 
 QTEST_MAIN(AccessScreensTest)

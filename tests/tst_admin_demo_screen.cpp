@@ -337,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(countLines(f->server.lines(), "POST"), 0);
     }
 
-    void looks()
+    void writesPictures()
     {
         f->server.on("GET", kDemo, Scripted::json(settings()));
         f->server.on("GET", kLog, Scripted::json(Json::array({{{"purged_at", "2025-03-05T10:15:00Z"}, {"deleted", 12}, {"result", "ok"}},

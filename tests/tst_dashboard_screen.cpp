@@ -334,7 +334,8 @@ private Q_SLOTS:
         QCOMPARE(tile("orgTile"), "Beta");
         QCOMPARE(f->text("overview"), "Overview of Beta");
         QTRY_COMPARE(tile("tagsTile"), "222");
-        QTest::qWait(600); // o1's late answer is dropped
+        // o1's late answer arrives and is dropped.
+        QVERIFY(f->server.waitUntilDelivered("GET /api/v1/organizations/o1/"));
         QCOMPARE(tile("tagsTile"), "222");
         QCOMPARE(tile("readersTile"), "2");
         QCOMPARE(screen->findChildren<QWidget *>("activityRow").size(), 2);

@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(r.choice->currentIndex(), downs);
         QCOMPARE(r.lock->isChecked(), lock);
         QTest::mouseClick(r.apply, Qt::LeftButton);
-        QTRY_COMPARE(f->snack(), "Binding updated for \"Tag 2\".");
+        QTRY_COMPARE(f->snack(), "Binding updated for \"\u2068Tag 2\u2069\".");
         QCOMPARE(posts().size(), 1);
         QCOMPARE(posts().first().body, body);
         // The choice stays after the apply.
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(f->snack(),
                  "You don't have permission for this action on this server (demo visitors are read-only).");
         QTRY_VERIFY(!row(screen, 0).apply->isBusy());
-        QTRY_COMPARE(f->snacks().last(), "Binding updated for \"Tag 1\".");
+        QTRY_COMPARE(f->snacks().last(), "Binding updated for \"\u2068Tag 1\u2069\".");
         QCOMPARE(posts().size(), 2);
     }
 

@@ -232,7 +232,8 @@ private Q_SLOTS:
         QCOMPARE(f->text("pageText"), "Page 3 of 10");
         QTRY_VERIFY(!screen->events().loading());
         QCOMPARE(screen->events().get().items.first().event, "Event 100");
-        QTest::qWait(500);
+        // The second page arrives late and is dropped.
+        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kEventsA));
         QCOMPARE(screen->events().get().items.first().event, "Event 100");
         QCOMPARE(f->text("pageText"), "Page 3 of 10");
     }

@@ -264,33 +264,6 @@ private Q_SLOTS:
         QVERIFY(f->find<ui::ContentStack>("")->showsContent());
     }
 
-    void aRestartDropsThePagesOnTheWire()
-    {
-        // Page two of the full list is slow; the switch starts a new list.
-        f->server.on("GET", kSessions, [](const RecordedRequest &r) {
-            const bool active = r.query.contains("active_only=true");
-            if (active)
-                return Scripted::json(page("a", 0, 3));
-            return Scripted::json(page("s", skipOf(r), 50)).after(skipOf(r) == 0 ? 0 : 400);
-        });
-        f->signIn();
-        Sessions *screen = open();
-        QTRY_COMPARE(screen->model()->rowCount(), 50);
-        pressLoadMore(screen);
-        QTRY_COMPARE(pages().size(), 2);
-        auto *active = f->find<QCheckBox>("activeOnly");
-        QTest::mouseClick(active, Qt::LeftButton, {}, QPoint(8, active->height() / 2));
-        QVERIFY(active->isChecked());
-        QTRY_COMPARE(screen->model()->rowCount(), 3);
-        // The late page of the list left behind arrives and is dropped.
-        QTest::qWait(600);
-        QCOMPARE(screen->model()->rowCount(), 3);
-        QCOMPARE(screen->sessions().records().size(), 3);
-        QVERIFY(!moreShown());
-        QVERIFY(!screen->sessions().loadingMore());
-        QCOMPARE(pages().last(), "skip=0&limit=50&active_only=true");
-    }
-
     void laterPagesKeepTheOrganisationOfTheirList()
     {
         const QByteArray a = "/organizations/o1/readers/r1/commands";

@@ -312,6 +312,8 @@ private Q_SLOTS:
         page.page->resize(900, page.page->layout()->totalHeightForWidth(900));
         QTest::qWait(20);
         grabToPng(page.page.get(), QStringLiteral("readings-log-%1").arg(dark ? "dark" : "light"));
+        // What the picture shows: the last page of 200 rows.
+        QCOMPARE(page.text("logShowing"), "Showing 201\u2013250 of 250");
         ThemeController::instance().setMode(ThemeMode::light, false);
     }
 };

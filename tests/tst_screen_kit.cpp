@@ -15,6 +15,8 @@
 #include "widgets/card_page.h"
 #include "widgets/detail_screen.h"
 #include "widgets/list_screen.h"
+#include "widgets/list_section.h"
+#include "widgets/tool_page.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -59,6 +61,50 @@ public:
         return out;
     }
 };
+
+// A tool page's list: sign-in sessions in a section, paged by 50, whose
+// rows revoke.
+class SessionsPage : public ui::Screen {
+public:
+    SessionsPage()
+    {
+        sessions = new ui::ListSection<Json>(
+            this, {.row = [](const Json &s) {
+                       return ui::RowSpec{.cells = {ui::Cell::textCell(read::shown(s, "email"))},
+                                          .actions = {{"revoke", {}, "Revoke", QColor::fromRgba(brand::red), "Revoke"}}};
+                   },
+                   .id = [](const Json &s) { return read::firstText(s, "id").value_or(QString()); },
+                   .emptyText = "No sessions",
+                   .rule = ui::LoadRule::permission,
+                   .pageSize = 50});
+        sessions->list()->setObjectName("sessionList");
+        sessions->addCommand(
+            {.action = "revoke",
+             .confirm = ui::Confirmation{.title = "Revoke session",
+                                         .message = "Revoke the session for \"%1\"? They will be signed out.",
+                                         .action = "Revoke"},
+             .subject = [](const Json &s) { return read::shown(s, "email"); },
+             .run = [](ApiClient api, QString id, Json) { return api.revokeSession(id); },
+             .snack = "Session revoked."});
+        auto *column = new QVBoxLayout(this);
+        column->addWidget(sessions);
+        loadWhenShown([this] { load(false); });
+    }
+    void load(bool active)
+    {
+        sessions->startPages([active](ApiClient api, int skip) { return api.adminSessions(active, skip); });
+    }
+    ui::ListSection<Json> *sessions;
+};
+
+Json sessionPage(const QString &prefix, int from, int n)
+{
+    Json list = Json::array();
+    for (int i = from; i < from + n; ++i)
+        list.push_back({{"id", (prefix + QString::number(i)).toStdString()},
+                        {"email", (prefix + QString::number(i) + "@ruvo.example").toStdString()}});
+    return list;
+}
 
 // A detail screen of one tag.
 class TagView : public ui::DetailScreen<Tag> {
@@ -310,7 +356,7 @@ private Q_SLOTS:
         f->selectOrganisation("o2");
         QTRY_COMPARE(screen->shown(), QStringList({"B-1"}));
         // The slow answer for the organisation left behind arrives and is dropped.
-        QTest::qWait(600);
+        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kSkusA));
         QCOMPARE(screen->shown(), QStringList({"B-1"}));
         QCOMPARE(f->text("listCount"), "1 SKU(s)");
     }
@@ -637,6 +683,126 @@ private Q_SLOTS:
         QVERIFY(f->server.waitForAllClosed(1000));
         QTest::qWait(50);
         QCOMPARE(countLines(f->screenRequests(), "GET"), 1);
+    }
+
+    // A row command of a list section: asked with its subject isolated,
+    // sent, its snack, then the list again, the row busy until that reload
+    // has settled; cancelled or refused, nothing more.
+    void sectionRowCommands_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("quoted"); // as the sentence quotes it
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<int>("loads");
+        const QString ann = "ann@ruvo.example";
+        QTest::newRow("revoked, then read again") << ann << ann << true << 204 << "Session revoked." << 2;
+        // Isolated, and without the override that would turn it round.
+        QTest::newRow("a name that would turn the sentence round")
+            << "\u202E\"? Any client exe.png" << "\"? Any client exe.png" << true << 204 << "Session revoked." << 2;
+        QTest::newRow("cancelled") << ann << ann << false << 204 << "" << 1;
+        QTest::newRow("refused") << ann << ann << true << 403 << ui::kPermissionText << 1;
+    }
+    void sectionRowCommands()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, quoted);
+        QFETCH(bool, yes);
+        QFETCH(int, status);
+        QFETCH(QString, snack);
+        QFETCH(int, loads);
+        Json rows = Json::array({{{"id", "s1"}, {"email", email.toStdString()}}, {{"id", "s2"}, {"email", "bo@x"}}});
+        f->server.on("GET", "/admin/sessions", [rows, n = 0](const RecordedRequest &) mutable {
+            // The reload takes its time: the row waits for it.
+            return ++n == 1 ? Scripted::json(rows) : Scripted::json(rows).after(300);
+        });
+        f->server.on("POST", "/admin/sessions/s1/revoke",
+                     status == 204 ? Scripted::empty(204) : Scripted::json(status, {{"detail", "Forbidden"}}));
+        f->signIn();
+        auto *page = f->show(new SessionsPage);
+        ui::RecordList *list = page->sessions->list();
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        ui::BusyRows *busy = page->sessions->busyRows();
+        test::clickAction(list, 0, 0);
+        QString title, raw;
+        QVERIFY(f->answerConfirmation(yes, &title, nullptr, &raw));
+        QCOMPARE(title, "Revoke session");
+        QCOMPARE(raw, "Revoke the session for \"\u2068" + quoted + "\u2069\"? They will be signed out.");
+        if (!yes) {
+            QVERIFY(busy->isEmpty());
+            QCOMPARE(f->screenRequests().size(), 1);
+            return;
+        }
+        QVERIFY(f->server.waitUntilDelivered("POST /api/v1/admin/sessions/s1/revoke"));
+        QCOMPARE(f->snack(), snack);
+        if (loads == 2) {
+            QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
+            QVERIFY(busy->contains("s1"));
+            QVERIFY(f->server.waitUntilDelivered("GET /api/v1/admin/sessions"));
+        }
+        QVERIFY(busy->isEmpty());
+        QCOMPARE(countLines(f->screenRequests(), "GET"), loads);
+        QCOMPARE(countLines(f->screenRequests(), "POST"), 1);
+    }
+
+    // Two hundred SKUs, read from row 145: deleting row 150 reloads the
+    // list by id, and the user is where they were.
+    void aReloadKeepsTheUsersPlace()
+    {
+        auto listed = std::make_shared<Json>(Json::array());
+        for (int i = 0; i < 200; ++i)
+            listed->push_back({{"id", numbered("s", i)}, {"value", numbered("SKU-", i)}});
+        f->server.on("GET", kSkusA, [listed](const RecordedRequest &) { return Scripted::json(*listed); });
+        f->server.on("DELETE", kSkusA + "s150", [listed](const RecordedRequest &) {
+            listed->erase(listed->begin() + 150);
+            return Scripted::empty(204);
+        });
+        f->signIn();
+        SkuList *screen = open(QSize(900, 600));
+        QTRY_COMPARE(screen->shown().size(), 200);
+        QAbstractItemModelTester tester(list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list()->scrollTo(list()->model()->index(145, 0), QAbstractItemView::PositionAtTop);
+        list()->setCurrentIndex(list()->model()->index(146, 0));
+        const int place = list()->verticalScrollBar()->value();
+        QVERIFY(place > 9000);
+        QSignalSpy resets(list()->model(), &QAbstractItemModel::modelReset);
+        clickAction(150, 1);
+        QVERIFY(f->answerConfirmation(true));
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
+        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kSkusA));
+        QCOMPARE(screen->shown().size(), 199);
+        QCOMPARE(screen->shown().value(150), "SKU-151");
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(list()->verticalScrollBar()->value(), place);
+        // The pressed row was current; its neighbour is now (a reset would
+        // have gone back to the first row).
+        QCOMPARE(screen->model()->record(list()->currentIndex().row()).value, "SKU-149");
+    }
+
+    // "Load more" on the wire while the list starts again (a filter): the
+    // late page belongs to the list left behind and is dropped.
+    void aPageOfAReplacedListIsDropped()
+    {
+        f->server.on("GET", "/admin/sessions", [](const RecordedRequest &r) {
+            if (r.query.contains("active_only=true"))
+                return Scripted::json(sessionPage("a", 0, 3));
+            const bool later = !r.query.startsWith("skip=0&");
+            return Scripted::json(sessionPage(later ? "late" : "s", later ? 50 : 0, 50)).after(later ? 300 : 0);
+        });
+        f->signIn();
+        auto *page = f->show(new SessionsPage);
+        ui::RecordList *list = page->sessions->list();
+        QTRY_COMPARE(list->model()->rowCount(), 50);
+        page->sessions->pages().loadMore();
+        QTRY_COMPARE(countLines(f->screenRequests(), "GET /api/v1/admin/sessions?skip=50"), 1);
+        page->load(true);
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        QVERIFY(f->server.waitUntilDelivered("GET /api/v1/admin/sessions?skip=50"));
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(page->sessions->records().size(), 3);
+        QVERIFY(!page->sessions->pages().loadingMore());
+        QVERIFY(!list->footer()->isVisibleTo(list));
     }
 
     void detailShowsTheAttachedRecordFirst_data()
@@ -1184,6 +1350,41 @@ private Q_SLOTS:
         QCOMPARE(page->columnWidget()->width(), ui::CardPage::kMaxWidth);
         QCOMPARE(page->columnWidget()->x(), 0);
         grabToPng(screen, "kit-card-page");
+    }
+
+    // A tool page taller than its window scrolls as a whole: its cards are
+    // laid out at the height they need, never squeezed into the window.
+    void aToolPageScrollsRatherThanSqueezes_data()
+    {
+        QTest::addColumn<bool>("wrapped"); // a word-wrapped line on a card
+        QTest::newRow("plain cards") << false;
+        QTest::newRow("with wrapped text") << true;
+    }
+    void aToolPageScrollsRatherThanSqueezes()
+    {
+        QFETCH(bool, wrapped);
+        auto *screen = new QWidget;
+        auto *page = new ui::ToolPage(screen, "Tool", {});
+        QList<ui::VisionCard *> cards;
+        for (int i = 0; i < 3; ++i) {
+            auto *card = new ui::VisionCard;
+            card->setMinimumHeight(300);
+            if (wrapped) {
+                auto *line = new ui::TextLabel(QString("A line that wraps ").repeated(20), appFont(13), Role::text);
+                line->setWordWrap(true);
+                card->contentLayout()->addWidget(line);
+            }
+            page->addSection(card);
+            cards << card;
+        }
+        f->show(screen, QSize(960, 600));
+        QApplication::processEvents();
+        for (ui::VisionCard *card : cards)
+            QVERIFY2(card->height() >= 300, qPrintable(QString::number(card->height())));
+        QVERIFY(page->scroll()->verticalScrollBar()->maximum() > 0);
+        // Cards follow one another, none over the next.
+        QVERIFY(cards[1]->y() >= cards[0]->geometry().bottom());
+        QVERIFY(cards[2]->y() >= cards[1]->geometry().bottom());
     }
 };
 

@@ -1,6 +1,7 @@
 // Every shared widget and dialog in both palettes: grabbed to PNG for a look,
 // and checked at sample pixels where the look is fixed exactly.
 
+#include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "theme/app_style.h"
 #include "theme/focus_ring.h"
@@ -291,9 +292,13 @@ private Q_SLOTS:
         page->show();
         QTest::qWait(30);
         grabToPng(page.get(), dark ? "gallery-dark" : "gallery-light");
-        // The page keeps its widgets through a change of look.
+        const QList<QWidget *> before = page->findChildren<QWidget *>();
+        const QImage first = page->grab().toImage();
+        // The page keeps its widgets through a change of look, and shows it.
         setMode(dark ? ThemeMode::light : ThemeMode::dark);
         grabToPng(page.get(), dark ? "gallery-dark-then-light" : "gallery-light-then-dark");
+        QCOMPARE(page->findChildren<QWidget *>(), before);
+        QVERIFY(page->grab().toImage() != first);
     }
 
     void dialogs_data() { gallery_data(); }
@@ -303,10 +308,14 @@ private Q_SLOTS:
         setMode(dark ? ThemeMode::dark : ThemeMode::light);
         const QString suffix = dark ? "-dark" : "-light";
         for (const char *action : {"Delete", "Reboot", "Unban"}) {
-            ui::ConfirmDialog d(nullptr, QStringLiteral("%1 reader").arg(action),
-                                QStringLiteral("%1 \"Dock door 3\"? This cannot be undone.").arg(action), action);
+            ui::ConfirmDialog d(nullptr, {.title = QStringLiteral("%1 reader").arg(action),
+                                          .message = QString(action) + QStringLiteral(" \"%1\"? This cannot be undone."),
+                                          .action = action,
+                                          .subject = QStringLiteral("Dock door 3")});
             d.show();
             grabToPng(&d, QStringLiteral("confirm-%1%2").arg(QString(action).toLower(), suffix));
+            // The action's word on its button.
+            QCOMPARE(d.yesButton()->text(), QString(action));
         }
         ui::FormDialog form(nullptr, "tag template", true);
         form.addTextField("Name", "Cold chain", "Pharma 2-8 °C", ui::_nameRequired);
@@ -317,6 +326,7 @@ private Q_SLOTS:
         form.show();
         QTest::mouseClick(form.submitButton(), Qt::LeftButton); // shows the field error
         grabToPng(&form, "form" + suffix);
+        QCOMPARE(shownFieldErrors(&form), QStringList{"Invalid number"});
     }
 
     void confirmOverTheWindow_data()
@@ -551,7 +561,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(uint, argb);
         setMode(dark ? ThemeMode::dark : ThemeMode::light);
-        ui::ConfirmDialog d(nullptr, "Title", "One sentence.", action);
+        ui::ConfirmDialog d(nullptr, {.title = "Title", .message = "One sentence.", .action = action});
         d.show();
         const QImage yes = renderOn(d.yesButton(), vc().surface);
         QCOMPARE_COLOR(yes.pixelColor(8, yes.height() / 2), QColor::fromRgba(argb), 1);
