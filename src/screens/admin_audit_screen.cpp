@@ -145,8 +145,10 @@ void AdminAuditScreen::_loadEvents()
 
 void AdminAuditScreen::_loadSessions()
 {
+    // Another list (the switch), from its top.
     _sessions->startPages(
-        [active = _activeOnly](ApiClient api, int skip) { return api.adminSessions(active, skip); });
+        [active = _activeOnly](ApiClient api, int skip) { return api.adminSessions(active, skip); },
+        ui::Place::reset);
 }
 
 } // namespace ruvo

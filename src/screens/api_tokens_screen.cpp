@@ -2,6 +2,7 @@
 
 #include "core/readers.h"
 #include "theme/app_theme.h"
+#include "widgets/layout_util.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 #include "widgets/tool_page.h"
@@ -326,11 +327,9 @@ void CreateTokenDialog::_rebuildScopes()
     // The focused control of a row is rebuilt: keep the focus near it.
     const bool hadFocus = _rows->isAncestorOf(QApplication::focusWidget());
     QLayout *layout = _rows->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    // The old rows leave the window at once, so the focus below finds a
+    // control of a new row, never one about to go.
+    ui::clearLayout(layout);
     for (int i = 0; i < int(_scopes.size()); ++i)
         layout->addWidget(_scopeRow(i));
     if (hadFocus && !_scopes.empty())

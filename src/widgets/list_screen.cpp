@@ -289,6 +289,7 @@ void ListScreenBase::organisationChanged()
     // Records of the organisation left behind may still show (behind the
     // spinner, or the error of the new load): nothing of them stays picked.
     endSelection();
+    _anotherList = true;
     _load();
 }
 

@@ -45,6 +45,7 @@
 #include <QLabel>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -159,6 +160,8 @@ protected:
     Selection _selection;
     bool _selectMode = false;
     bool _bulkBusy = false;
+    // The next load reads another list (the organisation changed).
+    bool _anotherList = false;
 
 private:
     QWidget *_viewToggle();
@@ -322,11 +325,13 @@ public:
     void _load() override
     {
         auto arrived = [this](Result &r) { _arrived(r); };
+        // After a change of organisation another list; else the same again.
+        const Place place = std::exchange(_anotherList, false) ? Place::reset : Place::keep;
         if (_config.orgScoped) {
-            _section->start(listOperation(), arrived);
+            _section->start(listOperation(), arrived, place);
         } else {
             auto list = listOperation();
-            _section->start([list](ApiClient api) { return list(api, QString()); }, arrived);
+            _section->start([list](ApiClient api) { return list(api, QString()); }, arrived, place);
         }
     }
 

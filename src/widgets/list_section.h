@@ -17,10 +17,12 @@
 //   _sessions->startPages([active](ApiClient api, int skip) { return api.adminSessions(active, skip); });
 //
 // What every section keeps:
-// - A reload applies its answer by id (RecordListModel::setRecords): the
-//   scroll place, the current row and the selection stay. Until it answers
-//   the held records stay behind the spinner; a failure shows its text by
-//   the load rule with "Retry", which loads again as last started.
+// - A reload of the same list applies its answer by id
+//   (RecordListModel::applyRecords): the scroll place, the current row and
+//   the selection stay; another list (Place::reset: another filter, another
+//   organisation) starts from the top. Until a load answers the held
+//   records stay behind the spinner; a failure shows its text by the load
+//   rule with "Retry", which loads again as last started.
 // - Paged: "Load more" under the rows while the last page was full; a page
 //   of a list that was started again meanwhile is dropped.
 // - A row command asks first (a confirmation whose subject the kit
@@ -52,6 +54,17 @@ class VisionCard;
 // The records of a load result.
 template <typename T> const QList<T> &recordsOf(const QList<T> &list) { return list; }
 template <typename T> const QList<T> &recordsOf(const Paginated<T> &page) { return page.items; }
+
+// How a load's answer takes the place of the rows held.
+enum class Place {
+    // The same list read again (after a save, a delete, "Retry"): rows are
+    // matched by id; the scroll place, the current row and the selection
+    // stay.
+    keep,
+    // Another list (another organisation, reader or filter): the rows start
+    // again from the top.
+    reset,
+};
 
 // How a section sits on its page.
 struct SectionLook {
@@ -164,8 +177,10 @@ public:
           _pages(this, [this] { _apply(); }, std::max(1, _config.pageSize), _config.rule)
     {
         build(_model, _config.look);
-        if (_config.pageSize > 0)
-            _pages.attach(_model, list());
+        if (_config.pageSize > 0) {
+            _pages.attachModel(new Feed(_model, &_place, this));
+            list()->setFooter(_pages.loadMoreButton());
+        }
         connect(list(), &RecordList::actionTriggered, this,
                 [this](int row, const QString &action) { runCommand(action, _model->record(row)); });
         _apply();
@@ -182,21 +197,29 @@ public:
 
     // Starts a one-answer load: `op` as Loader::start takes it. `applied`
     // runs on the answer before it is shown (prune a selection there).
-    template <typename Op> void start(Op op, std::function<void(Result &)> applied = {})
+    template <typename Op>
+    void start(Op op, std::function<void(Result &)> applied = {}, Place place = Place::keep)
     {
-        _restart = [this, op, applied] { _loaded.start(op, applied); };
-        _restart();
+        _restart = [this, op, applied](Place p) {
+            _place = p;
+            _loaded.start(op, applied);
+        };
+        _restart(place);
     }
     // Starts a paged list: `fetch` as PagedLoader::start takes it.
-    template <typename Fetch> void startPages(Fetch fetch)
+    template <typename Fetch> void startPages(Fetch fetch, Place place = Place::keep)
     {
-        _restart = [this, fetch] { _pages.start(fetch); };
-        _restart();
+        _restart = [this, fetch](Place p) {
+            _place = p;
+            _pages.start(fetch);
+        };
+        _restart(place);
     }
+    // The same list again: the rows keep their place.
     void reload() override
     {
         if (_restart)
-            _restart();
+            _restart(Place::keep);
     }
     void whenSettled(std::function<void()> then) override
     {
@@ -239,14 +262,41 @@ public:
     }
 
 private:
+    // The pages of a paged list go to the model: a first page in the
+    // place the load asked for, later ones appended.
+    class Feed : public QObject {
+    public:
+        Feed(RecordListModel<T> *model, const Place *place, QObject *parent)
+            : QObject(parent), _model(model), _place(place)
+        {
+        }
+        void setRecords(QList<T> records)
+        {
+            if (*_place == Place::keep)
+                _model->applyRecords(std::move(records));
+            else
+                _model->setRecords(std::move(records));
+        }
+        void appendRecords(QList<T> records) { _model->appendRecords(std::move(records)); }
+        QList<T> records() const { return _model->records(); }
+
+    private:
+        RecordListModel<T> *_model;
+        const Place *_place;
+    };
+
     void _apply()
     {
         if (_config.pageSize <= 0) {
             const QList<T> &held = recordsOf(_loaded.get());
-            if (_shown)
-                _model->setRecords(_shown(held));
-            else if (!_model->records().isSharedWith(held))
-                _model->setRecords(held);
+            const QList<T> shown = _shown ? _shown(held) : held;
+            if (_place == Place::reset && !_loaded.loading()) {
+                // Another list has answered (or failed): from the top.
+                _place = Place::keep;
+                _model->setRecords(shown);
+            } else if (!_model->records().isSharedWith(shown)) {
+                _model->applyRecords(shown);
+            }
         }
         present(_config.pageSize > 0
                     ? _pages.view(_config.emptyText, [this] { reload(); })
@@ -294,7 +344,8 @@ private:
     RecordListModel<T> *_model;
     Loader<Result> _loaded;
     PagedLoader<T> _pages;
-    std::function<void()> _restart;
+    std::function<void(Place)> _restart;
+    Place _place = Place::keep;
     std::function<QList<T>(const QList<T> &)> _shown;
     std::vector<RowCommand<T>> _commands;
 };

@@ -232,13 +232,21 @@ public:
     {
     }
 
-    // Shows these records in place of the held ones, matched by id, as a
-    // reload after a save or a delete wants it: rows whose id is gone are
-    // removed, new ones inserted, the others changed in place (and moved
-    // when the order changed), so the view keeps its scroll place, its
-    // current row and what it holds by index. A first list, an empty one,
-    // or ids that are not unique reset the model.
+    // Shows another list: the model resets, and the view starts again
+    // from its top.
     void setRecords(QList<T> records)
+    {
+        beginResetModel();
+        _records = std::move(records);
+        endResetModel();
+    }
+    // Shows the same list read again (after a save, a delete, "Retry"):
+    // matched by id, rows whose id is gone are removed, new ones inserted,
+    // the others changed in place (and moved when the order changed), so
+    // the view keeps its scroll place, its current row and what it holds
+    // by index. A first list, an empty one, or ids that are not unique
+    // reset the model.
+    void applyRecords(QList<T> records)
     {
         if (_records.isEmpty() || records.isEmpty() || !applyById(records)) {
             beginResetModel();
