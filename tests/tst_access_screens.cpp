@@ -17,7 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 

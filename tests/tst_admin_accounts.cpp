@@ -16,7 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <thread>
 

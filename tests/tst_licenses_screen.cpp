@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

@@ -15,7 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <memory>

@@ -15,7 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

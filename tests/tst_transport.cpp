@@ -10,7 +10,7 @@
 
 #include <QTcpServer>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 

@@ -18,7 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;
