@@ -101,7 +101,7 @@ private:
     {
         const std::optional<QColor> c = colour();
         setProperty("colour", c ? *c : QColor());
-        setToolTip(c ? c->name() : QString());
+        setToolTip(c ? c->name() : QString()); // any text: shown through plainToolTip
         update();
     }
     void place() { move(_field->width() - kInset - kSide, (_field->height() - kSide) / 2); }

@@ -7,6 +7,8 @@
 // right click; the Delete key runs the "delete" action). Each view gives it
 // the hooks that know its geometry and emits its own signals from them.
 
+#include "widgets/tooltip_guard.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -72,7 +74,8 @@ public:
     bool key(QKeyEvent *event);
     void focusIn(QFocusEvent *event);
     void focusOut();
-    bool toolTip(QEvent *event);
+    // The tooltip at a point of the viewport: an action's, or none.
+    ToolTipAt toolTipAt(const QPoint &pos) const;
     bool contextMenu(QContextMenuEvent *event);
     // Opens the action menu of an item at a point of the viewport.
     void openActionMenu(int row, const QPoint &at);

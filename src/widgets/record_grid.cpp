@@ -5,12 +5,10 @@
 #include "widgets/tile_grid.h"
 
 #include <QContextMenuEvent>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QToolTip>
 #include <algorithm>
 
 namespace ruvo::ui {
@@ -467,11 +465,6 @@ void RecordGrid::focusOutEvent(QFocusEvent *event)
 {
     _input.focusOut();
     QAbstractItemView::focusOutEvent(event);
-}
-
-bool RecordGrid::viewportEvent(QEvent *event)
-{
-    return _input.toolTip(event) || QAbstractItemView::viewportEvent(event);
 }
 
 void RecordGrid::contextMenuEvent(QContextMenuEvent *event)

@@ -24,7 +24,7 @@
 
 namespace ruvo::ui {
 
-class RecordGrid : public QAbstractItemView {
+class RecordGrid : public QAbstractItemView, public ToolTipSource {
     Q_OBJECT
 public:
     static constexpr int kMinCardWidth = 320;
@@ -101,7 +101,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
+    // The tooltip of the card action under a point of the viewport.
+    ToolTipAt toolTipAt(const QPoint &pos) const override { return _input.toolTipAt(pos); }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -1199,11 +1199,6 @@ void RecordList::focusOutEvent(QFocusEvent *event)
     QListView::focusOutEvent(event);
 }
 
-bool RecordList::viewportEvent(QEvent *event)
-{
-    return _input.toolTip(event) || QListView::viewportEvent(event);
-}
-
 void RecordList::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!_input.contextMenu(event))

@@ -412,7 +412,7 @@ private:
     QTimer _timer;
 };
 
-class RecordList : public QListView {
+class RecordList : public QListView, public ToolTipSource {
     Q_OBJECT
 public:
     explicit RecordList(RecordModelBase *model, QWidget *parent = nullptr);
@@ -488,6 +488,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The tooltip of the row action under a point of the viewport.
+    ToolTipAt toolTipAt(const QPoint &pos) const override { return _input.toolTipAt(pos); }
 
 Q_SIGNALS:
     // A tap on the row (or Enter): toggle in select mode, else open.
@@ -505,7 +507,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
