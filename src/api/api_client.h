@@ -162,6 +162,9 @@ public:
     QCoro::Task<void> revokeApiToken(QString tokenId) const;
     QCoro::Task<Json> twoSvSettings() const;
     QCoro::Task<Json> updateTwoSvSettings(bool enabled, QString enforcement) const;
+    // The same with the body as given ({"enabled", "enforcement"}, values
+    // as they are: a policy form sends back what it left alone unchanged).
+    QCoro::Task<Json> updateTwoSvSettings(Json fields) const;
     QCoro::Task<QList<Json>> twoSvUsers() const;
     QCoro::Task<void> resetUserTwoSv(QString userId) const;
     QCoro::Task<QList<Json>> ipBans() const;
