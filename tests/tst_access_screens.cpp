@@ -17,7 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 
@@ -247,8 +247,12 @@ private Q_SLOTS:
         QTRY_COMPARE(threshold->text(), QStringLiteral("8"));
         QVERIFY(f->visible("noBans"));
         const QStringList names{"attemptsThreshold", "windowSeconds", "banSeconds"};
-        for (int i = 0; i < 3; ++i)
-            f->find<QLineEdit>(names[i])->setText(typed[i]);
+        for (int i = 0; i < 3; ++i) {
+            auto *field = f->find<QLineEdit>(names[i]);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, typed[i]);
+        }
         click("saveSettings");
         QTRY_COMPARE(f->snack(), snack);
         QCOMPARE(countLines(f->screenRequests(), "PUT"), sent.isEmpty() ? 0 : 1);

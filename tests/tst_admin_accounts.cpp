@@ -16,7 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -136,10 +136,12 @@ private Q_SLOTS:
         QTest::newRow("edit: emptied description is null, in form order")
             << acme << QStringList{"dpp_host=", "description=   ", "logo_url=https://l"}
             << QByteArray("{\"description\":null,\"logo_url\":\"https:/" "/l\",\"dpp_host\":null}");
-        QTest::newRow("edit: an empty stored text is cleared to null")
-            << emptyText << QStringList{} << QByteArray(R"({"description":null})");
-        QTest::newRow("edit: a stored name with spaces is sent trimmed")
-            << spacedName << QStringList{} << QByteArray(R"({"name":"Acme"})");
+        QTest::newRow("edit: an empty stored text, untouched, is kept")
+            << emptyText << QStringList{} << QByteArray("{}");
+        QTest::newRow("edit: a stored name with spaces, untouched, is kept")
+            << spacedName << QStringList{} << QByteArray("{}");
+        QTest::newRow("edit: a stored name with spaces, retyped, is sent trimmed")
+            << spacedName << QStringList{"name= Acme "} << QByteArray(R"({"name":"Acme"})");
     }
     void organisationBodies()
     {

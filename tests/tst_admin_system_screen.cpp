@@ -11,7 +11,7 @@
 #include "widgets/list_controls.h"
 #include "widgets/vision_widgets.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

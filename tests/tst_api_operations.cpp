@@ -13,7 +13,8 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QUrlQuery>
 #include <functional>
 #include <vector>
 

@@ -12,7 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 Q_DECLARE_METATYPE(std::optional<ruvo::Json>)

@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

@@ -1,9 +1,12 @@
 // The backup screen driven as a user would, against the fake server and a
-// private HOME: where the file goes, that an existing backup is never
-// replaced without asking nor lost to a failed download, the failure
-// texts, and the restore's checks before anything is sent.
+// private HOME: where the file goes and who may read it, that an existing
+// backup is never replaced without asking (the file a link leads to named)
+// nor lost to a failed download or a full disk, the failure texts, the
+// restore's checks before anything is sent, one restore at a time, and an
+// export or restore that goes on when the user leaves the screen.
 
 #include "screens/backup_screen.h"
+#include "screens/system_administration_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -11,10 +14,18 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#endif
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 
@@ -37,7 +48,32 @@ class BackupScreenTest : public QObject {
     std::unique_ptr<ScreenFixture> f;
     void click(const QString &name) { QTest::mouseClick(f->find(name), Qt::LeftButton); }
     // A question would be open by now: it opens as the button is pressed.
-    bool confirmationOpen() const { return f->screen()->findChild<ui::ConfirmDialog *>() != nullptr; }
+    bool confirmationOpen() const
+    {
+        for (auto *dialog : f->screen()->findChildren<ui::ConfirmDialog *>())
+            if (dialog->isVisible())
+                return true;
+        return false;
+    }
+    static QByteArray zip(qsizetype size, char fill = 'z') { return "PK\x03\x04" + QByteArray(size, fill); }
+    // The mode as an octal text ("600"), from the owner, group and other bits.
+    static QString mode(const QString &path)
+    {
+        const QFileDevice::Permissions p = QFileInfo(path).permissions();
+        const auto digit = [p](QFileDevice::Permission r, QFileDevice::Permission w, QFileDevice::Permission x) {
+            return QString::number((p & r ? 4 : 0) + (p & w ? 2 : 0) + (p & x ? 1 : 0));
+        };
+        return digit(QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner)
+            + digit(QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup)
+            + digit(QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther);
+    }
+    // Starts an export and waits for the request to arrive.
+    void startExport()
+    {
+        const qsizetype before = f->server.requests().size();
+        click("exportButton");
+        QVERIFY(f->server.waitForRequests(int(before) + 1));
+    }
 
 private Q_SLOTS:
     void init()
@@ -181,6 +217,208 @@ private Q_SLOTS:
                 QVERIFY(!confirmationOpen());
         }
         QCOMPARE(f->find<QLineEdit>("restorePath")->text(), typed); // kept as typed
+    }
+
+#ifdef Q_OS_UNIX
+    // A full database dump is its owner's alone, and so are the folders
+    // made for it; an earlier backup that others could read is replaced by
+    // one they cannot.
+    void onlyItsOwnerReadsTheBackup()
+    {
+        const QString path = BackupScreen::_backupPath();
+        // The folders on the way, and the modes of those already there (HOME,
+        // and the settings' own "Library").
+        QStringList folders;
+        for (QString folder = QFileInfo(path).path(); folder != "/"; folder = QFileInfo(folder).path())
+            folders << folder;
+        QHash<QString, QString> before;
+        for (const QString &folder : folders)
+            if (QFileInfo(folder).isDir())
+                before.insert(folder, mode(folder));
+        QVERIFY(!before.contains(QFileInfo(path).path()));
+        f->server.on("GET", "/admin/backup/export", Scripted::raw(200, zip(1000), "application/zip"));
+        f->show(new BackupScreen);
+        click("exportButton");
+        QTRY_VERIFY(f->visible("savedBox"));
+        QCOMPARE(mode(path), QStringLiteral("600"));
+        for (const QString &folder : folders)
+            QCOMPARE(mode(folder), before.value(folder, QStringLiteral("700")));
+
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+        const qsizetype sent = f->server.requests().size();
+        click("exportButton");
+        QVERIFY(f->answerConfirmation(true));
+        QVERIFY(f->server.waitForRequests(int(sent) + 1));
+        QTRY_VERIFY(f->visible("savedBox"));
+        QCOMPARE(mode(path), QStringLiteral("600"));
+    }
+
+    // With the backup path a link to another file, the question names that
+    // file, and it is the one replaced (the link stays).
+    void throughALinkNamesTheFileReplaced()
+    {
+        const QString path = BackupScreen::_backupPath();
+        QTemporaryDir elsewhere;
+        const QString notes = elsewhere.filePath("notes.txt");
+        {
+            QFile out(notes);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("9 bytes!\n");
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QFile::link(notes, path));
+        const QByteArray backup = zip(5000);
+        f->server.on("GET", "/admin/backup/export", Scripted::raw(200, backup, "application/zip"));
+        f->show(new BackupScreen);
+        click("exportButton");
+        QTRY_VERIFY(confirmationOpen());
+        grabToPng(f->screen()->findChild<ui::ConfirmDialog *>(), QStringLiteral("backup-replace-through-a-link"));
+        QString message;
+        QVERIFY(f->answerConfirmation(true, nullptr, &message));
+        QCOMPARE(message, "The backup path \"" + path + "\" is a link to \"" + notes
+                              + "\". Replace that file with a new backup?");
+        QTRY_VERIFY(f->visible("savedBox"));
+        QVERIFY(readAll(notes) == backup);
+        QCOMPARE(QFileInfo(path).symLinkTarget(), notes);
+    }
+
+    // A disk that fills up during the download: the message names the
+    // system's reason, the earlier backup stays and no part is left. (A
+    // file size limit cuts the write short as a full disk does.)
+    void aShortWriteNamesItsReason()
+    {
+        const QString path = BackupScreen::_backupPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("PK earlier");
+        }
+        f->server.on("GET", "/admin/backup/export", Scripted::raw(200, zip(400 * 1024), "application/zip"));
+        f->show(new BackupScreen);
+
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        rlimit limited = saved;
+        limited.rlim_cur = 100'000; // not a multiple of any write's size
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        click("exportButton");
+        QVERIFY(f->answerConfirmation(true));
+        QTRY_COMPARE(f->snack(), "The download could not be written to disk: "
+                                     + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(readAll(path) == "PK earlier");
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ruvo_backup.zip"});
+    }
+#endif
+
+    // A folder where the backup goes is no backup to ask about: the export
+    // fails at once with its text, and nothing is asked for.
+    void aFolderFailsAtOnce()
+    {
+        const QString path = BackupScreen::_backupPath();
+        QVERIFY(QDir().mkpath(path));
+        f->show(new BackupScreen);
+        click("exportButton");
+        QVERIFY(!confirmationOpen());
+        QCOMPARE(f->snack(), "\"" + path + "\" is a folder, not a file");
+        QVERIFY(f->find<ui::Button>("exportButton")->isEnabled());
+        QVERIFY(f->screenRequests().isEmpty());
+    }
+
+    // Enter in the path field while a restore runs opens no second
+    // question and sends no second upload.
+    void oneRestoreAtATime()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("b.zip");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(zip(100));
+        }
+        f->server.on("POST", "/admin/backup/restore", Scripted::json({{"restored", true}}).after(300));
+        f->show(new BackupScreen);
+        auto *field = f->find<QLineEdit>("restorePath");
+        QTest::keyClicks(field, file);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(f->answerConfirmation(true));
+        QVERIFY(f->server.waitForRequests(int(f->server.requests().size()) + 1));
+        QVERIFY(f->find<ui::Button>("restoreButton")->isBusy());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!confirmationOpen());
+        QTRY_VERIFY(!f->find<ui::Button>("restoreButton")->isBusy());
+        QCOMPARE(f->snacks(), QStringList{"Database restored."});
+        QCOMPARE(countLines(f->screenRequests(), "POST /api/v1/admin/backup/restore"), 1);
+    }
+
+    void leavingLetsItFinish_data()
+    {
+        QTest::addColumn<bool>("exporting");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("export") << true << "Backup saved.";
+        QTest::newRow("restore") << false << "Database restored.";
+    }
+
+    // An export or restore on its way when the user goes to another screen
+    // completes: the whole file is written, or the whole file sent, and the
+    // end shows on the screen then shown.
+    void leavingLetsItFinish()
+    {
+        QFETCH(bool, exporting);
+        QFETCH(QString, message);
+        const QByteArray bytes = zip(4 << 20, 'b');
+        QTemporaryDir dir;
+        const QString upload = dir.filePath("b.zip");
+        {
+            QFile out(upload);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        f->server.on("GET", "/admin/backup/export", Scripted::raw(200, bytes, "application/zip").after(300));
+        f->server.on("POST", "/admin/backup/restore", Scripted::json({{"restored", true}}).after(300));
+        f->show(new BackupScreen);
+        if (exporting) {
+            startExport();
+        } else {
+            QTest::keyClicks(f->find<QLineEdit>("restorePath"), upload);
+            click("restoreButton");
+            QVERIFY(f->answerConfirmation(true));
+            QVERIFY(f->server.waitForRequests(int(f->server.requests().size()) + 1));
+        }
+        f->show(new SystemAdministrationScreen);
+        QTRY_COMPARE(f->snack(), message);
+        if (exporting)
+            QVERIFY(readAll(BackupScreen::_backupPath()) == bytes);
+        else
+            QVERIFY(f->server.last().body.contains(bytes));
+
+        // Back on the screen, nothing runs and no box is left from before.
+        f->show(new BackupScreen);
+        QVERIFY(!f->find<ui::Button>("exportButton")->isBusy() && !f->find<ui::Button>("restoreButton")->isBusy());
+        QVERIFY(!f->visible("savedBox"));
+    }
+
+    // Shown again while its export still runs, the screen shows it running
+    // and then its box.
+    void backWhileItRuns()
+    {
+        f->server.on("GET", "/admin/backup/export", Scripted::raw(200, zip(100), "application/zip").after(300));
+        f->show(new BackupScreen);
+        startExport();
+        f->show(new SystemAdministrationScreen);
+        f->show(new BackupScreen);
+        QVERIFY(f->find<ui::Button>("exportButton")->isBusy());
+        click("exportButton"); // a second export is not started
+        QTRY_VERIFY(f->visible("savedBox"));
+        QCOMPARE(f->snacks(), QStringList());
+        QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/admin/backup/export"), 1);
     }
 
     // Export and restore are independent: both run at once.

@@ -14,7 +14,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

@@ -8,7 +8,7 @@
 
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 #include <stdexcept>
 
 using namespace ruvo;

@@ -13,7 +13,7 @@
 #include "widgets/pull_refresh.h"
 
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

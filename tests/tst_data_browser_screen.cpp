@@ -12,7 +12,7 @@
 #include "widgets/list_controls.h"
 
 #include <QAbstractItemModelTester>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 

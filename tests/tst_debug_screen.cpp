@@ -17,7 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 Q_DECLARE_METATYPE(ruvo::Json)

@@ -13,7 +13,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -205,8 +205,10 @@ private Q_SLOTS:
         Json blank = r;
         blank["product_description"] = "";
         blank["co2e_methodology"] = " ISO 14067";
-        QTest::newRow("edit: texts compared exactly")
-            << blank << QStringList{}
+        QTest::newRow("edit: an empty and an untrimmed text, untouched, are kept")
+            << blank << QStringList{} << QByteArray("{}");
+        QTest::newRow("edit: texts compared exactly once edited")
+            << blank << QStringList{"co2e_methodology=ISO 14067", "product_description= "}
             << QByteArray(R"({"product_description":null,"co2e_methodology":"ISO 14067"})");
         QTest::newRow("edit: a SKU retyped with blanks is the same") << r << QStringList{"gs1_sku= 04012345000017 "}
                                                                      << QByteArray("{}");
@@ -250,6 +252,7 @@ private Q_SLOTS:
         QTest::newRow("score with letters") << "S" << "" << "seven" << QStringList{"Whole number 0\u201310"};
         QTest::newRow("score past 64 bits") << "S" << "" << "99999999999999999999"
                                             << QStringList{"Whole number 0\u201310"};
+        QTest::newRow("score in hexadecimal") << "S" << "" << "0x0A" << QStringList{"Must be between 0 and 10"};
         QTest::newRow("CO2e with letters") << "S" << "12kg" << "" << QStringList{"Invalid number"};
         QTest::newRow("CO2e infinite") << "S" << "1e999" << "" << QStringList{"Invalid number"};
         QTest::newRow("CO2e inf") << "S" << "inf" << "" << QStringList{"Invalid number"};
@@ -377,8 +380,8 @@ private Q_SLOTS:
             Json odd = p;
             odd["email"] = "";
             odd["address"] = " Bremen ";
-            QTest::newRow(k + "edit, a stored empty e-mail and an untrimmed address")
-                << kind << odd << QStringList{} << QByteArray(R"({"address":"Bremen","email":null})");
+            QTest::newRow(k + "edit, a stored empty e-mail and an untrimmed address, untouched")
+                << kind << odd << QStringList{} << QByteArray("{}");
         }
     }
     void partyBodies()

@@ -12,7 +12,8 @@
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <limits>
 
 using namespace ruvo;

@@ -1,8 +1,12 @@
 // Hostile texts from the server, as a user meets them: in the tag detail's
 // title and its tooltips, in a fact tile's tooltip and in a row of the tag
-// list, and in the sentence of its delete. Markup shows literally (and an
-// <img> is never loaded), a right-to-left override cannot turn a name round.
+// list, and in the sentence of its delete; and in every kind of tooltip: a
+// widget's, an item view's (a database cell), a painted row action's.
+// Markup shows literally (and an <img> is never loaded), a right-to-left
+// override cannot turn a name round, and a megabyte in a tooltip shows its
+// start.
 
+#include "screens/data_browser_screen.h"
 #include "screens/tag_detail_screen.h"
 #include "screens/tags_screen.h"
 #include "support/fake_server.h"
@@ -10,14 +14,16 @@
 #include "support/test_util.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/facts_grid.h"
+#include "widgets/json_table.h"
+#include "widgets/record_list.h"
+#include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractItemModelTester>
 #include <QHelpEvent>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <thread>
 
@@ -86,32 +92,42 @@ private:
     std::atomic<bool> _opened = false;
 };
 
-// What the tooltip shown now reads, as its label draws it.
-QString shownTooltip()
+// The tooltip shown now, if any.
+QLabel *shownTooltipLabel()
 {
-    QLabel *tip = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
-            tip = qobject_cast<QLabel *>(w);
+            return qobject_cast<QLabel *>(w);
+    return nullptr;
+}
+
+// What the tooltip shown now reads: its label's text, which must be plain
+// text (a label that may take it for markup fails every comparison).
+QString shownTooltip()
+{
+    QLabel *tip = shownTooltipLabel();
     if (!tip)
         return QStringLiteral("<no tooltip>");
-    QTextDocument doc;
-    if (tip->textFormat() == Qt::PlainText || (tip->textFormat() == Qt::AutoText && !Qt::mightBeRichText(tip->text())))
-        doc.setPlainText(tip->text());
-    else
-        doc.setHtml(tip->text());
-    // The isolate marks around server text are invisible.
-    return doc.toPlainText().remove(QChar(0x2068)).remove(QChar(0x2069));
+    if (tip->textFormat() != Qt::PlainText)
+        return QStringLiteral("<a label that reads markup>");
+    // The isolate marks around server text and its chances to wrap are
+    // invisible.
+    return tip->text().remove(QChar(0x2068)).remove(QChar(0x2069)).remove(QChar(0x200B));
 }
 
 // A label's text without the invisible isolate marks around server text.
 QString visibleText(QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); }
 
-// Asks the widget for its tooltip, as resting the pointer on it does.
-QString hover(QWidget *widget)
+// Asks the widget for its tooltip at a point (its middle), as resting the
+// pointer there does.
+QString hover(QWidget *widget, QPoint at = {})
 {
-    QToolTip::hideText();
-    QHelpEvent help(QEvent::ToolTip, widget->rect().center(), widget->mapToGlobal(widget->rect().center()));
+    if (at.isNull())
+        at = widget->rect().center();
+    // Gone at once (Qt lets a tooltip fade out), so none is left over.
+    if (QLabel *earlier = shownTooltipLabel())
+        earlier->hide();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &help);
     return shownTooltip();
 }
@@ -141,9 +157,24 @@ class HostileTextTest : public QObject {
         const QString img = QStringLiteral("<img src='{pipe}'> Fridge 3");
         QTest::newRow("an image from a pipe") << img << img;
 #endif
+        // Read as markup, an image of /dev/zero never finishes loading.
+        const QString zero = QStringLiteral("<img src='/dev/zero'> Fridge 3");
+        QTest::newRow("an image of /dev/zero") << zero << zero;
         QTest::newRow("right-to-left override") << kRlo + QStringLiteral("Fridge 3.exe") << QStringLiteral("Fridge 3.exe");
         QTest::newRow("override inside") << QStringLiteral("Fridge ") + kRlo + QStringLiteral("3 gpj.exe")
                                           << QStringLiteral("Fridge 3 gpj.exe");
+    }
+    // The same, and texts too long to read whole in a tooltip.
+    void tooltipTexts()
+    {
+        hostileTexts();
+        const QString megabyte = QStringLiteral("Fridge ") + QString(1 << 20, u'x');
+        QTest::newRow("a megabyte") << megabyte << megabyte.left(ui::kToolTipChars) + QChar(0x2026);
+        QStringList lines;
+        for (int i = 1; i <= 1000; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        QTest::newRow("a thousand lines") << lines.join(u'\n')
+                                          << lines.mid(0, ui::kToolTipLines).join(u'\n') + QChar(0x2026);
     }
 
     bool withPipe(QString &sent, QString &seen) const
@@ -210,6 +241,75 @@ private Q_SLOTS:
         reference.setElided(true);
         reference.setGeometry(title->geometry());
         QCOMPARE(picture(title), picture(&reference));
+    }
+
+    void databaseCell_data() { tooltipTexts(); }
+    // A cell of the database browser: its text drawn as one line, its
+    // tooltip (an item view's Qt::ToolTipRole) as sent, up to its length.
+    void databaseCell()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, seen);
+        if (!withPipe(sent, seen))
+            QSKIP("no named pipe here");
+        f->server.on("GET", "/admin/data-browser/tables", Scripted::json(Json::array({"notes"})));
+        f->server.on("GET", "/admin/data-browser/tables/notes",
+                     Scripted::json(Json::array({{{"id", 1}, {"note", sent.toStdString()}}})));
+        f->signIn();
+        f->show(new DataBrowserScreen);
+        auto *tables = f->find<ui::Dropdown>("tableDropdown");
+        QTRY_COMPARE(tables->count(), 1);
+        tables->setFocus();
+        QTest::keyClick(tables, Qt::Key_Down);
+        auto *table = f->find<ui::JsonTable>("rowsTable");
+        QTRY_COMPARE(table->tableModel()->rowCount(), 1);
+        QCOMPARE(table->tableModel()->index(0, 1).data().toString(), sent);
+        const QRect cell = table->visualRect(table->tableModel()->index(0, 1));
+        QCOMPARE(hover(table->viewport(), cell.center()), seen);
+        QVERIFY2(!fifo->opened(), "a tooltip opened the file its markup names");
+        if (seen.endsWith(QChar(0x2026))) // how a cut one looks
+            grabToPng(shownTooltipLabel(),
+                      QStringLiteral("tooltip-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
+    void rowAction_data() { tooltipTexts(); }
+    // A row action painted by the list (no widget of its own): its tooltip
+    // reads as given.
+    void rowAction()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, seen);
+        if (!withPipe(sent, seen))
+            QSKIP("no named pipe here");
+        auto *model = new ui::RecordListModel<QString>(
+            [sent](const QString &) {
+                return ui::RowSpec{.cells = {ui::Cell::textCell(QStringLiteral("Fridge"))},
+                                   .actions = {ui::RowAction{QStringLiteral("open"), QStringLiteral("edit"), sent}}};
+            },
+            [](const QString &id) { return id; });
+        model->setRecords({QStringLiteral("r1")});
+        auto *list = f->show(new ui::RecordList(model));
+        model->setParent(list);
+        QCoreApplication::processEvents();
+        const QRect action = list->rowGeometry(0).actions.at(0);
+        QCOMPARE(hover(list->viewport(), action.center()), seen);
+        // Beside it, no tooltip: the row's own has none.
+        QCOMPARE(hover(list->viewport(), QPoint(action.left() - 40, action.center().y())),
+                 QStringLiteral("<no tooltip>"));
+        QVERIFY(!fifo->opened());
+    }
+
+    // Even a tooltip shown past the program's own door, straight through
+    // Qt, is plain text.
+    void qtsOwnTooltipIsPlain()
+    {
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString markup = QStringLiteral("<b>Fridge</b> <img src='/dev/zero'>");
+        QToolTip::showText(window.mapToGlobal(QPoint(10, 10)), markup, &window);
+        QCOMPARE(shownTooltip(), markup);
     }
 
     void tagRow_data() { hostileTexts(); }

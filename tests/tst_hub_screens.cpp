@@ -13,7 +13,7 @@
 
 #include <QApplication>
 #include <QMap>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

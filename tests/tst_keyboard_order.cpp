@@ -14,7 +14,7 @@
 #include "widgets/list_screen.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

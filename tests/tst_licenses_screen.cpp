@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -94,7 +94,8 @@ class LicensesScreenTest : public QObject {
     static QLineEdit *line(ui::FormDialog *d, const char *key) { return qobject_cast<QLineEdit *>(d->control(key)); }
     static void retype(QLineEdit *field, const QString &text)
     {
-        field->clear();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
         QTest::keyClicks(field, text);
     }
     static QString errorLine(ui::FormDialog *d) { return d->findChild<QLabel *>("formError")->text(); }

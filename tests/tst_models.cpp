@@ -6,7 +6,7 @@
 #include "models/models.h"
 #include "support/test_util.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 

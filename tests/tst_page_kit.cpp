@@ -27,7 +27,8 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

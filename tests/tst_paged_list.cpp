@@ -16,7 +16,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

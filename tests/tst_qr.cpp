@@ -10,7 +10,7 @@
 #include <QPalette>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 #include <qrencode.h>
 
 using namespace ruvo;

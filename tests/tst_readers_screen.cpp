@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QTimeZone>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <limits>
 #include <memory>

@@ -10,7 +10,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
 using namespace ruvo;

@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace ruvo;
 

@@ -15,7 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -679,14 +679,30 @@ private Q_SLOTS:
         // The new account signs in, and sees an organisation once it holds a role there.
         const ApiClient hire = api(tokenFor(QStringLiteral("new.hire@ruvo.example"), QStringLiteral("first-day")));
         QVERIFY(runSync(hire.organisations()).isEmpty());
+        // Each role preset the permissions screen offers is one grant on the
+        // organisation, read by its resource type, id and permission mask.
         const QString org = runSync(admin.organisations()).first().id;
-        runSync(admin.setupUserPermissions(org, created.id, QStringLiteral("operator")));
-        QCOMPARE(runSync(hire.organisations()).size(), 1);
+        const auto grantsOfHire = [&] {
+            QList<Json> mine;
+            for (const Json &grant : runSync(admin.orgPermissions(org)))
+                if (jsonString(grant["user_id"]) == created.id)
+                    mine << grant;
+            return mine;
+        };
+        for (const auto &[preset, mask] : {std::pair{"readonly", 1}, {"operator", 7}, {"admin", 15}}) {
+            runSync(admin.setupUserPermissions(org, created.id, QString::fromLatin1(preset)));
+            const QList<Json> mine = grantsOfHire();
+            QCOMPARE(mine.size(), 1);
+            QCOMPARE(mine[0]["resource_type"], Json("organisation"));
+            QCOMPARE(jsonString(mine[0]["resource_id"]), org);
+            QCOMPARE(mine[0]["permission"], Json(mask));
+            QCOMPARE(runSync(hire.organisations()).size(), 1);
+            // Only a read-only grant keeps the account from writing.
+            QCOMPARE(statusOf(hire.createTagCategory(org, QString::fromLatin1(preset) + " shelf")).code,
+                     mask == 1 ? 403 : 200);
+        }
         QCOMPARE(statusOf(admin.setupUserPermissions(org, created.id, QStringLiteral("owner"))).code, 422);
-        bool granted = false;
-        for (const Json &grant : runSync(admin.orgPermissions(org)))
-            granted = granted || (jsonString(grant["user_id"]) == created.id && grant["role"] == "operator");
-        QVERIFY(granted);
+        QCOMPARE(statusOf(admin.setupUserPermissions(org, created.id, QStringLiteral("viewer"))).code, 422);
         QCOMPARE(statusOf(hire.users()).code, 403); // not a superuser
 
         // A token is shown once at creation, then only by its prefix.

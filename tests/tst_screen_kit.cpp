@@ -25,7 +25,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -492,6 +493,59 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(f->screenRequests(), QList<QByteArray>({"GET /api/v1" + kSkusA + "?limit=500",
                                                           "GET /api/v1" + kSkusB + "?limit=500"}));
+    }
+
+    void oneActionAtATime_data()
+    {
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("at once") << false;
+        QTest::newRow("after a question") << true;
+    }
+    // An action started again while its request runs (Enter in a field,
+    // where no disabled button stands in the way) starts nothing: no
+    // second question, no second request.
+    void oneActionAtATime()
+    {
+        QFETCH(bool, asks);
+        class Purge : public ui::Screen {
+        public:
+            explicit Purge(bool asks) : asks(asks)
+            {
+                field = new QLineEdit(this);
+                connect(field, &QLineEdit::returnPressed, this, [this] {
+                    ui::ActionOptions options{.busy = &busy};
+                    if (this->asks)
+                        options.confirm = ui::Confirmation{QStringLiteral("Purge"), QStringLiteral("Purge now?"),
+                                                           QStringLiteral("Purge now")};
+                    act([](ApiClient api) { return api.demoPurgeNow(); }, options, [this] { ++done; });
+                });
+            }
+            QLineEdit *field;
+            bool asks;
+            bool busy = false;
+            int done = 0;
+        };
+        const auto questionOpen = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<ui::ConfirmDialog *>(w) && w->isVisible())
+                    return true;
+            return false;
+        };
+        f->server.on("POST", "/admin/demo/purge-now", Scripted::empty(204).after(300));
+        f->signIn();
+        auto *screen = f->show(new Purge(asks));
+        screen->field->setFocus();
+        QTest::keyClick(screen->field, Qt::Key_Return);
+        if (asks)
+            QVERIFY(f->answerConfirmation(true));
+        QVERIFY(f->server.waitForRequests(int(f->server.requests().size()) + 1));
+        QVERIFY(screen->busy);
+        screen->field->setFocus();
+        QTest::keyClick(screen->field, Qt::Key_Return);
+        QVERIFY(!questionOpen());
+        QTRY_VERIFY(!screen->busy);
+        QCOMPARE(screen->done, 1);
+        QCOMPARE(countLines(f->screenRequests(), "POST /api/v1/admin/demo/purge-now"), 1);
     }
 
     void singleDelete_data()

@@ -21,7 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

@@ -14,7 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -365,16 +365,26 @@ private Q_SLOTS:
     void refusalsInTheRedLine_data()
     {
         QTest::addColumn<int>("status");
+        QTest::addColumn<Json>("detail");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("403") << 403 << ui::kPermissionText;
-        QTest::newRow("409") << 409 << "SKU value already exists";
+        const Json exists = "SKU value already exists";
+        QTest::newRow("403") << 403 << exists << ui::kPermissionText;
+        QTest::newRow("409") << 409 << exists << "SKU value already exists";
+        // A refused form's list of errors reads as their messages.
+        const Json errors = Json::array(
+            {{{"type", "string_pattern_mismatch"}, {"loc", Json::array({"body", "value"})},
+              {"msg", "String should match pattern '^[0-9]+$'"}, {"input", "0401x"}},
+             {{"type", "missing"}, {"loc", Json::array({"body", "label"})}, {"msg", "Field required"}}});
+        QTest::newRow("422 error list") << 422 << errors
+                                        << "String should match pattern '^[0-9]+$'; Field required";
     }
     void refusalsInTheRedLine()
     {
         QFETCH(int, status);
+        QFETCH(Json, detail);
         QFETCH(QString, shown);
         f->server.on("GET", kSkusA, Scripted::json(Json::array()));
-        f->server.on("POST", kSkusA, Scripted::json(status, {{"detail", "SKU value already exists"}}).after(150));
+        f->server.on("POST", kSkusA, Scripted::json(status, {{"detail", detail}}).after(150));
         f->signIn();
         open();
         QTRY_VERIFY(f->visible("createButton"));

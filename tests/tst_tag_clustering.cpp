@@ -4,7 +4,7 @@
 #include "screens/tag_clustering.h"
 #include "screens/tag_positions.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 

@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 using namespace ruvo;

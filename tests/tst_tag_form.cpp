@@ -15,7 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -265,8 +265,8 @@ private Q_SLOTS:
                                              << QByteArray(R"({"serial_number":"SN-1"})");
         Json untrimmed = tag;
         untrimmed["notes"] = " x";
-        QTest::newRow("an untrimmed stored note, untouched, is sent trimmed")
-            << untrimmed << QStringList{} << QByteArray(R"({"notes":"x"})");
+        QTest::newRow("an untrimmed stored note, untouched, is not sent")
+            << untrimmed << QStringList{} << QByteArray("{}");
         QTest::newRow("switched off") << tag << QStringList{"enabled=flip"} << QByteArray(R"({"enabled":false})");
         QTest::newRow("keys in the body's order")
             << tag << QStringList{"notes=cold", "state=READY", "name=F8", "location_building="}
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QTest::newRow("case counts: logging is outside the ten") << lower << QStringList{} << QByteArray("{}");
         Json none = tag;
         none.erase("state");
-        QTest::newRow("no state: NEW is shown and sent") << none << QStringList{} << QByteArray(R"({"state":"NEW"})");
+        QTest::newRow("no state, untouched, is not sent") << none << QStringList{} << QByteArray("{}");
     }
     void editSendsWhatChanged()
     {

@@ -18,7 +18,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimeZone>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <memory>
 

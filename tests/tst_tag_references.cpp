@@ -11,7 +11,7 @@
 #include "theme/app_theme.h"
 #include "widgets/looks.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

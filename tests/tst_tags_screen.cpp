@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QUrlQuery>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

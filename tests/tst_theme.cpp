@@ -11,7 +11,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace ruvo;
 

@@ -10,7 +10,7 @@
 
 #include <QTcpServer>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 
@@ -296,9 +296,18 @@ private Q_SLOTS:
         QTest::newRow("trailing garbage") << 200 << QByteArray("application/json") << QByteArray("{} x") << "format";
         QTest::newRow("404 detail text") << 404 << QByteArray("application/json")
                                          << QByteArray(R"({"detail":"Not Found"})") << "api 404 Not Found";
-        QTest::newRow("422 detail list") << 422 << QByteArray("application/json")
-                                         << QByteArray(R"({"detail":[{"loc":["body","name"],"msg":"field required"}]})")
-                                         << R"(api 422 [{"loc":["body","name"],"msg":"field required"}])";
+        // A list of errors reads as their "msg" texts; any other list as its JSON.
+        QTest::newRow("422 error list") << 422 << QByteArray("application/json")
+                                        << QByteArray(R"({"detail":[{"loc":["body","name"],"msg":"field required"},)"
+                                                      R"({"type":"ip_any_address","msg":"value is not a valid IP"}]})")
+                                        << "api 422 field required; value is not a valid IP";
+        QTest::newRow("422 list, one without msg") << 422 << QByteArray("application/json")
+                                                   << QByteArray(R"({"detail":[{"msg":"field required"},{"loc":"q"}]})")
+                                                   << R"(api 422 [{"msg":"field required"},{"loc":"q"}])";
+        QTest::newRow("422 list of texts") << 422 << QByteArray("application/json")
+                                           << QByteArray(R"({"detail":["a","b"]})") << R"(api 422 ["a","b"])";
+        QTest::newRow("422 msg not text") << 422 << QByteArray("application/json")
+                                          << QByteArray(R"({"detail":[{"msg":7}]})") << R"(api 422 [{"msg":7}])";
         QTest::newRow("400 detail object") << 400 << QByteArray("application/json")
                                            << QByteArray(R"({"detail":{"code":7}})") << R"(api 400 {"code":7})";
         QTest::newRow("403 detail null") << 403 << QByteArray("application/json")

@@ -11,7 +11,7 @@
 #include "widgets/tile_grid.h"
 
 #include <QAbstractButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace ruvo;
 using namespace ruvo::test;

@@ -162,6 +162,9 @@ public:
     QCoro::Task<void> revokeApiToken(QString tokenId) const;
     QCoro::Task<Json> twoSvSettings() const;
     QCoro::Task<Json> updateTwoSvSettings(bool enabled, QString enforcement) const;
+    // The same with the body as given ({"enabled", "enforcement"}, values
+    // as they are: a policy form sends back what it left alone unchanged).
+    QCoro::Task<Json> updateTwoSvSettings(Json fields) const;
     QCoro::Task<QList<Json>> twoSvUsers() const;
     QCoro::Task<void> resetUserTwoSv(QString userId) const;
     QCoro::Task<QList<Json>> ipBans() const;
@@ -191,8 +194,11 @@ public:
     // whole download. The bytes go to disk as they arrive, through a
     // QSaveFile: memory stays flat whatever the size (no reply ceiling),
     // and the file is replaced only once the whole ZIP is in, so a failed
-    // download or write leaves an earlier file as it was. A folder or file
-    // that cannot be written fails with FileError.
+    // download or write leaves an earlier file as it was. A link at `path`
+    // is followed: the file it leads to is the one replaced. The file is
+    // its owner's alone (0600), and so is each folder made for it (0700).
+    // A path that is a folder, or a folder or file that cannot be written,
+    // fails with FileError before anything is sent.
     QCoro::Task<qint64> exportBackup(bool includeReadings, QString path) const;
     // Uploads the file as the multipart part "file", streamed from disk;
     // 120 s until the server's status and headers arrive. A file that

@@ -91,6 +91,11 @@ QCoro::Task<Json> ApiClient::updateTwoSvSettings(bool enabled, QString enforceme
     co_return co_await _putAs(QStringLiteral("/admin/2sv/settings"), std::move(body), reply::rawObject);
 }
 
+QCoro::Task<Json> ApiClient::updateTwoSvSettings(Json fields) const
+{
+    co_return co_await _putAs(QStringLiteral("/admin/2sv/settings"), std::move(fields), reply::rawObject);
+}
+
 QCoro::Task<QList<Json>> ApiClient::twoSvUsers() const
 {
     co_return co_await _getAs(QStringLiteral("/admin/2sv/users"), reply::rawList);

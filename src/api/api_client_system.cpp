@@ -2,8 +2,8 @@
 // request, backup export and restore, licences and the public demo.
 
 #include "api/api_client.h"
+#include "api/private_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -156,12 +156,21 @@ QCoro::Task<qint64> ApiClient::exportBackup(bool includeReadings, QString path) 
     request.url = _uri(QStringLiteral("/admin/backup/export"), query);
     request.headers = _headers();
 
-    const QFileInfo target(path);
-    if (!QDir().mkpath(target.absolutePath()))
+    // Written where a link at the path leads (the file the screen asked
+    // about), for the owner alone: a backup is the whole database.
+    const QString written = files::writeTarget(path);
+    const QFileInfo target(written);
+    if (target.isDir())
+        throw FileError(QStringLiteral("\"%1\" is a folder, not a file").arg(written));
+    if (target.exists() && !target.isFile())
+        throw FileError(QStringLiteral("\"%1\" is not a file").arg(written));
+    if (!files::makeFolders(target.absolutePath()))
         throw FileError(QStringLiteral("The folder \"%1\" cannot be created").arg(target.absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
+    QSaveFile file(written);
+    // Unbuffered: each piece goes to the disk as it is written, so a disk
+    // that fills up fails the write that meets it, and says why.
+    if (!files::openPrivately(file, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw FileError(QStringLiteral("\"%1\" cannot be written: %2").arg(written, file.errorString()));
     request.download = &file;
 
     const int timeoutMs = http::timeouts().longMs;
@@ -169,10 +178,10 @@ QCoro::Task<qint64> ApiClient::exportBackup(bool includeReadings, QString path) 
     // earlier backup stays.
     HttpResponse response = co_await http::send(std::move(request), timeoutMs);
     if (response.status >= 200 && response.status <= 299) {
-        const qint64 written = file.size();
+        const qint64 size = file.size();
         if (!file.commit())
-            throw FileError(QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
-        co_return written;
+            throw FileError(QStringLiteral("\"%1\" cannot be written: %2").arg(written, file.errorString()));
+        co_return size;
     }
     file.cancelWriting();
     const int status = response.status;

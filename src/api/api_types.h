@@ -4,6 +4,7 @@
 #include "core/json.h"
 
 #include <QString>
+#include <exception>
 #include <variant>
 
 namespace ruvo {
@@ -33,6 +34,15 @@ struct RawResponse {
     bool isEmpty() const { return std::holds_alternative<std::monostate>(body); }
     const Json *json() const { return std::get_if<Json>(&body); }
     const QString *text() const { return std::get_if<QString>(&body); }
+};
+
+// A backup export or restore that has ended (they run on the session,
+// AppState::exportBackup and restoreBackup).
+struct BackupEnd {
+    enum class Task { exported, restored };
+    Task task = Task::exported;
+    QString path;               // the file written (export) or sent (restore)
+    std::exception_ptr failure; // none: it succeeded
 };
 
 } // namespace ruvo

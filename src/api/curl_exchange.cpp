@@ -375,10 +375,17 @@ size_t Exchange::write(const char *data, size_t n)
 {
     if (downloading()) {
         QIODevice *device = _request.download;
-        if (device->write(data, qint64(n)) != qint64(n)) {
-            _sinkFailed = true;
-            _downloadError = device->errorString();
-            return 0; // stop receiving
+        // A file write that is cut short (a disk filling up) reports no
+        // error; writing the rest then fails with the system's reason.
+        for (qint64 done = 0; done < qint64(n);) {
+            const qint64 put = device->write(data + done, qint64(n) - done);
+            if (put <= 0) {
+                _sinkFailed = true;
+                _downloadError = put < 0 ? device->errorString()
+                                         : QStringLiteral("%1 of %2 bytes written").arg(done).arg(n);
+                return 0; // stop receiving
+            }
+            done += put;
         }
         _downloaded += qint64(n);
         return n;

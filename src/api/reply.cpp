@@ -1,5 +1,6 @@
 #include "api/reply.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -230,15 +231,36 @@ void PieceText::finish() const
         throw FormatError(_charset == Charset::Ascii ? kNotAscii : kNotUtf8);
 }
 
+namespace {
+
+// The "msg" texts of a list of errors, or none when the detail is another
+// value or any element lacks a "msg" text.
+std::optional<QString> errorMessages(const Json &detail)
+{
+    if (!detail.is_array() || detail.empty())
+        return std::nullopt;
+    QStringList messages;
+    for (const Json &error : detail) {
+        const Json &msg = member(error, "msg");
+        if (!error.is_object() || !msg.is_string())
+            return std::nullopt;
+        messages.append(jsonString(msg));
+    }
+    return messages.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 QString failureMessage(const Json &value, int status)
 {
     const Json &detail = member(value, "detail");
-    if (!detail.is_null()) {
-        if (detail.is_string())
-            return jsonString(detail);
-        return toJsonText(detail);
-    }
-    return QStringLiteral("Request failed (%1)").arg(status);
+    if (detail.is_null())
+        return QStringLiteral("Request failed (%1)").arg(status);
+    if (detail.is_string())
+        return jsonString(detail);
+    if (std::optional<QString> messages = errorMessages(detail))
+        return *messages;
+    return toJsonText(detail);
 }
 
 Json decode(const HttpResponse &response)

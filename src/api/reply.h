@@ -72,7 +72,11 @@ Json decode(const HttpResponse &response);
 // status is a success, else the failure decode gives.
 QByteArray successText(const HttpResponse &response);
 
-// The message of an ApiException for a reply value and status.
+// The message of an ApiException for a reply value and status: the
+// "detail" text; for a list of errors each with a "msg" text (a refused
+// form: [{"loc": [...], "msg": "field required"}, ...]) those texts joined
+// by "; "; for any other detail its compact JSON text; without a detail
+// "Request failed (<status>)".
 QString failureMessage(const Json &value, int status);
 
 // The reply forms. The raw ones take the value by value: a decoded reply

@@ -5,6 +5,9 @@
 
 #include "widgets/screen_helpers.h"
 
+#include <QPointer>
+#include <vector>
+
 namespace ruvo {
 
 class AppState;
@@ -13,7 +16,10 @@ class Router;
 // The session as the screens see it.
 class SessionContext : public ui::ScreenContext {
 public:
-    explicit SessionContext(AppState *state) : _state(state) {}
+    explicit SessionContext(AppState *state);
+    ~SessionContext() override;
+    SessionContext(const SessionContext &) = delete;
+    SessionContext &operator=(const SessionContext &) = delete;
     std::optional<QString> currentOrganisationId() const override;
     ApiClient api() const override;
     QMetaObject::Connection onChanged(QObject *receiver, std::function<void()> slot) override;
@@ -22,9 +28,26 @@ public:
     std::optional<Organisation> currentOrganisation() const override;
     QList<Organisation> organisations() const override;
     void signOut() override;
+    bool exportingBackup() const override;
+    bool restoringBackup() const override;
+    bool exportBackup(bool includeReadings, QString path) override;
+    bool restoreBackup(QString path) override;
+    void onBackups(QObject *receiver, std::function<void()> changed,
+                   std::function<void(const BackupEnd &)> ended) override;
 
 private:
+    struct BackupWatch {
+        QPointer<QObject> receiver;
+        std::function<void()> changed;
+        std::function<void(const BackupEnd &)> ended;
+    };
+    // The watches whose receivers still live.
+    std::vector<BackupWatch> _liveWatches();
+
     AppState *_state;
+    std::vector<BackupWatch> _backupWatches;
+    QMetaObject::Connection _backupsChanged;
+    QMetaObject::Connection _backupEnded;
 };
 
 // The router as the screens see it.

@@ -4,16 +4,13 @@
 #include "platform/tile_source.h"
 #include "theme/app_theme.h"
 #include "widgets/icons.h"
-#include "widgets/server_text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -637,18 +634,10 @@ void TileMapView::wheelEvent(QWheelEvent *e)
     e->accept();
 }
 
-bool TileMapView::event(QEvent *e)
+ui::ToolTipAt TileMapView::toolTipAt(const QPoint &pos) const
 {
-    if (e->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(e);
-        const int i = markerAt(help->pos());
-        if (i >= 0 && !_markers[i].tooltip.isEmpty())
-            QToolTip::showText(help->globalPos(), ui::plainToolTip(_markers[i].tooltip), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
+    const int i = markerAt(pos);
+    return {i >= 0 ? _markers[i].tooltip : QString()};
 }
 
 } // namespace ruvo

@@ -18,6 +18,7 @@
 
 #include "platform/geo.h"
 #include "platform/web_mercator.h"
+#include "widgets/tooltip_guard.h"
 
 #include <QColor>
 #include <QHash>
@@ -82,7 +83,7 @@ private:
     bool _dragging = false;
 };
 
-class TileMapView : public QWidget {
+class TileMapView : public QWidget, public ui::ToolTipSource {
     Q_OBJECT
 public:
     static constexpr double kDefaultMinZoom = 0;
@@ -121,6 +122,8 @@ public:
     const QList<MapMarker> &markers() const { return _markers; }
     // The topmost marker under a point of the view, or -1.
     int markerAt(const QPointF &point) const;
+    // The tooltip of the topmost marker under a point of the view.
+    ui::ToolTipAt toolTipAt(const QPoint &pos) const override;
 
     // Hidden until the owner shows it.
     MapDragOverlay *dragOverlay() const { return _overlay; }
@@ -150,7 +153,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
     void mouseDoubleClickEvent(QMouseEvent *) override;
     void wheelEvent(QWheelEvent *) override;
-    bool event(QEvent *) override;
 
 private:
     struct StoredTile {

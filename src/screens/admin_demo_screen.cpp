@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
 #include "widgets/error_texts.h"
+#include "widgets/form_dialog.h"
 #include "widgets/page_title_row.h"
 #include "widgets/wrap_layout.h"
 
@@ -35,21 +36,6 @@ ui::RowSpec runRow(const Json &run)
     detail.font = appFont(12);
     detail.tint = Role::textSecondary;
     return ui::RowSpec{.cells = {when, detail}, .actions = {}};
-}
-
-// The text of a setting for its field: empty when it is missing.
-QString fieldText(const Json &settings, const char *key)
-{
-    return read::firstText(settings, key).value_or(QString());
-}
-
-// Whether a stored setting already holds this number (24.0 is 24).
-bool holds(const Json &stored, qint64 value)
-{
-    if (stored.is_number_integer() || stored.is_number_unsigned())
-        return _toInt(stored) == value;
-    const OptDouble d = _toDouble(stored);
-    return d && *d == double(value);
 }
 
 } // namespace
@@ -171,9 +157,25 @@ QWidget *AdminDemoScreen::_settingsCard()
     auto *card = ui::titledCard(QStringLiteral("Settings"), QStringLiteral("settingsCard"));
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
-    _intervalField = ui::textField();
+    // Kit fields: only what the user edits is checked and sent, so a stored
+    // 24.0 (shown as 24) never blocks or rewrites anything.
+    using Kind = ui::Field::Kind;
+    _settingsForm = new ui::FieldSet(this);
+    _intervalField = ui::lineEdit(_settingsForm->add(
+        {.caption = QStringLiteral("Purge interval"),
+         .key = "purge_interval_hours",
+         .kind = Kind::whole,
+         .whole = {.min = 1,
+                   .max = 168,
+                   .message = QStringLiteral("Purge interval must be a whole number between 1 and 168 hours.")}},
+        Json()));
     _intervalField->setObjectName(QStringLiteral("intervalField"));
-    _capField = ui::textField();
+    _capField = ui::lineEdit(_settingsForm->add(
+        {.caption = QStringLiteral("Visitor cap"),
+         .key = "visitor_cap",
+         .kind = Kind::whole,
+         .whole = {.min = 0, .message = QStringLiteral("Visitor cap must be a non-negative whole number.")}},
+        Json()));
     _capField->setObjectName(QStringLiteral("capField"));
     row->addWidget(ui::_field(QStringLiteral("Purge interval (hours, 1\u2013168)"), _intervalField,
                               QStringLiteral("e.g. 24")),
@@ -228,8 +230,7 @@ void AdminDemoScreen::_loaded()
 void AdminDemoScreen::_fillFields(const Json &settings)
 {
     // What was typed gives way to the server's values.
-    _intervalField->setText(fieldText(settings, "purge_interval_hours"));
-    _capField->setText(fieldText(settings, "visitor_cap"));
+    _settingsForm->fillFrom(settings);
 }
 
 void AdminDemoScreen::_refresh()
@@ -326,28 +327,13 @@ void AdminDemoScreen::_save()
 {
     if (_saving)
         return;
-    const Json &current = _settings.get();
-    Json body = Json::object();
-    const QString interval = _intervalField->text().trimmed();
-    if (!interval.isEmpty()) {
-        const OptInt hours = read::parseWhole(interval);
-        if (!hours || *hours < 1 || *hours > 168) {
-            _snack(QStringLiteral("Purge interval must be a whole number between 1 and 168 hours."));
-            return;
-        }
-        if (!holds(read::firstPresent(current, "purge_interval_hours"), *hours))
-            body["purge_interval_hours"] = *hours;
+    // The fields the user edited, interval first: the first invalid one
+    // stops the save; an emptied one never clears a setting.
+    if (const std::optional<QString> problem = _settingsForm->firstProblem()) {
+        _snack(*problem);
+        return;
     }
-    const QString cap = _capField->text().trimmed();
-    if (!cap.isEmpty()) {
-        const OptInt visitors = read::parseWhole(cap);
-        if (!visitors || *visitors < 0) {
-            _snack(QStringLiteral("Visitor cap must be a non-negative whole number."));
-            return;
-        }
-        if (!holds(read::firstPresent(current, "visitor_cap"), *visitors))
-            body["visitor_cap"] = *visitors;
-    }
+    const Json body = _settingsForm->editBody();
     if (body.empty()) {
         _snack(QStringLiteral("No changes to save."));
         return;

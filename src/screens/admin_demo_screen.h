@@ -7,8 +7,9 @@
 //
 // A load reads the settings, then the purge log (a failing log reads as
 // empty). An action ("Enable", "Disable", "Purge now") reloads everything
-// once it succeeded and stays busy until that reload ended; "Save" sends
-// only the settings that changed and shows the reply without reloading.
+// once it succeeded and stays busy until that reload ended; "Save" checks
+// and sends only the settings the user edited that now differ from the
+// stored ones, and shows the reply without reloading.
 // The actions and the save keep separate busy flags: the three action
 // buttons are disabled while either runs, "Save" only while a save runs.
 
@@ -26,6 +27,7 @@ namespace ruvo {
 
 namespace ui {
 class ContentStack;
+class FieldSet;
 class LabelValueRow;
 class VisionCard;
 class StatusBadge;
@@ -78,6 +80,7 @@ private:
     ui::Button *_purgeButton;
     ui::VisionCard *_statsCard;
     QVBoxLayout *_statsRows;
+    ui::FieldSet *_settingsForm;
     QLineEdit *_intervalField;
     QLineEdit *_capField;
     ui::Button *_saveButton;

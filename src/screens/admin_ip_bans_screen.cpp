@@ -144,17 +144,30 @@ QWidget *AdminIpBansScreen::_settingsCard()
     auto *card = ui::titledCard(QStringLiteral("Auto-ban settings"), QStringLiteral("banSettingsCard"));
     QVBoxLayout *content = card->contentLayout();
     content->setSpacing(12);
-    auto addField = [content](const QString &caption, const QString &hint, const QString &name) {
-        QLineEdit *field = ui::textField();
+    // Kit fields: only what the user edits is checked and sent, so a
+    // stored 300.0 (shown as 300) never blocks or rewrites anything.
+    _settingsForm = new ui::FieldSet(this);
+    auto addField = [this, content](const QString &caption, const QString &hint, const std::string &key,
+                                    const QString &name) {
+        QLineEdit *field = ui::lineEdit(_settingsForm->add(
+            {.caption = caption,
+             .key = key,
+             .kind = ui::Field::Kind::whole,
+             .whole = {.min = 0,
+                       .hex = false,
+                       .message = ui::_humanize(QString::fromStdString(key))
+                           + QStringLiteral(" must be a non-negative whole number.")}},
+            Json()));
         field->setObjectName(name);
         content->addWidget(ui::_field(caption, field, hint));
         return field;
     };
-    _attemptsThreshold = addField(QStringLiteral("Failed attempts threshold"), QStringLiteral("e.g. 5"),
+    const QList<std::string> &keys = settingsKeys();
+    _attemptsThreshold = addField(QStringLiteral("Failed attempts threshold"), QStringLiteral("e.g. 5"), keys[0],
                                   QStringLiteral("attemptsThreshold"));
-    _windowSeconds = addField(QStringLiteral("Window (seconds)"), QStringLiteral("e.g. 300"),
+    _windowSeconds = addField(QStringLiteral("Window (seconds)"), QStringLiteral("e.g. 300"), keys[1],
                               QStringLiteral("windowSeconds"));
-    _banSeconds = addField(QStringLiteral("Ban duration (seconds)"), QStringLiteral("e.g. 3600"),
+    _banSeconds = addField(QStringLiteral("Ban duration (seconds)"), QStringLiteral("e.g. 3600"), keys[2],
                            QStringLiteral("banSeconds"));
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -186,9 +199,7 @@ void AdminIpBansScreen::_load()
 void AdminIpBansScreen::_fillFields(const Json &settings)
 {
     _settings = settings.is_object() ? settings : Json::object();
-    const QList<QLineEdit *> fields{_attemptsThreshold, _windowSeconds, _banSeconds};
-    for (int i = 0; i < fields.size(); ++i)
-        fields[i]->setText(read::firstText(_settings, settingsKeys()[i]).value_or(QString()));
+    _settingsForm->fillFrom(_settings);
 }
 
 void AdminIpBansScreen::_unban(const Json &ban)
@@ -246,22 +257,14 @@ void AdminIpBansScreen::_saveSettings()
 {
     if (_saving)
         return;
-    Json changes = Json::object();
-    const QList<QLineEdit *> fields{_attemptsThreshold, _windowSeconds, _banSeconds};
-    for (int i = 0; i < fields.size(); ++i) {
-        const std::string &key = settingsKeys()[i];
-        const QString text = fields[i]->text().trimmed();
-        if (text.isEmpty())
-            continue; // a setting cannot be cleared from here
-        const OptInt value = read::parseInt(text);
-        if (!value || *value < 0) {
-            _snack(ui::_humanize(QString::fromStdString(key)) + QStringLiteral(" must be a non-negative whole number."));
-            return;
-        }
-        const OptDouble held = _toDouble(member(_settings, key));
-        if (!member(_settings, key).is_number() || !held || *held != double(*value))
-            changes[key] = *value;
+    // The fields the user edited, in order: the first invalid one stops the
+    // save; an emptied one is left out (a setting cannot be cleared from
+    // here), as is one that holds the stored number.
+    if (const std::optional<QString> problem = _settingsForm->firstProblem()) {
+        _snack(*problem);
+        return;
     }
+    const Json changes = _settingsForm->editBody();
     if (changes.empty()) {
         _snack(QStringLiteral("No changes to save."));
         return;

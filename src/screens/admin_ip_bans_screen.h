@@ -5,6 +5,8 @@
 //
 // The bans load first and the auto-ban settings after them; the settings
 // are secondary: their failure leaves the fields empty, never an error.
+// "Save" checks and sends only the settings the user edited that now
+// differ from the stored ones (whole numbers compared on 64 bits).
 
 #include "widgets/record_list.h"
 #include "widgets/screen_kit.h"
@@ -17,8 +19,9 @@ class QLineEdit;
 namespace ruvo {
 
 namespace ui {
+class FieldSet;
 class FormDialog;
-}
+} // namespace ui
 
 class AdminIpBansScreen : public ui::Screen {
     Q_OBJECT
@@ -67,6 +70,7 @@ private:
     ui::RecordListModel<Json> *_banModel = nullptr;
     ui::RecordList *_banList = nullptr;
     ui::TextLabel *_noBans = nullptr;
+    ui::FieldSet *_settingsForm = nullptr;
     QLineEdit *_attemptsThreshold = nullptr;
     QLineEdit *_windowSeconds = nullptr;
     QLineEdit *_banSeconds = nullptr;

@@ -98,12 +98,13 @@ void AdminSystemScreen::_check()
 
 void AdminSystemScreen::_refresh()
 {
+    const bool waiting = _checking || !_healthy;
     _recheck->setEnabled(!_checking);
-    _spinner->setVisible(_checking);
-    _badge->setVisible(!_checking);
-    if (_checking) {
+    _spinner->setVisible(waiting);
+    _badge->setVisible(!waiting);
+    if (waiting) {
         _healthLine->setText(QStringLiteral("Checking\u2026"));
-    } else if (_healthy) {
+    } else if (*_healthy) {
         _healthLine->setText(QStringLiteral("Backend is reachable and healthy."));
         _badge->setLabel(QStringLiteral("HEALTHY"));
         _badge->setColor(QColor::fromRgba(brand::green));

@@ -30,8 +30,10 @@ private:
     void _check();
     void _refresh();
 
-    bool _checking = true;
-    bool _healthy = false;
+    // Set by the check itself (ui::act starts none while it is set).
+    bool _checking = false;
+    // None until the first answer: "Checking…" until then.
+    std::optional<bool> _healthy;
 
     ui::IconAction *_recheck = nullptr;
     ui::TextLabel *_healthLine = nullptr;

@@ -2,13 +2,12 @@
 
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/form_dialog.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 
-#include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -95,39 +94,41 @@ QWidget *AdminTwoSvScreen::_settingsCard()
     words->addWidget(new ui::TextLabel(QStringLiteral("Let users protect their accounts with an authenticator app."),
                                        appFont(12), Role::textSecondary));
     switchRow->addLayout(words, 1);
-    _switch = new ui::Switch;
+    // The policy's two controls are kit fields: a save sends both keys,
+    // each as stored unless the user changed it (a stored "enabled" of 1,
+    // shown off, goes back as 1; an enforcement of 2 or null as it came).
+    using Kind = ui::Field::Kind;
+    _policy = new ui::FieldSet(this);
+    _switch = static_cast<ui::Switch *>(_policy->add(
+        {.caption = QStringLiteral("Allow two-step verification"), .key = "enabled", .kind = Kind::toggle,
+         .onEdit = ui::Send::always},
+        Json()));
     _switch->setObjectName(QStringLiteral("allowSwitch"));
-    _switch->setAccessibleName(QStringLiteral("Allow two-step verification"));
     switchRow->addWidget(_switch, 0, Qt::AlignVCenter);
     content->addLayout(switchRow);
-    connect(_switch, &QAbstractButton::toggled, this, [this](bool on) {
-        _enabled = on;
-        _refresh();
-    });
 
+    std::vector<ui::Dropdown::Choice> options;
+    for (const Enforcement &option : _enforcementOptions())
+        options.push_back({option.value, option.label});
     _radios = new QWidget;
     _radios->setObjectName(QStringLiteral("enforcementGroup"));
     auto *radios = new QVBoxLayout(_radios);
     radios->setContentsMargins(0, 4, 0, 0);
     radios->setSpacing(6);
     radios->addWidget(ui::_label(QStringLiteral("Enforcement")));
-    _radioGroup = new QButtonGroup(this);
-    _radioGroup->setExclusive(false); // none is selected for an unknown value
-    for (const Enforcement &option : _enforcementOptions()) {
-        auto *radio = new QRadioButton(option.label);
-        radio->setObjectName(QStringLiteral("enforcement_") + option.value);
-        radio->setFont(appFont(14));
-        radio->setAutoExclusive(false);
-        radios->addWidget(radio);
-        _radioButtons.append(radio);
-        connect(radio, &QAbstractButton::clicked, this, [this, value = option.value] {
-            _enforcement = value;
-            _refresh();
-        });
-    }
+    // A stored none selects "Optional"; a value the options lack, none.
+    radios->addWidget(_policy->add({.caption = QStringLiteral("Enforcement"),
+                                    .key = "enforcement",
+                                    .kind = Kind::choice,
+                                    .choices = options,
+                                    .initial = Json("optional"),
+                                    .onEdit = ui::Send::always,
+                                    .radios = true},
+                                   Json()));
     content->addWidget(_radios);
     _radiosFade = new QGraphicsOpacityEffect(_radios);
     _radios->setGraphicsEffect(_radiosFade);
+    connect(_policy, &ui::FieldSet::edited, this, [this] { _refresh(); });
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -165,7 +166,7 @@ void AdminTwoSvScreen::_load()
     _users.invalidate();
     _settings.start([](ApiClient api) { return api.twoSvSettings(); },
                     [this](Json &settings) {
-                        _applySettings(settings, false);
+                        _applySettings(settings, Json());
                         // Only now the users, on a client of their own.
                         _users.start([](ApiClient api) { return api.twoSvUsers(); },
                                      [this](QList<Json> &users) { _userModel->setRecords(users); },
@@ -173,26 +174,30 @@ void AdminTwoSvScreen::_load()
                     });
 }
 
-void AdminTwoSvScreen::_applySettings(const Json &settings, bool keepMissing)
+bool AdminTwoSvScreen::enabled() const { return _switch->isChecked(); }
+
+QString AdminTwoSvScreen::enforcement() const
 {
-    _enabled = member(settings, "enabled") == Json(true);
-    const OptText enforcement = read::firstText(settings, "enforcement");
-    if (enforcement)
-        _enforcement = *enforcement;
-    else if (!keepMissing)
-        _enforcement = QStringLiteral("optional");
+    const Json value = _policy->value("enforcement");
+    return value.is_null() ? QString() : read::textForm(value);
+}
+
+void AdminTwoSvScreen::_applySettings(const Json &settings, const Json &sent)
+{
+    _policy->fill("enabled", read::firstPresent(settings, "enabled"));
+    // A reply without the enforcement keeps the one that was sent.
+    const Json &enforcement = read::firstPresent(settings, "enforcement");
+    _policy->fill("enforcement", enforcement.is_null() && sent.is_object() ? member(sent, "enforcement") : enforcement);
 }
 
 void AdminTwoSvScreen::_saveSettings()
 {
     if (_saving)
         return;
-    const bool enabled = _enabled;
-    const QString enforcement = _enforcement;
-    act([enabled, enforcement](ApiClient api) { return api.updateTwoSvSettings(enabled, enforcement); },
-        {.busy = &_saving},
-        [this](Json reply) {
-            _applySettings(reply, true);
+    const Json policy = _policy->editBody();
+    act([policy](ApiClient api) { return api.updateTwoSvSettings(policy); }, {.busy = &_saving},
+        [this, policy](Json reply) {
+            _applySettings(reply, policy);
             _refresh();
             _snack(QStringLiteral("Two-step verification policy saved."));
         });
@@ -225,14 +230,10 @@ void AdminTwoSvScreen::_refresh()
     view.loading = loading && !_settings.missing() && !_settings.error();
     _body->set(view);
 
-    const QSignalBlocker block(_switch);
-    _switch->setChecked(_enabled);
     _switch->setEnabled(!_saving);
-    const bool radiosLive = _enabled && !_saving;
+    const bool radiosLive = _switch->isChecked() && !_saving;
     _radios->setEnabled(radiosLive);
     _radiosFade->setOpacity(radiosLive ? 1.0 : 0.5);
-    for (int i = 0; i < _radioButtons.size(); ++i)
-        _radioButtons[i]->setChecked(_enforcementOptions()[i].value == _enforcement);
     _save->setBusy(_saving);
     _save->setEnabled(!_saving);
 

@@ -13,14 +13,13 @@
 
 #include <QList>
 
-class QButtonGroup;
 class QGraphicsOpacityEffect;
-class QRadioButton;
 
 namespace ruvo {
 
 namespace ui {
 class CardPage;
+class FieldSet;
 class Switch;
 } // namespace ui
 
@@ -38,13 +37,16 @@ public:
 
     // The settings, then the users (a failure of the users: none).
     void _load();
-    // Sends the policy as held (the enforcement also with the switch off).
+    // Sends both keys of the policy (the enforcement also with the switch
+    // off): each as the server sent it unless the user changed it, then as
+    // shown.
     void _saveSettings();
     // Asks, resets the user's enrollment, reloads.
     void _reset(const Json &user);
 
-    bool enabled() const { return _enabled; }
-    const QString &enforcement() const { return _enforcement; }
+    // What the switch and the radios show ("" with no radio selected).
+    bool enabled() const;
+    QString enforcement() const;
     bool saving() const { return _saving; }
 
 protected:
@@ -52,22 +54,22 @@ protected:
 
 private:
     void _refresh();
-    void _applySettings(const Json &settings, bool keepMissing);
+    // Fills the controls from the server's settings; a key the answer
+    // lacks is null, but the enforcement of a save's reply falls back to
+    // the one sent.
+    void _applySettings(const Json &settings, const Json &sent);
     QWidget *_settingsCard();
     QWidget *_usersCard();
 
-    bool _enabled = false;
-    QString _enforcement = QStringLiteral("optional");
     bool _saving = false;
 
     ui::Loader<Json> _settings;
     ui::Loader<QList<Json>> _users;
     ui::ContentStack *_body;
+    ui::FieldSet *_policy = nullptr;
     ui::Switch *_switch = nullptr;
     QWidget *_radios = nullptr;
     QGraphicsOpacityEffect *_radiosFade = nullptr;
-    QButtonGroup *_radioGroup = nullptr;
-    QList<QRadioButton *> _radioButtons;
     ui::Button *_save = nullptr;
     ui::RecordListModel<Json> *_userModel = nullptr;
     ui::RecordList *_userList = nullptr;

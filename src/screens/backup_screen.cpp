@@ -1,5 +1,6 @@
 #include "screens/backup_screen.h"
 
+#include "api/private_files.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
 #include "widgets/form_dialog.h"
@@ -68,6 +69,8 @@ BackupScreen::BackupScreen(QWidget *parent) : ui::Screen(parent)
     page->addCard(_restoreCard());
     page->addStretch();
     column->addWidget(host, 1);
+    if (ui::ScreenContext *session = context())
+        session->onBackups(this, [this] { _refresh(); }, [this](const BackupEnd &end) { _ended(end); });
     _refresh();
 }
 
@@ -140,9 +143,21 @@ QWidget *BackupScreen::_restoreCard()
     return card;
 }
 
+bool BackupScreen::exporting() const
+{
+    const ui::ScreenContext *session = context();
+    return session && session->exportingBackup();
+}
+
+bool BackupScreen::restoring() const
+{
+    const ui::ScreenContext *session = context();
+    return session && session->restoringBackup();
+}
+
 void BackupScreen::_export()
 {
-    if (_exporting)
+    if (!context() || exporting())
         return;
     const QString path = _backupPath();
     if (path.isEmpty()) {
@@ -150,64 +165,75 @@ void BackupScreen::_export()
         return;
     }
     const bool readings = _includeReadings;
-    ui::ActionOptions options{
-        .busy = &_exporting,
-        // The "Backup saved" box of an earlier export goes when this one
-        // starts.
-        .changed =
-            [this] {
-                if (_exporting)
-                    _savedPath.reset();
-                _refresh();
-            },
-        .failed = [this](std::exception_ptr failure) { _snack(ui::availabilityLoadErrorText(failure)); },
+    auto start = [this, readings, path] {
+        if (ui::ScreenContext *session = context())
+            session->exportBackup(readings, path);
     };
-    if (QFileInfo::exists(path))
-        options.confirm = ui::Confirmation{
-            .title = QStringLiteral("Replace backup"),
-            .message = QStringLiteral("A backup already exists at \"") + path
-                + QStringLiteral("\". Replace it with a new one?"),
-            .action = QStringLiteral("Replace"),
-            .color = QColor::fromRgba(brand::red)};
-    act([readings, path](ApiClient api) { return api.exportBackup(readings, path); }, options,
-        [this, path](qint64) {
-            _savedPath = path;
-            _refresh();
-        });
+    // Only a file there is a backup to ask about: a folder fails at once,
+    // with its own text. Through a link, the question names the file the
+    // link leads to, since that is what is lost.
+    const QString replaced = files::writeTarget(path);
+    if (!QFileInfo(replaced).isFile()) {
+        start();
+        return;
+    }
+    const QString message = replaced == path
+                                ? QStringLiteral("A backup already exists at \"") + path
+                                      + QStringLiteral("\". Replace it with a new one?")
+                                : QStringLiteral("The backup path \"") + path + QStringLiteral("\" is a link to \"")
+                                      + replaced + QStringLiteral("\". Replace that file with a new backup?");
+    ui::kit::confirmThen(this, QStringLiteral("Replace backup"), message, QStringLiteral("Replace"),
+                         QColor::fromRgba(brand::red), std::move(start));
 }
 
 void BackupScreen::_confirmRestore()
 {
+    if (!context() || restoring())
+        return; // also Enter in the path field while one runs
     const QString path = _pathField->text().trimmed();
     if (path.isEmpty()) {
         _snack(QStringLiteral("Enter the absolute path of a backup file."));
         return;
     }
-    act([path](ApiClient api) { return api.restoreBackup(path); },
-        {.confirm = ui::Confirmation{.title = QStringLiteral("Restore database"),
-                                     .message = QStringLiteral("Restore the database from this backup? This "
-                                                               "overwrites existing data and cannot be undone."),
-                                     .action = QStringLiteral("Restore")},
-         // Checked after the confirmation, as the upload starts.
-         .precheck = [path]() -> std::optional<QString> {
-             if (QFileInfo(path).isFile())
-                 return std::nullopt;
-             return QStringLiteral("File not found: ") + path;
-         },
-         .busy = &_restoring,
-         .failed = [this](std::exception_ptr failure) { _snack(ui::availabilityLoadErrorText(failure)); }},
-        [this](Json) { _snack(QStringLiteral("Database restored.")); });
+    ui::kit::confirmThen(this, QStringLiteral("Restore database"),
+                         QStringLiteral("Restore the database from this backup? This overwrites existing data "
+                                        "and cannot be undone."),
+                         QStringLiteral("Restore"), std::nullopt, [this, path] {
+                             // Checked after the confirmation, as the upload starts.
+                             if (!QFileInfo(path).isFile()) {
+                                 _snack(QStringLiteral("File not found: ") + path);
+                                 return;
+                             }
+                             if (ui::ScreenContext *session = context())
+                                 session->restoreBackup(path);
+                         });
+}
+
+void BackupScreen::_ended(const BackupEnd &end)
+{
+    // A saved export shows its box; every other end says so.
+    if (end.task == BackupEnd::Task::exported && !end.failure) {
+        _savedPath = end.path;
+        _refresh();
+        return;
+    }
+    _snack(ui::backupEndText(end));
 }
 
 void BackupScreen::_refresh()
 {
-    _readings->setEnabled(!_exporting);
-    _exportButton->setBusy(_exporting);
-    _exportButton->setEnabled(!_exporting);
+    const bool exportRuns = exporting();
+    const bool restoreRuns = restoring();
+    // The "Backup saved" box of an earlier export goes when this one starts.
+    if (exportRuns)
+        _savedPath.reset();
+    _readings->setEnabled(!exportRuns);
+    _exportButton->setBusy(exportRuns);
+    _exportButton->setEnabled(!exportRuns);
     _savedBox->setVisible(_savedPath.has_value());
     _savedText->setText(_savedPath.value_or(QString()));
-    _restoreButton->setBusy(_restoring);
-    _restoreButton->setEnabled(!_restoring);
+    _restoreButton->setBusy(restoreRuns);
+    _restoreButton->setEnabled(!restoreRuns);
 }
 
 } // namespace ruvo

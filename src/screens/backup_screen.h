@@ -4,9 +4,15 @@
 // path the user types. The app moves the bytes only; it never opens the
 // ZIP. Export and restore are independent and may run at once.
 //
+// Both run on the session, not on this screen (ScreenContext::exportBackup):
+// leaving the screen lets them finish, and their end then shows as a
+// transient message on whatever is shown. The screen shows what runs,
+// also when it was started from an earlier visit.
+//
 // An existing backup is never replaced silently: the export asks first,
-// and the download goes to disk as it arrives (ApiClient::exportBackup),
-// so a failed download or write leaves the earlier file whole.
+// naming the file a link at the path leads to, and the download goes to
+// disk as it arrives (ApiClient::exportBackup), so a failed download or
+// write leaves the earlier file whole.
 
 #include "widgets/screen_kit.h"
 
@@ -32,22 +38,18 @@ public:
     void _export();
     void _confirmRestore();
 
-    bool exporting() const { return _exporting; }
-    bool restoring() const { return _restoring; }
+    bool exporting() const;
+    bool restoring() const;
     const std::optional<QString> &savedPath() const { return _savedPath; }
-
-protected:
-    void actionStateChanged() override { _refresh(); }
 
 private:
     void _refresh();
+    void _ended(const BackupEnd &end);
     QWidget *_exportCard();
     QWidget *_restoreCard();
 
     bool _includeReadings = false;
-    bool _exporting = false;
     std::optional<QString> _savedPath;
-    bool _restoring = false;
 
     QCheckBox *_readings = nullptr;
     ui::Button *_exportButton = nullptr;

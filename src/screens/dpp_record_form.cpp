@@ -3,8 +3,6 @@
 #include "core/readers.h"
 #include "widgets/error_texts.h"
 
-#include <QLineEdit>
-
 namespace ruvo {
 
 namespace {
@@ -16,7 +14,7 @@ using Def = ui::FieldDef<DppRecord>;
 
 Def text(const char *caption, const char *key, OptText DppRecord::*member, int lines = 1)
 {
-    return Def{{.caption = QString::fromUtf8(caption), .key = key, .hint = ui::kDash, .lines = lines, .exact = true},
+    return Def{{.caption = QString::fromUtf8(caption), .key = key, .hint = ui::kDash, .lines = lines},
                [member](const DppRecord &r) { return jsonOf(r.*member); }};
 }
 
@@ -31,7 +29,7 @@ ui::FormSpec<DppRecord> recordForm()
 {
     return {{
         Def{{.caption = QStringLiteral("GS1 SKU"), .key = "gs1_sku", .hint = QStringLiteral("GS1 SKU"),
-             .validate = &DppRecordFormDialog::gs1SkuRequired, .onCreate = ui::Send::always, .exact = true},
+             .validate = &DppRecordFormDialog::gs1SkuRequired, .onCreate = ui::Send::always, .maxLength = 255},
             [](const DppRecord &r) { return jsonOf(r.gs1Sku); }},
         text("Product description", "product_description", &DppRecord::productDescription, 2),
         party("Manufacturer", "product_manufacturer_id", &DppRecord::productManufacturerId),
@@ -42,7 +40,7 @@ ui::FormSpec<DppRecord> recordForm()
                 [](const DppRecord &r) { return jsonOf(r.co2eKg); }},
             Def{{.caption = QStringLiteral("Repairability (0\u201310)"), .key = "repairability_score", .hint = ui::kDash,
                  .kind = Field::Kind::whole, .validate = &DppRecordFormDialog::_repairabilityValidator,
-                 .clearable = true},
+                 .whole = {.hex = false}, .clearable = true},
                 [](const DppRecord &r) { return jsonOf(r.repairabilityScore); }}},
         text("CO\u2082e methodology", "co2e_methodology", &DppRecord::co2eMethodology),
         text("Repairability notes", "repairability_notes", &DppRecord::repairabilityNotes, 2),
@@ -62,9 +60,14 @@ std::optional<QString> DppRecordFormDialog::_repairabilityValidator(const std::o
 {
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
-    const OptInt score = read::parseWhole(*text);
-    if (!score)
+    const OptInt score = read::parseInt(*text);
+    if (!score) {
+        // A whole number in another notation ("0x0A") is still a number,
+        // just not one of the scores "0" to "10" that are accepted.
+        if (read::parseWhole(*text))
+            return QStringLiteral("Must be between 0 and 10");
         return QStringLiteral("Whole number 0\u201310");
+    }
     if (*score < 0 || *score > 10)
         return QStringLiteral("Must be between 0 and 10");
     return std::nullopt;
@@ -76,7 +79,6 @@ DppRecordFormDialog::DppRecordFormDialog(QWidget *parent, std::optional<DppRecor
     setObjectName(QStringLiteral("dppRecordFormDialog"));
     setCreateLabel(QStringLiteral("Create record"));
     describe(recordForm(), _record);
-    static_cast<QLineEdit *>(control("gs1_sku"))->setMaxLength(255);
     setKeyOrder({"gs1_sku", "product_description", "product_manufacturer_id", "product_representative_id",
                  "co2e_kg", "co2e_methodology", "repairability_score", "repairability_notes"});
     // Manufacturers, then representatives: once, when the dialog opens.

@@ -8,8 +8,10 @@
 //
 // A create sends the GS1 SKU and what is filled; an edit sends, in the
 // body's order, each key whose value differs from the stored one (texts
-// compared exactly, numbers by value), an emptied field or "— None —" as
-// null, also an empty object. Saving never waits for the parties.
+// compared exactly, numbers by value) among those the user edited, an
+// emptied field or "— None —" as null, also an empty object: a field left
+// alone is never sent, whatever it holds (a 300-character SKU, a note with
+// CR LF line breaks). Saving never waits for the parties.
 //
 // A stored manufacturer or representative that the loaded list lacks (or
 // any, when the lists failed) stays shown as an extra, selected entry and
@@ -28,9 +30,11 @@ class DppRecordFormDialog : public ui::FormDialog {
 public:
     DppRecordFormDialog(QWidget *parent, std::optional<DppRecord> record);
 
-    // The score: blank passes; else a whole number (read::parseWhole, as
-    // the body reads it), "Whole number 0–10" otherwise (a fraction,
-    // letters, past 64 bits), "Must be between 0 and 10" outside 0..10.
+    // The score: blank passes; else decimal digits with an optional sign
+    // (read::parseInt, as the body reads it) from 0 to 10. "Must be between
+    // 0 and 10" for a whole number outside 0..10, or written otherwise
+    // ("0x0A"); "Whole number 0–10" for anything else (a fraction, letters,
+    // past 64 bits).
     static std::optional<QString> _repairabilityValidator(const std::optional<QString> &text);
     static std::optional<QString> gs1SkuRequired(const std::optional<QString> &text);
 

@@ -7,15 +7,14 @@ namespace ruvo {
 
 namespace {
 
-// A text of the organisation, compared exactly on an edit.
+// A text of the organisation.
 ui::FieldDef<Organisation> textField(const char *caption, const char *key, const QString &hint,
                                      std::function<Json(const Organisation &)> get, int lines = 1)
 {
     return {{.caption = QString::fromLatin1(caption),
              .key = key,
              .hint = hint,
-             .lines = lines,
-             .exact = true},
+             .lines = lines},
             std::move(get)};
 }
 

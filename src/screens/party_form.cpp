@@ -14,7 +14,7 @@ using Def = ui::FieldDef<PartyFields>;
 
 Def optional(const char *caption, const char *key, OptText PartyFields::*member, int lines = 1)
 {
-    return Def{{.caption = QString::fromLatin1(caption), .key = key, .hint = ui::kDash, .lines = lines, .exact = true},
+    return Def{{.caption = QString::fromLatin1(caption), .key = key, .hint = ui::kDash, .lines = lines},
                [member](const PartyFields &p) { return jsonOf(p.*member); }};
 }
 
@@ -29,7 +29,7 @@ ui::FormSpec<PartyFields> PartyFormDialog::form()
 {
     return {{
         Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Company name"),
-             .validate = ui::_nameRequired, .onCreate = ui::Send::always, .exact = true},
+             .validate = ui::_nameRequired, .onCreate = ui::Send::always, .maxLength = 200},
             [](const PartyFields &p) { return jsonOf(p.name); }},
         optional("Address", "address", &PartyFields::address, 2),
         optional("Email", "email", &PartyFields::email),
@@ -42,7 +42,6 @@ PartyFormDialog::PartyFormDialog(QWidget *parent, const QString &kind, std::opti
     : ui::FormDialog(parent, kind, party.has_value(), 460)
 {
     describe(form(), party);
-    static_cast<QLineEdit *>(control("name"))->setMaxLength(200);
     static_cast<QLineEdit *>(control("email"))->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     static_cast<QLineEdit *>(control("phone"))->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     static_cast<QLineEdit *>(control("website"))->setInputMethodHints(Qt::ImhUrlCharactersOnly);

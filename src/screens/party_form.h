@@ -4,10 +4,11 @@
 // characters), address, e-mail, phone and website.
 //
 // A create sends the trimmed name and the filled fields; an edit sends
-// each key whose trimmed value differs from the stored text, compared
-// exactly (a stored "" or one with blanks around it differs from what the
-// field now gives, so it is sent: "" as null, " a " as "a"), also an empty
-// object. The default flag is not part of the form and is never sent.
+// each key the user edited whose trimmed value differs from the stored
+// text, compared exactly ("" for an emptied field as null), also an empty
+// object; a field left alone is never sent (a 250-character name, an
+// address with CR LF breaks). The default flag is not part of the form and
+// is never sent.
 
 #include "models/models.h"
 #include "widgets/form_dialog.h"

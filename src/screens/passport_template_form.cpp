@@ -101,7 +101,7 @@ private:
     {
         const std::optional<QColor> c = colour();
         setProperty("colour", c ? *c : QColor());
-        setToolTip(c ? c->name() : QString());
+        setToolTip(c ? c->name() : QString()); // any text: shown through plainToolTip
         update();
     }
     void place() { move(_field->width() - kInset - kSide, (_field->height() - kSide) / 2); }
@@ -111,7 +111,7 @@ private:
 
 Def text(const char *caption, const char *key, const QString &hint, std::function<Json(const PassportTemplate &)> get)
 {
-    return Def{{.caption = QString::fromUtf8(caption), .key = key, .hint = hint, .exact = true}, std::move(get)};
+    return Def{{.caption = QString::fromUtf8(caption), .key = key, .hint = hint}, std::move(get)};
 }
 
 ui::FormSpec<PassportTemplate> templateForm()
@@ -121,7 +121,7 @@ ui::FormSpec<PassportTemplate> templateForm()
         types.push_back({code, code});
     return {{
         Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Template name"),
-             .validate = ui::_nameRequired, .onCreate = ui::Send::always, .exact = true},
+             .validate = ui::_nameRequired, .onCreate = ui::Send::always},
             [](const PassportTemplate &t) { return jsonOf(t.name); }},
         text("Logo URL", "logo_url", ui::kDash, [](const PassportTemplate &t) { return jsonOf(t.logoUrl); }),
         ui::FieldPair<PassportTemplate>{

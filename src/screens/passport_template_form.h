@@ -6,13 +6,15 @@
 // and the default flag.
 //
 // A create sends the name, the filled texts and always "is_default"; an
-// edit sends, in the body's order, each key whose value differs from the
-// stored one (texts compared exactly, so a stored "" goes as null), also
-// an empty object. Colours are sent as typed (trimmed), parsed or not.
+// edit sends, in the body's order, each key the user edited whose value
+// differs from the stored one (texts compared exactly), also an empty
+// object; a field left alone is never sent (a 40,000-character data: logo
+// URL stays whole when only the font changes). Colours are sent as typed
+// (trimmed), parsed or not.
 //
-// A stored auto-bind tag type that is none of the six codes stays shown as
-// an extra, selected entry and is sent only when the user picks another
-// choice, so saving a name never wipes it.
+// A stored auto-bind tag type that is none of the six codes (a blank one
+// included) stays shown as an extra, selected entry and is sent only when
+// the user picks another choice, so saving a name never wipes it.
 
 #include "models/models.h"
 #include "widgets/form_dialog.h"

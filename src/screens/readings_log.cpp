@@ -90,7 +90,7 @@ public:
     NavButton(const QString &icon, const QString &tooltip, const QString &name) : _icon(icon)
     {
         setObjectName(name);
-        setToolTip(tooltip);
+        setToolTip(tooltip); // any text: shown through plainToolTip
         setAccessibleName(tooltip);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -6,7 +6,6 @@
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
-#include "widgets/server_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -424,7 +423,7 @@ void TagDetailScreen::_refresh()
         return;
     const Tag &t = *tag.value();
     _name->setText(t.name);
-    _name->setToolTip(ui::plainToolTip(t.name));
+    _name->setToolTip(t.name); // any text: shown through plainToolTip
     _epc->setText(t.epcid);
     _stateBadge->setLabel(t.state.value_or(kEmDash));
     _stateBadge->setColor(ui::stateColor(t.state));

@@ -85,7 +85,7 @@ public:
         : QAbstractButton(parent), _icon(icon)
     {
         setObjectName(name);
-        setToolTip(tooltip);
+        setToolTip(tooltip); // any text: shown through plainToolTip
         setAccessibleName(tooltip);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);

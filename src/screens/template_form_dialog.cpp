@@ -29,7 +29,7 @@ Def alert(const char *caption, const char *key, OptBool TagTemplate::*flag)
 }
 
 // Everything above the alerts, in the order of the bodies.
-ui::FormSpec<TagTemplate> mainForm(const std::optional<TagTemplate> &stored)
+ui::FormSpec<TagTemplate> mainForm()
 {
     std::vector<ui::Dropdown::Choice> types;
     for (const QString &code : TemplateFormDialog::tagTypeCodes())
@@ -40,11 +40,6 @@ ui::FormSpec<TagTemplate> mainForm(const std::optional<TagTemplate> &stored)
                .choices = types,
                .initial = "TEMPERATURE",
                .onCreate = ui::Send::always};
-    // A stored type that is none shows as its own entry (one outside the
-    // six does by itself), so saving without picking one of the six never
-    // rewrites what the server holds.
-    if (stored && !stored->tagType)
-        type.none = ui::kNoneChoice;
     return {{
         Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Template name"),
              .validate = ui::_nameRequired, .onCreate = ui::Send::always},
@@ -84,7 +79,7 @@ TemplateFormDialog::TemplateFormDialog(QWidget *parent, std::optional<TagTemplat
       _template(std::move(tagTemplate))
 {
     setObjectName(QStringLiteral("templateFormDialog"));
-    describe(mainForm(_template), _template);
+    describe(mainForm(), _template);
     auto *alerts = ui::_label(QStringLiteral("Alerts"));
     alerts->setContentsMargins(0, 4, 0, 0);
     addRow(alerts);

@@ -249,6 +249,52 @@ QCoro::Task<void> AppState::selectOrganisation(Organisation organisation)
     Q_EMIT changed();
 }
 
+bool AppState::exportBackup(bool includeReadings, QString path)
+{
+    return _startBackup(BackupEnd::Task::exported, includeReadings, std::move(path));
+}
+
+bool AppState::restoreBackup(QString path)
+{
+    return _startBackup(BackupEnd::Task::restored, false, std::move(path));
+}
+
+bool AppState::_startBackup(BackupEnd::Task task, bool includeReadings, QString path)
+{
+    bool &running = task == BackupEnd::Task::exported ? _exportingBackup : _restoringBackup;
+    if (running)
+        return false;
+    running = true;
+    Q_EMIT backupsChanged();
+    _runBackup(task, includeReadings, std::move(path)); // started, not awaited
+    return true;
+}
+
+QCoro::Task<void> AppState::_runBackup(BackupEnd::Task task, bool includeReadings, QString path)
+{
+    QPointer<AppState> self(this);
+    BackupEnd end{task, path, {}};
+    // Tied to the session, which lives as long as the program: only its end
+    // at exit aborts the transfer.
+    const ApiClient client = api().withCaller(this);
+    try {
+        if (task == BackupEnd::Task::exported) {
+            auto download = client.exportBackup(includeReadings, path);
+            co_await std::move(download);
+        } else {
+            auto upload = client.restoreBackup(path);
+            co_await std::move(upload);
+        }
+    } catch (...) {
+        end.failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    (task == BackupEnd::Task::exported ? _exportingBackup : _restoringBackup) = false;
+    Q_EMIT backupsChanged();
+    Q_EMIT backupEnded(end);
+}
+
 QCoro::Task<void> AppState::toggleTheme()
 {
     QPointer<AppState> self(this);

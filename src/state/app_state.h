@@ -74,11 +74,25 @@ public:
     // A new client for the current server and token.
     ApiClient api() const { return ApiClient(_baseUrl, _token); }
 
+    // The backup export and restore run here, on the session, not on the
+    // screen that starts them: leaving the screen never cuts a download
+    // or an upload short. One of each runs at a time; a start while one
+    // runs is refused (false). Each start and end emits backupsChanged(),
+    // each end then backupEnded().
+    bool exportingBackup() const { return _exportingBackup; }
+    bool restoringBackup() const { return _restoringBackup; }
+    // Downloads the server's backup into the file at path.
+    bool exportBackup(bool includeReadings, QString path);
+    // Uploads the file at path for the server to restore from.
+    bool restoreBackup(QString path);
+
     // Exactly "light" is light; anything else, none included, is dark.
     static ThemeMode _parseThemeMode(const std::optional<QString> &text);
 
 Q_SIGNALS:
     void changed();
+    void backupsChanged();
+    void backupEnded(const ruvo::BackupEnd &end);
 
 private:
     QCoro::Task<void> _completeSignIn(QString baseUrl, QString token);
@@ -88,6 +102,8 @@ private:
     // organisations fail with.
     QCoro::Task<void> _fetchSession(std::optional<QString> preferredOrgId);
     QCoro::Task<void> _loadOrganisations(std::optional<QString> preferredId);
+    bool _startBackup(BackupEnd::Task task, bool includeReadings, QString path);
+    QCoro::Task<void> _runBackup(BackupEnd::Task task, bool includeReadings, QString path);
 
     AppStorage &_storage;
     AuthStatus _status = AuthStatus::unknown;
@@ -98,6 +114,8 @@ private:
     std::optional<Organisation> _currentOrg;
     std::optional<QString> _serverVersion;
     ThemeMode _themeMode = ThemeMode::dark;
+    bool _exportingBackup = false;
+    bool _restoringBackup = false;
 };
 
 } // namespace ruvo

@@ -1,7 +1,6 @@
 #include "widgets/facts_grid.h"
 
 #include "theme/app_theme.h"
-#include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
 #include <QVBoxLayout>
@@ -38,7 +37,7 @@ void FactsGrid::setFacts(const std::vector<Fact> &facts)
     for (size_t i = 0; i < facts.size(); ++i) {
         _tiles[i].label->setText(facts[i].first.toUpper());
         _tiles[i].value->setText(facts[i].second);
-        _tiles[i].value->setToolTip(plainToolTip(facts[i].second));
+        _tiles[i].value->setToolTip(facts[i].second); // any text: shown through plainToolTip
     }
 }
 

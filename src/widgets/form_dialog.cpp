@@ -6,10 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,8 +19,10 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -52,6 +56,15 @@ void Dropdown::setChoices(const std::vector<Choice> &choices, const QString &sel
         addItem(c.label, c.value);
     const int at = findData(selected);
     setCurrentIndex(at >= 0 ? at : (count() ? 0 : -1));
+}
+
+void Dropdown::setEntries(const std::vector<Choice> &choices, int selected)
+{
+    const QSignalBlocker block(this);
+    clear();
+    for (const Choice &c : choices)
+        addItem(c.label, c.value);
+    setCurrentIndex(selected >= 0 && selected < count() ? selected : -1);
 }
 
 QSize Dropdown::sizeHint() const
@@ -211,6 +224,9 @@ QLineEdit *textField(const QString &hint, const QString &text)
     auto *field = new QLineEdit;
     field->setFont(appFont(14));
     field->setPlaceholderText(hint);
+    // Before the text: QLineEdit holds 32,767 characters by default and
+    // cuts a longer one.
+    field->setMaxLength(std::numeric_limits<int>::max());
     field->setText(text);
     field->setMinimumHeight(field->sizeHint().height());
     return field;
@@ -236,7 +252,7 @@ Validator wholeNumber(WholeRule rule)
         const QString trimmed = text.value_or(QString()).trimmed();
         if (trimmed.isEmpty())
             return std::nullopt;
-        const OptInt v = read::parseWhole(trimmed);
+        const OptInt v = readWhole(rule, trimmed);
         if (!v || (rule.min && *v < *rule.min) || (rule.max && *v > *rule.max))
             return rule.message;
         return std::nullopt;
@@ -246,7 +262,8 @@ Validator wholeNumber(WholeRule rule)
 // ---- the dialog ----
 
 FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int maxWidth)
-    : AppDialog(parent, 20), _edit(isEdit), _kind(kind), _createLabel(QStringLiteral("Create ") + kind)
+    : AppDialog(parent, 20), _edit(isEdit), _kind(kind), _createLabel(QStringLiteral("Create ") + kind),
+      _set(new FieldSet(this))
 {
     setObjectName(QStringLiteral("formDialog"));
     // Everything scrolls together when the window is too low. The scroll
@@ -599,107 +616,532 @@ QString numberText(double value)
 
 namespace {
 
-// The sentinel of a none entry is the empty value: none, "" and null are
-// one to a choice.
-QString storedText(const Json &stored)
-{
-    return stored.is_null() ? QString() : read::textForm(stored);
-}
+QString storedText(const Json &stored) { return stored.is_null() ? QString() : read::textForm(stored); }
 
+// A stored whole number in whole digits (300.0 as "300"); a fraction keeps
+// its point, a text stays as it is.
 QString wholeText(const Json &stored)
 {
     if (stored.is_number_float()) {
         const double d = stored.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.2e18)
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
             return QString::number(qint64(d));
         return numberText(d);
     }
     return storedText(stored);
 }
 
-std::vector<Dropdown::Choice> entriesFor(const Field &field, std::vector<Dropdown::Choice> choices,
-                                         const QString &stored)
+QString numberFieldText(const Json &stored)
 {
-    bool known = stored.isEmpty();
-    for (const auto &c : choices)
-        known = known || c.value == stored;
-    // A stored value the form does not offer stays shown and chosen, so a
-    // save that does not touch it sends it nowhere.
-    if (!known)
-        choices.insert(choices.begin(), {stored, stored});
-    if (field.none)
-        choices.insert(choices.begin(), {QString(), *field.none});
-    return choices;
+    return stored.is_number_float() ? numberText(stored.get<double>()) : storedText(stored);
+}
+
+// Blanks and line breaks at the ends of a typed text go; every other
+// character stays, no-break spaces included.
+bool isBlankOrBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && isBlankOrBreak(text[from]))
+        ++from;
+    while (to > from && isBlankOrBreak(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// What a multi-line field holds, character for character: toPlainText()
+// would turn no-break spaces into blanks and U+2028 into "\n". Only the
+// breaks between paragraphs (typed or stored as CR, LF or CR LF) come back
+// as "\n".
+QString documentText(const QPlainTextEdit *edit)
+{
+    QString raw = edit->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return raw;
+}
+
+// Whether a stored value is this whole number: compared on 64 bits, never
+// through a double (9007199254740993 is not 9007199254740992); a stored
+// fraction or text never is.
+bool sameWhole(const Json &stored, qint64 value)
+{
+    if (stored.is_number_unsigned()) {
+        const auto u = stored.get<quint64>();
+        return u <= quint64(std::numeric_limits<qint64>::max()) && qint64(u) == value;
+    }
+    if (stored.is_number_integer())
+        return stored.get<qint64>() == value;
+    if (stored.is_number_float()) {
+        const double d = stored.get<double>();
+        return std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0
+               && qint64(d) == value;
+    }
+    return false;
+}
+
+// Whether a field the user edited now holds something else than is stored.
+bool differs(const Field &field, const Json &now, const Json &stored)
+{
+    switch (field.kind) {
+    case Field::Kind::text:
+        if (now.is_null())
+            return !stored.is_null();
+        return !(stored.is_string() && stored == now);
+    case Field::Kind::number:
+        if (now.is_null())
+            return field.clearable && !stored.is_null(); // else an emptied number sends nothing
+        return !(stored.is_number() && _toDouble(stored) == now.get<double>());
+    case Field::Kind::whole:
+        if (now.is_null())
+            return field.clearable && !stored.is_null();
+        return !sameWhole(stored, now.get<qint64>());
+    case Field::Kind::password:
+        return !now.is_null(); // never shown, so any typed one is new
+    case Field::Kind::choice:
+        return now != stored;
+    case Field::Kind::toggle:
+        return !(stored.is_boolean() && stored.get<bool>() == now.get<bool>());
+    }
+    return false;
+}
+
+// Whether an untouched field shows something (for Send::whenFilled).
+bool showsSomething(const Field &field, const Json &stored)
+{
+    if (stored.is_null() || field.kind == Field::Kind::password)
+        return false;
+    return !stored.is_string() || !trimBlanks(jsonString(stored)).isEmpty();
 }
 
 } // namespace
 
-QWidget *FormDialog::makeControl(const Field &field, const Json &stored, bool)
+OptInt readWhole(const WholeRule &rule, QStringView text)
 {
+    return rule.hex ? read::parseWhole(text) : read::parseInt(text);
+}
+
+struct FieldSet::Item {
+    Field field;
+    Json stored;
+    bool record = true; // stored is a record's value (an edit), not a create's start
+    QWidget *control = nullptr;
+    bool touched = false;
+    std::vector<Dropdown::Choice> choices; // offered (fixed or loaded)
+    std::vector<Json> entries;             // a choice: what each entry stands for
+    QButtonGroup *radios = nullptr;
+};
+
+FieldSet::FieldSet(QObject *parent) : QObject(parent) {}
+
+FieldSet::~FieldSet() = default;
+
+QWidget *FieldSet::add(const Field &field, const Json &stored, bool record)
+{
+    auto owned = std::make_unique<Item>();
+    Item &it = *owned;
+    it.field = field;
+    it.record = record;
+    it.choices = field.choices;
+    _items.push_back(std::move(owned));
     switch (field.kind) {
     case Field::Kind::text:
         if (field.lines > 1) {
             auto *edit = new QPlainTextEdit;
             edit->setFont(appFont(14));
             edit->setPlaceholderText(field.hint);
-            edit->setPlainText(storedText(stored));
             edit->setTabChangesFocus(true);
             edit->document()->setDocumentMargin(12);
             const int line = QFontMetrics(edit->font()).lineSpacing();
             edit->setFixedHeight(line * field.lines + 2 * 12 + 4);
-            return edit;
+            // Only the user's edits set the document's modified flag.
+            connect(edit->document(), &QTextDocument::modificationChanged, this, [this, &it](bool modified) {
+                if (modified)
+                    markTouched(it);
+            });
+            it.control = edit;
+            break;
         }
-        return textField(field.hint, storedText(stored));
+        [[fallthrough]];
     case Field::Kind::number:
-    case Field::Kind::whole: {
-        QString text;
-        if (field.kind == Field::Kind::whole)
-            text = wholeText(stored);
-        else if (stored.is_number_float())
-            text = numberText(stored.get<double>());
-        else
-            text = storedText(stored);
-        QLineEdit *edit = textField(field.hint, text);
-        edit->setInputMethodHints(field.kind == Field::Kind::whole ? Qt::ImhPreferNumbers
-                                                                   : Qt::ImhFormattedNumbersOnly);
-        return edit;
-    }
+    case Field::Kind::whole:
     case Field::Kind::password: {
-        // Never prefilled: a stored password is not shown.
         QLineEdit *edit = textField(field.hint);
-        edit->setEchoMode(QLineEdit::Password);
-        edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-        return edit;
+        if (field.kind == Field::Kind::number)
+            edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        else if (field.kind == Field::Kind::whole)
+            edit->setInputMethodHints(Qt::ImhPreferNumbers);
+        else if (field.kind == Field::Kind::password) {
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        }
+        // textEdited: typing, pasting, cutting, undoing; never setText.
+        connect(edit, &QLineEdit::textEdited, this, [this, &it] { markTouched(it); });
+        it.control = edit;
+        break;
     }
-    case Field::Kind::choice: {
-        auto *d = new Dropdown;
-        const QString value = storedText(stored);
-        d->setChoices(entriesFor(field, field.choices, value), value);
-        d->setAccessibleName(field.caption);
-        return d;
-    }
+    case Field::Kind::choice:
+        if (field.radios) {
+            auto *column = new QWidget;
+            auto *layout = new QVBoxLayout(column);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(6);
+            // Not exclusive: a stored value the options lack selects none.
+            it.radios = new QButtonGroup(column);
+            it.radios->setExclusive(false);
+            for (size_t i = 0; i < it.choices.size(); ++i) {
+                auto *radio = new QRadioButton(it.choices[i].label);
+                radio->setObjectName(QString::fromStdString(field.key) + u'_' + it.choices[i].value);
+                radio->setFont(appFont(14));
+                radio->setAutoExclusive(false);
+                it.radios->addButton(radio, int(i));
+                layout->addWidget(radio);
+                it.entries.push_back(Json(it.choices[i].value));
+            }
+            connect(it.radios, &QButtonGroup::buttonClicked, this, [this, &it](QAbstractButton *picked) {
+                for (QAbstractButton *b : it.radios->buttons())
+                    b->setChecked(b == picked);
+                markTouched(it);
+            });
+            it.control = column;
+        } else {
+            auto *d = new Dropdown;
+            d->setAccessibleName(field.caption);
+            // The kit fills it with its signals blocked: any change of the
+            // entry after that is the user's pick.
+            connect(d, &QComboBox::currentIndexChanged, this, [this, &it] { markTouched(it); });
+            it.control = d;
+        }
+        break;
     case Field::Kind::toggle: {
         auto *sw = new Switch;
-        sw->setChecked(stored.is_boolean() && stored.get<bool>());
         sw->setAccessibleName(field.caption);
-        return sw;
+        connect(sw, &QAbstractButton::clicked, this, [this, &it] { markTouched(it); });
+        it.control = sw;
+        break;
     }
     }
-    return nullptr;
+    show(it, stored);
+    return it.control;
 }
 
-void FormDialog::addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch)
+void FieldSet::markTouched(Item &it)
 {
-    QWidget *control = makeControl(field, stored, edit);
-    control->setObjectName(QString::fromStdString(field.key) + QStringLiteral("Field"));
-    const size_t at = _described.size();
-    _described.push_back({field, stored, control, nullptr});
+    if (_filling)
+        return; // the kit's own fill, not the user
+    it.touched = true;
+    Q_EMIT edited(it.field.key);
+}
+
+void FieldSet::show(Item &it, const Json &stored)
+{
+    // Setting a document's text may report it modified on the way.
+    _filling = true;
+    showValue(it, stored);
+    _filling = false;
+    it.stored = stored;
+    it.touched = false;
+}
+
+void FieldSet::showValue(Item &it, const Json &stored)
+{
+    const Field &field = it.field;
+    switch (field.kind) {
+    case Field::Kind::text:
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(it.control)) {
+            plain->setPlainText(storedText(stored));
+            plain->document()->setModified(false);
+            return;
+        }
+        [[fallthrough]];
+    case Field::Kind::number:
+    case Field::Kind::whole:
+    case Field::Kind::password: {
+        auto *edit = static_cast<QLineEdit *>(it.control);
+        // A password is never shown.
+        const QString text = field.kind == Field::Kind::password ? QString()
+                             : field.kind == Field::Kind::whole  ? wholeText(stored)
+                             : field.kind == Field::Kind::number ? numberFieldText(stored)
+                                                                 : storedText(stored);
+        // Room for the whole text first (setMaxLength cuts what is in the
+        // field); then a limit stops typing, never the stored text.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        edit->setText(text);
+        if (field.maxLength > 0)
+            edit->setMaxLength(int(std::max<qsizetype>(field.maxLength, text.size())));
+        return;
+    }
+    case Field::Kind::choice: {
+        if (it.radios) {
+            // A stored none selects the starting value (the server's
+            // default); a value the options lack selects none.
+            const Json &shown = stored.is_null() ? field.initial : stored;
+            for (QAbstractButton *b : it.radios->buttons())
+                b->setChecked(it.entries[size_t(it.radios->id(b))] == shown);
+            return;
+        }
+        auto *d = static_cast<Dropdown *>(it.control);
+        std::vector<Dropdown::Choice> shownChoices;
+        it.entries.clear();
+        if (field.none) {
+            shownChoices.push_back({QString(), *field.none});
+            it.entries.push_back(Json());
+        }
+        int selected = -1;
+        const auto listedAt = [&](const Json &value) -> int {
+            if (value.is_null())
+                return field.none ? 0 : -1;
+            if (!value.is_string())
+                return -1;
+            const QString text = jsonString(value);
+            for (size_t i = 0; i < it.choices.size(); ++i)
+                if (it.choices[i].value == text)
+                    return int(i) + (field.none ? 1 : 0);
+            return -1;
+        };
+        if (it.record) {
+            selected = listedAt(stored);
+            if (selected < 0) {
+                // Kept as it is: shown, selected, and sent only when the
+                // user picks another entry.
+                shownChoices.push_back({storedText(stored), stored.is_null() ? kNoneChoice : read::textForm(stored)});
+                it.entries.push_back(stored);
+                selected = int(shownChoices.size()) - 1;
+            }
+        } else {
+            selected = listedAt(stored);
+            if (selected < 0)
+                selected = (field.none || !it.choices.empty()) ? 0 : -1;
+        }
+        for (const Dropdown::Choice &c : it.choices) {
+            shownChoices.push_back(c);
+            it.entries.push_back(Json(c.value));
+        }
+        d->setEntries(shownChoices, selected);
+        return;
+    }
+    case Field::Kind::toggle:
+        static_cast<Switch *>(it.control)->setChecked(stored.is_boolean() && stored.get<bool>());
+        return;
+    }
+}
+
+void FieldSet::fill(const std::string &key, const Json &stored)
+{
+    const int at = indexOf(key);
+    if (at >= 0)
+        show(item(size_t(at)), stored);
+}
+
+void FieldSet::fillFrom(const Json &record)
+{
+    for (auto &it : _items)
+        show(*it, record.is_object() && record.contains(it->field.key) ? record[it->field.key] : Json());
+}
+
+void FieldSet::setChoices(const std::string &key, const std::vector<Dropdown::Choice> &choices)
+{
+    const int at = indexOf(key);
+    if (at < 0 || item(size_t(at)).field.kind != Field::Kind::choice || item(size_t(at)).radios)
+        return;
+    Item &it = item(size_t(at));
+    it.choices = choices;
+    const bool touched = it.touched;
+    show(it, it.stored);
+    it.touched = touched;
+}
+
+int FieldSet::indexOf(const std::string &key) const
+{
+    for (size_t i = 0; i < _items.size(); ++i)
+        if (_items[i]->field.key == key)
+            return int(i);
+    return -1;
+}
+
+const Field &FieldSet::field(size_t at) const { return item(at).field; }
+
+QWidget *FieldSet::control(size_t at) const { return item(at).control; }
+
+QWidget *FieldSet::control(const std::string &key) const
+{
+    const int at = indexOf(key);
+    return at < 0 ? nullptr : control(size_t(at));
+}
+
+const Json &FieldSet::stored(const std::string &key) const
+{
+    static const Json none;
+    const int at = indexOf(key);
+    return at < 0 ? none : item(size_t(at)).stored;
+}
+
+bool FieldSet::touched(const std::string &key) const
+{
+    const int at = indexOf(key);
+    return at >= 0 && touched(size_t(at));
+}
+
+bool FieldSet::touched(size_t at) const { return item(at).touched; }
+
+std::optional<QString> FieldSet::text(size_t at) const
+{
+    const Item &it = item(at);
+    if (auto *line = qobject_cast<QLineEdit *>(it.control))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(it.control))
+        return documentText(plain);
+    if (auto *drop = qobject_cast<Dropdown *>(it.control))
+        return drop->value();
+    if (it.radios) {
+        const int id = it.radios->checkedId();
+        return id < 0 ? QString() : storedText(it.entries[size_t(id)]);
+    }
+    return std::nullopt;
+}
+
+Json FieldSet::value(const std::string &key) const
+{
+    const int at = indexOf(key);
+    return at < 0 ? Json() : value(size_t(at));
+}
+
+Json FieldSet::value(size_t at) const
+{
+    const Item &it = item(at);
+    const Field &field = it.field;
+    switch (field.kind) {
+    case Field::Kind::toggle:
+        return Json(static_cast<Switch *>(it.control)->isChecked());
+    case Field::Kind::choice: {
+        int index = -1;
+        if (it.radios) {
+            index = it.radios->checkedId();
+        } else {
+            index = static_cast<Dropdown *>(it.control)->currentIndex();
+        }
+        return index < 0 || size_t(index) >= it.entries.size() ? Json() : it.entries[size_t(index)];
+    }
+    case Field::Kind::password: {
+        // Exactly as typed: blanks are part of a password.
+        const QString typed = text(at).value_or(QString());
+        return typed.isEmpty() ? Json() : Json(typed);
+    }
+    default:
+        break;
+    }
+    const QString trimmed = trimBlanks(text(at).value_or(QString()));
+    if (trimmed.isEmpty())
+        return Json();
+    switch (field.kind) {
+    case Field::Kind::number:
+        if (const OptDouble d = read::parseDouble(trimmed))
+            return Json(*d);
+        return Json();
+    case Field::Kind::whole:
+        if (const OptInt i = readWhole(field.whole, trimmed))
+            return Json(*i);
+        return Json();
+    default:
+        return Json(trimmed);
+    }
+}
+
+bool FieldSet::checked(size_t at) const { return !item(at).record || item(at).touched; }
+
+std::optional<QString> FieldSet::problem(size_t at) const
+{
+    if (!checked(at))
+        return std::nullopt;
+    const Field &field = item(at).field;
     Validator validator = field.validate;
     if (!validator && field.kind == Field::Kind::whole)
         validator = wholeNumber(field.whole);
+    return validator ? validator(text(at)) : std::nullopt;
+}
+
+std::optional<QString> FieldSet::firstProblem() const
+{
+    for (size_t i = 0; i < _items.size(); ++i)
+        if (std::optional<QString> p = problem(i))
+            return p;
+    return std::nullopt;
+}
+
+Json FieldSet::createBody() const
+{
+    Json out = Json::object();
+    for (size_t i = 0; i < _items.size(); ++i) {
+        const Field &field = item(i).field;
+        const Json now = value(i);
+        // A create has nothing stored to compare with: "when changed" is
+        // "when filled" there.
+        const Send rule = field.onCreate == Send::whenChanged ? Send::whenFilled : field.onCreate;
+        if (rule == Send::always || (rule == Send::whenFilled && !now.is_null()))
+            out[field.key] = now;
+    }
+    return out;
+}
+
+Json FieldSet::editBody() const
+{
+    Json out = Json::object();
+    for (size_t i = 0; i < _items.size(); ++i) {
+        const Item &it = item(i);
+        const Field &field = it.field;
+        if (!it.touched) {
+            // Left alone: what the server holds, exactly as it came, for a
+            // key that must go; nothing otherwise.
+            if (field.onEdit == Send::always
+                || (field.onEdit == Send::whenFilled && showsSomething(field, it.stored)))
+                out[field.key] = it.stored;
+            continue;
+        }
+        const Json now = value(i);
+        switch (field.onEdit) {
+        case Send::always:
+            out[field.key] = now;
+            break;
+        case Send::whenFilled:
+            if (!now.is_null())
+                out[field.key] = now;
+            break;
+        case Send::whenChanged:
+            if (differs(field, now, it.stored))
+                out[field.key] = now;
+            break;
+        case Send::never:
+            break;
+        }
+    }
+    return out;
+}
+
+// ---- the dialog's described fields ----
+
+void FormDialog::addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch)
+{
+    QWidget *control = _set->add(field, stored, edit);
+    control->setObjectName(QString::fromStdString(field.key) + QStringLiteral("Field"));
+    const size_t at = _set->size() - 1;
     std::function<std::optional<QString>()> validate;
-    if (validator)
-        validate = [this, at, validator] { return validator(textOf(_described[at])); };
+    if (field.validate || field.kind == Field::Kind::whole)
+        validate = [this, at] { return _set->problem(at); };
     QWidget *box;
     if (field.kind == Field::Kind::toggle) {
         box = switchRow(field.caption, static_cast<Switch *>(control), field.switchFirst);
@@ -707,7 +1149,7 @@ void FormDialog::addDescribedTo(QBoxLayout *layout, const Field &field, const Js
     } else {
         box = fieldBox(field.caption, control, std::move(validate));
     }
-    _described[at].box = box;
+    _boxes.push_back(box);
     layout->addWidget(box, stretch, stretch ? Qt::AlignTop : Qt::Alignment());
 }
 
@@ -735,122 +1177,9 @@ void FormDialog::addHeading(const QString &text)
     _fields->addWidget(heading);
 }
 
-QWidget *FormDialog::control(const std::string &key) const
-{
-    for (const Described &d : _described)
-        if (d.field.key == key)
-            return d.control;
-    return nullptr;
-}
+QWidget *FormDialog::control(const std::string &key) const { return _set->control(key); }
 
-std::optional<QString> FormDialog::textOf(const Described &d) const
-{
-    if (auto *line = qobject_cast<QLineEdit *>(d.control))
-        return line->text();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(d.control))
-        return plain->toPlainText();
-    if (auto *drop = qobject_cast<Dropdown *>(d.control))
-        return drop->value();
-    return std::nullopt;
-}
-
-namespace {
-
-// The value a field holds now, as it goes into a body; null when empty.
-Json currentValue(const Field &field, const std::optional<QString> &text, QWidget *control)
-{
-    if (field.kind == Field::Kind::toggle)
-        return Json(static_cast<Switch *>(control)->isChecked());
-    if (field.kind == Field::Kind::password) {
-        // Exactly as typed: blanks are part of a password.
-        const QString typed = text.value_or(QString());
-        return typed.isEmpty() ? Json() : Json(typed);
-    }
-    const QString trimmed = text.value_or(QString()).trimmed();
-    if (trimmed.isEmpty())
-        return Json();
-    switch (field.kind) {
-    case Field::Kind::number:
-        if (const OptDouble d = read::parseDouble(trimmed))
-            return Json(*d);
-        return Json();
-    case Field::Kind::whole:
-        if (const OptInt i = read::parseWhole(trimmed))
-            return Json(*i);
-        return Json();
-    case Field::Kind::choice:
-        return Json(text.value_or(QString()));
-    default:
-        return Json(trimmed);
-    }
-}
-
-bool changed(const Field &field, const Json &now, const Json &stored)
-{
-    switch (field.kind) {
-    case Field::Kind::text: {
-        if (field.exact) {
-            if (now.is_null())
-                return !stored.is_null();
-            return stored.is_null() || jsonString(now) != storedText(stored);
-        }
-        // The stored value counts as none when blank; it is not trimmed.
-        const QString old = storedText(stored);
-        const bool oldNone = stored.is_null() || old.trimmed().isEmpty();
-        if (now.is_null())
-            return !oldNone;
-        return oldNone || jsonString(now) != old;
-    }
-    case Field::Kind::number: {
-        const OptDouble old = _toDouble(stored);
-        if (now.is_null())
-            return field.clearable && old.has_value(); // else an emptied number field sends nothing
-        return !old || *old != now.get<double>();
-    }
-    case Field::Kind::whole: {
-        if (now.is_null())
-            return field.clearable && !stored.is_null();
-        const OptInt old = _toInt(stored);
-        return !old || *old != now.get<qint64>();
-    }
-    case Field::Kind::password:
-        return !now.is_null(); // never shown, so any typed one is new
-    case Field::Kind::choice: {
-        const QString old = storedText(stored);
-        if (now.is_null())
-            return !old.isEmpty(); // the none entry picked
-        return jsonString(now) != old;
-    }
-    case Field::Kind::toggle:
-        return !stored.is_boolean() || stored.get<bool>() != now.get<bool>();
-    }
-    return false;
-}
-
-bool sends(Send rule, const Field &field, const Json &now, const Json &stored)
-{
-    switch (rule) {
-    case Send::always:
-        return true;
-    case Send::whenFilled:
-        return !now.is_null();
-    case Send::whenChanged:
-        return changed(field, now, stored);
-    case Send::never:
-        return false;
-    }
-    return false;
-}
-
-} // namespace
-
-Json FormDialog::value(const std::string &key) const
-{
-    for (const Described &d : _described)
-        if (d.field.key == key)
-            return currentValue(d.field, textOf(d), d.control);
-    return Json();
-}
+Json FormDialog::value(const std::string &key) const { return _set->value(key); }
 
 Json FormDialog::ordered(Json body) const
 {
@@ -866,48 +1195,24 @@ Json FormDialog::ordered(Json body) const
     return out;
 }
 
-Json FormDialog::createBody() const
-{
-    Json out = Json::object();
-    for (const Described &d : _described) {
-        const Json now = currentValue(d.field, textOf(d), d.control);
-        // A create has nothing stored to compare with: "when changed" is
-        // "when filled" there.
-        const Send rule = d.field.onCreate == Send::whenChanged ? Send::whenFilled : d.field.onCreate;
-        if (sends(rule, d.field, now, d.stored))
-            out[d.field.key] = now;
-    }
-    return ordered(std::move(out));
-}
+Json FormDialog::createBody() const { return ordered(_set->createBody()); }
 
-Json FormDialog::editBody() const
-{
-    Json out = Json::object();
-    for (const Described &d : _described) {
-        const Json now = currentValue(d.field, textOf(d), d.control);
-        if (sends(d.field.onEdit, d.field, now, d.stored))
-            out[d.field.key] = now;
-    }
-    return ordered(std::move(out));
-}
+Json FormDialog::editBody() const { return ordered(_set->editBody()); }
 
 // ---- loaded choices ----
 
 void FormDialog::loadChoices(std::vector<ChoiceLoad> loads)
 {
     for (ChoiceLoad &load : loads) {
-        size_t at = _described.size();
-        for (size_t i = 0; i < _described.size(); ++i)
-            if (_described[i].field.key == load.key && _described[i].field.kind == Field::Kind::choice)
-                at = i;
-        if (at == _described.size()) {
+        const int found = _set->indexOf(load.key);
+        if (found < 0 || _set->field(size_t(found)).kind != Field::Kind::choice) {
             qWarning("loadChoices: no choice field %s", load.key.c_str());
             continue;
         }
-        Described &d = _described[at];
+        const size_t at = size_t(found);
         const QString name = QString::fromStdString(load.key);
-        auto *column = static_cast<QVBoxLayout *>(d.box->layout());
-        const int place = column->indexOf(d.control);
+        auto *column = static_cast<QVBoxLayout *>(_boxes[at]->layout());
+        const int place = column->indexOf(_set->control(at));
 
         auto *loading = new QWidget;
         loading->setObjectName(name + QStringLiteral("Loading"));
@@ -976,22 +1281,10 @@ void FormDialog::choicesFailed(const QString &text)
 void FormDialog::applyLoadedChoices()
 {
     _choicesLoading = false;
-    for (LoadedField &f : _loadedFields) {
-        Described &d = _described[f.described];
-        auto *drop = static_cast<Dropdown *>(d.control);
-        const QString stored = storedText(d.stored);
-        QString selected = stored;
-        if (!_edit) {
-            // A create starts at its initial value when listed, else at the
-            // first entry.
-            bool listed = false;
-            for (const auto &c : f.entries)
-                listed = listed || c.value == stored;
-            if (!listed)
-                selected = d.field.none ? QString() : (f.entries.empty() ? QString() : f.entries.front().value);
-        }
-        drop->setChoices(entriesFor(d.field, f.entries, _edit ? stored : QString()), selected);
-    }
+    // An edit shows its stored value (one the list lacks as an extra
+    // entry), a create its starting value when listed, else the first.
+    for (LoadedField &f : _loadedFields)
+        _set->setChoices(_set->field(f.described).key, f.entries);
     showLoadState();
     Q_EMIT choicesLoaded();
 }
@@ -1002,11 +1295,10 @@ void FormDialog::showLoadState()
         const bool failed = !_choicesLoading && _choicesFailure.has_value();
         const bool loaded = !_choicesLoading && !failed;
         const bool empty = loaded && f.entries.empty() && !f.texts.empty.isEmpty();
-        Described &d = _described[f.described];
         f.loading->setVisible(_choicesLoading);
         f.failure->setVisible(failed);
         f.empty->setVisible(empty);
-        d.control->setVisible(loaded && !empty);
+        _set->control(f.described)->setVisible(loaded && !empty);
     }
     if (isVisible())
         fitHeight();

@@ -1,12 +1,13 @@
 #pragma once
-// The form dialog of every create and edit, its form description, and the
-// form controls.
+// The form dialog of every create and edit, its form description, the
+// form controls, and the field set that both the dialog and the inline
+// settings forms (the auto-ban, two-step verification and demo settings
+// cards) are built on.
 //
 // A form is described once per record: each field's caption, key, getter
 // and validator. The dialog fills its controls from the record, validates
 // on save, and writes the create body (the fields that are filled) or the
-// edit body (only what changed: an emptied text as null, an emptied number
-// not at all), then sends it through the operation it was given:
+// edit body, then sends it through the operation it was given:
 //
 //   struct OrganisationForm {
 //       static ui::FormSpec<Organisation> form() {
@@ -21,6 +22,18 @@
 //       dialog->setSubmit([id = org->id](ApiClient api, Json body) { return api.updateOrganisation(id, body); });
 //   else
 //       dialog->setSubmit([](ApiClient api, Json body) { return api.createOrganisation(body); });
+//
+// An edit never rewrites what the user left alone. Whether a field goes
+// into an edit body is decided by whether the user edited its control
+// (typed into it, picked another entry, flipped it), never by reading the
+// control back and comparing it with the stored value: a control cannot
+// always show a stored value exactly (line breaks, no-break spaces, 300.0,
+// a value outside its choices), so a read-back would send it changed. A
+// field the user left alone sends nothing (an untouched save sends {}),
+// is not validated, and a key that must always go sends the stored JSON
+// value exactly as it came (1 stays 1, null stays null). A field the user
+// edited sends what it shows, when that differs from the stored value
+// (texts exactly, numbers by value, whole numbers on 64 bits).
 //
 // Field kinds (Field::Kind), each one line of a FormSpec:
 //
@@ -65,7 +78,20 @@
 // Keys: Enter in a one-line field or on a drop-down saves; Enter on a
 // focused button presses that button ("Cancel" cancels); Escape cancels
 // unless a save runs. The first field has the focus when the dialog opens.
+//
+// An inline settings form holds its fields in a FieldSet and lays the
+// controls out itself:
+//
+//   _form = new ui::FieldSet(this);
+//   QLineEdit *window = ui::lineEdit(_form->add({.caption = "Window (seconds)", .key = "window_seconds",
+//                                                .kind = Kind::whole, .whole = {.min = 0, .hex = false,
+//                                                .message = "Window seconds must be ..."}}));
+//   card->addWidget(ui::_field("Window (seconds)", window, "e.g. 300"));
+//   _form->fillFrom(settings);                    // on every load and save reply
+//   if (auto problem = _form->firstProblem()) ... // the edited fields' checks
+//   const Json changes = _form->editBody();       // what the user changed
 
+#include "core/readers.h"
 #include "widgets/dialog_base.h"
 #include "widgets/error_texts.h"
 #include "widgets/kit_await.h"
@@ -73,14 +99,18 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QWidget>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <variant>
 #include <vector>
 
 class QBoxLayout;
+class QButtonGroup;
+class QPlainTextEdit;
 class QScrollArea;
 
 namespace ruvo::ui {
@@ -110,6 +140,9 @@ public:
     };
     explicit Dropdown(QWidget *parent = nullptr);
     void setChoices(const std::vector<Choice> &choices, const QString &selected);
+    // The same, selecting the entry at `selected` (-1: none), for entries
+    // whose values repeat (a stored blank beside a none entry).
+    void setEntries(const std::vector<Choice> &choices, int selected);
     QString value() const { return currentData().toString(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -145,37 +178,47 @@ QWidget *_switch(const QString &label, bool value, std::function<void(bool)> onC
 // and the field with the hint; asks for a numeric keyboard, filters nothing.
 QWidget *_field(const QString &caption, QLineEdit *field, const QString &hint);
 
-// A text field in the app's look (the app style draws it).
+// A text field in the app's look (the app style draws it). It holds a text
+// of any length (QLineEdit would cut one past 32,767 characters).
 QLineEdit *textField(const QString &hint = {}, const QString &text = {});
+// The control of a one-line field as a line edit (null for other kinds).
+inline QLineEdit *lineEdit(QWidget *control) { return qobject_cast<QLineEdit *>(control); }
 
 // ---- the form description ----
 
-// When a field's key goes into the body.
+// When a field's key goes into the body. On an edit, a field the user has
+// not edited sends its stored value for `always` (and for `whenFilled`
+// when that shows something), never a read-back of its control.
 enum class Send {
     whenFilled,  // only when the field holds something (create; also on an edit)
-    whenChanged, // edit: only when it differs from the stored value
+    whenChanged, // edit: only when the user edited it and it differs from the stored value
     always,      // every time (an empty field as null)
     never,
 };
 
 // The bounds and the message of a whole-number field. A blank text passes
 // (the key is left out); any other text must read as a whole number
-// (read::parseWhole: sign, decimal or "0x" hexadecimal, 64 bits) within
-// the bounds, else the message shows.
+// (read::parseWhole: sign, decimal or "0x" hexadecimal, 64 bits; without
+// `hex`, read::parseInt: sign and decimal digits only) within the bounds,
+// else the message shows.
 struct WholeRule {
     std::optional<qint64> min = std::nullopt;
     std::optional<qint64> max = std::nullopt;
+    bool hex = true;
     QString message = QStringLiteral("Invalid number");
 };
-// The validator of that rule, for fields made by hand (settings pages).
+// The whole number a text reads as by that rule (none: not one).
+OptInt readWhole(const WholeRule &rule, QStringView text);
+// The validator of that rule (the one a whole-number field checks by
+// default).
 Validator wholeNumber(WholeRule rule);
 
 // One field of a form.
 struct Field {
     enum class Kind {
-        text,     // trimmed; an emptied one is sent as null on an edit
+        text,     // trimmed of blanks and line breaks at its ends; an emptied one is sent as null on an edit
         number,   // a decimal number (read::parseDouble); an emptied one is not sent (see clearable)
-        whole,    // a whole number (read::parseWhole) by `whole`; an emptied one is not sent
+        whole,    // a whole number by `whole`; an emptied one is not sent (see clearable)
         password, // hidden, never prefilled, sent exactly as typed, only when not empty
         choice,   // a drop-down of `choices` (or of loaded ones), optionally after `none`
         toggle,   // a switch
@@ -185,28 +228,105 @@ struct Field {
     QString hint = {};
     Kind kind = Kind::text;
     int lines = 1; // > 1: a multi-line text
-    // Runs on save with the field's text (a choice: its value, "" for none).
+    // Runs on save with the field's text (a choice: its value, "" for none):
+    // on a create always, on an edit only once the user edited the field.
     // A whole-number field without one checks `whole`.
     Validator validate = {};
     std::vector<Dropdown::Choice> choices = {}; // Kind::choice
-    Json initial = {};                          // a create's starting value (null: empty / the first entry / off)
+    // A create's starting value (null: empty / the first entry / off); a
+    // choice shown as radios also selects it for a stored none.
+    Json initial = {};
+    // When the key goes into a create's body and an edit's. An untouched
+    // field on an edit sends its stored value for `always`, and for
+    // `whenFilled` when it shows something; nothing otherwise.
     Send onCreate = Send::whenFilled;
     Send onEdit = Send::whenChanged;
     WholeRule whole = {}; // Kind::whole
     // Kind::choice: a first entry standing for no choice (kNoneChoice,
-    // "— Any —"). A stored none shows as it (without one, a stored
-    // none shows the first choice); picking it on an edit sends null when
-    // the stored value was not none; on a create it sends nothing.
+    // "— Any —"). A stored none shows as it; picking it on an edit sends
+    // null when the stored value was not none; on a create it sends
+    // nothing. Any other stored value the choices lack (a blank one, one
+    // not offered, a none without such an entry, shown as kNoneChoice) is
+    // an extra entry, selected, and is sent only when the user picks
+    // another entry.
     std::optional<QString> none = std::nullopt;
+    // Kind::choice: radio buttons in place of a drop-down (a stored value
+    // they lack selects none of them).
+    bool radios = false;
     // Kind::toggle: the switch before its caption rather than after it.
     bool switchFirst = false;
-    // Kind::text on an edit: compared with the stored text exactly, so a
-    // stored "" or blank text differs from an emptied field (none) and is
-    // sent as null. By default a blank stored text counts as none.
-    bool exact = false;
     // Kind::number and Kind::whole on an edit: emptying a field that held a
     // value sends null (clears it). By default an emptied number is not sent.
     bool clearable = false;
+    // One-line fields: at most this many characters can be typed (0: no
+    // limit). A longer stored text is kept whole: it cannot grow, and it is
+    // sent only when the user edits it.
+    int maxLength = 0;
+};
+
+// The fields of one form and what the user did to them: the controls, the
+// value each was filled with, and whether the user has edited each since.
+// The form dialog holds one, and so does each inline settings form; the
+// caller lays the controls out.
+class FieldSet : public QObject {
+    Q_OBJECT
+public:
+    explicit FieldSet(QObject *parent = nullptr);
+    ~FieldSet() override;
+
+    // Adds a field, its control showing `stored`: a record's value
+    // (record true: an edit) or a create's starting value. Returns the
+    // control: a QLineEdit, a QPlainTextEdit, a Dropdown, a Switch or, for
+    // radios, a column of QRadioButtons (each named key + "_" + value).
+    QWidget *add(const Field &field, const Json &stored, bool record = true);
+    // Shows a newly stored value (a load, a save's reply) and forgets the
+    // user's edits of the field; a key the form lacks is ignored.
+    void fill(const std::string &key, const Json &stored);
+    // Fills every field from the record's key (missing: null).
+    void fillFrom(const Json &record);
+    // Replaces a choice field's entries (loaded ones), keeping its stored
+    // value (an edit) or its starting value; not an edit by the user.
+    void setChoices(const std::string &key, const std::vector<Dropdown::Choice> &choices);
+
+    size_t size() const { return _items.size(); }
+    int indexOf(const std::string &key) const;
+    const Field &field(size_t at) const;
+    QWidget *control(size_t at) const;
+    QWidget *control(const std::string &key) const;
+    const Json &stored(const std::string &key) const;
+    // Whether the user edited the field since it was filled.
+    bool touched(const std::string &key) const;
+    bool touched(size_t at) const;
+    // The field's text as its validator reads it (a choice: its value, ""
+    // for none; a switch: none).
+    std::optional<QString> text(size_t at) const;
+    // The value the field would send now (null: none or empty).
+    Json value(const std::string &key) const;
+    Json value(size_t at) const;
+    // Whether the field is checked on save: always on a create, on an edit
+    // once the user edited it.
+    bool checked(size_t at) const;
+    // The validator's message of a field that is checked, else none.
+    std::optional<QString> problem(size_t at) const;
+    // The first such message in field order, or none.
+    std::optional<QString> firstProblem() const;
+    // The bodies the fields give now, in field order.
+    Json createBody() const;
+    Json editBody() const;
+
+Q_SIGNALS:
+    // The user edited a field (typed, picked, flipped).
+    void edited(const std::string &key);
+
+private:
+    struct Item;
+    Item &item(size_t at) { return *_items[at]; }
+    const Item &item(size_t at) const { return *_items[at]; }
+    void show(Item &it, const Json &stored);
+    void showValue(Item &it, const Json &stored);
+    void markTouched(Item &it);
+    std::vector<std::unique_ptr<Item>> _items;
+    bool _filling = false;
 };
 
 // A field with its getter: the record's stored value as JSON (null for
@@ -335,9 +455,11 @@ public:
     QWidget *control(const std::string &key) const;
     // The value a described field would send now (null: none or empty).
     Json value(const std::string &key) const;
-    // The bodies the described fields give now.
+    // The bodies the described fields give now (see FieldSet).
     Json createBody() const;
     Json editBody() const;
+    // The described fields.
+    FieldSet *fields() const { return _set; }
     Json body() const { return _edit ? editBody() : createBody(); }
 
     // Fills described choice fields from loads the dialog runs once, one
@@ -431,12 +553,6 @@ private:
         TextLabel *errorLabel;
         std::function<std::optional<QString>()> validate;
     };
-    struct Described {
-        Field field;
-        Json stored;
-        QWidget *control;
-        QWidget *box; // the caption, the control and its message
-    };
     struct LoadedField {
         size_t described;
         LoadedChoiceTexts texts;
@@ -459,10 +575,8 @@ private:
         kit::perform<Start, T>(QPointer<const QObject>(this), std::move(start), std::move(saved),
                                [this](std::exception_ptr failure) { _submitFailed(failure); });
     }
-    QWidget *makeControl(const Field &field, const Json &stored, bool edit);
     QWidget *fieldBox(const QString &caption, QWidget *control, std::function<std::optional<QString>()> validate);
     void addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch);
-    std::optional<QString> textOf(const Described &d) const;
     bool validateAll();
     void fitHeight();
     void setBusy(bool busy);
@@ -490,7 +604,8 @@ private:
     Button *_submitButton;
     std::vector<FieldEntry> _entries;
     std::function<std::optional<QString>()> _precheck;
-    std::vector<Described> _described;
+    FieldSet *_set;
+    std::vector<QWidget *> _boxes; // per described field: its caption, control and message
     std::vector<QPointer<QWidget>> _focusable; // the fields in form order
     bool _needsOrganisation = false;
     std::function<void(Json)> _send;

@@ -1,15 +1,11 @@
 #include "widgets/item_input.h"
 
-#include "widgets/server_text.h"
-
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
-#include <QToolTip>
 
 namespace ruvo::ui {
 
@@ -171,19 +167,13 @@ void ItemInput::openActionMenu(int row, const QPoint &at)
     menu->popup(_view->viewport()->mapToGlobal(at));
 }
 
-bool ItemInput::toolTip(QEvent *event)
+ToolTipAt ItemInput::toolTipAt(const QPoint &pos) const
 {
-    if (event->type() != QEvent::ToolTip)
-        return false;
-    auto *help = static_cast<QHelpEvent *>(event);
-    const ItemHit hit = _hooks.hitAt(help->pos());
-    if (hit.row >= 0 && hit.action >= 0 && _hooks.tooltip) {
-        const auto [text, rect] = _hooks.tooltip(hit.row, hit.action);
-        QToolTip::showText(help->globalPos(), plainToolTip(text), _view->viewport(), rect);
-    } else {
-        QToolTip::hideText();
-    }
-    return true;
+    const ItemHit hit = _hooks.hitAt(pos);
+    if (hit.row < 0 || hit.action < 0 || !_hooks.tooltip)
+        return {};
+    const auto [text, rect] = _hooks.tooltip(hit.row, hit.action);
+    return {text, rect};
 }
 
 } // namespace ruvo::ui

@@ -7,6 +7,8 @@
 // right click; the Delete key runs the "delete" action). Each view gives it
 // the hooks that know its geometry and emits its own signals from them.
 
+#include "widgets/tooltip_guard.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -74,7 +76,8 @@ public:
     bool key(QKeyEvent *event);
     void focusIn(QFocusEvent *event);
     void focusOut();
-    bool toolTip(QEvent *event);
+    // The tooltip at a point of the viewport: an action's, or none.
+    ToolTipAt toolTipAt(const QPoint &pos) const;
     bool contextMenu(QContextMenuEvent *event);
     // Opens the action menu of an item at a point of the viewport.
     void openActionMenu(int row, const QPoint &at);
@@ -87,7 +90,7 @@ private:
     bool _keyboardFocus = false;
 };
 
-// A record view whose pointer, key, focus, tooltip and menu events go to
+// A record view whose pointer, key, focus and menu events go to
 // its ItemInput first; what the input does not take goes on to the item
 // view below. The row list and the card grid are both one:
 //
@@ -137,7 +140,6 @@ protected:
         _input.focusOut();
         View::focusOutEvent(event);
     }
-    bool viewportEvent(QEvent *event) override { return _input.toolTip(event) || View::viewportEvent(event); }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
         if (!_input.contextMenu(event))

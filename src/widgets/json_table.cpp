@@ -192,7 +192,9 @@ int JsonTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant JsonTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    // A cell cut by its width reads whole in its tooltip.
+    const bool shown = role == Qt::DisplayRole || role == Qt::ToolTipRole; // any text: shown through plainToolTip
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !shown)
         return {};
     return cellText(_records.at(index.row()), _keys.at(size_t(index.column())));
 }

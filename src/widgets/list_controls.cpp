@@ -14,7 +14,7 @@ namespace ruvo::ui {
 IconAction::IconAction(const QString &icon, const QString &tooltip, Tint tint, Size size, QWidget *parent)
     : QAbstractButton(parent), _icon(icon), _tint(std::move(tint)), _side(int(size))
 {
-    setToolTip(tooltip);
+    setToolTip(tooltip); // any text: shown through plainToolTip
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(_side, _side);

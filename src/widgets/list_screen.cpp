@@ -38,7 +38,7 @@ public:
     ViewButton(const QString &icon, const QString &tooltip) : _icon(icon)
     {
         setCheckable(true);
-        setToolTip(tooltip);
+        setToolTip(tooltip); // any text: shown through plainToolTip
         setAccessibleName(tooltip);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(36, 32);

@@ -24,7 +24,7 @@
 
 namespace ruvo::ui {
 
-class RecordGrid : public ItemInputView<QAbstractItemView> {
+class RecordGrid : public ItemInputView<QAbstractItemView>, public ToolTipSource {
     Q_OBJECT
 public:
     static constexpr int kMinCardWidth = 320;
@@ -95,6 +95,8 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The tooltip of the card action under a point of the viewport.
+    ToolTipAt toolTipAt(const QPoint &pos) const override { return _input.toolTipAt(pos); }
 
 private:
     bool rowBusy(int row) const;

@@ -517,7 +517,7 @@ private:
     QTimer _timer;
 };
 
-class RecordList : public ItemInputView<QListView> {
+class RecordList : public ItemInputView<QListView>, public ToolTipSource {
     Q_OBJECT
 public:
     explicit RecordList(RecordModelBase *model, QWidget *parent = nullptr);
@@ -593,6 +593,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The tooltip of the row action under a point of the viewport.
+    ToolTipAt toolTipAt(const QPoint &pos) const override { return _input.toolTipAt(pos); }
 
 Q_SIGNALS:
     // A tap on the row (or Enter): toggle in select mode, else open.

@@ -32,6 +32,14 @@ void setScreenContext(ScreenContext *context) { gContext = context; }
 ScreenContext *screenContext() { return gContext; }
 void setNavigator(Navigator *navigator) { gNavigator = navigator; }
 
+QString backupEndText(const BackupEnd &end)
+{
+    if (end.failure)
+        return availabilityLoadErrorText(end.failure);
+    return end.task == BackupEnd::Task::exported ? QStringLiteral("Backup saved.")
+                                                 : QStringLiteral("Database restored.");
+}
+
 Navigator *navigatorFor(const QWidget *from)
 {
     for (const QWidget *w = from; w; w = w->parentWidget())

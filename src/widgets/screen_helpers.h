@@ -88,7 +88,24 @@ public:
     // Forgets the session without telling the server; the redirect then
     // shows the sign-in page.
     virtual void signOut() = 0;
+
+    // The backup export and restore run on the session, not on the screen
+    // that starts them, so they complete when the user leaves it. One of
+    // each runs at a time: a start while one runs is refused (false).
+    virtual bool exportingBackup() const = 0;
+    virtual bool restoringBackup() const = 0;
+    virtual bool exportBackup(bool includeReadings, QString path) = 0;
+    virtual bool restoreBackup(QString path) = 0;
+    // For as long as receiver lives: `changed` after each start and end of
+    // an export or restore, then `ended` with each end. An end that finds
+    // no receiver (its screen has gone) shows backupEndText() as a
+    // transient message on the window shown.
+    virtual void onBackups(QObject *receiver, std::function<void()> changed,
+                           std::function<void(const BackupEnd &)> ended) = 0;
 };
+// What the end of a backup export or restore says: "Backup saved.",
+// "Database restored.", or the failure by the availability rule.
+QString backupEndText(const BackupEnd &end);
 // The process-wide session (null until one registers). Not owned.
 void setScreenContext(ScreenContext *context);
 ScreenContext *screenContext();

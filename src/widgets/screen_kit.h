@@ -297,11 +297,15 @@ struct ActionOptions {
 // Runs an action for `owner` (a screen, a card, a dialog): the confirmation
 // (if any), then the operation with the busy flag set, then `done` with the
 // result on success. An organisation operation without a selected
-// organisation does nothing.
+// organisation does nothing; so does an action whose busy flag is set, on
+// the way in and again after its confirmation: whatever starts it (a
+// button, Enter in a field), one runs at a time.
 template <typename Op, typename Done = kit::DoneFn<kit::ResultOf<Op>>>
 void act(QWidget *owner, Op op, ActionOptions options = {}, Done done = {})
 {
     using T = kit::ResultOf<Op>;
+    if (options.busy && *options.busy)
+        return;
     std::optional<QString> org;
     if constexpr (kit::isOrgOp<Op>) {
         org = kit::currentOrganisation();
@@ -311,7 +315,7 @@ void act(QWidget *owner, Op op, ActionOptions options = {}, Done done = {})
     QPointer<QWidget> self(owner);
     QPointer<BusyRows> rows(options.busyRow.rows);
     auto run = [self, rows, op = std::move(op), org, options, done = kit::DoneFn<T>(std::move(done))]() mutable {
-        if (!self)
+        if (!self || (options.busy && *options.busy))
             return;
         if (options.precheck) {
             if (const std::optional<QString> stop = options.precheck()) {

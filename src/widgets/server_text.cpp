@@ -1,6 +1,7 @@
 #include "widgets/server_text.h"
 
-#include <QStringList>
+#include <QStringView>
+#include <algorithm>
 
 namespace ruvo::ui {
 namespace {
@@ -10,6 +11,29 @@ constexpr char16_t kPopIsolate = 0x2069;
 
 bool opensIsolate(char16_t c) { return c >= 0x2066 && c <= 0x2068; } // LRI, RLI, FSI
 bool isEmbeddingOrOverride(char16_t c) { return c >= 0x202A && c <= 0x202E; } // LRE, RLE, PDF, LRO, RLO
+
+// A line with a chance to wrap at least every kToolTipRun characters: a
+// zero-width space in every longer run without a blank, so a label that
+// wraps at word boundaries never grows wider than the screen.
+constexpr qsizetype kToolTipRun = 60;
+QString withBreakChances(QStringView line)
+{
+    QString out;
+    out.reserve(line.size() + line.size() / kToolTipRun + 1);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line.at(i);
+        if (ch.isSpace()) {
+            run = 0;
+        } else if (run >= kToolTipRun && !ch.isLowSurrogate() && !ch.isMark()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+        out += ch;
+        ++run;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -44,12 +68,36 @@ QString plainToolTip(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    // Each line is a paragraph of its own, so each is isolated apart.
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines)
-        line = isolated(line).toHtmlEscaped();
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + lines.join(QStringLiteral("<br>"))
-        + QStringLiteral("</p>");
+    // Only the start is looked at: a megabyte of server text costs no more
+    // than a screenful.
+    qsizetype end = std::min(text.size(), kToolTipChars);
+    if (end < text.size() && text.at(end - 1).isHighSurrogate())
+        --end; // never half a character
+    const QStringView head = QStringView(text).left(end);
+    bool cut = end < text.size();
+    QString out;
+    out.reserve(end + 64);
+    qsizetype from = 0;
+    for (int lines = 0;; ++lines) {
+        if (lines == kToolTipLines) {
+            cut = true;
+            break;
+        }
+        const qsizetype newline = head.indexOf(u'\n', from);
+        const QStringView line = head.sliced(from, (newline < 0 ? head.size() : newline) - from);
+        if (lines > 0)
+            out += u'\n';
+        // Each line is a paragraph of its own, so each is isolated apart.
+        out += isolated(withBreakChances(line));
+        if (newline < 0)
+            break;
+        from = newline + 1;
+        if (from == head.size() && !cut)
+            break; // a last line break, nothing after it
+    }
+    if (cut)
+        out += QChar(0x2026);
+    return out;
 }
 
 } // namespace ruvo::ui

@@ -3,7 +3,7 @@
 // work: painted rows and cards, elided titles and tooltips.
 //
 //   p.drawText(r, flags, ui::isolated(fm.elidedText(name, Qt::ElideRight, w)));
-//   label->setToolTip(ui::plainToolTip(tag.name));
+//   label->setToolTip(tag.name); // any text: every tooltip shows through plainToolTip
 
 #include <QString>
 
@@ -16,10 +16,15 @@ namespace ruvo::ui {
 // own isolates balanced, so none reaches past its end. Empty stays empty.
 QString isolated(const QString &text);
 
-// A tooltip that shows the text exactly as it is: Qt takes a tooltip for
-// rich text when it merely looks like markup, and would then show tags,
-// load <img> sources from disk and the like. Lines are kept, long ones
-// wrap. Empty stays empty (no tooltip).
+// What a tooltip shows of a text: its start, at most kToolTipChars
+// characters in at most kToolTipLines lines (a longer text ends in "…"),
+// each line isolated, with a zero-width space wherever it runs on for
+// long without a blank (so it wraps). Every tooltip of the program passes through it on
+// its way to the screen, where it shows as plain text (widgets/tooltip_guard.h):
+// callers hand tooltips over as they are, server text included. Empty
+// stays empty (no tooltip).
 QString plainToolTip(const QString &text);
+inline constexpr qsizetype kToolTipChars = 3000;
+inline constexpr int kToolTipLines = 40;
 
 } // namespace ruvo::ui

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -22,6 +23,22 @@ void _snack(QWidget *from, const QString &message)
     if (!from)
         return;
     SnackHost::of(from->window())->enqueue(message);
+}
+
+void _snackShown(const QString &message)
+{
+    QWidget *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() != Qt::Window)
+            continue; // dialogs, menus and tooltips come and go
+        if (w->isActiveWindow()) {
+            shown = w;
+            break;
+        }
+        if (!shown)
+            shown = w;
+    }
+    _snack(shown, message);
 }
 
 SnackHost *SnackHost::find(QWidget *window)

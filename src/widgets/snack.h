@@ -14,6 +14,10 @@ class QTimer;
 namespace ruvo::ui {
 
 void _snack(QWidget *from, const QString &message);
+// The same on the window the user looks at: the active one of the shown
+// main windows, else the first of them (none shown: nothing). For the end
+// of work that outlived the screen that started it.
+void _snackShown(const QString &message);
 
 // The bar of one window (created on the first message). Public for tests.
 class SnackHost : public QWidget {

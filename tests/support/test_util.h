@@ -2,6 +2,9 @@
 // Small helpers shared by the tests.
 
 #include <QByteArray>
+// QCOMPARE of two Json values weighs every qCompare overload, the qfloat16
+// one among them, which needs that type complete (<QTest> alone declares it).
+#include <QFloat16>
 #include <QEventLoop>
 #include <QList>
 #include <QString>

@@ -98,25 +98,29 @@ for u in USERS:
 users_out = [dict(id=u.pop("id"), **u) for u in USERS]
 U = {u["email"]: u for u in users_out}
 
-ROLES = ["admin", "operator", "viewer"]
+# The role presets and the permission mask each grants on the whole
+# organisation (1 read, 2 create, 4 update, 8 delete); the server keeps the
+# same table (routes_access.cpp).
+ROLES = {"admin": 15, "operator": 7, "readonly": 1}
 permissions = []
 
 
 def grant(email, org, role):
     permissions.append({"id": new_id(), "organisation_id": org["id"], "user_id": U[email]["id"],
-                        "email": email, "role": role})
+                        "email": email, "role": role, "resource_type": "organisation",
+                        "resource_id": org["id"], "permission": ROLES[role]})
 
 
 grant("operator@ruvo.example", ORGS[0], "operator")
 grant("operator@ruvo.example", ORGS[1], "operator")
 grant("operator@ruvo.example", ORGS[2], "admin")
-grant("viewer@ruvo.example", ORGS[1], "viewer")
+grant("viewer@ruvo.example", ORGS[1], "readonly")
 grant("lena.kraus@nordhafen.example", ORGS[0], "admin")
 grant("marco.bianchi@alpinepharma.example", ORGS[1], "admin")
 grant("j.novak@alpinepharma.example", ORGS[1], "operator")
 grant("former.employee@nordhafen.example", ORGS[0], "operator")
-grant("visitor@demo.ruvo.example", ORGS[0], "viewer")
-grant("visitor@demo.ruvo.example", ORGS[1], "viewer")
+grant("visitor@demo.ruvo.example", ORGS[0], "readonly")
+grant("visitor@demo.ruvo.example", ORGS[1], "readonly")
 
 # Catalog per organisation.
 TEMPLATE_KINDS = [

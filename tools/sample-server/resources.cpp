@@ -109,7 +109,7 @@ Json &organisationOf(Call &call, const QString &id)
 void requireWriter(Call &call, const Json &organisationId)
 {
     const QString role = roleIn(call.state, call.user(), organisationId);
-    if (role.isEmpty() || role == QLatin1String("viewer"))
+    if (role.isEmpty() || role == QLatin1String("readonly"))
         fail(403, QStringLiteral("The user doesn't have enough privileges"));
 }
 

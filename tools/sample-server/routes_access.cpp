@@ -6,12 +6,27 @@
 #include <QHostAddress>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace ruvo::sample {
 
 namespace {
 
-const QStringList kRoles = {QStringLiteral("admin"), QStringLiteral("operator"), QStringLiteral("viewer")};
+// The role presets and the permission mask each grants on the whole
+// organisation (1 read, 2 create, 4 update, 8 delete), as the fixture's
+// generator writes them.
+const std::vector<std::pair<QString, int>> kRoles = {
+    {QStringLiteral("admin"), 15}, {QStringLiteral("operator"), 7}, {QStringLiteral("readonly"), 1}};
+
+std::optional<int> maskOf(const QString &role)
+{
+    for (const auto &[key, mask] : kRoles)
+        if (key == role)
+            return mask;
+    return std::nullopt;
+}
 
 Json newestFirst(Json items, const char *key)
 {
@@ -131,21 +146,27 @@ Reply setupPermissions(Call &call)
     requireOrgAdmin(call, org);
     const Json fields = readFields(call, {{"user_id", Kind::Text, true}, {"role", Kind::Text, true}}, true);
     const QString role = jsonString(fields["role"]);
-    if (!kRoles.contains(role)) {
+    const std::optional<int> mask = maskOf(role);
+    if (!mask) {
         throw HttpError{422, Json::array({{{"type", "enum"}, {"loc", Json::array({"body", "role"})},
-                                           {"msg", "Input should be 'admin', 'operator' or 'viewer'"},
+                                           {"msg", "Input should be 'admin', 'operator' or 'readonly'"},
                                            {"input", fields["role"]}}})};
     }
     const Json &user = recordOr404(call, "users", jsonString(fields["user_id"]), QStringLiteral("User"));
+    // One grant per user and organisation: the role, and what it grants.
+    const Json granted = {{"role", role.toStdString()},
+                          {"resource_type", "organisation"},
+                          {"resource_id", org["id"]},
+                          {"permission", *mask}};
     for (auto &grant : call.state.collection("permissions")) {
         if (member(grant, "user_id") == user["id"] && member(grant, "organisation_id") == org["id"]) {
-            grant["role"] = role.toStdString();
+            grant.update(granted);
             return Reply::json(publicView(grant));
         }
     }
-    return Reply::json(publicView(call.state.insert(
-        "permissions", {{"organisation_id", org["id"]}, {"user_id", user["id"]}, {"email", user["email"]},
-                        {"role", role.toStdString()}})));
+    Json grant = {{"organisation_id", org["id"]}, {"user_id", user["id"]}, {"email", user["email"]}};
+    grant.update(granted);
+    return Reply::json(publicView(call.state.insert("permissions", std::move(grant))));
 }
 
 // ---- API tokens ----

@@ -120,13 +120,13 @@ Json readFields(const Call &call, const std::vector<Field> &fields, bool create)
 
 bool isSuperuser(const Json &user);
 void requireSuperuser(const Call &call);
-// The user's role in an organisation ("admin", "operator", "viewer"), or
+// The user's role in an organisation ("admin", "operator", "readonly"), or
 // empty; superusers count as "admin" everywhere.
 QString roleIn(SampleState &state, const Json &user, const Json &organisationId);
 // The organisation of an organisation-scoped path, when the user may see
 // it; else 404 "Organisation not found".
 Json &organisationOf(Call &call, const QString &id);
-// Writes to an organisation's data need a role above viewer (403).
+// Writes to an organisation's data need a role above "readonly" (403).
 void requireWriter(Call &call, const Json &organisationId);
 // {"data": items, "count": total}
 Json listReply(Json items, std::optional<size_t> total = std::nullopt);
