@@ -3,6 +3,7 @@
 #include "api/private_files.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/server_text.h"
 #include "widgets/form_dialog.h"
 #include "widgets/page_title_row.h"
 #include "widgets/tinted_box.h"
@@ -177,13 +178,16 @@ void BackupScreen::_export()
         start();
         return;
     }
-    const QString message = replaced == path
-                                ? QStringLiteral("A backup already exists at \"") + path
-                                      + QStringLiteral("\". Replace it with a new one?")
-                                : QStringLiteral("The backup path \"") + path + QStringLiteral("\" is a link to \"")
-                                      + replaced + QStringLiteral("\". Replace that file with a new backup?");
-    ui::kit::confirmThen(this, QStringLiteral("Replace backup"), message, QStringLiteral("Replace"),
-                         QColor::fromRgba(brand::red), std::move(start));
+    // The paths are the user's and the disk's: quoted isolated.
+    ui::Confirmation ask{.title = QStringLiteral("Replace backup"),
+                         .message = QStringLiteral("A backup already exists at \"%1\". Replace it with a new one?"),
+                         .action = QStringLiteral("Replace"),
+                         .color = QColor::fromRgba(brand::red),
+                         .subject = path};
+    if (replaced != path)
+        ask.message = QStringLiteral("The backup path \"%1\" is a link to \"") + ui::isolated(replaced)
+                      + QStringLiteral("\". Replace that file with a new backup?");
+    ui::kit::confirmThen(this, ask, std::move(start));
 }
 
 void BackupScreen::_confirmRestore()
@@ -195,10 +199,12 @@ void BackupScreen::_confirmRestore()
         _snack(QStringLiteral("Enter the absolute path of a backup file."));
         return;
     }
-    ui::kit::confirmThen(this, QStringLiteral("Restore database"),
-                         QStringLiteral("Restore the database from this backup? This overwrites existing data "
-                                        "and cannot be undone."),
-                         QStringLiteral("Restore"), std::nullopt, [this, path] {
+    ui::kit::confirmThen(this,
+                         {.title = QStringLiteral("Restore database"),
+                          .message = QStringLiteral("Restore the database from this backup? This overwrites "
+                                                    "existing data and cannot be undone."),
+                          .action = QStringLiteral("Restore")},
+                         [this, path] {
                              // Checked after the confirmation, as the upload starts.
                              if (!QFileInfo(path).isFile()) {
                                  _snack(QStringLiteral("File not found: ") + path);
