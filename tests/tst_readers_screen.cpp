@@ -298,7 +298,8 @@ private Q_SLOTS:
         QCOMPARE(deletes, QList<QByteArray>({"DELETE /api/v1/readers/r5", "DELETE /api/v1/readers/r1",
                                               "DELETE /api/v1/readers/r2", "DELETE /api/v1/readers/r3",
                                               "DELETE /api/v1/readers/r4"}));
-        QVERIFY(!screen->deleting());
+        // Busy until the reload it started has landed.
+        QTRY_VERIFY(!screen->deleting());
         QVERIFY(screen->selection().isEmpty());
         QVERIFY(!screen->selectMode());
         QCOMPARE(f->snack(), snack);
