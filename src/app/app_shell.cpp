@@ -7,6 +7,7 @@
 #include "theme/focus_ring.h"
 #include "widgets/brand_mark.h"
 #include "widgets/icons.h"
+#include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractItemView>
@@ -645,8 +646,10 @@ void AppShell::_refresh()
         const QSignalBlocker block(combo);
         combo->clear();
         const QIcon business = ui::themedIcon(QStringLiteral("business"), ui::Tint::rgba(brand::accent));
+        // An entry holds what it shows of a name (the box measures every
+        // entry as its list opens); the organisation is taken by index.
         for (const Organisation &o : orgs)
-            combo->addItem(business, o.name);
+            combo->addItem(business, ui::shownLine(o.name));
         int current = -1;
         if (const auto &org = _state->currentOrg()) {
             for (qsizetype i = 0; i < orgs.size(); ++i) {

@@ -1,11 +1,10 @@
 #include "screens/dpp_bindings_screen.h"
 
-#include "widgets/server_text.h"
-
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/icons.h"
 #include "widgets/live_rows.h"
+#include "widgets/server_text.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -192,7 +191,8 @@ void DppBindingsScreen::_loadedNow()
     none->setData(kNone);
     _choiceModel->appendRow(none);
     for (const PassportTemplate &t : l.templates) {
-        auto *item = new QStandardItem(t.name);
+        // An entry shows the start of a long name; the id is its value.
+        auto *item = new QStandardItem(ui::shownLine(t.name));
         item->setData(t.id);
         if (!_choiceRow.contains(t.id))
             _choiceRow.insert(t.id, _choiceModel->rowCount());

@@ -2,6 +2,7 @@
 
 #include "core/readers.h"
 #include "theme/app_style.h"
+#include "widgets/server_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -52,8 +53,7 @@ void Dropdown::setChoices(const std::vector<Choice> &choices, const QString &sel
 {
     const QSignalBlocker block(this);
     clear();
-    for (const Choice &c : choices)
-        addItem(c.label, c.value);
+    addChoices(choices);
     const int at = findData(selected);
     setCurrentIndex(at >= 0 ? at : (count() ? 0 : -1));
 }
@@ -62,17 +62,27 @@ void Dropdown::setEntries(const std::vector<Choice> &choices, int selected)
 {
     const QSignalBlocker block(this);
     clear();
-    for (const Choice &c : choices)
-        addItem(c.label, c.value);
+    addChoices(choices);
     setCurrentIndex(selected >= 0 && selected < count() ? selected : -1);
+}
+
+void Dropdown::addChoices(const std::vector<Choice> &choices)
+{
+    // Each entry holds what it shows of its label: the combo box measures
+    // every entry's text whenever its list opens.
+    for (const Choice &c : choices)
+        addItem(shownLine(c.label), c.value);
 }
 
 QSize Dropdown::sizeHint() const
 {
     const QFontMetrics fm(font());
     int w = 0;
-    for (int i = 0; i < count(); ++i)
-        w = std::max(w, fm.horizontalAdvance(itemText(i)));
+    // The first entries give the width: a list of thousands is not measured
+    // at every layout.
+    const int measured = std::min(count(), kMeasuredEntries);
+    for (int i = 0; i < measured; ++i)
+        w = std::max(w, fm.horizontalAdvance(shownLine(itemText(i))));
     return QSize(w + 24 + 28, std::max(fm.height(), 20) + 28);
 }
 
@@ -94,7 +104,7 @@ void Dropdown::paintEvent(QPaintEvent *)
     p.setPen(isEnabled() && !hint ? c.text : c.textMuted);
     p.setFont(font());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               fontMetrics().elidedText(hint ? placeholderText() : currentText(), Qt::ElideRight,
+               fontMetrics().elidedText(shownLine(hint ? placeholderText() : currentText()), Qt::ElideRight,
                                         textRect.width()));
     paintIcon(p, QRectF(width() - 12 - 24, 0, 24, height()), QStringLiteral("expand_more"), c.textSecondary,
               24);

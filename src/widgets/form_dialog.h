@@ -143,7 +143,12 @@ public:
     // The same, selecting the entry at `selected` (-1: none), for entries
     // whose values repeat (a stored blank beside a none entry).
     void setEntries(const std::vector<Choice> &choices, int selected);
+    // Entries are added through these (or addChoices), never addItem: an
+    // entry shows the start of a long label (ui::shownLine) and keeps the
+    // whole value, so read the choice by value(), not by its text.
+    void addChoices(const std::vector<Choice> &choices);
     QString value() const { return currentData().toString(); }
+    static constexpr int kMeasuredEntries = 200;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -193,7 +193,33 @@ void RecordModelBase::refreshAll()
         Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
-CardSpec RecordModelBase::cardSpec(int) const { return {}; }
+CardSpec RecordModelBase::describeCard(int) const { return {}; }
+
+RowSpec shownSpec(RowSpec spec)
+{
+    // Every text is one line cut with an ellipsis, or a few wrapped ones.
+    for (Cell &c : spec.cells) {
+        c.text = shownText(c.text, kLineChars * std::max(1, c.maxLines));
+        c.secondary = shownLine(c.secondary);
+        c.third = shownLine(c.third);
+        c.trailing = shownLine(c.trailing);
+    }
+    for (RowAction &a : spec.actions)
+        a.label = shownLine(a.label);
+    return spec;
+}
+
+CardSpec shownSpec(CardSpec spec)
+{
+    spec.title = shownLine(spec.title);
+    spec.subtitle = shownLine(spec.subtitle);
+    spec.badge = shownLine(spec.badge);
+    for (CardLine &l : spec.lines)
+        l.text = shownLine(l.text);
+    for (RowAction &a : spec.actions)
+        a.label = shownLine(a.label);
+    return spec;
+}
 
 int RecordModelBase::rowOf(const QString &id) const
 {

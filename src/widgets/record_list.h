@@ -201,16 +201,23 @@ private:
     QSet<QString> _set;
 };
 
+// The texts of a description as they are shown: each one through
+// ui::shownText (server_text.h), so no row or card lays out more than the
+// start of a megabyte of server text.
+RowSpec shownSpec(RowSpec spec);
+CardSpec shownSpec(CardSpec spec);
+
 // The model under a RecordList: a row description and an id per row.
 class RecordModelBase : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    virtual RowSpec rowSpec(int row) const = 0;
+    // What the row shows (its texts cut to what is ever shown).
+    RowSpec rowSpec(int row) const { return shownSpec(describeRow(row)); }
     virtual QString rowId(int row) const = 0;
     // The card of a row, for a RecordGrid over the same model (empty unless
     // the model describes cards).
-    virtual CardSpec cardSpec(int row) const;
+    CardSpec cardSpec(int row) const { return shownSpec(describeCard(row)); }
     // The rows' looks changed (select mode, the theme): repaint all.
     void refreshAll();
     // The row of a record id, -1 when none shows it.
@@ -218,6 +225,11 @@ public:
     // Display text for tests: the first cell's text. For assistive
     // technology: every cell's text (or the card's), and the row's actions.
     QVariant data(const QModelIndex &index, int role) const override;
+
+protected:
+    // The row as the screen describes it, texts whole.
+    virtual RowSpec describeRow(int row) const = 0;
+    virtual CardSpec describeCard(int row) const;
 };
 
 template <typename T> class RecordListModel : public RecordModelBase {
@@ -277,12 +289,14 @@ public:
     {
         return parent.isValid() ? 0 : int(_records.size());
     }
-    RowSpec rowSpec(int row) const override { return _describe(_records.at(row)); }
     QString rowId(int row) const override { return _id(_records.at(row)); }
     // Describes each record as a card too, so a grid and a list can show
     // one model (and one selection) side by side.
     void setCardDescribe(DescribeCard describe) { _describeCard = std::move(describe); }
-    CardSpec cardSpec(int row) const override
+
+protected:
+    RowSpec describeRow(int row) const override { return _describe(_records.at(row)); }
+    CardSpec describeCard(int row) const override
     {
         return _describeCard ? _describeCard(_records.at(row)) : CardSpec{};
     }
@@ -405,8 +419,10 @@ public:
     {
         return parent.isValid() ? 0 : int(_rows.size());
     }
-    RowSpec rowSpec(int row) const override { return _describe(record(row)); }
     QString rowId(int row) const override { return _id(record(row)); }
+
+protected:
+    RowSpec describeRow(int row) const override { return _describe(record(row)); }
 
 private:
     Describe _describe;
