@@ -189,6 +189,9 @@ public:
     // and a JSON null sends none.
     QCoro::Task<RawResponse> rawRequest(QString method, QString path,
                                         std::optional<Json> body = std::nullopt) const;
+    // The same with the body already written as JSON (empty: none), so a
+    // body of megabytes is checked and written away from the UI thread.
+    QCoro::Task<RawResponse> rawRequestEncoded(QString method, QString path, QByteArray body) const;
     // Downloads the backup ZIP into the file at `path` (its folders created
     // when missing) and gives the number of bytes written; 120 s for the
     // whole download. The bytes go to disk as they arrive, through a

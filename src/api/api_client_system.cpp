@@ -100,6 +100,14 @@ QCoro::Task<Json> ApiClient::dataBrowserRows(QString table, int offset, std::opt
 
 QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std::optional<Json> body) const
 {
+    // A JSON null typed as the body means no body at all.
+    QByteArray encoded = body && !body->is_null() ? toJsonBytes(*body) : QByteArray();
+    QCoro::Task<RawResponse> sent = rawRequestEncoded(std::move(method), std::move(path), std::move(encoded));
+    co_return co_await std::move(sent);
+}
+
+QCoro::Task<RawResponse> ApiClient::rawRequestEncoded(QString method, QString path, QByteArray body) const
+{
     // What the user typed is the request: no segment escaping, no query
     // building. The path always starts with "/", so the host stays the
     // server's own.
@@ -126,9 +134,8 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
     if (verb == "POST" || verb == "PUT" || verb == "PATCH" || verb == "DELETE") {
         request.method = verb;
         request.headers = _jsonHeaders();
-        // A JSON null typed as the body means no body at all.
-        if (body && !body->is_null())
-            request.body = toJsonBytes(*body);
+        if (!body.isEmpty())
+            request.body = std::move(body);
     } else {
         request.method = "GET";
         request.headers = _headers();
