@@ -36,6 +36,21 @@ struct JsonNesting {
 // failJsonText for a text whose nesting was followed piece by piece.
 [[noreturn]] void failJsonText(const JsonNesting &nesting);
 
+// parseJson for the raw viewers (table rows, command results): an integer
+// too large for 64 bits keeps the digits the server wrote, as a big-integer
+// value that the writers below write back as those digits (parseJson reads
+// it as the nearest double, which would show 100000000000000000000 as
+// 1e+20). The model readers take numbers from parseJson.
+Json parseJsonKeepingDigits(std::string_view utf8);
+// A big-integer value of parseJsonKeepingDigits, and its digits.
+bool isBigInteger(const Json &value);
+QString bigIntegerDigits(const Json &value);
+
+// A JSON text indented by two spaces a level, every string and number kept
+// as written (escapes, exponents, digits beyond 64 bits). The text must be
+// valid JSON (parsed before); white space between tokens is replaced.
+QString indentedJsonText(std::string_view utf8);
+
 // Compact JSON text (no spaces), non-ASCII written as it is.
 QByteArray toJsonBytes(const Json &value);
 QString toJsonText(const Json &value);

@@ -171,6 +171,10 @@ QString ApiExplorerScreen::_pretty(const RawResponse &reply)
     const Json &json = *reply.json();
     if (json.is_string())
         return jsonString(json);
+    // The reply's own text, indented: numbers and strings as the server
+    // wrote them (digits beyond 64 bits, exponents, escapes).
+    if (!reply.jsonText.isEmpty())
+        return indentedJsonText(std::string_view(reply.jsonText.constData(), size_t(reply.jsonText.size())));
     return ui::_pretty(json);
 }
 
