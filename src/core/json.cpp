@@ -275,6 +275,8 @@ QString indentedJsonText(std::string_view utf8)
     };
     while (i < utf8.size()) {
         const char c = utf8[i];
+        if (c == '\0')
+            break; // the parser's end of input too
         if (isSpace(c)) {
             ++i;
         } else if (c == '"') {
@@ -296,7 +298,8 @@ QString indentedJsonText(std::string_view utf8)
                 newLine(out, 2, ++level);
             }
         } else if (c == '}' || c == ']') {
-            newLine(out, 2, --level);
+            level = std::max(0, level - 1);
+            newLine(out, 2, level);
             out += c;
             ++i;
         } else if (c == ',') {
