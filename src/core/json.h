@@ -1,6 +1,11 @@
 #pragma once
 // The one decoded JSON value of the program: member order kept, integers
 // kept apart from floating-point numbers, top-level scalars accepted.
+// Objects keep their members in order and find them through a hash index
+// (core/json_object.h), so reading a reply costs time linear in its size
+// whatever the shape of its objects.
+
+#include "core/json_object.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,7 +13,7 @@
 
 namespace ruvo {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<json_detail::OrderedObject>;
 
 // Strict parse: anything that is not one JSON text (white space alone
 // included) throws FormatError. The input must already be UTF-8.
@@ -70,10 +75,10 @@ QString jsonString(const Json &value);
 // Json{{"name", name}}.
 namespace nlohmann {
 template <> struct adl_serializer<QString> {
-    static void to_json(ordered_json &j, const QString &s) { j = s.toStdString(); }
-    static void to_json(json &j, const QString &s) { j = s.toStdString(); }
-    static void from_json(const ordered_json &j, QString &s) {
-        s = QString::fromStdString(j.get<std::string>());
+    template <typename BasicJson> static void to_json(BasicJson &j, const QString &s) { j = s.toStdString(); }
+    template <typename BasicJson> static void from_json(const BasicJson &j, QString &s)
+    {
+        s = QString::fromStdString(j.template get<std::string>());
     }
 };
 } // namespace nlohmann
