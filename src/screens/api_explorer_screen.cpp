@@ -58,6 +58,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
         _refresh();
     });
     _methodDropdown->setObjectName(QStringLiteral("methodDropdown"));
+    ui::nameField(_methodDropdown, QStringLiteral("Method"));
     _methodDropdown->setFont(appMonoFont(14));
     _methodDropdown->setFixedWidth(130);
     row->addWidget(_methodDropdown, 0, Qt::AlignTop);
@@ -66,6 +67,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     pathColumn->setSpacing(6);
     _pathField = ui::textField(QStringLiteral("/users/me"), QStringLiteral("/users/me"));
     _pathField->setObjectName(QStringLiteral("pathField"));
+    ui::nameField(_pathField, QStringLiteral("Path"));
     _pathField->setFont(appMonoFont(14));
     connect(_pathField, &QLineEdit::returnPressed, this, [this] {
         if (!_sending)

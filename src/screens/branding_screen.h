@@ -42,6 +42,8 @@ protected:
 
 private:
     void _finished(QNetworkReply *reply);
+    // Shows that state: repaints, and says it to assistive technology.
+    void showState(Shown shown);
 
     std::optional<QString> _url;
     Shown _shown = Shown::none;

@@ -402,6 +402,7 @@ QWidget *TagDetailScreen::_eventsCard()
         [](const TagEvent &e) { return e.tagId + e.timestamp.toString(Qt::ISODateWithMs) + e.event; });
     _eventsList = new ui::RecordList(_eventsModel);
     _eventsList->setObjectName(QStringLiteral("eventsList"));
+    _eventsList->setAccessibleName(QStringLiteral("Events"));
     _eventsList->setRowsActivatable(false);
     _eventsList->setRowPadding(0);
     _eventsList->setRowHeight(52);

@@ -276,9 +276,11 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
     panel->addWidget(headerBox);
     panel->addSpacing(10);
 
-    _search = ui::textField(QStringLiteral("Search name or EPC\u2026"));
-    _search->setObjectName(QStringLiteral("searchField"));
-    _search->addAction(ui::themedIcon(QStringLiteral("search"), Role::textSecondary), QLineEdit::LeadingPosition);
+    ui::TextField *search = ui::textField(QStringLiteral("Search name or EPC\u2026"));
+    search->setObjectName(QStringLiteral("searchField"));
+    search->setLeadingIcon(QStringLiteral("search"));
+    ui::nameField(search, QStringLiteral("Search tags"));
+    _search = search;
     panel->addWidget(_search);
     panel->addSpacing(12);
 
@@ -296,6 +298,7 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
     _listModel = new ui::SubsetListModel<MapTag>(tagRow);
     _list = new ui::RecordList(_listModel);
     _list->setObjectName(QStringLiteral("tagList"));
+    _list->setAccessibleName(QStringLiteral("Tags"));
     _list->setRowHeight(kRowHeight);
     _list->setTiles(kRowGap, 12);
     _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -168,23 +168,46 @@ void Selection::toggle(const QString &id)
         _set.insert(id);
         _ids.append(id);
     }
+    notify({id});
 }
 
 void Selection::clear()
 {
-    _ids.clear();
+    const QStringList were = std::exchange(_ids, {});
     _set.clear();
+    notify(were);
 }
 
 void Selection::prune(const QSet<QString> &listed)
 {
     QStringList kept;
+    QStringList gone;
     for (const QString &id : std::as_const(_ids))
-        if (listed.contains(id))
+        if (listed.contains(id)) {
             kept.append(id);
-        else
+        } else {
             _set.remove(id);
+            gone.append(id);
+        }
     _ids = kept;
+    notify(gone);
+}
+
+void Selection::watch(QObject *owner, std::function<void(const QStringList &)> changed)
+{
+    _watchers.push_back({owner, std::move(changed)});
+}
+
+void Selection::notify(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return;
+    std::erase_if(_watchers, [](const Watcher &w) { return !w.owner; });
+    // A copy: a watcher may watch anew.
+    const std::vector<Watcher> watchers = _watchers;
+    for (const Watcher &w : watchers)
+        if (w.owner)
+            w.changed(ids);
 }
 
 // ---- model ----
@@ -206,6 +229,29 @@ int RecordModelBase::rowOf(const QString &id) const
     return -1;
 }
 
+QString RecordModelBase::spokenRow(int row) const
+{
+    QStringList parts;
+    for (const Cell &c : rowSpec(row).cells)
+        for (const QString *text : {&c.text, &c.trailing, &c.secondary, &c.third})
+            if (!text->isEmpty())
+                parts << *text;
+    return parts.join(QStringLiteral(", "));
+}
+
+QString RecordModelBase::spokenCard(int row) const
+{
+    const CardSpec card = cardSpec(row);
+    QStringList parts;
+    for (const QString *text : {&card.title, &card.subtitle, &card.badge})
+        if (!text->isEmpty())
+            parts << *text;
+    for (const CardLine &l : card.lines)
+        if (!l.text.isEmpty())
+            parts << l.text;
+    return parts.join(QStringLiteral(", "));
+}
+
 QVariant RecordModelBase::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -216,27 +262,8 @@ QVariant RecordModelBase::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::AccessibleTextRole) {
         // Everything the row (or, for a grid, the card) shows, in reading order.
-        QStringList parts;
-        auto add = [&parts](const QString &text) {
-            if (!text.isEmpty())
-                parts << text;
-        };
-        const RowSpec row = rowSpec(index.row());
-        for (const Cell &c : row.cells) {
-            add(c.text);
-            add(c.trailing);
-            add(c.secondary);
-            add(c.third);
-        }
-        if (parts.isEmpty()) {
-            const CardSpec card = cardSpec(index.row());
-            add(card.title);
-            add(card.subtitle);
-            add(card.badge);
-            for (const CardLine &l : card.lines)
-                add(l.text);
-        }
-        return parts.join(QStringLiteral(", "));
+        const QString row = spokenRow(index.row());
+        return row.isEmpty() ? spokenCard(index.row()) : row;
     }
     if (role == Qt::AccessibleDescriptionRole) {
         std::vector<RowAction> actions = rowSpec(index.row()).actions;
@@ -795,6 +822,7 @@ RecordList::RecordList(RecordModelBase *model, QWidget *parent)
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
         placeFooter();
+        itemsChanged(this);
     });
     // A further page, or a reload applied by id: the rows in view stay
     // where they are.
@@ -803,6 +831,7 @@ RecordList::RecordList(RecordModelBase *model, QWidget *parent)
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
         placeFooter();
+        itemsChanged(this);
     };
     connect(model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
     connect(model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
@@ -844,10 +873,13 @@ void RecordList::setFooter(QWidget *footer)
     if (footer) {
         footer->setParent(viewport());
         footer->installEventFilter(this);
-        // A key press that reaches a control of the footer brings it into view.
+        // A key press that reaches a control of the footer brings it into
+        // view; assistive technology finds it after the last row.
         for (QWidget *w : footer->findChildren<QWidget *>())
-            if (w->focusPolicy() & Qt::TabFocus)
+            if (w->focusPolicy() & Qt::TabFocus) {
                 w->installEventFilter(this);
+                markItemsFooter(w, this);
+            }
         footer->show();
     }
     updateGeometries();
@@ -924,6 +956,7 @@ void RecordList::setOpen(int row, bool open)
     updateGeometries();
     updateGeometry();
     viewport()->update();
+    itemStateChanged(this, row, false, true);
     Q_EMIT rowOpenChanged(row, open);
 }
 
@@ -1197,6 +1230,10 @@ bool RecordList::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::ShowToParent: // also while the list itself is hidden
         case QEvent::HideToParent:
+            itemsChanged(this); // "Load more" came or went
+            updateGeometries();
+            updateGeometry();
+            break;
         case QEvent::LayoutRequest:
             updateGeometries();
             updateGeometry();
@@ -1218,6 +1255,45 @@ void RecordList::setSelectMode(bool on)
         return;
     _selectMode = on;
     viewport()->update();
+    // Every row gains or loses its check box and its actions.
+    itemsChanged(this);
+}
+
+void RecordList::setSelection(Selection *selection)
+{
+    _selection = selection;
+    if (!selection)
+        return;
+    selection->watch(this, [this](const QStringList &ids) {
+        for (const QString &id : ids)
+            if (const int row = _model->rowOf(id); row >= 0)
+                itemStateChanged(this, row, true, false);
+    });
+}
+
+ItemFacts RecordList::itemFacts(int row) const
+{
+    ItemFacts facts;
+    facts.name = _model->spokenRow(row);
+    if (facts.name.isEmpty())
+        facts.name = _model->spokenCard(row);
+    facts.checkable = _selectMode || _checkColumn;
+    facts.checked = facts.checkable && _selection && _selection->contains(_model->rowId(row));
+    facts.expandable = bool(_detail) && !_selectMode;
+    facts.expanded = facts.expandable && isOpen(row);
+    facts.activatable = _activatable || _selectMode;
+    return facts;
+}
+
+QWidget *RecordList::itemsFooter() const
+{
+    if (!_footer || _footer->isHidden())
+        return nullptr;
+    // The footer's control (its button), or the footer itself.
+    for (QWidget *w : _footer->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden())
+            return w;
+    return _footer;
 }
 
 void RecordList::setRowPadding(int padX)
@@ -1258,6 +1334,7 @@ void RecordList::setCheckColumn(bool on)
 {
     _checkColumn = on;
     viewport()->update();
+    itemsChanged(this);
 }
 
 void RecordList::setActionSide(int side)

@@ -197,10 +197,19 @@ public:
     const QStringList &ids() const { return _ids; }
     qsizetype size() const { return _ids.size(); }
     bool isEmpty() const { return _ids.isEmpty(); }
+    // Runs `changed` with the ids whose tick changed, after every change,
+    // while `owner` exists (a view that tells assistive technology).
+    void watch(QObject *owner, std::function<void(const QStringList &ids)> changed);
 
 private:
+    void notify(const QStringList &ids);
+    struct Watcher {
+        QPointer<QObject> owner;
+        std::function<void(const QStringList &)> changed;
+    };
     QStringList _ids;
     QSet<QString> _set;
+    std::vector<Watcher> _watchers;
 };
 
 // The model under a RecordList: a row description and an id per row.
@@ -220,6 +229,10 @@ public:
     // Display text for tests: the first cell's text. For assistive
     // technology: every cell's text (or the card's), and the row's actions.
     QVariant data(const QModelIndex &index, int role) const override;
+    // Every text the row shows, in reading order, joined by ", " (what a
+    // screen reader reads as the row's name); the same of its card.
+    QString spokenRow(int row) const;
+    QString spokenCard(int row) const;
 };
 
 template <typename T> class RecordListModel : public RecordModelBase {
@@ -569,7 +582,8 @@ public:
     explicit RecordList(RecordModelBase *model, QWidget *parent = nullptr);
 
     RecordModelBase *recordModel() const { return _model; }
-    void setSelection(Selection *selection) { _selection = selection; }
+    // The ticks the rows show (not owned).
+    void setSelection(Selection *selection);
     void setSelectMode(bool on);
     bool selectMode() const { return _selectMode; }
     void setRowHeight(int height);
@@ -641,6 +655,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The tooltip of the row action under a point of the viewport.
     ToolTipAt toolTipAt(const QPoint &pos) const override { return _input.toolTipAt(pos); }
+    // A row as assistive technology reads it, and "Load more" after the
+    // last.
+    ItemFacts itemFacts(int row) const override;
+    QWidget *itemsFooter() const override;
 
     // Where rows lie is arithmetic (rows are as high as each other, an open
     // row adds its detail): nothing is laid out row by row, so a change of
