@@ -233,6 +233,14 @@ private slots:
         QTest::newRow("200 JSON string") << Scripted::json("plain \"words\"") << "200" << kGreen
                                          << "plain \"words\"";
         QTest::newRow("empty array") << Scripted::json(Json::array()) << "200" << kGreen << "[]";
+        // Indented, every token as the server wrote it.
+        QTest::newRow("digits past 64 bits, exponent, escape")
+            << Scripted::raw(200, "{\"n\":100000000000000000000, \"f\": 1.50E3,\"s\":\"caf\\u00e9\",\"e\":{},"
+                                  "\"l\":[ -123456789012345678901 ,[]]}",
+                             "application/json")
+            << "200" << kGreen
+            << "{\n  \"n\": 100000000000000000000,\n  \"f\": 1.50E3,\n  \"s\": \"caf\\u00e9\",\n  \"e\": {},\n"
+               "  \"l\": [\n    -123456789012345678901,\n    []\n  ]\n}";
         QTest::newRow("302 same origin, not followed") << Scripted::redirect(302, "/api/v1/users/me") << "302"
                                                         << muted << "(empty response)";
         QTest::newRow("304") << Scripted::empty(304) << "304" << muted << "(empty response)";

@@ -412,6 +412,43 @@ private Q_SLOTS:
         }
     }
 
+    void aPageThatGoesTakesTheFocusAlong_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("Enter on a hub tile") << true;
+        QTest::newRow("a click on a sidebar entry") << false;
+    }
+    // The page holding the focus goes: by the keyboard, the focus goes on
+    // to the new page's first control, ringed; by a click, to the new page
+    // itself, never to a sidebar entry, and no ring shows.
+    void aPageThatGoesTakesTheFocusAlong()
+    {
+        QFETCH(bool, byKeyboard);
+        Program p(QStringLiteral("good"));
+        p.start();
+        p.router()->go("/catalog");
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        auto *tile = p.find<QWidget>("hubTile:/catalog/types");
+        QTRY_VERIFY(tile && tile->isVisible());
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key_Shift); // the keyboard is in use
+        if (byKeyboard)
+            QTest::keyClick(tile, Qt::Key_Return);
+        else
+            QTest::mouseClick(p.find<QWidget>("navTile:/tags"), Qt::LeftButton);
+        QCOMPARE(p.router()->currentPath(), byKeyboard ? QStringLiteral("/catalog/types") : QStringLiteral("/tags"));
+        QWidget *page = p.router()->currentPage();
+        if (byKeyboard) {
+            QTRY_VERIFY(p.app->focusWidget() && page->isAncestorOf(p.app->focusWidget()));
+            QCOMPARE(FocusRing::target(), p.app->focusWidget());
+        } else {
+            QCOMPARE(p.app->focusWidget(), page);
+            QVERIFY(!FocusRing::target());
+            QCOMPARE(page->accessibleName(), QStringLiteral("Tags")); // should a reader rest on it
+        }
+    }
+
     void disabledButtonKeepsTheFocusOnThePage_data()
     {
         QTest::addColumn<bool>("byKeyboard");

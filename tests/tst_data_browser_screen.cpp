@@ -172,6 +172,11 @@ private Q_SLOTS:
                           R"("arr":[1,"x",null,2.0],"deep":{"a":null,"b":{"c":[]}}}])")
             << QStringList{"f", "e", "i", "neg", "t", "w", "arr", "deep"}
             << QStringList{"2.0|1000.0|7|-0.5|a text|{unit: kg, value: 4.5}|[1, x, null, 2.0]|{a: null, b: {c: []}}"};
+        QTest::newRow("integers past 64 bits keep their digits")
+            << QByteArray(R"([{"big":100000000000000000000,"neg":-123456789012345678901,)"
+                          R"("in":{"v":18446744073709551616},"max":18446744073709551615}])")
+            << QStringList{"big", "neg", "in", "max"}
+            << QStringList{"100000000000000000000|-123456789012345678901|{v: 18446744073709551616}|18446744073709551615"};
         QTest::newRow("column names as text")
             << QByteArray(R"({"columns":["id",5],"rows":[{"id":"x","5":"five"}]})") << QStringList{"id", "5"}
             << QStringList{"x|five"};

@@ -87,6 +87,7 @@ AdminDemoScreen::AdminDemoScreen(QWidget *parent)
     });
     _runList = new ui::RecordList(_runModel);
     _runList->setObjectName(QStringLiteral("purgeList"));
+    _runList->setAccessibleName(QStringLiteral("Purge runs"));
     _runList->setRowHeight(44);
     _runList->setRowPadding(0);
     _runList->setRowsActivatable(false);

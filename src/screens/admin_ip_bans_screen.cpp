@@ -129,6 +129,7 @@ QWidget *AdminIpBansScreen::_bansCard()
     _banModel = new ui::RecordListModel<Json>(banRow, banId);
     _banList = new ui::RecordList(_banModel);
     _banList->setObjectName(QStringLiteral("banList"));
+    _banList->setAccessibleName(QStringLiteral("IP bans"));
     _banList->setRowsActivatable(false, true);
     _banList->setRowPadding(0);
     _banList->setFitsRows(true);

@@ -104,6 +104,7 @@ QWidget *AdminTwoSvScreen::_settingsCard()
          .onEdit = ui::Send::always},
         Json()));
     _switch->setObjectName(QStringLiteral("allowSwitch"));
+    _switch->setAccessibleDescription(QStringLiteral("Let users protect their accounts with an authenticator app."));
     switchRow->addWidget(_switch, 0, Qt::AlignVCenter);
     content->addLayout(switchRow);
 
@@ -150,6 +151,7 @@ QWidget *AdminTwoSvScreen::_usersCard()
     _userModel = new ui::RecordListModel<Json>(userRow, userId);
     _userList = new ui::RecordList(_userModel);
     _userList->setObjectName(QStringLiteral("userList"));
+    _userList->setAccessibleName(QStringLiteral("Users"));
     _userList->setRowsActivatable(false, true);
     _userList->setRowPadding(0);
     _userList->setFitsRows(true);

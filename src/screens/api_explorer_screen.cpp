@@ -60,6 +60,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
         _refresh();
     });
     _methodDropdown->setObjectName(QStringLiteral("methodDropdown"));
+    ui::nameField(_methodDropdown, QStringLiteral("Method"));
     _methodDropdown->setFont(appMonoFont(14));
     _methodDropdown->setFixedWidth(130);
     row->addWidget(_methodDropdown, 0, Qt::AlignTop);
@@ -68,6 +69,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     pathColumn->setSpacing(6);
     _pathField = ui::textField(QStringLiteral("/users/me"), QStringLiteral("/users/me"));
     _pathField->setObjectName(QStringLiteral("pathField"));
+    ui::nameField(_pathField, QStringLiteral("Path"));
     _pathField->setFont(appMonoFont(14));
     connect(_pathField, &QLineEdit::returnPressed, this, [this] {
         if (!_sending)
@@ -177,6 +179,10 @@ QString ApiExplorerScreen::_pretty(const RawResponse &reply)
     const Json &json = *reply.json();
     if (json.is_string())
         return jsonString(json);
+    // The reply's own text, indented: numbers and strings as the server
+    // wrote them (digits beyond 64 bits, exponents, escapes).
+    if (!reply.jsonText.isEmpty())
+        return indentedJsonText(std::string_view(reply.jsonText.constData(), size_t(reply.jsonText.size())));
     return ui::_pretty(json);
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/http.h"
 #include "theme/app_theme.h"
+#include "widgets/accessibility.h"
 #include "widgets/card_page.h"
 #include "widgets/form_dialog.h"
 #include "widgets/page_title_row.h"
@@ -66,6 +67,29 @@ LogoPreview::LogoPreview(QWidget *parent) : QWidget(parent), _deadline(new QTime
         if (_shown == Shown::loading)
             _fail();
     });
+    // The painted texts are read as a label's.
+    ui::setAccessibleRole(this, QAccessible::StaticText);
+    showState(Shown::none);
+}
+
+void LogoPreview::showState(Shown shown)
+{
+    _shown = shown;
+    switch (shown) {
+    case Shown::none:
+        setAccessibleName(QStringLiteral("No logo set"));
+        break;
+    case Shown::loading:
+        setAccessibleName(QStringLiteral("Loading the logo"));
+        break;
+    case Shown::image:
+        setAccessibleName(QStringLiteral("Logo preview"));
+        break;
+    case Shown::failed:
+        setAccessibleName(QStringLiteral("Could not load image"));
+        break;
+    }
+    update();
 }
 
 LogoPreview::~LogoPreview()
@@ -91,16 +115,14 @@ void LogoPreview::setUrl(const std::optional<QString> &url)
     }
     _image = QImage();
     if (!url) {
-        _shown = Shown::none;
-        update();
+        showState(Shown::none);
         return;
     }
     const QUrl address(*url, QUrl::StrictMode);
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        _shown = Shown::failed;
-        update();
+        showState(Shown::failed);
         return;
     }
     QNetworkRequest request(address);
@@ -113,14 +135,13 @@ void LogoPreview::setUrl(const std::optional<QString> &url)
     request.setTransferTimeout(20'000);
     QNetworkReply *reply = http::manager()->get(request);
     _reply = reply;
-    _shown = Shown::loading;
+    showState(Shown::loading);
     _deadline->start(gDeadlineMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { _finished(reply); });
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaxBytes || total > kMaxBytes)
             reply->abort();
     });
-    update();
 }
 
 void LogoPreview::_fail()
@@ -133,8 +154,7 @@ void LogoPreview::_fail()
         old->abort();
     }
     _image = QImage();
-    _shown = Shown::failed;
-    update();
+    showState(Shown::failed);
 }
 
 void LogoPreview::_finished(QNetworkReply *reply)
@@ -174,8 +194,7 @@ void LogoPreview::_finished(QNetworkReply *reply)
             if (image.height() > kMaxShown.height() || image.width() > kMaxShown.width())
                 image.setDevicePixelRatio(ratio);
             _image = std::move(image);
-            _shown = Shown::image;
-            update();
+            showState(Shown::image);
         },
         [this, load](std::exception_ptr) {
             if (load == _load)
@@ -273,7 +292,7 @@ BrandingScreen::BrandingScreen(QWidget *parent) : ui::Screen(parent)
     content->addSpacing(6);
     _logoUrl = ui::textField(QStringLiteral("https://\u2026 or /api/v1/uploads/\u2026"), _org->logoUrl.value_or(QString()));
     _logoUrl->setObjectName(QStringLiteral("logoUrlField"));
-    caption->setBuddy(_logoUrl);
+    ui::nameField(_logoUrl, QStringLiteral("Logo URL"), caption);
     content->addWidget(_logoUrl);
     content->addSpacing(16);
 

@@ -62,6 +62,8 @@ protected:
 private:
     void _finished(QNetworkReply *reply);
     void _fail();
+    // Shows that state: repaints, and says it to assistive technology.
+    void showState(Shown shown);
 
     std::optional<QString> _url;
     Shown _shown = Shown::none;

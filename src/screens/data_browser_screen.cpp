@@ -80,7 +80,7 @@ DataBrowserScreen::DataBrowserScreen(QWidget *parent)
     _dropdown = new ui::Dropdown;
     _dropdown->setObjectName(QStringLiteral("tableDropdown"));
     _dropdown->setPlaceholderText(QStringLiteral("Select a table"));
-    _dropdown->setAccessibleName(QStringLiteral("Table"));
+    ui::nameField(_dropdown, QStringLiteral("Table"));
     if (auto *menu = qobject_cast<QListView *>(_dropdown->view()))
         menu->setTextElideMode(Qt::ElideRight);
     // By value: an entry shows only the start of a long name.

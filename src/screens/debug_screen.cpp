@@ -80,6 +80,7 @@ QWidget *DebugScreen::_readerPicker()
     _dropdown = new ui::Dropdown;
     _dropdown->setObjectName(QStringLiteral("readerDropdown"));
     _dropdown->setPlaceholderText(QStringLiteral("Select a reader"));
+    ui::nameField(_dropdown, QStringLiteral("Reader"));
     connect(_dropdown, &QComboBox::activated, this,
             [this](int index) { _choose(_dropdown->itemData(index).toString()); });
     _pickerBody = new ui::ContentStack(_dropdown);
@@ -93,6 +94,7 @@ QWidget *DebugScreen::_commandsArea()
     _commandModel = new ui::RecordListModel<Json>(_commandRow, commandId);
     _commandList = new ui::RecordList(_commandModel);
     _commandList->setObjectName(QStringLiteral("commandList"));
+    _commandList->setAccessibleName(QStringLiteral("Commands"));
     _commandList->setRowHeight(64);
     _commandList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _commandList->setExpandable([this](int row) {

@@ -109,10 +109,12 @@ DppBindingsScreen::DppBindingsScreen(QWidget *parent)
     _count->setObjectName(QStringLiteral("bindingsCount"));
     toolbar->addWidget(_count, 0, Qt::AlignVCenter);
     toolbar->addStretch(1);
-    _search = ui::textField(QStringLiteral("Search tags\u2026"));
-    _search->setObjectName(QStringLiteral("bindingsSearch"));
-    _search->setFont(appFont(13));
-    _search->addAction(ui::themedIcon(QStringLiteral("search"), Role::textSecondary), QLineEdit::LeadingPosition);
+    ui::TextField *search = ui::textField(QStringLiteral("Search tags\u2026"));
+    search->setObjectName(QStringLiteral("bindingsSearch"));
+    search->setFont(appFont(13));
+    search->setLeadingIcon(QStringLiteral("search"));
+    ui::nameField(search, QStringLiteral("Search tags"));
+    _search = search;
     _search->setFixedWidth(260);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) { _setSearch(text); });
     toolbar->addWidget(_search);
@@ -241,8 +243,9 @@ void DppBindingsScreen::_bindRow(QWidget *widget, int at)
         const QSignalBlocker block(row->choice);
         row->choice->setCurrentIndex(choice == kNone ? 0 : _choiceRow.value(choice, 0));
     }
-    row->choice->setAccessibleName(QStringLiteral("Template for ") + tag.name);
+    ui::nameField(row->choice, QStringLiteral("Template for ") + tag.name);
     row->lock->setChecked(lockedOf(tag.id));
+    row->lock->setAccessibleName(QStringLiteral("Locked for ") + tag.name);
     const bool busy = applyingOf(tag.id);
     row->apply->setBusy(busy);
     row->apply->setAccessibleName(QStringLiteral("Apply binding for ") + tag.name);

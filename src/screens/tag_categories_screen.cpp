@@ -25,12 +25,13 @@ RenameCategoryDialog::RenameCategoryDialog(QWidget *parent, const QString &name)
     setFixedWidth(400);
     QVBoxLayout *column = contentLayout();
     column->setSpacing(0);
-    auto *title = new ui::TextLabel(QStringLiteral("Rename category"), appFont(18, 700), Role::textStrong);
+    ui::TextLabel *title = titleLabel(QStringLiteral("Rename category"), 18);
     title->setObjectName(QStringLiteral("dialogTitle"));
     column->addWidget(title);
     column->addSpacing(16);
     _field = ui::textField(QStringLiteral("Category name"), name);
     _field->setObjectName(QStringLiteral("renameField"));
+    ui::nameField(_field, QStringLiteral("Category name"));
     column->addWidget(_field);
     column->addSpacing(20);
     auto *buttons = new QHBoxLayout;
@@ -92,9 +93,11 @@ TagCategoriesScreen::TagCategoriesScreen(QWidget *parent)
     setObjectName(QStringLiteral("tagCategoriesScreen"));
     // The toolbar has no count: the new-name field takes its place and the
     // free width.
-    _newName = ui::textField(QStringLiteral("New category name\u2026"));
-    _newName->setObjectName(QStringLiteral("newCategoryName"));
-    _newName->addAction(ui::themedIcon(QStringLiteral("label"), Role::textSecondary), QLineEdit::LeadingPosition);
+    ui::TextField *newName = ui::textField(QStringLiteral("New category name\u2026"));
+    newName->setObjectName(QStringLiteral("newCategoryName"));
+    newName->setLeadingIcon(QStringLiteral("label"));
+    ui::nameField(newName, QStringLiteral("New category name"));
+    _newName = newName;
     connect(_newName, &QLineEdit::returnPressed, this, [this] { _create(); });
     setToolbarLead(_newName, true);
     if (ui::Button *add = createButton())

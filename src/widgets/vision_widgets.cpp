@@ -107,6 +107,26 @@ QSize TextLabel::minimumSizeHint() const
     return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height());
 }
 
+int TextLabel::heightForWidth(int width) const
+{
+    HeightsFor &h = _heights;
+    const bool same = h.text == text() && h.font == font() && h.margin == margin() && h.indent == indent() &&
+                      h.frame == frameWidth() && h.alignment == alignment() && h.contents == contentsMargins() &&
+                      h.interaction == textInteractionFlags() && h.format == textFormat();
+    if (!same) {
+        h = {text(), font(), margin(), indent(), frameWidth(), alignment(), contentsMargins(),
+             textInteractionFlags(), textFormat()};
+    }
+    for (int i = 0; i < 2; ++i)
+        if (h.widths[i] == width)
+            return h.heights[i];
+    const int height = QLabel::heightForWidth(width);
+    h.widths[h.next] = width;
+    h.heights[h.next] = height;
+    h.next = 1 - h.next;
+    return height;
+}
+
 void TextLabel::paintEvent(QPaintEvent *event)
 {
     if (!_elided) {

@@ -53,12 +53,31 @@ public:
     void setElided(bool elided);
     bool elided() const { return _elided; }
     QSize minimumSizeHint() const override;
+    // Layouts ask again and again for the height at one width, and a
+    // word-wrapped (or selectable) text is laid out anew for every answer:
+    // the last two answers are kept with all they depend on.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool _elided = false;
+    struct HeightsFor {
+        QString text;
+        QFont font;
+        int margin = 0;
+        int indent = 0;
+        int frame = 0;
+        Qt::Alignment alignment;
+        QMargins contents;
+        Qt::TextInteractionFlags interaction;
+        Qt::TextFormat format = Qt::PlainText;
+        int widths[2] = {-1, -1};
+        int heights[2] = {0, 0};
+        int next = 0;
+    };
+    mutable HeightsFor _heights;
 };
 
 // The circular indeterminate progress indicator. Turns only while visible.
