@@ -114,6 +114,7 @@ public:
         _items.clear();
         _index.reset();
     }
+    void reserve(size_type n) { _items.reserve(n); }
 
     // The member of that key, appended when there is none; an existing one
     // keeps its value and place.
