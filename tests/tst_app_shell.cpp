@@ -280,6 +280,15 @@ private Q_SLOTS:
         QTest::mouseClick(p.find<QWidget>("navTile:/settings"), Qt::LeftButton);
         QVERIFY(qobject_cast<SettingsScreen *>(p.router()->currentPage()));
         QCOMPARE(p.title(), QStringLiteral("Settings"));
+        // A screen reader finds an entry as a button named by its label and
+        // opens it by its default action.
+        QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(p.find<QWidget>("navTile:/tag-map"));
+        QCOMPARE(entry->role(), QAccessible::Button);
+        QCOMPARE(entry->text(QAccessible::Name), QStringLiteral("Tag Map"));
+        QVERIFY(entry->actionInterface());
+        QCOMPARE(entry->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/tag-map"));
     }
 
     void themeSwitchKeepsLocationAndPages()

@@ -11,6 +11,7 @@
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -675,9 +676,14 @@ private Q_SLOTS:
         openPasswordForm();
         auto *toggle = w<QAbstractButton>("themeSwitch");
         QCOMPARE(toggle->toolTip(), QStringLiteral("Switch to light mode"));
+        // An icon alone: a screen reader says what its tooltip says.
+        QCOMPARE(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name),
+                 QStringLiteral("Switch to light mode"));
         QTest::mouseClick(toggle, Qt::LeftButton);
         QTRY_COMPARE(_state->themeMode(), ThemeMode::light);
         QTRY_COMPARE(toggle->toolTip(), QStringLiteral("Switch to dark mode"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name),
+                 QStringLiteral("Switch to dark mode"));
         QCOMPARE(ThemeController::instance().mode(), ThemeMode::light);
         QTest::mouseClick(toggle, Qt::LeftButton);
         QTRY_COMPARE(toggle->toolTip(), QStringLiteral("Switch to light mode"));

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "theme/app_style.h"
 #include "theme/focus_ring.h"
+#include "widgets/accessibility.h"
 #include "widgets/brand_mark.h"
 #include "widgets/icons.h"
 #include "widgets/server_text.h"
@@ -76,6 +77,8 @@ public:
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus); // the entry list makes one of them the tab stop
         setAccessibleName(_item.label);
+        // Painted, so a screen reader is told it is a button it can press.
+        ui::setAccessibleRole(this, QAccessible::Button, [this] { activate(); });
         FocusRing::setShape(this, 12, QMargins(0, 2, 0, 2)); // the entry's box
         _fade = new QVariantAnimation(this);
         _fade->setDuration(150);

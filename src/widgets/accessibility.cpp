@@ -26,10 +26,45 @@ public:
     virtual ~KitAccessible() = default;
 };
 
+// What a marked widget does when a reader presses it; a child of the
+// widget, so it goes with it.
+class PressHook : public QObject {
+public:
+    PressHook(QWidget *widget, std::function<void()> press) : QObject(widget), press(std::move(press))
+    {
+        setObjectName(QLatin1String(kPressHookName));
+    }
+    static constexpr const char *kPressHookName = "_ruvo_pressHook";
+    std::function<void()> press;
+};
+
+PressHook *pressHookOf(const QWidget *widget)
+{
+    return widget->findChild<PressHook *>(QLatin1String(PressHook::kPressHookName), Qt::FindDirectChildrenOnly);
+}
+
 // A widget with the role the kit gave it; a label is named by its text.
+// One given a press action offers it as its default action.
 class RoleAccessible : public QAccessibleWidget, public KitAccessible {
 public:
     RoleAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (pressHookOf(widget()) && !names.contains(pressAction()))
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &name) override
+    {
+        if (PressHook *hook = pressHookOf(widget()); hook && name == pressAction()) {
+            if (hook->press)
+                hook->press();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -412,6 +447,13 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 {
     widget->setProperty(kRoleProperty, int(role));
     renewAccessibleInterface(widget);
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role, std::function<void()> press)
+{
+    delete pressHookOf(widget);
+    new PressHook(widget, std::move(press));
+    setAccessibleRole(widget, role);
 }
 
 void markHeading(QLabel *label) { setAccessibleRole(label, QAccessible::Heading); }

@@ -34,6 +34,9 @@ void installKitAccessibility();
 // Gives a widget another role than Qt's for its class (a painted control,
 // a grouping box, a heading). A label keeps its text as its name.
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
+// The same for a painted control that does something when pressed (a
+// sidebar entry): a screen reader's default action calls `press`.
+void setAccessibleRole(QWidget *widget, QAccessible::Role role, std::function<void()> press);
 // A label that heads a card, a page or a dialog.
 void markHeading(QLabel *label);
 // A widget whose text is read out when it appears (the snack, a form's

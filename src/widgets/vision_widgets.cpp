@@ -208,6 +208,15 @@ Button::Button(const QString &text, Kind kind, Tint tint, QWidget *parent)
         _padX = 12, _padY = 10;
 }
 
+bool Button::event(QEvent *event)
+{
+    // A button of an icon alone is named by its tooltip, so a screen
+    // reader has something to say for it.
+    if (event->type() == QEvent::ToolTipChange && text().isEmpty())
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
 void Button::setIconName(const QString &name)
 {
     _iconName = name;
