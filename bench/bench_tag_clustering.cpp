@@ -2,9 +2,10 @@
 // layouts: spread over a continent (cities and countryside), all at one
 // position, and every tag in a cell of its own. What the screen does on
 // every camera report: the clusters of the view (1280 x 800 around the
-// layout's middle) from the position index, built once per load; aim under
-// 1 ms. What it does once per load, before the map has reported its
-// camera: every tag one by one (part of the first open, no frame aim).
+// layout's middle, or a city of the continent) from the position index,
+// built once per load; aim under 1 ms. What it does once per load,
+// before the map has reported its camera: every tag one by one (part of
+// the first open, no frame aim).
 // And one full repaint of a 1280 x 800 map with tiles and 2,000 markers:
 // aim under 8 ms, beside the floor of the same repaint without markers.
 //
@@ -163,7 +164,10 @@ void BM_ClusterView(benchmark::State &state)
     const QList<MapTag> tags = layoutTags(layout, zoom);
     const TagPositionIndex index(tags);
     const GeoBounds box = GeoBounds::around(tags, [](const MapTag &t) { return GeoPoint{t.lat, t.lon}; });
-    const MapCamera camera{box.center(), zoom, QSizeF(1280, 800)};
+    // The continent's middle is open country: its view is a city's (the
+    // first tag's), so close in there is still something to cluster.
+    const GeoPoint middle = layout == 0 ? GeoPoint{tags.first().lat, tags.first().lon} : box.center();
+    const MapCamera camera{middle, zoom, QSizeF(1280, 800)};
     const GeoBounds view = camera.visibleBounds();
     const double r = clusterRadiusKm(zoom, camera.center.lat);
     qsizetype clusters = 0;
