@@ -6,6 +6,7 @@
 // pressed).
 
 #include "screens/admin_two_sv_screen.h"
+#include "screens/debug_screen.h"
 #include "screens/dpp_bindings_screen.h"
 #include "screens/dpp_record_form.h"
 #include "screens/licenses_screen.h"
@@ -212,6 +213,33 @@ class AccessibilityTest : public QObject {
             [&] { QTRY_VERIFY(f->tryFind("bindingLocked") && f->find("bindingLocked")->isVisible()); }();
             return screen;
         }
+        if (name.startsWith(QLatin1String("commands"))) {
+            f->server.on("GET", "/organizations/o1/readers/paginated",
+                         Scripted::json({{"data", {{{"id", "r1"}, {"name", "Dock gate 1"}, {"device_model", "FX9600"}}}},
+                                         {"count", 1}}));
+            Json commands = Json::array({{{"id", "c1"}, {"command_type", "inventory"}, {"status", "completed"},
+                                          {"created_at", "2026-03-05T13:07:09Z"}, {"result", {{"tags", 3}}}}});
+            f->server.on("GET", "/organizations/o1/readers/r1/commands", Scripted::json(commands));
+            f->signIn();
+            auto *screen = f->show(new DebugScreen);
+            auto *box = f->find<ui::Dropdown>("readerDropdown");
+            [&] { QTRY_VERIFY(box->isVisible() && box->count() == 1); }();
+            if (name == QLatin1String("commands"))
+                return screen;
+            // Chosen as a user does: the list, its entry, Return.
+            box->setFocus();
+            box->showPopup();
+            [&] { QTRY_VERIFY(box->view()->isVisible()); }();
+            box->view()->setCurrentIndex(box->view()->model()->index(0, 0));
+            QTest::keyClick(box->view(), Qt::Key_Return);
+            auto *list = f->find<ui::RecordList>("commandList");
+            [&] { QTRY_COMPARE(list->model()->rowCount(), 1); }();
+            if (name == QLatin1String("commandsOpened")) {
+                list->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(list, Qt::Key_Return);
+            }
+            return screen;
+        }
         qFatal("no scene %s", qPrintable(name));
     }
 
@@ -262,7 +290,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("description");
-        QTest::addColumn<QString>("state"); // "checked", "unchecked" or "" (not checkable)
+        // "checked", "unchecked" (checkable), "collapsed", "expanded"
+        // (expandable) or "" (neither).
+        QTest::addColumn<QString>("state");
         using A = QAccessible;
         const QString edit = QStringLiteral("Actions: Edit, Delete (menu key)");
         const QString card1 = QStringLiteral("Template 1, Default, TEMPERATURE, 2.0 \u2026 8.0 \u00b0C, Prefix: CHL-");
@@ -327,6 +357,14 @@ private Q_SLOTS:
                                            << "Pallets, DEFAULT" << "Actions: Rename, Delete (menu key)" << "";
         QTest::newRow("bindings: the lock of a row")
             << "bindings" << "widget:bindingLocked" << int(A::CheckBox) << "Locked for Pallet 7" << "" << "unchecked";
+        QTest::newRow("commands: the reader drop-down")
+            << "commands" << "widget:readerDropdown" << int(A::ComboBox) << "Reader" << "Select a reader" << "";
+        QTest::newRow("commands: a closed command")
+            << "commandsListed" << "item:commandList:0" << int(A::ListItem)
+            << "inventory, COMPLETED, Mar 5, 2026 14:07:09" << "" << "collapsed";
+        QTest::newRow("commands: an open command")
+            << "commandsOpened" << "item:commandList:0" << int(A::ListItem)
+            << "inventory, COMPLETED, Mar 5, 2026 14:07:09" << "" << "expanded";
         QTest::newRow("bindings: the template of a row")
             << "bindings" << "widget:bindingTemplate" << int(A::ComboBox) << "Template for Pallet 7" << "" << "";
     }
@@ -348,8 +386,14 @@ private Q_SLOTS:
             QCOMPARE(iface->object()->property("accessibleName").toString(), name);
         QCOMPARE(iface->text(QAccessible::Description), description);
         const QAccessible::State st = iface->state();
-        QCOMPARE(bool(st.checkable), !state.isEmpty());
+        QCOMPARE(bool(st.checkable), state.endsWith(QLatin1String("checked")));
         QCOMPARE(bool(st.checked), state == QLatin1String("checked"));
+        // A drop-down is expandable by its nature (Qt says so); an item
+        // is only when it opens.
+        if (role == int(QAccessible::ListItem)) {
+            QCOMPARE(bool(st.expandable), state == QLatin1String("collapsed") || state == QLatin1String("expanded"));
+            QCOMPARE(bool(st.expanded), state == QLatin1String("expanded"));
+        }
         // Whatever is in the table is found by walking the tree from the
         // window, as a reader does.
         if (where != QLatin1String("dialog"))

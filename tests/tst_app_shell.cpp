@@ -14,12 +14,14 @@
 #include "theme/focus_ring.h"
 #include "app/app_shell.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/record_list.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -414,38 +416,58 @@ private Q_SLOTS:
 
     void aPageThatGoesTakesTheFocusAlong_data()
     {
-        QTest::addColumn<bool>("byKeyboard");
-        QTest::newRow("Enter on a hub tile") << true;
-        QTest::newRow("a click on a sidebar entry") << false;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Enter on a hub tile") << "tile";
+        QTest::newRow("Enter in a row's menu") << "menu";
+        QTest::newRow("a click on a sidebar entry") << "click";
     }
     // The page holding the focus goes: by the keyboard, the focus goes on
-    // to the new page's first control, ringed; by a click, to the new page
-    // itself, never to a sidebar entry, and no ring shows.
+    // to the new page's first control, ringed, or to the page itself,
+    // named by its title, while it has none yet; by a click, to the new
+    // page itself, never to a sidebar entry, and no ring shows.
     void aPageThatGoesTakesTheFocusAlong()
     {
-        QFETCH(bool, byKeyboard);
+        QFETCH(QString, way);
         Program p(QStringLiteral("good"));
+        p.server.on("GET", "/users/", Scripted::json({{"data", Json::array({user()})}, {"count", 1}}));
+        p.server.on("GET", "/organisations/o1/permissions", Scripted::json(Json::array()).after(300));
         p.start();
-        p.router()->go("/catalog");
+        p.router()->go(way == "menu" ? "/admin/users" : "/catalog");
         QApplication::setActiveWindow(p.app.get());
         QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
-        auto *tile = p.find<QWidget>("hubTile:/catalog/types");
-        QTRY_VERIFY(tile && tile->isVisible());
-        tile->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(tile, Qt::Key_Shift); // the keyboard is in use
-        if (byKeyboard)
-            QTest::keyClick(tile, Qt::Key_Return);
-        else
+        QWidget *from = nullptr;
+        if (way == "menu") {
+            auto *list = p.find<ui::RecordList>("recordList");
+            QTRY_VERIFY(list && list->isVisible() && list->model()->rowCount() == 1);
+            from = list;
+        } else {
+            from = p.find<QWidget>("hubTile:/catalog/categories");
+            QTRY_VERIFY(from && from->isVisible());
+        }
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, Qt::Key_Shift); // the keyboard is in use
+        if (way == "tile") {
+            QTest::keyClick(from, Qt::Key_Return);
+        } else if (way == "menu") {
+            QTest::keyClick(from, Qt::Key_Menu);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+            QCOMPARE(menu->activeAction()->text(), QStringLiteral("Permissions"));
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
             QTest::mouseClick(p.find<QWidget>("navTile:/tags"), Qt::LeftButton);
-        QCOMPARE(p.router()->currentPath(), byKeyboard ? QStringLiteral("/catalog/types") : QStringLiteral("/tags"));
+        }
+        const QString path = way == "tile" ? "/catalog/categories" : way == "menu" ? "/admin/users/u1/permissions" : "/tags";
+        QTRY_COMPARE(p.router()->currentPath(), path);
         QWidget *page = p.router()->currentPage();
-        if (byKeyboard) {
-            QTRY_VERIFY(p.app->focusWidget() && page->isAncestorOf(p.app->focusWidget()));
+        if (way == "tile") {
+            QTRY_COMPARE(p.app->focusWidget(), p.find<QWidget>("newCategoryName"));
             QCOMPARE(FocusRing::target(), p.app->focusWidget());
         } else {
-            QCOMPARE(p.app->focusWidget(), page);
+            // The permissions are still on their way: nothing to take it.
+            QTRY_COMPARE(p.app->focusWidget(), page);
             QVERIFY(!FocusRing::target());
-            QCOMPARE(page->accessibleName(), QStringLiteral("Tags")); // should a reader rest on it
+            QCOMPARE(page->accessibleName(), way == "menu" ? QStringLiteral("Permissions") : QStringLiteral("Tags"));
         }
     }
 

@@ -69,8 +69,16 @@ QWidget *Router::view() const
 
 bool Router::focusInPages() const
 {
-    const QWidget *focused = QApplication::focusWidget();
-    return focused && _pages && _pages->isAncestorOf(focused);
+    if (!_pages)
+        return false;
+    // A pop-up menu of a page (a row's actions) counts as the page.
+    for (const QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w == _pages)
+            return true;
+        if (w->isWindow() && w->windowType() != Qt::Popup)
+            return false;
+    }
+    return false;
 }
 
 void Router::holdFocus()

@@ -17,8 +17,8 @@ namespace ruvo::ui {
 namespace {
 
 const char *const kRoleProperty = "_ruvo_accessibleRole";
-std::function<void(QAccessibleEvent &)> gListener;
 const char *const kFooterProperty = "_ruvo_itemsFooterOf";
+std::function<void(QAccessibleEvent &)> gListener;
 
 // Marks the kit's own interfaces, so a marking can tell them from Qt's.
 class KitAccessible {
@@ -55,8 +55,6 @@ protected:
 };
 
 // ---- the record views ----
-
-class ItemViewAccessible;
 
 // One item of a record view (a row, a card) as a list item: named by its
 // texts, described by the actions the user can take on it now, checked
