@@ -1,8 +1,13 @@
 // Clustering 120,000 located tags at the zooms the tag map uses, for three
 // layouts: spread over a continent (cities and countryside), all at one
-// position, and every tag in a cell of its own. Aim: under 5 ms a
-// recluster. And one full repaint of a 1280 x 800 map with tiles and 2,000
-// markers: aim under 8 ms.
+// position, and every tag in a cell of its own. What the screen does on
+// every camera report: the clusters of the view (1280 x 800 around the
+// layout's middle, or a city of the continent) from the position index,
+// built once per load; aim under 1 ms. What it does once per load,
+// before the map has reported its camera: every tag one by one (part of
+// the first open, no frame aim).
+// And one full repaint of a 1280 x 800 map with tiles and 2,000 markers:
+// aim under 8 ms, beside the floor of the same repaint without markers.
 //
 // The points come from a generator that bench/supercluster/bench.js
 // repeats exactly (xorshift32, additions and products only), so the same
@@ -10,10 +15,13 @@
 
 #include "platform/tile_map.h"
 #include "platform/tile_source.h"
+#include "platform/web_mercator.h"
 #include "screens/tag_clustering.h"
+#include "screens/tag_positions.h"
 #include "support/tile_server.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -119,11 +127,17 @@ const char *layoutName(int layout)
     return layout == 0 ? "continent" : layout == 1 ? "one cell" : "distinct cells";
 }
 
+QList<MapTag> layoutTags(int layout, double zoom)
+{
+    return layout == 0 ? continent() : layout == 1 ? oneCell() : distinctCells(zoom);
+}
+
+// Once per load, before the camera is known: all tags, one by one.
 void BM_Cluster(benchmark::State &state)
 {
     const int layout = int(state.range(0));
     const double zoom = double(state.range(1));
-    const QList<MapTag> tags = layout == 0 ? continent() : layout == 1 ? oneCell() : distinctCells(zoom);
+    const QList<MapTag> tags = layoutTags(layout, zoom);
     const double r = clusterRadiusKm(zoom, kCenterLat);
     qsizetype clusters = 0;
     for (auto _ : state) {
@@ -134,10 +148,45 @@ void BM_Cluster(benchmark::State &state)
     if (layout == 2 && clusters != kTags)
         state.SkipWithError("the grid put two tags in one cell");
     state.counters["clusters"] = double(clusters);
-    state.SetLabel(QStringLiteral("%1, zoom %2, radius %3").arg(QLatin1String(layoutName(layout)))
+    state.SetLabel(QStringLiteral("%1, zoom %2, radius %3, every tag (once per load)").arg(QLatin1String(layoutName(layout)))
                        .arg(zoom).arg(fmtRadius(r)).toStdString());
 }
 BENCHMARK(BM_Cluster)
+    ->ArgsProduct({{0, 1}, {4, 8, 13, 16, 19}})
+    ->ArgsProduct({{2}, {10, 13, 16, 19}})
+    ->Unit(benchmark::kMillisecond);
+
+// Every camera report: the view's clusters from the index.
+void BM_ClusterView(benchmark::State &state)
+{
+    const int layout = int(state.range(0));
+    const double zoom = double(state.range(1));
+    const QList<MapTag> tags = layoutTags(layout, zoom);
+    const TagPositionIndex index(tags);
+    const GeoBounds box = GeoBounds::around(tags, [](const MapTag &t) { return GeoPoint{t.lat, t.lon}; });
+    // The continent's middle is open country: its view is a city's (the
+    // first tag's), so close in there is still something to cluster.
+    const GeoPoint middle = layout == 0 ? GeoPoint{tags.first().lat, tags.first().lon} : box.center();
+    const MapCamera camera{middle, zoom, QSizeF(1280, 800)};
+    const GeoBounds view = camera.visibleBounds();
+    const double r = clusterRadiusKm(zoom, camera.center.lat);
+    qsizetype clusters = 0;
+    qsizetype inView = 0;
+    for (auto _ : state) {
+        const QList<Cluster> out = clusterInView(index, view, r);
+        clusters = out.size();
+        inView = clusteredCount(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["clusters"] = double(clusters);
+    state.counters["in view"] = double(inView);
+    state.SetLabel(QStringLiteral("%1, zoom %2, radius %3, the view (every report), aim 1 ms")
+                       .arg(QLatin1String(layoutName(layout)))
+                       .arg(zoom)
+                       .arg(fmtRadius(r))
+                       .toStdString());
+}
+BENCHMARK(BM_ClusterView)
     ->ArgsProduct({{0, 1}, {4, 8, 13, 16, 19}})
     ->ArgsProduct({{2}, {10, 13, 16, 19}})
     ->Unit(benchmark::kMillisecond);
@@ -160,9 +209,15 @@ QList<MapMarker> markersOver(const MapCamera &cam, int countOffset)
     return markers;
 }
 
+// 0: markers kept, 1: new bubble counts every frame, 2: no markers (the
+// floor: tiles and attribution only), 3: between two zoom levels (every
+// tile drawn scaled), 4: one level in while its tiles are on their way
+// (the level before stands in for them, scaled).
 void BM_MapRepaint(benchmark::State &state)
 {
-    const bool freshCounts = state.range(0) != 0;
+    const int look = int(state.range(0));
+    const bool freshCounts = look == 1;
+    const bool noMarkers = look == 2;
     test::TileServer server;
     tilemap::setTileSourceForTesting(server.urlTemplate(), "com.ruvo.bench/1");
     TileMapView map({45.5017, -73.5673}, 10);
@@ -171,7 +226,16 @@ void BM_MapRepaint(benchmark::State &state)
     QDeadlineTimer deadline(10'000);
     while ((server.hits().isEmpty() || map.pendingTileCount() > 0) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    map.setMarkers(markersOver(map.camera(), 0));
+    if (look == 3) {
+        map.moveTo({45.5017, -73.5673}, 10.5);
+        QDeadlineTimer more(10'000);
+        while (map.pendingTileCount() > 0 && !more.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } else if (look == 4) {
+        server.holding = true;
+        map.moveTo({45.5017, -73.5673}, 11);
+    }
+    map.setMarkers(noMarkers ? QList<MapMarker>() : markersOver(map.camera(), 0));
     map.repaint();
     int round = 0;
     for (auto _ : state) {
@@ -184,11 +248,17 @@ void BM_MapRepaint(benchmark::State &state)
         map.repaint();
     }
     state.counters["tiles"] = double(server.hits().size());
-    state.SetLabel(freshCounts ? "1280x800, tiles + 2000 markers, new bubble counts every frame"
-                               : "1280x800, tiles + 2000 markers");
+    const char *labels[] = {"1280x800, tiles + 2000 markers, aim 8 ms",
+                            "1280x800, tiles + 2000 markers, new bubble counts every frame, aim 8 ms",
+                            "1280x800, tiles only (floor)",
+                            "1280x800, zoom 10.5: tiles scaled + 2000 markers, aim 8 ms",
+                            "1280x800, zoom 11 while its tiles come: the level before scaled + 2000 markers, aim 8 ms"};
+    state.SetLabel(labels[look]);
+    server.holding = false;
+    server.releaseAll();
     tilemap::setTileSourceForTesting({}, {});
 }
-BENCHMARK(BM_MapRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapRepaint)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

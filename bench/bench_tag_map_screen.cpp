@@ -1,8 +1,13 @@
-// The tag map screen with 120,000 (and 1,000,000) loaded tags: what one camera report costs
-// (the tags in view picked, clustered, turned into markers, and the side
-// list's rows picked), as it happens on every step of a pan or zoom; and
-// what one letter typed into the side list's search costs. Tiles come from
-// nowhere, so only the screen's own work is measured.
+// The tag map screen with 120,000 (and 1,000,000) loaded tags: what one
+// camera report costs (the tags in view found, clustered, turned into
+// markers, the side list's rows changed, laid out, and the rows it shows
+// described), as it happens on every step of a pan or zoom, level or
+// north-south (where the cluster radius changes with every step); and what
+// one letter typed into the side list's search costs. Aim: every report
+// under 1 ms at 120,000 tags and under 2 ms at 1,000,000, at every zoom.
+// Beside it, the floor of the old way: a plain scan of every tag for the
+// same views. Tiles come from nowhere, so only the screen's own work is
+// measured.
 
 #include "platform/tile_source.h"
 #include "screens/tag_map_screen.h"
@@ -99,6 +104,30 @@ Loaded &loaded(int tags)
     return *gPage;
 }
 
+enum Pan { level = 0, selected = 1, northSouth = 2 };
+
+// The step of a pan: 3 pixels east, or north.
+GeoPoint stepFrom(TileMapView *map, Pan pan)
+{
+    const QPointF middle(map->width() / 2.0, map->height() / 2.0);
+    return map->camera().toGeo(middle + (pan == northSouth ? QPointF(0, -3) : QPointF(3, 0)));
+}
+
+// What follows a report before the next frame: the list's layout and the
+// rows it paints described.
+void settleList(TagMapScreen *screen)
+{
+    ui::RecordList *list = screen->list();
+    list->doItemsLayout();
+    const QModelIndex top = list->indexAt(QPoint(8, 8));
+    if (!top.isValid())
+        return;
+    const int last = std::min(screen->listModel()->rowCount() - 1,
+                              top.row() + list->viewport()->height() / list->rowHeight() + 1);
+    for (int row = top.row(); row <= last; ++row)
+        benchmark::DoNotOptimize(screen->listModel()->rowSpec(row));
+}
+
 // A camera report at a zoom, the camera stepping a few pixels between two
 // centres like a pan does.
 void BM_CameraReport(benchmark::State &state)
@@ -109,11 +138,11 @@ void BM_CameraReport(benchmark::State &state)
         return;
     }
     const double zoom = double(state.range(0));
-    const bool selection = state.range(1) != 0;
+    const Pan pan = Pan(state.range(1));
     TileMapView *map = page.screen->map();
     const GeoPoint center{40.0, -95.0};
     map->moveTo(center, zoom);
-    if (selection && !page.screen->clusters().isEmpty()) {
+    if (pan == selected && !page.screen->clusters().isEmpty()) {
         // The biggest cluster in view selected: the list keeps its rows.
         qsizetype best = 0;
         for (qsizetype i = 1; i < page.screen->clusters().size(); ++i)
@@ -123,28 +152,54 @@ void BM_CameraReport(benchmark::State &state)
         QTest::mouseClick(map, Qt::LeftButton, {}, at.toPoint());
         map->moveTo(center, zoom);
     }
-    const GeoPoint a = map->camera().toGeo(QPointF(map->width() / 2.0 + 3, map->height() / 2.0));
+    const GeoPoint a = stepFrom(map, pan);
     bool flip = false;
     for (auto _ : state) {
         map->moveTo(flip ? center : a, zoom);
+        settleList(page.screen);
         flip = !flip;
     }
     state.counters["in view"] = double(page.screen->listModel()->rowCount());
     state.counters["markers"] = double(map->markers().size());
-    state.SetLabel(QStringLiteral("%1 tags, zoom %2%3")
+    const char *how = pan == selected ? ", level pan, a cluster selected" : pan == northSouth ? ", north-south pan" : ", level pan";
+    state.SetLabel(QStringLiteral("%1 tags, zoom %2%3, aim %4 ms")
                        .arg(page.tags)
                        .arg(zoom)
-                       .arg(selection ? ", a cluster selected" : "")
+                       .arg(QLatin1String(how))
+                       .arg(page.tags > kTags ? 2 : 1)
                        .toStdString());
     // Back to no selection.
-    if (selection)
+    if (pan == selected)
         QTest::mouseClick(page.f.find<QAbstractButton>(QStringLiteral("resetFilterButton")), Qt::LeftButton);
 }
-BENCHMARK(BM_CameraReport)
-    ->ArgsProduct({{3, 5, 8, 12}, {0}, {kTags}})
-    ->Args({5, 1, kTags})
-    ->ArgsProduct({{3, 5, 8, 12}, {0}, {kBigFleet}})
-    ->Unit(benchmark::kMillisecond);
+
+// The floor of the old way for the same views: every tag looked at once,
+// only to count those in view.
+void BM_PlainScan(benchmark::State &state)
+{
+    Loaded &page = loaded(int(state.range(1)));
+    if (!page.ok) {
+        state.SkipWithError("the tags did not load");
+        return;
+    }
+    const double zoom = double(state.range(0));
+    TileMapView *map = page.screen->map();
+    const GeoPoint center{40.0, -95.0};
+    map->moveTo(center, zoom);
+    const GeoBounds view = map->visibleBounds();
+    std::vector<GeoPoint> points;
+    for (const MapTag &t : page.screen->tags())
+        points.push_back({t.lat, t.lon});
+    qsizetype inView = 0;
+    for (auto _ : state) {
+        inView = 0;
+        for (const GeoPoint &p : points)
+            inView += view.contains(p) ? 1 : 0;
+        benchmark::DoNotOptimize(inView);
+    }
+    state.counters["in view"] = double(inView);
+    state.SetLabel(QStringLiteral("%1 tags, zoom %2, a scan of every tag").arg(page.tags).arg(zoom).toStdString());
+}
 
 // One letter typed into the search, and taken back, over every tag in view.
 void BM_SearchLetter(benchmark::State &state)
@@ -165,7 +220,16 @@ void BM_SearchLetter(benchmark::State &state)
     state.counters["rows"] = double(page.screen->listModel()->rowCount());
     field->clear();
 }
+
+// One fleet after the other (each is loaded once).
+BENCHMARK(BM_CameraReport)
+    ->ArgsProduct({{3, 5, 8, 12}, {level, northSouth}, {kTags}})
+    ->Args({5, selected, kTags})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScan)->ArgsProduct({{3, 5, 8, 12}, {kTags}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLetter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraReport)->ArgsProduct({{3, 5, 8, 12}, {level, northSouth}, {kBigFleet}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScan)->ArgsProduct({{3, 5, 8, 12}, {kBigFleet}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

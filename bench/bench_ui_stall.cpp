@@ -4,7 +4,8 @@
 // - The map's reply (120,000 records, about 25 MB) read into MapTag:
 //   ApiClient::tagsMap decodes the body and reads the records on a worker
 //   thread; for comparison the same exchange decoded and read on the UI
-//   thread.
+//   thread. And the same reply deflated on the wire: the reader inflates it
+//   as it arrives, on its thread.
 // - A small deflated body that inflates to a 100 MB array (a hostile
 //   server) asked for as readings: the operation decodes, fails to read
 //   and frees the tree on a worker; for comparison the tree decoded on a
@@ -101,9 +102,12 @@ int main(int argc, char **argv)
     const QByteArray deflated = qCompress(array, 9).mid(4); // a zlib stream without Qt's length prefix
     const qsizetype inflated = array.size();
     array = {};
+    const QByteArray deflatedMap = qCompress(body, 6).mid(4);
     if (bench::isServerProcess(argc, argv)) {
         return bench::serve([&](test::FakeServer &server) {
             server.on("GET", "/organizations/o1/tags/map", test::Scripted::raw(200, body, "application/json"));
+            server.on("GET", "/organizations/o2/tags/map",
+                      test::Scripted::raw(200, deflatedMap, "application/json").withHeader("Content-Encoding", "deflate"));
             server.on("GET", "/tags/t1/readings",
                       test::Scripted::raw(200, deflated, "application/json").withHeader("Content-Encoding", "deflate"));
         });
@@ -120,12 +124,16 @@ int main(int argc, char **argv)
 
     const Run worker = measure(viaClient);
     const Run uiThread = measure(inline_);
+    const Run deflatedRun = measure([&] { return api.tagsMap(QStringLiteral("o2")); });
 
     std::printf("map reply of %.1f MB, %lld tags\n", double(body.size()) / 1e6, static_cast<long long>(worker.tags));
     std::printf("  tagsMap, read on a worker thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(worker.longestGapMs), static_cast<long long>(worker.totalMs));
     std::printf("  the same, read on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(uiThread.longestGapMs), static_cast<long long>(uiThread.totalMs));
+    std::printf("  the same deflated to %.1f MB, inflated by the reader: UI thread blocked at most %lld ms (whole call %lld ms)\n",
+                double(deflatedMap.size()) / 1e6, static_cast<long long>(deflatedRun.longestGapMs),
+                static_cast<long long>(deflatedRun.totalMs));
 
     const auto bombViaClient = [&] { return api.tagReadings(QStringLiteral("t1"), 4096); };
     const auto bombInline = [&] { return readOnTheUiThread(api); };
@@ -137,5 +145,8 @@ int main(int argc, char **argv)
                 static_cast<long long>(bomb.longestGapMs), static_cast<long long>(bomb.totalMs));
     std::printf("  the same, read and freed on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(bombUi.longestGapMs), static_cast<long long>(bombUi.totalMs));
-    return worker.tags == 120'000 && uiThread.tags == 120'000 && bomb.tags == -1 && bombUi.tags == -1 ? 0 : 1;
+    return worker.tags == 120'000 && uiThread.tags == 120'000 && deflatedRun.tags == 120'000 && bomb.tags == -1 &&
+                   bombUi.tags == -1
+               ? 0
+               : 1;
 }

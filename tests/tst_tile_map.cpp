@@ -883,6 +883,20 @@ void TileMapTest::grabs()
                                              0.85 * s.greenF() + 0.15 * below.greenF(),
                                              0.85 * s.blueF() + 0.15 * below.blueF());
     QVERIFY2(near(shot.pixelColor(corner), expected, 3), qPrintable(hex(shot.pixelColor(corner))));
+    // A still frame (markers drawn from the picture kept of them) looks as
+    // the first frame of the same markers, drawn one by one.
+    map->setMarkers(markers);
+    const QImage first = map->grab().toImage();
+    const QImage still = map->grab().toImage();
+    QCOMPARE(still.size(), first.size());
+    int worst = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = still.pixel(x, y);
+            worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+        }
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a channel off by %1").arg(worst)));
     ThemeController::instance().setMode(ThemeMode::light, false);
 }
 

@@ -289,6 +289,11 @@ void TileMapView::zoomAround(const QPointF &point, double zoom)
 void TileMapView::setMarkers(QList<MapMarker> markers)
 {
     _markers = std::move(markers);
+    _markerUnits.clear();
+    _markerUnits.reserve(_markers.size());
+    for (const MapMarker &m : std::as_const(_markers))
+        _markerUnits.append(mercator::unitPoint(m.position));
+    ++_markersSerial;
     _pressedMarker = -1;
     update();
 }
@@ -296,9 +301,11 @@ void TileMapView::setMarkers(QList<MapMarker> markers)
 int TileMapView::markerAt(const QPointF &point) const
 {
     const MapCamera cam = camera();
+    const double side = mercator::worldSize(cam.zoom);
+    const QPointF origin = cam.origin();
     for (qsizetype i = _markers.size() - 1; i >= 0; --i) {
         const MapMarker &m = _markers[i];
-        const QPointF d = cam.toScreen(m.position) - point;
+        const QPointF d = QPointF(_markerUnits[i].x() * side, _markerUnits[i].y() * side) - origin - point;
         const double r = m.size / 2;
         if (d.x() * d.x() + d.y() * d.y() <= r * r)
             return int(i);
@@ -556,8 +563,13 @@ void TileMapView::paintMarkers(QPainter &p, const MapCamera &cam)
 {
     const qreal dpr = pixelRatio();
     const QRectF area = QRectF(rect());
-    for (const MapMarker &m : std::as_const(_markers)) {
-        const QPointF at = cam.toScreen(m.position);
+    // As cam.toScreen(), to the last bit: the projection made once per
+    // marker, the camera's origin once per frame.
+    const double side = mercator::worldSize(cam.zoom);
+    const QPointF origin = cam.origin();
+    for (qsizetype i = 0; i < _markers.size(); ++i) {
+        const MapMarker &m = _markers[i];
+        const QPointF at = QPointF(_markerUnits[i].x() * side, _markerUnits[i].y() * side) - origin;
         const double reach = m.size / 2 + markerPad(m);
         if (!(at.x() + reach >= area.left() && at.x() - reach <= area.right() &&
               at.y() + reach >= area.top() && at.y() - reach <= area.bottom()))
@@ -597,7 +609,24 @@ void TileMapView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const MapCamera cam = camera();
     paintTiles(p, cam);
-    paintMarkers(p, cam);
+    // The frame before showed the same markers over the same camera: they
+    // are drawn as one picture, made for the second such frame and kept.
+    const Painted now{cam, _markersSerial, pixelRatio()};
+    if (_painted == now && !_markers.isEmpty()) {
+        if (_markerLayer.isNull()) {
+            _markerLayer = QImage((QSizeF(size()) * now.pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            _markerLayer.setDevicePixelRatio(now.pixelRatio);
+            _markerLayer.fill(Qt::transparent);
+            QPainter layer(&_markerLayer);
+            layer.setRenderHint(QPainter::SmoothPixmapTransform);
+            paintMarkers(layer, cam);
+        }
+        p.drawImage(QPointF(0, 0), _markerLayer);
+    } else {
+        _markerLayer = QImage();
+        paintMarkers(p, cam);
+    }
+    _painted = now;
     paintAttribution(p);
 }
 

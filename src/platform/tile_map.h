@@ -195,6 +195,19 @@ private:
     };
     QHash<quint64, MarkerPicture> _markerPictures;
     QHash<quint64, QImage> _bubbleBodies;
+    // Each marker's position projected once, on a world of side 1.
+    QList<QPointF> _markerUnits;
+    // A frame like the one before (tiles landing, the camera and the
+    // markers still) draws the markers as one picture, made once.
+    QImage _markerLayer;
+    quint64 _markersSerial = 0;
+    struct Painted {
+        MapCamera camera;
+        quint64 markers = 0;
+        qreal pixelRatio = 0;
+        bool operator==(const Painted &) const = default;
+    };
+    std::optional<Painted> _painted;
 
     tilemap::TileLoader *_loader = nullptr;
     QHash<TileId, StoredTile> _tiles;

@@ -15,13 +15,17 @@ double worldSize(double zoom)
     return kTileSize * std::exp2(zoom);
 }
 
+QPointF unitPoint(const GeoPoint &p)
+{
+    const double lat = std::clamp(p.lat, -kMaxLatitude, kMaxLatitude) * kPi / 180;
+    return {(p.lon + 180) / 360, (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / kPi) / 2};
+}
+
 QPointF project(const GeoPoint &p, double zoom)
 {
     const double size = worldSize(zoom);
-    const double lat = std::clamp(p.lat, -kMaxLatitude, kMaxLatitude) * kPi / 180;
-    const double x = (p.lon + 180) / 360 * size;
-    const double y = (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / kPi) / 2 * size;
-    return {x, y};
+    const QPointF u = unitPoint(p);
+    return {u.x() * size, u.y() * size};
 }
 
 GeoPoint unproject(const QPointF &world, double zoom)

@@ -23,6 +23,9 @@ double worldSize(double zoom);
 // A point in world pixels at a zoom (latitude held to the projection's
 // limit), and back (longitude held to -180..180).
 QPointF project(const GeoPoint &p, double zoom);
+// The same at zoom 0 of a world of side 1: project() is this times
+// worldSize(zoom), to the last bit.
+QPointF unitPoint(const GeoPoint &p);
 GeoPoint unproject(const QPointF &world, double zoom);
 
 } // namespace mercator
