@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -148,6 +149,42 @@ void TextView::setMaxVisibleLines(int lines)
     fitHeight();
 }
 
+void TextView::setWrapAnywhere(bool on)
+{
+    _wrapAnywhere = on;
+    _editor->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    _editor->setWordWrapMode(on ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
+    _editor->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    fitHeight();
+}
+
+int TextView::shownLines() const
+{
+    if (!_wrapAnywhere)
+        return _lines;
+    // Each line broken where the view's width ends, as the editor breaks it
+    // (leaving room for its cursor). The box's own width is known first: the
+    // editor inside it follows only once the box's layout has run.
+    const QMargins inset = layout()->contentsMargins();
+    const int width = std::max(1, this->width() - inset.left() - inset.right() - _editor->cursorWidth());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    int lines = 0;
+    for (const QString &line : _editor->toPlainText().split(QLatin1Char('\n'))) {
+        QTextLayout layout(line, _editor->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int pieces = 0;
+        for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+            piece.setLineWidth(width);
+            ++pieces;
+        }
+        layout.endLayout();
+        lines += std::max(1, pieces);
+    }
+    return lines;
+}
+
 void TextView::copyAll()
 {
     QGuiApplication::clipboard()->setText(_text);
@@ -170,13 +207,14 @@ void TextView::fitHeight()
     // beyond the limit; room for the sideways scroll bar when a line is
     // wider than the view.
     const QFontMetrics fm(_editor->font());
-    const int visible = std::clamp(_lines, 1, _maxLines);
+    const int lines = shownLines();
+    const int visible = std::clamp(lines, 1, _maxLines);
     int h = visible * fm.lineSpacing() + 4;
     // Lines that all fit need no scroll bar, whatever the editor's own
     // rounding says.
-    _editor->setVerticalScrollBarPolicy(_lines > _maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    _editor->setVerticalScrollBarPolicy(lines > _maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int wide = _longestLine * fm.horizontalAdvance(QLatin1Char('M'));
-    if (wide > _editor->viewport()->width() || wide > width() - 28)
+    if (!_wrapAnywhere && (wide > _editor->viewport()->width() || wide > width() - 28))
         h += _editor->horizontalScrollBar()->sizeHint().height();
     if (_editor->height() != h)
         _editor->setFixedHeight(h);

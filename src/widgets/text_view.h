@@ -53,6 +53,12 @@ public:
 
     void setMaxVisibleLines(int lines);
     int maxVisibleLines() const { return _maxLines; }
+    // Lines wrap at any character instead of scrolling sideways: a text that
+    // must show whole (a token) takes the lines it needs, selectable as one.
+    void setWrapAnywhere(bool on);
+    bool wrapsAnywhere() const { return _wrapAnywhere; }
+    // The lines shown now (wrapped ones counted).
+    int shownLines() const;
 
     // Puts the whole text on the clipboard and says so in the snack bar.
     void copyAll();
@@ -61,6 +67,8 @@ public:
     // screen's own ("Response copied to clipboard.").
     Button *copyButton(const QString &label = QStringLiteral("Copy"),
                        const QString &copiedMessage = QStringLiteral("Copied to clipboard."));
+    // What copyAll says (for a copy button of the caller's own).
+    void setCopiedMessage(const QString &message) { _copiedMessage = message; }
 
     QPlainTextEdit *editor() const { return _editor; }
     TextLabel *cutNote() const { return _note; }
@@ -84,6 +92,7 @@ private:
     int _lines = 0;        // lines shown
     int _longestLine = 0;  // characters of the longest one
     int _maxLines = 24;
+    bool _wrapAnywhere = false;
     QString _copiedMessage = QStringLiteral("Copied to clipboard.");
     QPlainTextEdit *_editor;
     TextLabel *_note;
