@@ -1,15 +1,20 @@
 // The API explorer against the fake server over real HTTP: what a typed
 // request puts on the wire (path, query, body bytes and key order), how
 // each kind of answer shows (badge, colour, text), the refused sends, one
-// request at a time, and copying.
+// request at a time, and copying. Sizes: a pasted body of megabytes and a
+// path of 100,001 characters go out whole, a nine-line answer shows nine
+// lines, a long one takes the page's free height, a wide one says it is cut.
 
 #include "api/http.h"
 #include "screens/api_explorer_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
+#include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "widgets/filter_chip.h"
+#include "widgets/card_page.h"
 #include "widgets/form_dialog.h"
+#include "widgets/large_text_edit.h"
 #include "widgets/text_view.h"
 #include "widgets/vision_widgets.h"
 
@@ -17,7 +22,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 
@@ -141,7 +148,8 @@ private slots:
         QVERIFY(shown("bodyBox"));
         QCOMPARE(body()->toPlainText(), "{not json");
         QTest::mouseClick(send(), Qt::LeftButton);
-        QCOMPARE(f->text(QStringLiteral("inputError")), "Request body is not valid JSON.");
+        // Checked on a worker thread: the answer comes back to the page.
+        QTRY_COMPARE(f->text(QStringLiteral("inputError")), "Request body is not valid JSON.");
         QVERIFY(shown("inputError"));
         QCOMPARE(f->screenRequests(), QList<QByteArray>{"GET /api/v1/users/me"});
     }
@@ -225,6 +233,14 @@ private slots:
         QTest::newRow("200 JSON string") << Scripted::json("plain \"words\"") << "200" << kGreen
                                          << "plain \"words\"";
         QTest::newRow("empty array") << Scripted::json(Json::array()) << "200" << kGreen << "[]";
+        // Indented, every token as the server wrote it.
+        QTest::newRow("digits past 64 bits, exponent, escape")
+            << Scripted::raw(200, "{\"n\":100000000000000000000, \"f\": 1.50E3,\"s\":\"caf\\u00e9\",\"e\":{},"
+                                  "\"l\":[ -123456789012345678901 ,[]]}",
+                             "application/json")
+            << "200" << kGreen
+            << "{\n  \"n\": 100000000000000000000,\n  \"f\": 1.50E3,\n  \"s\": \"caf\\u00e9\",\n  \"e\": {},\n"
+               "  \"l\": [\n    -123456789012345678901,\n    []\n  ]\n}";
         QTest::newRow("302 same origin, not followed") << Scripted::redirect(302, "/api/v1/users/me") << "302"
                                                         << muted << "(empty response)";
         QTest::newRow("304") << Scripted::empty(304) << "304" << muted << "(empty response)";
@@ -358,6 +374,155 @@ private slots:
         QTest::mouseClick(f->find<ui::Button>(QStringLiteral("copyButton")), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), ui::_pretty(rows));
         QTRY_COMPARE(f->snack(), "Response copied to clipboard.");
+    }
+
+    // A paste of any size into the body: edited in place while it lays
+    // out quickly, else held whole and shown by its start; either way the
+    // body sent is the paste's.
+    void pastedBody_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("a small object") << QStringLiteral("{\"a\": [1, 2.0]}") << false;
+        QTest::newRow("a megabyte in one line") << "\"" + QString(1 << 20, u'A') + "\"" << true;
+        Json rows = Json::array();
+        for (int i = 0; i < 30'000; ++i)
+            rows.push_back({{"id", i}, {"epc", numbered("E2801170000002", i)}});
+        QTest::newRow("two megabytes of short lines") << ui::_pretty(rows) << true;
+    }
+    void pastedBody()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(bool, held);
+        open();
+        f->server.on("POST", "/x", Scripted::json({{"ok", true}}));
+        chooseMethod(QStringLiteral("POST"));
+        typePath(QStringLiteral("/x"));
+        QGuiApplication::clipboard()->setText(pasted);
+        body()->setFocus();
+        QTest::keyClick(body(), Qt::Key_V, Qt::ControlModifier);
+        auto *edit = f->find<ui::LargeTextEdit>(QStringLiteral("bodyEdit"));
+        QCOMPARE(edit->isHeld(), held);
+        QCOMPARE(edit->text(), pasted);
+        QCOMPARE(shown("heldRow"), held);
+        if (held) {
+            // Only the start is laid out, and the note says how much there is.
+            QVERIFY(body()->document()->characterCount() <= ui::TextView::kShownChars * 11 / 10);
+            QVERIFY(body()->isReadOnly());
+            QVERIFY(edit->heldNote()->text().contains(
+                QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(pasted.size()))));
+            grabToPng(f->screen(), QStringLiteral("api-explorer-held-body"));
+        } else {
+            QCOMPARE(body()->toPlainText(), pasted);
+        }
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_COMPARE(badge()->label(), "200");
+        QCOMPARE(f->server.last().line(), "POST /api/v1/x");
+        QCOMPARE(f->server.last().body, toJsonBytes(parseJson(pasted.toUtf8())));
+        if (!held)
+            return;
+        // "Clear" gives back an empty field to type in.
+        QTest::mouseClick(edit->clearButton(), Qt::LeftButton);
+        QVERIFY(!edit->isHeld());
+        QVERIFY(!body()->isReadOnly());
+        QCOMPARE(edit->text(), QString());
+        QVERIFY(!shown("heldRow"));
+        QTest::keyClicks(body(), QStringLiteral("[1]"));
+        QCOMPARE(edit->text(), "[1]");
+    }
+
+    // A pasted path longer than a line edit holds by default is kept and
+    // sent whole.
+    void longPath()
+    {
+        open();
+        const QString long_ = "/p" + QString(100'000 - 1, u'q');
+        QCOMPARE(long_.size(), 100'001);
+        f->server.on("GET", long_.toLatin1(), Scripted::json({{"ok", true}}));
+        QGuiApplication::clipboard()->setText(long_);
+        path()->setFocus();
+        path()->selectAll();
+        QTest::keyClick(path(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(path()->text(), long_);
+        QTest::keyClick(path(), Qt::Key_Return);
+        QTRY_COMPARE(badge()->label(), "200");
+        QCOMPARE(f->screenRequests(), QList<QByteArray>{"GET /api/v1" + long_.toLatin1()});
+    }
+
+    // A nine-line answer shows its nine lines whole, without a scroll bar.
+    void nineLines()
+    {
+        open();
+        Json reply = Json::object();
+        for (int i = 1; i <= 7; ++i)
+            reply[numbered("key", i)] = i;
+        f->server.on("GET", "/users/me", Scripted::json(reply));
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        QCoreApplication::processEvents();
+        QCOMPARE(response()->lineCount(), 9);
+        QTextEdit *editor = response()->editor();
+        QCOMPARE(editor->verticalScrollBar()->maximum(), 0);
+        QTextCursor last(editor->document());
+        last.movePosition(QTextCursor::End);
+        QVERIFY2(editor->cursorRect(last).bottom() < editor->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(editor->cursorRect(last).bottom())
+                                .arg(editor->viewport()->height())));
+        QVERIFY(response()->visibleLines() >= 9);
+        QCOMPARE(response()->lineStep(), 13 * ui::TextView::kLineHeight);
+        for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+            ThemeController::instance().setMode(mode, false);
+            grabToPng(f->screen(), QStringLiteral("api-explorer-nine-lines-") +
+                                       (mode == ThemeMode::dark ? "dark" : "light"));
+        }
+    }
+
+    // A long answer takes the page's free height and scrolls inside.
+    void longAnswerFillsThePage_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1440 x 900") << QSize(1440, 900);
+        QTest::newRow("960 x 600") << QSize(960, 600);
+    }
+    void longAnswerFillsThePage()
+    {
+        QFETCH(QSize, window);
+        f->serveAccount();
+        f->signIn();
+        f->show(new ApiExplorerScreen, window);
+        Json rows = Json::array();
+        for (int i = 0; i < 300; ++i)
+            rows.push_back(i);
+        f->server.on("GET", "/users/me", Scripted::json(rows));
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        auto *page = f->find<ui::CardPage>(QStringLiteral("explorerPage"));
+        ui::TextView *view = response();
+        const auto bottomGap = [&] {
+            return page->viewport()->height() - view->mapTo(page->viewport(), QPoint(0, view->height())).y();
+        };
+        // Under the box only the card's inner spacing and the page's margin.
+        QTRY_COMPARE(bottomGap(), 16 + 24);
+        QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+        QVERIFY(view->editor()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(view->visibleLines() > ui::TextView::kFillMinLines);
+        grabToPng(f->screen(), QStringLiteral("api-explorer-long-%1x%2").arg(window.width()).arg(window.height()));
+    }
+
+    // An answer of 10,000 keys shows its start and says it is cut.
+    void wideAnswer()
+    {
+        open();
+        Json reply = Json::object();
+        for (int i = 0; i < 10'000; ++i)
+            reply[numbered("key", i)] = numbered("a value of some length ", i);
+        f->server.on("GET", "/users/me", Scripted::json(reply));
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_VERIFY(shownResponse().has_value());
+        QVERIFY(response()->isCut());
+        QVERIFY(response()->cutNote()->isVisible());
+        QVERIFY(shownResponse()->startsWith("{\n  \"key0\": \"a value of some length 0\",\n"));
+        QCOMPARE(response()->text(), ui::_pretty(reply));
     }
 
     // Leaving the page while a request runs ends it: its connection is

@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         auto *box = display->findChild<ui::TextView *>("tokenText");
         QCOMPARE(box->text(), secret);
-        QPlainTextEdit *editor = box->editor();
+        QTextEdit *editor = box->editor();
         QCOMPARE(editor->toPlainText(), secret); // selectable as one text, nothing cut or broken into
         const QFontMetrics fm(editor->font());
         const int lines = box->shownLines();

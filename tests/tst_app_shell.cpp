@@ -14,12 +14,14 @@
 #include "theme/focus_ring.h"
 #include "app/app_shell.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/record_list.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -409,6 +411,63 @@ private Q_SLOTS:
             QCOMPARE(a->text(QAccessible::Name), item.label);
             QCOMPARE(a->text(QAccessible::Description),
                      item.path == "/events" ? QStringLiteral("Current page") : QString());
+        }
+    }
+
+    void aPageThatGoesTakesTheFocusAlong_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Enter on a hub tile") << "tile";
+        QTest::newRow("Enter in a row's menu") << "menu";
+        QTest::newRow("a click on a sidebar entry") << "click";
+    }
+    // The page holding the focus goes: by the keyboard, the focus goes on
+    // to the new page's first control, ringed, or to the page itself,
+    // named by its title, while it has none yet; by a click, to the new
+    // page itself, never to a sidebar entry, and no ring shows.
+    void aPageThatGoesTakesTheFocusAlong()
+    {
+        QFETCH(QString, way);
+        Program p(QStringLiteral("good"));
+        p.server.on("GET", "/users/", Scripted::json({{"data", Json::array({user()})}, {"count", 1}}));
+        p.server.on("GET", "/organisations/o1/permissions", Scripted::json(Json::array()).after(300));
+        p.start();
+        p.router()->go(way == "menu" ? "/admin/users" : "/catalog");
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        QWidget *from = nullptr;
+        if (way == "menu") {
+            auto *list = p.find<ui::RecordList>("recordList");
+            QTRY_VERIFY(list && list->isVisible() && list->model()->rowCount() == 1);
+            from = list;
+        } else {
+            from = p.find<QWidget>("hubTile:/catalog/categories");
+            QTRY_VERIFY(from && from->isVisible());
+        }
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, Qt::Key_Shift); // the keyboard is in use
+        if (way == "tile") {
+            QTest::keyClick(from, Qt::Key_Return);
+        } else if (way == "menu") {
+            QTest::keyClick(from, Qt::Key_Menu);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+            QCOMPARE(menu->activeAction()->text(), QStringLiteral("Permissions"));
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(p.find<QWidget>("navTile:/tags"), Qt::LeftButton);
+        }
+        const QString path = way == "tile" ? "/catalog/categories" : way == "menu" ? "/admin/users/u1/permissions" : "/tags";
+        QTRY_COMPARE(p.router()->currentPath(), path);
+        QWidget *page = p.router()->currentPage();
+        if (way == "tile") {
+            QTRY_COMPARE(p.app->focusWidget(), p.find<QWidget>("newCategoryName"));
+            QCOMPARE(FocusRing::target(), p.app->focusWidget());
+        } else {
+            // The permissions are still on their way: nothing to take it.
+            QTRY_COMPARE(p.app->focusWidget(), page);
+            QVERIFY(!FocusRing::target());
+            QCOMPARE(page->accessibleName(), way == "menu" ? QStringLiteral("Permissions") : QStringLiteral("Tags"));
         }
     }
 

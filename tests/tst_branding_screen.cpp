@@ -37,6 +37,56 @@ QByteArray pngBytes()
     return bytes;
 }
 
+// A PNG of that size, cheap to make: one bit a pixel.
+QByteArray largePng(int side)
+{
+    QImage image(side, side, QImage::Format_Mono);
+    image.fill(1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray largeSvg(int side)
+{
+    return QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%1'>"
+                          "<rect width='%1' height='%1' fill='#34A1DD'/></svg>")
+        .arg(side)
+        .toUtf8();
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header declares side x side pixels (its checksum
+// right, so only the size is wrong with it).
+QByteArray declaredPng(quint32 side)
+{
+    QByteArray png = pngBytes();
+    // The signature (8), the header chunk's length (4) and type (4), then
+    // width and height, big-endian, and three bytes on, its checksum.
+    QByteArray ihdr = png.mid(12, 4 + 13);
+    for (int i = 0; i < 4; ++i) {
+        ihdr[4 + i] = char(side >> (24 - 8 * i));
+        ihdr[8 + i] = char(side >> (24 - 8 * i));
+    }
+    const quint32 crc = crc32(ihdr);
+    png.replace(12, ihdr.size(), ihdr);
+    for (int i = 0; i < 4; ++i)
+        png[12 + 17 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
 } // namespace
 
 class BrandingScreenTest : public QObject {
@@ -66,7 +116,11 @@ class BrandingScreenTest : public QObject {
 
 private slots:
     void init() { f = std::make_unique<ScreenFixture>(); }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        f.reset();
+        LogoPreview::setDeadlineMs(LogoPreview::kDeadlineMs);
+    }
 
     void resolved_data()
     {
@@ -220,6 +274,50 @@ private slots:
         const qsizetype before = f->server.requests().size();
         QTest::keyClick(f->screen(), Qt::Key_Return);
         QCOMPARE(f->server.requests().size(), before);
+    }
+
+    // Logos far larger than the box still show, read at the box's size;
+    // one that no decoder should attempt is refused.
+    void largeLogos_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("mime");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("5600 x 5600 PNG") << largePng(5600) << QByteArray("image/png") << true;
+        QTest::newRow("5600 x 5600 SVG") << largeSvg(5600) << QByteArray("image/svg+xml") << true;
+        QTest::newRow("declares 60000 x 60000") << declaredPng(60'000) << QByteArray("image/png") << false;
+    }
+    void largeLogos()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, mime);
+        QFETCH(bool, shows);
+        f->server.on("GET", "/api/v1/uploads/big", Scripted::raw(200, bytes, mime));
+        open();
+        QTRY_COMPARE(preview()->shown(), Shown::image);
+        type(QStringLiteral("/api/v1/uploads/big"));
+        QTRY_COMPARE(preview()->shown(), shows ? Shown::image : Shown::failed);
+        if (!shows)
+            return;
+        // Square, as tall as the box's inside at most.
+        const QSize size = preview()->image().size();
+        QVERIFY2(size.height() <= LogoPreview::kMaxShown.height() && size.width() == size.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        grabToPng(f->screen(), QStringLiteral("branding-large-") + (mime.contains("svg") ? "svg" : "png"));
+    }
+
+    // A host that sends a byte now and then, never silent for long, is cut
+    // off at the deadline.
+    void tricklingHost()
+    {
+        LogoPreview::setDeadlineMs(400);
+        f->server.on("GET", "/api/v1/uploads/slow.png", Scripted::trickle(pngBytes(), "image/png", 50));
+        open();
+        QTRY_COMPARE(preview()->shown(), Shown::image);
+        type(QStringLiteral("/api/v1/uploads/slow.png"));
+        QCOMPARE(preview()->shown(), Shown::loading);
+        QTRY_COMPARE(preview()->shown(), Shown::failed);
+        QVERIFY(f->server.waitForAllClosed());
     }
 
     void pictures()

@@ -10,6 +10,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/json_table.h"
 #include "widgets/list_controls.h"
+#include "widgets/server_text.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -171,6 +172,11 @@ private Q_SLOTS:
                           R"("arr":[1,"x",null,2.0],"deep":{"a":null,"b":{"c":[]}}}])")
             << QStringList{"f", "e", "i", "neg", "t", "w", "arr", "deep"}
             << QStringList{"2.0|1000.0|7|-0.5|a text|{unit: kg, value: 4.5}|[1, x, null, 2.0]|{a: null, b: {c: []}}"};
+        QTest::newRow("integers past 64 bits keep their digits")
+            << QByteArray(R"([{"big":100000000000000000000,"neg":-123456789012345678901,)"
+                          R"("in":{"v":18446744073709551616},"max":18446744073709551615}])")
+            << QStringList{"big", "neg", "in", "max"}
+            << QStringList{"100000000000000000000|-123456789012345678901|{v: 18446744073709551616}|18446744073709551615"};
         QTest::newRow("column names as text")
             << QByteArray(R"({"columns":["id",5],"rows":[{"id":"x","5":"five"}]})") << QStringList{"id", "5"}
             << QStringList{"x|five"};
@@ -194,6 +200,76 @@ private Q_SLOTS:
             QVERIFY(f->find<ui::JsonTable>("rowsTable")->columnWidth(c) <= ui::JsonTable::kMaxColumnWidth);
         QCOMPARE(rowRequests(), QList<QByteArray>{"GET /api/v1/admin/data-browser/tables/users?limit=50&offset=0"});
         QVERIFY(!more()->isVisibleTo(f->screen()));
+    }
+
+    // Pages too wide or too long to show whole: the first columns and a
+    // note of how many there are, a cell's start.
+    void hugeShapes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("note"); // empty: none shown
+        QTest::addColumn<QStringList>("firstColumns");
+        QTest::addColumn<QString>("lastCell"); // of the first row
+        Json wide = Json::object();
+        for (int i = 0; i < 10'000; ++i)
+            wide[numbered("c", i)] = i;
+        QTest::newRow("10,000 columns") << toJsonBytes(Json::array({wide, wide}))
+                                        << "Showing the first 200 of 10,000 columns." << QStringList{"c0", "c1"}
+                                        << "199";
+        Json names = Json::array();
+        for (int i = 0; i < 100'000; ++i)
+            names.push_back(numbered("c", i));
+        QTest::newRow("100,000 columns named")
+            << toJsonBytes(Json{{"columns", names}, {"rows", Json::array({{{"c199", "last"}}})}})
+            << "Showing the first 200 of 100,000 columns." << QStringList{"c0", "c1"} << "last";
+        const std::string megabyte(1 << 20, 'x');
+        const QString start = QString(ui::JsonTableModel::kCellChars - 1, u'x') + QChar(0x2026);
+        QTest::newRow("a cell of a megabyte") << toJsonBytes(Json::array({{{"id", 1}, {"note", megabyte}}})) << ""
+                                              << QStringList{"id", "note"} << start;
+        QTest::newRow("a nested megabyte")
+            << toJsonBytes(Json::array({{{"id", 1}, {"deep", {{"a", Json::array({megabyte})}}}}})) << ""
+            << QStringList{"id", "deep"} << QStringLiteral("{a: [") + start.mid(5);
+    }
+    void hugeShapes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, note);
+        QFETCH(QStringList, firstColumns);
+        QFETCH(QString, lastCell);
+        open();
+        f->server.on("GET", kTables + "/users", rawJson(body));
+        choose(QStringLiteral("users"));
+        QTRY_COMPARE(shown("rowsArea"), QStringLiteral("content"));
+        QCOMPARE(this->columns().mid(0, 2), firstColumns);
+        QVERIFY(model()->columnCount() <= ui::JsonTableModel::kMaxColumns);
+        QCOMPARE(row(0).last(), lastCell);
+        QCOMPARE(f->visible(QStringLiteral("columnsNote")), !note.isEmpty());
+        if (!note.isEmpty())
+            QCOMPARE(f->text(QStringLiteral("columnsNote")), note);
+        QCoreApplication::processEvents();
+        grabToPng(f->screen(), QStringLiteral("data-browser-") + QString::fromLatin1(QTest::currentDataTag())
+                                                                    .replace(u' ', u'-').remove(u','));
+    }
+
+    // A table of a long name shows its start in the drop-down; the rows
+    // asked for are those of the whole name.
+    void longTableName()
+    {
+        const QString name = QString(40'000, u't');
+        open(Json::array({name.toStdString()}));
+        ui::Dropdown *d = dropdown();
+        QVERIFY(d->itemText(0).size() <= ui::kLineChars);
+        f->server.on("GET", kTables + "/" + name.toLatin1(), Scripted::json(rowsOf(1)));
+        d->setFocus();
+        QTest::keyClick(d, Qt::Key_F4);
+        QAbstractItemView *list = d->view();
+        QTRY_VERIFY(list->isVisible());
+        while (list->currentIndex().row() != 0)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(shown("rowsArea"), QStringLiteral("content"));
+        QCOMPARE(rowRequests(),
+                 QList<QByteArray>{"GET /api/v1/admin/data-browser/tables/" + name.toLatin1() + "?limit=50&offset=0"});
     }
 
     void pageFailure_data()

@@ -239,6 +239,25 @@ private Q_SLOTS:
         QCOMPARE(list()->visualRect(list()->model()->index(1, 0)).top(), below);
     }
 
+    // A result shows its numbers as the server wrote them, digits past 64
+    // bits included.
+    void resultKeepsItsDigits()
+    {
+        f->server.on("GET", commandsPath("o1", "r1"),
+                     Scripted::raw(200,
+                                   "[{\"command_type\":\"inventory\",\"status\":\"completed\","
+                                   "\"result\":{\"epc_sum\":100000000000000000000,\"f\":2.0}}]",
+                                   "application/json"));
+        showScreen();
+        choose(0);
+        QTRY_COMPARE(list()->model()->rowCount(), 1);
+        clickItem(list(), 0, list()->visualRect(list()->model()->index(0, 0)).topLeft() + QPoint(200, 20));
+        QTRY_VERIFY(list()->isOpen(0));
+        auto *box = qobject_cast<ui::TextView *>(list()->detailOf(0));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("{\n  \"epc_sum\": 100000000000000000000,\n  \"f\": 2.0\n}"));
+    }
+
     // Pages of 50: a full page offers "Load more", which skips the records
     // held; a shorter page ends the paging. An open row stays open with its
     // record while a page is appended.

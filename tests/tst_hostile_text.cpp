@@ -5,9 +5,16 @@
 // Markup shows literally (and an <img> is never loaded), a right-to-left
 // override cannot turn a name round, and a megabyte in a tooltip shows its
 // start.
+//
+// Texts of a megabyte (words, one unbroken word, zero-width spaces,
+// right-to-left words) in a row, a card, a detail title and a tooltip: each
+// shows its start, laid out from no more than that, while the record keeps
+// the whole text and a save sends it whole.
 
 #include "screens/data_browser_screen.h"
+#include "screens/tag_categories_screen.h"
 #include "screens/tag_detail_screen.h"
+#include "screens/tag_templates_screen.h"
 #include "screens/tags_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
@@ -15,12 +22,14 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/facts_grid.h"
 #include "widgets/json_table.h"
+#include "widgets/record_grid.h"
 #include "widgets/record_list.h"
 #include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractItemModelTester>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QTest>
@@ -42,6 +51,18 @@ const QByteArray kTag = "/organizations/o1/tags/t1";
 const QByteArray kTags = "/organizations/o1/tags/paginated";
 
 const QString kRlo = QString(QChar(0x202E));
+const QByteArray kCategories = "/organizations/o1/tag-categories/";
+const QByteArray kTemplates = "/organizations/o1/tag-templates/";
+
+Json category(const QString &id, const QString &name)
+{
+    return {{"id", id}, {"organisation_id", "o1"}, {"name", name.toStdString()}, {"is_default", false}};
+}
+
+Json tagTemplate(const QString &id, const QString &name)
+{
+    return {{"id", id}, {"organisation_id", "o1"}, {"name", name.toStdString()}, {"tag_type", "TEMPERATURE"}};
+}
 
 // A named pipe nobody writes to: whoever opens it for reading blocks until
 // a writer comes. The watcher is that writer, so a read would not hang the
@@ -177,6 +198,17 @@ class HostileTextTest : public QObject {
                                           << lines.mid(0, ui::kToolTipLines).join(u'\n') + QChar(0x2026);
     }
 
+    // Texts of a megabyte, each hard on text layout in its own way.
+    void hugeTexts()
+    {
+        QTest::addColumn<QString>("sent");
+        const qsizetype megabyte = qsizetype(1) << 20;
+        QTest::newRow("words") << QStringLiteral("word ").repeated(megabyte / 5);
+        QTest::newRow("without spaces") << QString(megabyte, u'w');
+        QTest::newRow("zero-width spaces") << QString(megabyte, QChar(0x200B));
+        QTest::newRow("right-to-left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ").repeated(megabyte / 5);
+    }
+
     bool withPipe(QString &sent, QString &seen) const
     {
         if (!sent.contains(QLatin1String("{pipe}")))
@@ -244,7 +276,7 @@ private Q_SLOTS:
     }
 
     void databaseCell_data() { tooltipTexts(); }
-    // A cell of the database browser: its text drawn as one line, its
+    // A cell of the database browser: its start drawn as one line, its
     // tooltip (an item view's Qt::ToolTipRole) as sent, up to its length.
     void databaseCell()
     {
@@ -263,7 +295,9 @@ private Q_SLOTS:
         QTest::keyClick(tables, Qt::Key_Down);
         auto *table = f->find<ui::JsonTable>("rowsTable");
         QTRY_COMPARE(table->tableModel()->rowCount(), 1);
-        QCOMPARE(table->tableModel()->index(0, 1).data().toString(), sent);
+        // The cell holds the start a one-line cell can show.
+        QCOMPARE(table->tableModel()->index(0, 1).data().toString(),
+                 ui::shownText(sent, ui::JsonTableModel::kCellChars));
         const QRect cell = table->visualRect(table->tableModel()->index(0, 1));
         QCOMPARE(hover(table->viewport(), cell.center()), seen);
         QVERIFY2(!fifo->opened(), "a tooltip opened the file its markup names");
@@ -339,6 +373,108 @@ private Q_SLOTS:
         };
         QCOMPARE(nameCell(first), nameCell(second));
         QVERIFY(!fifo->opened());
+    }
+
+    void hugeRow_data() { hugeTexts(); }
+    // A row lays out the start of a megabyte, and draws what a row holding
+    // only that start draws; the record keeps the whole name.
+    void hugeRow()
+    {
+        QFETCH(QString, sent);
+        const QString start = ui::shownLine(sent);
+        QVERIFY(start.size() <= ui::kLineChars && sent.startsWith(start.chopped(1)));
+        f->server.on("GET", kCategories, Scripted::json(Json::array({category("c1", sent), category("c2", start)})));
+        f->signIn();
+        f->show(new TagCategoriesScreen);
+        auto *list = f->find<ui::RecordList>("recordList");
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QCoreApplication::processEvents();
+        auto *model = static_cast<ui::RecordListModel<TagCategory> *>(list->recordModel());
+        QCOMPARE(model->record(0).name, sent);
+        QCOMPARE(model->rowSpec(0).cells.at(0).text, start);
+        QVERIFY(model->index(0).data(Qt::AccessibleTextRole).toString().size() <= ui::kLineChars);
+        const auto row = [&](int r) {
+            const QRect rect = list->visualRect(model->index(r));
+            return picture(list->viewport(), QRect(rect.left(), rect.top() + 4, rect.width(), rect.height() - 8));
+        };
+        QCOMPARE(row(0), row(1));
+        grabToPng(f->screen(), QStringLiteral("huge-row-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
+    void hugeCard_data() { hugeTexts(); }
+    // A card of the template grid: the same for its title.
+    void hugeCard()
+    {
+        QFETCH(QString, sent);
+        const QString start = ui::shownLine(sent);
+        f->server.on("GET", kTemplates,
+                     Scripted::json(Json::array({tagTemplate("tp1", sent), tagTemplate("tp2", start)})));
+        f->signIn();
+        f->show(new TagTemplatesScreen);
+        auto *grid = f->find<ui::RecordGrid>("recordGrid");
+        QTRY_COMPARE(grid->model()->rowCount(), 2);
+        QCoreApplication::processEvents();
+        auto *model = static_cast<ui::RecordListModel<TagTemplate> *>(grid->recordModel());
+        QCOMPARE(model->record(0).name, sent);
+        QCOMPARE(model->cardSpec(0).title, start);
+        const QRect first = grid->cardGeometry(0).title, second = grid->cardGeometry(1).title;
+        QCOMPARE(first.size(), second.size());
+        QCOMPARE(picture(grid->viewport(), first), picture(grid->viewport(), second));
+        grabToPng(f->screen(), QStringLiteral("huge-card-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
+    void hugeTitle_data() { hugeTexts(); }
+    // The tag detail's title holds the start of the name and draws what a
+    // title holding only that draws; resting on it shows the start of the
+    // name as a tooltip.
+    void hugeTitle()
+    {
+        QFETCH(QString, sent);
+        const Json tag = {{"id", "t1"}, {"name", sent.toStdString()}, {"epcid", "E1"}};
+        f->server.on("GET", kTag, Scripted::json(tag));
+        f->server.on("GET", "/tags/t1/readings", Scripted::json(Json::array()));
+        f->server.on("GET", "/tags/t1/alerts", Scripted::json(Json::array()));
+        f->server.on("GET", "/organizations/o1/tags/t1/events", Scripted::json(Json::array()));
+        f->signIn();
+        auto *screen = f->show(new TagDetailScreen(QStringLiteral("t1"), std::nullopt));
+        QTRY_VERIFY(screen->record().hasValue());
+        QCOMPARE(screen->record().get().name, sent);
+        auto *title = f->find<ui::TextLabel>("tagName");
+        QTRY_COMPARE(title->text(), ui::shownText(sent));
+        QVERIFY(title->text().size() <= ui::kShownChars);
+        QCoreApplication::processEvents();
+        ui::TextLabel reference(ui::shownText(sent), title->font(), Role::textStrong, screen);
+        reference.setElided(true);
+        reference.setGeometry(title->geometry());
+        QCOMPARE(picture(title), picture(&reference));
+
+        QString tip = sent.left(ui::kToolTipChars) + QChar(0x2026);
+        QCOMPARE(hover(title), tip.remove(QChar(0x200B)));
+    }
+
+    void hugeSaved_data() { hugeTexts(); }
+    // Renaming a category of a megabyte: the field holds the whole name,
+    // and what is sent is the whole name with the user's edit.
+    void hugeSaved()
+    {
+        QFETCH(QString, sent);
+        f->server.on("GET", kCategories, Scripted::json(Json::array({category("c1", sent)})));
+        f->server.on("PUT", kCategories + "c1", Scripted::json(category("c1", sent + "2")));
+        f->signIn();
+        f->show(new TagCategoriesScreen);
+        auto *list = f->find<ui::RecordList>("recordList");
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QCoreApplication::processEvents();
+        clickAction(list, 0, 0);
+        RenameCategoryDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f->screen()->findChild<RenameCategoryDialog *>()) && dialog->isVisible());
+        QLineEdit *field = dialog->field();
+        QCOMPARE(field->text(), sent);
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_2);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(f->server.waitUntilDelivered("PUT /api/v1" + kCategories + "c1"));
+        QCOMPARE(jsonString(f->server.last().json()["name"]), sent + "2");
     }
 
     void deleteSentence_data() { hostileTexts(); }

@@ -6,6 +6,7 @@
 
 #include "screens/licence_dialogs.h"
 #include "screens/licenses_screen.h"
+#include "widgets/server_text.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -561,9 +562,9 @@ private Q_SLOTS:
         ui::FormDialog *d = decision == "approve" ? static_cast<ui::FormDialog *>(dialog<ApproveRequestDialog>())
                                                   : dialog<RejectRequestDialog>();
         QCOMPARE(d->findChild<QLabel *>("dialogSentence")->text(),
-                 decision == "approve"
-                     ? "Approve the license request from \"Sofia\"? Leave the overrides blank to use the requested values."
-                     : "Reject the license request from \"Sofia\"?");
+                 decision == "approve" ? "Approve the license request from \"" + ui::isolated("Sofia")
+                                             + "\"? Leave the overrides blank to use the requested values."
+                                       : "Reject the license request from \"" + ui::isolated("Sofia") + "\"?");
         for (const QString &e : entries) {
             QWidget *c = d->control(e.section('=', 0, 0).toStdString());
             if (auto *plain = qobject_cast<QPlainTextEdit *>(c)) {

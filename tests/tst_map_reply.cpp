@@ -7,6 +7,7 @@
 #include "api/map_reply.h"
 #include "api/reply.h"
 #include "fuzz/map_outcome.h"
+#include "support/test_util.h"
 
 #include <QTest>
 
@@ -169,15 +170,21 @@ void TestMapReply::bothReadersEndAlike()
     // escapes and UTF-8 sequences. Only a success reaches the pipe.
     if (status < 200 || status > 299)
         return;
-    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64), body.size()}) {
-        http::BodyPipe pipe{size_t(piece)};
-        pipe.begin(type);
-        for (qsizetype at = 0; at < body.size(); at += piece)
-            pipe.push(body.constData() + at, size_t(std::min(piece, body.size() - at)));
-        pipe.finish();
-        QVERIFY(pipe.waitBegun());
-        const QString fed = test::mapOutcome([&] { return reply::mapTags(pipe); });
-        QVERIFY2(fed == tree, qPrintable(QStringLiteral("in pieces of %1: %2").arg(piece).arg(fed)));
+    // And the same coded, inflated by the reader as it reads.
+    for (const char *coding : {"", "gzip", "deflate"}) {
+        const QByteArray sent = *coding ? test::coded(body, coding) : body;
+        const std::optional<QByteArray> encoding = *coding ? std::optional<QByteArray>(coding) : std::nullopt;
+        for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64), sent.size()}) {
+            http::BodyPipe pipe{size_t(std::max<qsizetype>(piece, 1))};
+            pipe.begin(type, encoding);
+            for (qsizetype at = 0; at < sent.size(); at += piece)
+                pipe.push(sent.constData() + at, size_t(std::min(piece, sent.size() - at)));
+            pipe.finish();
+            QVERIFY(pipe.waitBegun());
+            const QString fed = test::mapOutcome([&] { return reply::mapTags(pipe); });
+            QVERIFY2(fed == tree,
+                     qPrintable(QStringLiteral("%1 in pieces of %2: %3").arg(QLatin1String(coding)).arg(piece).arg(fed)));
+        }
     }
 }
 

@@ -93,6 +93,52 @@ private Q_SLOTS:
         QCOMPARE(show(_toInt(v)), asInt);
     }
 
+    // The raw viewers' reading: integers past 64 bits keep their digits,
+    // everything else reads as parseJson reads it; written back compact and
+    // indented, and the indented reply text keeps every token as written.
+    void rawNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("compact");
+        QTest::addColumn<QString>("indentedText");
+        QTest::newRow("20 digits") << QByteArray("100000000000000000000") << "100000000000000000000"
+                                   << "100000000000000000000";
+        QTest::newRow("negative, 21 digits") << QByteArray("-123456789012345678901") << "-123456789012345678901"
+                                             << "-123456789012345678901";
+        QTest::newRow("uint64 max stays a number") << QByteArray("18446744073709551615") << "18446744073709551615"
+                                                   << "18446744073709551615";
+        QTest::newRow("an exponent is a float") << QByteArray("1E20") << "1e+20" << "1E20";
+        QTest::newRow("nested")
+            << QByteArray("{\"a\" : [1, 18446744073709551616, {}], \"b\":{\"c\":-99999999999999999999.5}}")
+            << "{\"a\":[1,18446744073709551616,{}],\"b\":{\"c\":-1e+20}}"
+            << "{\n  \"a\": [\n    1,\n    18446744073709551616,\n    {}\n  ],\n  \"b\": {\n    \"c\": "
+               "-99999999999999999999.5\n  }\n}";
+        QTest::newRow("a repeated key keeps its place, the later value")
+            << QByteArray("{\"k\":1,\"j\":2,\"k\":100000000000000000000}") << "{\"k\":100000000000000000000,\"j\":2}"
+            << "{\n  \"k\": 1,\n  \"j\": 2,\n  \"k\": 100000000000000000000\n}";
+        QTest::newRow("strings with brackets and escapes")
+            << QByteArray("[\"a,b:{c}[d]\", \"q\\\"}\", \"\\u00e9\"]") << "[\"a,b:{c}[d]\",\"q\\\"}\",\"\u00e9\"]"
+            << "[\n  \"a,b:{c}[d]\",\n  \"q\\\"}\",\n  \"\\u00e9\"\n]";
+        QTest::newRow("empty containers, blanks inside") << QByteArray("[ { } , [\n] ]") << "[{},[]]"
+                                                         << "[\n  {},\n  []\n]";
+    }
+    void rawNumbers()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, compact);
+        QFETCH(QString, indentedText);
+        const std::string_view utf8(text.constData(), size_t(text.size()));
+        const Json kept = parseJsonKeepingDigits(utf8);
+        QCOMPARE(toJsonText(kept), compact);
+        // The tree's indented form agrees with the text's where no spelling differs.
+        QCOMPARE(toIndentedJson(kept), indentedJsonText(toJsonBytes(kept).toStdString()));
+        QCOMPARE(indentedJsonText(utf8), indentedText);
+        // Refused as parseJson refuses: a syntax error, nothing, too deep.
+        QVERIFY_THROWS_EXCEPTION(FormatError, parseJsonKeepingDigits("[1, 100000000000000000000,]"));
+        QVERIFY_THROWS_EXCEPTION(FormatError, parseJsonKeepingDigits(""));
+        QVERIFY_THROWS_EXCEPTION(FormatError, parseJsonKeepingDigits(std::string(600, '[') + std::string(600, ']')));
+    }
+
     void dates_data()
     {
         QTest::addColumn<QString>("text");

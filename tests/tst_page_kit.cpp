@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
@@ -393,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), big);
         QCOMPARE(f->snack(), "Response copied to clipboard.");
         // Read-only, yet selectable by keyboard; Tab leaves it.
-        QPlainTextEdit *editor = view->editor();
+        QTextEdit *editor = view->editor();
         QVERIFY(editor->isReadOnly());
         QVERIFY(editor->textInteractionFlags() & Qt::TextSelectableByKeyboard);
         QVERIFY(editor->tabChangesFocus());

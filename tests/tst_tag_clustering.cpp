@@ -254,7 +254,8 @@ void TagClusteringTest::positionIndexAnswersAsAScan_data()
 
 // The index gives exactly the tags a scan finds, in list order, and the
 // clusters it makes of them are exactly those of the tags one by one: the
-// same groups in the same order, the same means to the last bit.
+// same groups and members in the same order, the same means (to the last
+// bit for one or two members, else up to the rounding of the sums).
 void TagClusteringTest::positionIndexAnswersAsAScan()
 {
     QFETCH(GeoBounds, view);
@@ -275,17 +276,33 @@ void TagClusteringTest::positionIndexAnswersAsAScan()
     const TagPositionIndex index(tags);
     QVERIFY(index.isFor(tags));
     QCOMPARE(index.inView(view), scan);
+    QCOMPARE(index.countInView(view), scan.size());
     QVERIFY(!TagPositionIndex(QList<MapTag>(tags)).isFor(tags.mid(1)));
-    // From a third of the globe to 5 m and back: cells of the index inside
-    // one cluster cell, and cells cut by cluster cell edges; each view
+    // The rows of a side list of the view, asked for from the top, and by
+    // the tag (the one at the top of a scrolled list), as listed or not.
+    const InViewRows fromTheTop(index, view, scan.size());
+    for (qsizetype row = 0; row < scan.size(); ++row)
+        QCOMPARE(fromTheTop.at(row), scan[row]);
+    QCOMPARE(fromTheTop.at(scan.size()), qsizetype(-1));
+    const InViewRows byTag(index, view, scan.size());
+    for (qsizetype i = tags.size() - 1; i >= 0; i -= 97)
+        QCOMPARE(byTag.rowOf(i), scan.indexOf(i));
+    // From a third of the globe to 5 m and back: groups of the index inside
+    // one cluster cell, and groups cut by cluster cell edges; each view
     // clustered afresh, whatever the one before it was.
     for (const double radiusKm : {15000.0, 2000.0, 300.0, 55.5, 20.0, 0.005, 300.0, 15000.0}) {
-        const QList<Cluster> byIndex = clusterInView(index, scan, radiusKm);
+        const QList<Cluster> byIndex = clusterInView(index, view, radiusKm);
         const QList<Cluster> oneByOne = clusterByRadius(tags, scan, radiusKm);
         QCOMPARE(layout(byIndex), layout(oneByOne));
+        QCOMPARE(clusteredCount(byIndex), scan.size());
         for (qsizetype i = 0; i < byIndex.size(); ++i) {
-            QCOMPARE(byIndex[i].lat, oneByOne[i].lat);
-            QCOMPARE(byIndex[i].lon, oneByOne[i].lon);
+            QCOMPARE(byIndex[i].members.size(), oneByOne[i].members.size());
+            QCOMPARE(byIndex[i].members.first().id, oneByOne[i].members.first().id);
+            // The sums are taken group by group: equal up to their rounding.
+            QVERIFY(qAbs(byIndex[i].lat - oneByOne[i].lat) <= 1e-12 * std::max(1.0, qAbs(oneByOne[i].lat)));
+            QVERIFY(qAbs(byIndex[i].lon - oneByOne[i].lon) <= 1e-12 * std::max(1.0, qAbs(oneByOne[i].lon)));
+            if (byIndex[i].members.size() <= 2)
+                QVERIFY(byIndex[i].lat == oneByOne[i].lat && byIndex[i].lon == oneByOne[i].lon);
         }
     }
 }

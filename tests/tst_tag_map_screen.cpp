@@ -223,6 +223,7 @@ private Q_SLOTS:
     void search_data();
     void search();
     void rowFliesToTheTag();
+    void panKeepsTheListsPlace();
     void relativeTimes_data();
     void relativeTimes();
     void rowShowsNameEpcSeenAndState();
@@ -588,6 +589,38 @@ void TagMapScreenTest::rowFliesToTheTag()
     QCOMPARE(page.f.find<QLineEdit>("searchField")->text(), "freezer");
     QCOMPARE(rowIds(page.screen), (QStringList{"h1", "h2"}));
     QVERIFY(page.f.navigator.log.isEmpty());
+}
+
+// A pan changes the rows in place: the model is never reset, and the tag
+// at the top of a scrolled list stays there while it is in view.
+void TagMapScreenTest::panKeepsTheListsPlace()
+{
+    // 20 rows of 20 tags, south to north in list order.
+    Json tags = Json::array();
+    for (int i = 0; i < 400; ++i)
+        tags.push_back(tagJson(QStringLiteral("g%1").arg(i), QStringLiteral("Grid %1").arg(i), 50 + (i / 20) * 0.01,
+                               8 + (i % 20) * 0.01));
+    MapPage page(tags);
+    QVERIFY(page.loaded(400));
+    TileMapView *map = page.map();
+    map->moveTo({50.1, 8.1}, 10);
+    QCOMPARE(page.counter(), "400 of 400 tags");
+    QSignalSpy resets(page.screen->listModel(), &QAbstractItemModel::modelReset);
+    ui::RecordList *list = page.screen->list();
+    list->scrollTo(page.screen->listModel()->index(300), QAbstractItemView::PositionAtTop);
+    QCOMPARE(page.screen->listModel()->rowId(list->indexAt(QPoint(8, 8)).row()), "g300");
+
+    // North until the view's south edge lies between the tenth and the
+    // eleventh row: the first ten rows leave the view.
+    const GeoBounds before = map->visibleBounds();
+    map->moveTo({map->camera().center.lat + 50.095 - before.south, 8.1}, 10);
+    QCOMPARE(page.counter(), "200 of 400 tags");
+    QStringList north;
+    for (int i = 200; i < 400; ++i)
+        north << QStringLiteral("g%1").arg(i);
+    QCOMPARE(rowIds(page.screen), north);
+    QCOMPARE(page.screen->listModel()->rowId(list->indexAt(QPoint(8, 8)).row()), "g300");
+    QCOMPARE(resets.count(), 0);
 }
 
 void TagMapScreenTest::relativeTimes_data()

@@ -554,6 +554,21 @@ private Q_SLOTS:
             << "format: The server's reply is too large";
         QTest::newRow("corrupt gzip") << Scripted::corruptGzip() << qint64(0)
                                       << "transport: The server's reply could not be decompressed";
+        // Inflated off the UI thread, in every framing servers use.
+        const QByteArray list = bigList(60000);
+        for (const char *coding : {"gzip", "deflate", "bare deflate"})
+            QTest::addRow("big list, %s", coding)
+                << Scripted::raw(200, coded(list, coding), "application/json")
+                       .withHeader("Content-Encoding", QByteArray(coding).split(' ').last())
+                << qint64(0) << "ok array of 60000";
+        QTest::newRow("gzip cut short")
+            << Scripted::raw(200, coded("[1,2,3]", "gzip").chopped(6), "application/json").withHeader("Content-Encoding", "gzip")
+            << qint64(0) << "transport: The server's reply could not be decompressed";
+        QTest::newRow("a coding not asked for")
+            << Scripted::raw(200, "[1,2,3]", "application/json").withHeader("Content-Encoding", "br") << qint64(0)
+            << "transport: The server's reply could not be decompressed";
+        QTest::newRow("identity") << Scripted::raw(200, "[1,2,3]", "application/json").withHeader("Content-Encoding", "identity")
+                                  << qint64(0) << "ok [1,2,3]";
         QTest::newRow("accepted, then closed") << Scripted::closeConnection() << qint64(0)
                                                << "transport: The connection to the server broke off: ";
         QTest::newRow("not HTTP") << Scripted::rawBytes("SSH-2.0-OpenSSH_9.2\r\n") << qint64(0)
@@ -656,6 +671,23 @@ private Q_SLOTS:
         QTest::newRow("Latin-1") << Scripted::raw(200, cafe, "text/plain") << "ok 1 caf\u00e9" << 1;
         QTest::newRow("empty") << Scripted::empty(200) << "type The server sent a reply that is not a list" << 1;
         QTest::newRow("redirected") << Scripted::redirect(302, "/api/v1/elsewhere") << "ok 1 Fridge" << 2;
+        // A coded body is inflated by the reader as it arrives, the ceiling
+        // counting the inflated bytes.
+        QByteArray fleet = "[";
+        for (int i = 0; i < 15000; ++i)
+            fleet += (i ? ",{\"id\":\"" : "{\"id\":\"") + QByteArray::number(i) + "\",\"name\":\"Fridge\",\"last_lat\":1,\"last_lon\":2}";
+        fleet += "]";
+        QVERIFY(fleet.size() < 1024 * 1024);
+        QTest::newRow("gzip") << Scripted::raw(200, coded(fleet, "gzip"), "application/json").withHeader("Content-Encoding", "gzip")
+                              << "ok 15000 Fridge" << 1;
+        QTest::newRow("deflate") << Scripted::raw(200, coded(fleet, "deflate"), "application/json").withHeader("Content-Encoding", "deflate")
+                                 << "ok 15000 Fridge" << 1;
+        QTest::newRow("inflating past the ceiling")
+            << Scripted::raw(200, coded("[" + QByteArray(4 * 1024 * 1024, ' ') + "]", "gzip"), "application/json")
+                   .withHeader("Content-Encoding", "gzip")
+            << "format The server's reply is too large" << 1;
+        QTest::newRow("gzip, corrupt") << Scripted::corruptGzip() << "transport The server's reply could not be decompressed"
+                                       << 1;
     }
 
     void mapReplyAsItArrives()

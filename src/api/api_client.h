@@ -189,6 +189,9 @@ public:
     // and a JSON null sends none.
     QCoro::Task<RawResponse> rawRequest(QString method, QString path,
                                         std::optional<Json> body = std::nullopt) const;
+    // The same with the body already written as JSON (empty: none), so a
+    // body of megabytes is checked and written away from the UI thread.
+    QCoro::Task<RawResponse> rawRequestEncoded(QString method, QString path, QByteArray body) const;
     // Downloads the backup ZIP into the file at `path` (its folders created
     // when missing) and gives the number of bytes written; 120 s for the
     // whole download. The bytes go to disk as they arrive, through a
@@ -244,6 +247,26 @@ private:
     {
         return _sendAs(QByteArrayLiteral("GET"), std::move(path), std::move(query), std::nullopt,
                        _formOf(std::move(form)));
+    }
+    // _getAs for the raw viewers: the form gets the success body parsed with
+    // integers beyond 64 bits kept as written (parseJsonKeepingDigits).
+    template <typename F> auto _getKeepingDigitsAs(QString path, F form, Query query = {}) const
+    {
+        using T = std::decay_t<std::invoke_result_t<F &, Json &&>>;
+        std::function<T(QByteArray &&)> whole = [form = std::move(form)](QByteArray &&text) mutable {
+            return form(text.isEmpty() ? Json()
+                                       : parseJsonKeepingDigits(std::string_view(text.constData(), size_t(text.size()))));
+        };
+        return _sendTextAs<T>(std::move(path), std::move(query), std::move(whole));
+    }
+    template <typename T>
+    QCoro::Task<T> _sendTextAs(QString path, Query query, std::function<T(QByteArray &&)> whole) const
+    {
+        http::Request request = _verbRequest(QByteArrayLiteral("GET"), path, query, std::nullopt);
+        const int timeoutMs = http::timeouts().standardMs;
+        HttpResponse response = co_await http::send(std::move(request), timeoutMs);
+        QCoro::Task<T> decoded = http::decodeTextAs<T>(std::move(response), std::move(whole));
+        co_return co_await std::move(decoded);
     }
     // A GET whose reply is read by a reader of its own (the tag map's, too
     // large for a tree): a success body while it arrives (`read`, on a

@@ -21,7 +21,8 @@ QString under(const char *prefix, const QString &id, const char *rest = "")
 // A reply body read as the API explorer and the backup download read it:
 // by its Content-Type charset, then as JSON, else as plain text.
 struct ParsedBody {
-    std::optional<Json> json;      // the body was JSON
+    std::optional<Json> json;      // the body was JSON (big integers kept)
+    QByteArray jsonText;           // ... and its text
     std::optional<QString> text;   // the body was text but not JSON
     std::exception_ptr failure;    // the body did not decode in its charset
 };
@@ -34,7 +35,8 @@ ParsedBody parseBody(const HttpResponse &response)
         if (utf8.isEmpty())
             return out;
         try {
-            out.json = parseJson(utf8);
+            out.json = parseJsonKeepingDigits(std::string_view(utf8.constData(), size_t(utf8.size())));
+            out.jsonText = utf8;
         } catch (const FormatError &) {
             out.text = QString::fromUtf8(utf8);
         }
@@ -95,10 +97,19 @@ QCoro::Task<Json> ApiClient::dataBrowserRows(QString table, int offset, std::opt
     Query query{{"limit", 50}, {"offset", offset}};
     if (orgId)
         query.append({QStringLiteral("organisation_id"), *orgId});
-    co_return co_await _get(under("/admin/data-browser/tables/", table), std::move(query));
+    co_return co_await _getKeepingDigitsAs(under("/admin/data-browser/tables/", table),
+                                           [](Json &&value) { return std::move(value); }, std::move(query));
 }
 
 QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std::optional<Json> body) const
+{
+    // A JSON null typed as the body means no body at all.
+    QByteArray encoded = body && !body->is_null() ? toJsonBytes(*body) : QByteArray();
+    QCoro::Task<RawResponse> sent = rawRequestEncoded(std::move(method), std::move(path), std::move(encoded));
+    co_return co_await std::move(sent);
+}
+
+QCoro::Task<RawResponse> ApiClient::rawRequestEncoded(QString method, QString path, QByteArray body) const
 {
     // What the user typed is the request: no segment escaping, no query
     // building. The path always starts with "/", so the host stays the
@@ -126,9 +137,8 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
     if (verb == "POST" || verb == "PUT" || verb == "PATCH" || verb == "DELETE") {
         request.method = verb;
         request.headers = _jsonHeaders();
-        // A JSON null typed as the body means no body at all.
-        if (body && !body->is_null())
-            request.body = toJsonBytes(*body);
+        if (!body.isEmpty())
+            request.body = std::move(body);
     } else {
         request.method = "GET";
         request.headers = _headers();
@@ -141,8 +151,10 @@ QCoro::Task<RawResponse> ApiClient::rawRequest(QString method, QString path, std
     ParsedBody parsed = co_await parseBodyAsync(std::move(response));
     if (parsed.failure)
         std::rethrow_exception(parsed.failure);
-    if (parsed.json)
+    if (parsed.json) {
         result.body = std::move(*parsed.json);
+        result.jsonText = std::move(parsed.jsonText);
+    }
     else if (parsed.text)
         result.body = std::move(*parsed.text);
     co_return result;

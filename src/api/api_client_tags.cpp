@@ -192,8 +192,8 @@ QCoro::Task<Json> ApiClient::readerRestart(QString orgId, QString readerId) cons
 QCoro::Task<QList<Json>> ApiClient::readerCommands(QString orgId, QString readerId, int skip) const
 {
     Query query{{"skip", skip}, {"limit", 50}};
-    co_return co_await _getAs(readerPath(orgId, readerId, QStringLiteral("/commands")), reply::rawList,
-                              std::move(query));
+    co_return co_await _getKeepingDigitsAs(readerPath(orgId, readerId, QStringLiteral("/commands")), reply::rawList,
+                                           std::move(query));
 }
 
 } // namespace ruvo

@@ -29,6 +29,8 @@ struct RawResponse {
     // Nothing for an empty body, the JSON value when the body is JSON,
     // else the body's text.
     std::variant<std::monostate, Json, QString> body;
+    // A JSON body as the server wrote it (UTF-8), for showing it so.
+    QByteArray jsonText;
     int statusCode = 0;
 
     bool isEmpty() const { return std::holds_alternative<std::monostate>(body); }

@@ -1,5 +1,7 @@
 #include "api/body_pipe.h"
 
+#include "api/inflate.h"
+
 #include <algorithm>
 
 namespace ruvo::http {
@@ -9,7 +11,14 @@ constexpr size_t kSparePieces = 8;
 
 } // namespace
 
-void BodyPipe::begin(std::optional<QByteArray> contentType)
+BodyPipe::BodyPipe(size_t pieceBytes, size_t behindBytes, qint64 inflatedBytes)
+    : _pieceBytes(pieceBytes), _behindBytes(behindBytes), _inflatedBytes(inflatedBytes)
+{
+}
+
+BodyPipe::~BodyPipe() = default;
+
+void BodyPipe::begin(std::optional<QByteArray> contentType, std::optional<QByteArray> contentEncoding)
 {
     {
         std::lock_guard lock(_mutex);
@@ -18,6 +27,7 @@ void BodyPipe::begin(std::optional<QByteArray> contentType)
         _state = State::begun;
         _began = true;
         _contentType = std::move(contentType);
+        _contentEncoding = std::move(contentEncoding);
     }
     _changed.notify_all();
 }
@@ -123,6 +133,32 @@ std::optional<QByteArray> BodyPipe::contentType() const
 }
 
 bool BodyPipe::next(std::string &piece)
+{
+    if (!_codingKnown) {
+        std::optional<QByteArray> coding;
+        {
+            std::lock_guard lock(_mutex);
+            coding = _contentEncoding;
+        }
+        _inflater = Inflater::forEncoding(coding, _inflatedBytes); // throws for a coding it cannot undo
+        _codingKnown = true;
+    }
+    if (!_inflater)
+        return _nextRaw(piece);
+    // Inflated on this thread, a piece at a time, whatever one travelled
+    // piece inflates to.
+    piece.clear();
+    while (!_inflater->drain(piece, _pieceBytes)) {
+        if (!_nextRaw(_raw)) {
+            _inflater->finish();
+            return false;
+        }
+        _inflater->feed(_raw.data(), _raw.size());
+    }
+    return true;
+}
+
+bool BodyPipe::_nextRaw(std::string &piece)
 {
     std::unique_lock lock(_mutex);
     _changed.wait(lock, [this] { return _state != State::begun || !_pieces.empty(); });

@@ -202,6 +202,11 @@ void Exchange::start(int timeoutMs, bool untilHeaders)
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    // Inflating is the reader's work, off this (the UI) thread: the body
+    // comes as it travelled, and is inflated by http::send on a worker or by
+    // the pipe's reader. A download is inflated here as it is written.
+    if (!_request.download)
+        curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     // One socket event reads one buffer: with curl's 16 KB a 25 MB reply
     // takes some 1,600 turns of the UI thread's event loop (the first open
     // of a 120,000-tag map measured 10 % faster with 512 KB).
@@ -347,7 +352,8 @@ size_t Exchange::header(const char *data, size_t n)
         }
         if (piping()) {
             _pipeBegun = true;
-            _request.pipe->begin(headerIn(_headers, "content-type")); // to the reader: never held here
+            // To the reader: never held here.
+            _request.pipe->begin(headerIn(_headers, "content-type"), headerIn(_headers, "content-encoding"));
         }
         return n;
     }

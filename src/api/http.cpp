@@ -1,6 +1,7 @@
 #include "api/http.h"
 
 #include "api/curl_exchange.h"
+#include "api/inflate.h"
 #include "api/url.h"
 #include "core/errors.h"
 
@@ -193,6 +194,22 @@ QThreadPool *readerPool()
     return pool;
 }
 
+// The answer with its body as the server meant it: a coded body inflated
+// on a worker thread, the ceiling counting the inflated bytes.
+QCoro::Task<HttpResponse> asMeant(HttpResponse response)
+{
+    const std::optional<QByteArray> coding = response.header("Content-Encoding");
+    const qint64 ceiling = limits().maxBodyBytes;
+    if (response.body.isEmpty() || !Inflater::forEncoding(coding, ceiling))
+        co_return response;
+    std::function<QByteArray()> work = [body = std::move(response.body), coding, ceiling] {
+        return inflateBody(body, coding, ceiling);
+    };
+    QCoro::Task<QByteArray> task = computeOnWorker(std::move(work));
+    response.body = co_await std::move(task);
+    co_return response;
+}
+
 } // namespace
 
 Timeouts &timeouts()
@@ -298,14 +315,19 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
         response.body = exchange->takeBody();
         exchange.reset();
 
+        // A download's body was inflated as it was written (curl does it).
+        const bool coded = !request.download;
         const std::optional<QByteArray> location = response.header("Location");
-        if (!request.followRedirects || !isRedirect(response.status) || !location)
-            co_return response;
-        const QUrl target = url.resolved(QUrl::fromEncoded(location->trimmed()));
         // Another origin is not followed: the 3xx is the answer, and the
         // token stays with the server it was meant for.
-        if (!target.isValid() || !sameOrigin(url, target))
-            co_return response;
+        const QUrl target = location ? url.resolved(QUrl::fromEncoded(location->trimmed())) : QUrl();
+        if (!request.followRedirects || !isRedirect(response.status) || !location || !target.isValid()
+            || !sameOrigin(url, target)) {
+            if (!coded)
+                co_return response;
+            QCoro::Task<HttpResponse> meant = asMeant(std::move(response));
+            co_return co_await std::move(meant);
+        }
         if (hop >= limits().maxRedirects)
             throw TransportError(QStringLiteral("The server redirected too many times"));
         // As browsers do: 303, and 301/302 after a POST, continue as a GET

@@ -85,8 +85,10 @@ struct Limits {
     // A reply body past this (after decompression) is a FormatError, and
     // receiving stops there.
     qint64 maxBodyBytes = 512LL * 1024 * 1024;
-    // Bodies larger than this are decoded on a worker thread.
-    qint64 workerDecodeBytes = 1024 * 1024;
+    // Bodies larger than this are decoded on a worker thread: parsing and
+    // reading 64 KB into records takes well under a millisecond, a megabyte
+    // tens of them.
+    qint64 workerDecodeBytes = 64 * 1024;
     int maxRedirects = 10;
     // A reader of a body as it arrives that is this far behind holds the
     // transfer back until it has caught up halfway.
@@ -103,7 +105,8 @@ QNetworkAccessManager *manager();
 bool isUsableToken(const QString &token);
 
 // Sends the request and completes with the response, whatever its status
-// (a redirect to another origin comes back as the 3xx it is). Throws
+// (a redirect to another origin comes back as the 3xx it is), its body
+// inflated on a worker thread when it came in a content coding. Throws
 // ArgumentError when the request cannot be sent as asked (nothing goes
 // out), TimeoutError when the time runs out, TransportError when no whole
 // HTTP reply arrives (refused, broken off, reset, TLS failure, a body that
@@ -185,7 +188,7 @@ template <typename T>
 QCoro::Task<T> sendReadingAsItArrives(Request request, int timeoutMs, std::function<T(BodyPipe &)> read,
                                       std::function<T(QByteArray &&)> whole)
 {
-    auto pipe = std::make_shared<BodyPipe>(BodyPipe::kPieceBytes, limits().readerLagBytes);
+    auto pipe = std::make_shared<BodyPipe>(BodyPipe::kPieceBytes, limits().readerLagBytes, limits().maxBodyBytes);
     request.pipe = pipe;
     std::function<std::optional<T>()> reading = [pipe, read = std::move(read)]() -> std::optional<T> {
         if (!pipe->waitBegun())

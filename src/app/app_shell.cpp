@@ -7,6 +7,7 @@
 #include "theme/focus_ring.h"
 #include "widgets/brand_mark.h"
 #include "widgets/icons.h"
+#include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractItemView>
@@ -570,6 +571,7 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
     _parts->signOut = iconButton(QStringLiteral("signOutButton"), footer);
     _parts->signOut->setIcon(ui::themedIcon(QStringLiteral("logout"), Role::textSecondary));
     _parts->signOut->setToolTip(QStringLiteral("Sign out"));
+    _parts->signOut->setAccessibleName(QStringLiteral("Sign out")); // an icon: named as its tooltip
     connect(_parts->signOut, &QToolButton::clicked, this, [state] { state->logout(); });
     userRow->addWidget(_parts->signOut);
     foot->addLayout(userRow);
@@ -631,12 +633,16 @@ void AppShell::_refresh()
     if (!_parts->entries->focused())
         _parts->entries->setTabStop(selected ? selected : _parts->tiles.first());
     _parts->title->setText(_titleForPath(path));
+    // A page is named by its place, should a screen reader rest on it.
+    if (QWidget *page = _router->currentPage(); page && page->accessibleName().isEmpty())
+        page->setAccessibleName(_titleForPath(path));
 
     const bool dark = _state->themeMode() == ThemeMode::dark;
     _parts->themeToggle->setIcon(ui::themedIcon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"),
                                                 Role::textSecondary));
     _parts->themeToggle->setToolTip(dark ? QStringLiteral("Switch to light mode")
                                          : QStringLiteral("Switch to dark mode"));
+    _parts->themeToggle->setAccessibleName(_parts->themeToggle->toolTip());
 
     const auto &orgs = _state->organisations();
     _parts->orgBox->setVisible(!orgs.isEmpty());
@@ -645,8 +651,10 @@ void AppShell::_refresh()
         const QSignalBlocker block(combo);
         combo->clear();
         const QIcon business = ui::themedIcon(QStringLiteral("business"), ui::Tint::rgba(brand::accent));
+        // An entry holds what it shows of a name (the box measures every
+        // entry as its list opens); the organisation is taken by index.
         for (const Organisation &o : orgs)
-            combo->addItem(business, o.name);
+            combo->addItem(business, ui::shownLine(o.name));
         int current = -1;
         if (const auto &org = _state->currentOrg()) {
             for (qsizetype i = 0; i < orgs.size(); ++i) {

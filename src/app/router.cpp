@@ -1,5 +1,11 @@
 #include "app/router.h"
 
+#include "theme/focus_ring.h"
+#include "widgets/page_title_row.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QUrl>
 
 #include <QLabel>
@@ -59,6 +65,52 @@ Router::~Router()
 QWidget *Router::view() const
 {
     return _view;
+}
+
+bool Router::focusInPages() const
+{
+    if (!_pages)
+        return false;
+    // A pop-up menu of a page (a row's actions) counts as the page.
+    for (const QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w == _pages)
+            return true;
+        if (w->isWindow() && w->windowType() != Qt::Popup)
+            return false;
+    }
+    return false;
+}
+
+void Router::holdFocus()
+{
+    // On the page stack itself (no ring) while the pages change: Qt would
+    // pass the focus of a page that goes to the next control of the
+    // window, a sidebar entry as likely as not, ringed as if Tab had taken
+    // it there.
+    _pages->setFocus(Qt::OtherFocusReason);
+}
+
+void Router::settleFocus(QWidget *page, bool keyboard)
+{
+    // Named for a screen reader by its own title, should it hold the focus
+    // (the shell names every page by the title of its place).
+    if (const auto *header = page->findChild<ui::PageTitleRow *>(); header && !header->title()->text().isEmpty())
+        page->setAccessibleName(header->title()->text());
+    page->setFocus(Qt::OtherFocusReason);
+    if (!keyboard)
+        return;
+    // Opened by the keyboard: its first control, once the page is laid out
+    // and its controls shown, by the page's own Tab order.
+    QPointer<QWidget> guard(page);
+    QTimer::singleShot(0, page, [guard] {
+        if (!guard || !guard->hasFocus())
+            return; // the user has moved on
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(guard, &tab);
+        const QWidget *now = QApplication::focusWidget();
+        if (guard && (!now || !guard->isAncestorOf(now)))
+            guard->setFocus(Qt::OtherFocusReason); // nothing to take it yet
+    });
 }
 
 QString Router::pathOf(const QString &location)
@@ -136,6 +188,10 @@ bool Router::pop()
 {
     if (!canPop())
         return false;
+    const bool focusHere = focusInPages();
+    const bool keyboard = FocusRing::keyboardInUse();
+    if (focusHere)
+        holdFocus();
     Page top = _stack.takeLast();
     if (top.widget) {
         _pages->removeWidget(top.widget);
@@ -144,6 +200,8 @@ bool Router::pop()
     _pages->setCurrentWidget(_stack.last().widget);
     _location = _stack.last().location;
     Q_EMIT locationChanged();
+    if (focusHere && _pages && currentPage() && _pages->isAncestorOf(currentPage()))
+        settleFocus(currentPage(), keyboard);
     return true;
 }
 
@@ -163,6 +221,8 @@ void Router::navigate(QString location, Attached attached, Mode mode)
         return;
     }
     _navigating = true;
+    const bool focusHere = focusInPages();
+    const bool keyboard = FocusRing::keyboardInUse();
     if (auto target = redirected(location)) {
         location = *target;
         mode = Mode::Replace;
@@ -186,6 +246,8 @@ void Router::navigate(QString location, Attached attached, Mode mode)
             _view->addWidget(_shell);
             mode = Mode::Replace;
         }
+        if (focusHere)
+            holdFocus();
         // A replace to the location already shown keeps its page (it may
         // hold what the user has not dismissed yet, such as one-time codes);
         // only the pages below it go.
@@ -223,6 +285,8 @@ void Router::navigate(QString location, Attached attached, Mode mode)
     _location = location;
     _navigating = false;
     Q_EMIT locationChanged();
+    if (focusHere && _shell && currentPage() && _pages->isAncestorOf(currentPage()))
+        settleFocus(currentPage(), keyboard);
     if (_pending) {
         auto [next, nextAttached] = std::move(*_pending);
         _pending.reset();

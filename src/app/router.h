@@ -96,6 +96,12 @@ private:
     const Route *find(const QString &path, QString *id) const;
     void showTopLevel(QWidget *page);
     void clearShell();
+    // Whether the keyboard focus is on a page of the shell.
+    bool focusInPages() const;
+    void holdFocus();
+    // A page took the place of the one that held the focus: it takes the
+    // focus, and its first control when the keyboard was in use.
+    void settleFocus(QWidget *page, bool keyboard);
 
     QList<Route> _routes;
     ShellBuilder _shellBuilder;

@@ -1,6 +1,11 @@
 #pragma once
 // The one decoded JSON value of the program: member order kept, integers
 // kept apart from floating-point numbers, top-level scalars accepted.
+// Objects keep their members in order and find them through a hash index
+// (core/json_object.h), so reading a reply costs time linear in its size
+// whatever the shape of its objects.
+
+#include "core/json_object.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,7 +13,7 @@
 
 namespace ruvo {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<json_detail::OrderedObject>;
 
 // Strict parse: anything that is not one JSON text (white space alone
 // included) throws FormatError. The input must already be UTF-8.
@@ -36,6 +41,21 @@ struct JsonNesting {
 // failJsonText for a text whose nesting was followed piece by piece.
 [[noreturn]] void failJsonText(const JsonNesting &nesting);
 
+// parseJson for the raw viewers (table rows, command results): an integer
+// too large for 64 bits keeps the digits the server wrote, as a big-integer
+// value that the writers below write back as those digits (parseJson reads
+// it as the nearest double, which would show 100000000000000000000 as
+// 1e+20). The model readers take numbers from parseJson.
+Json parseJsonKeepingDigits(std::string_view utf8);
+// A big-integer value of parseJsonKeepingDigits, and its digits.
+bool isBigInteger(const Json &value);
+QString bigIntegerDigits(const Json &value);
+
+// A JSON text indented by two spaces a level, every string and number kept
+// as written (escapes, exponents, digits beyond 64 bits). The text must be
+// valid JSON (parsed before); white space between tokens is replaced.
+QString indentedJsonText(std::string_view utf8);
+
 // Compact JSON text (no spaces), non-ASCII written as it is.
 QByteArray toJsonBytes(const Json &value);
 QString toJsonText(const Json &value);
@@ -55,10 +75,10 @@ QString jsonString(const Json &value);
 // Json{{"name", name}}.
 namespace nlohmann {
 template <> struct adl_serializer<QString> {
-    static void to_json(ordered_json &j, const QString &s) { j = s.toStdString(); }
-    static void to_json(json &j, const QString &s) { j = s.toStdString(); }
-    static void from_json(const ordered_json &j, QString &s) {
-        s = QString::fromStdString(j.get<std::string>());
+    template <typename BasicJson> static void to_json(BasicJson &j, const QString &s) { j = s.toStdString(); }
+    template <typename BasicJson> static void from_json(const BasicJson &j, QString &s)
+    {
+        s = QString::fromStdString(j.template get<std::string>());
     }
 };
 } // namespace nlohmann

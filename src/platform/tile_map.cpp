@@ -65,7 +65,8 @@ void drawPin(QPainter &p, const MapMarker &m, const QPointF &c)
                   Qt::white, int(icon));
 }
 
-void drawBubble(QPainter &p, const MapMarker &m, const QPointF &c)
+// The disc of a bubble: its shadow, the accent fill and the white rim.
+void drawBubbleBody(QPainter &p, const MapMarker &m, const QPointF &c)
 {
     const double r = m.size / 2;
     const double pad = markerPad(m);
@@ -81,7 +82,12 @@ void drawBubble(QPainter &p, const MapMarker &m, const QPointF &c)
     p.setBrush(fill);
     p.setPen(QPen(Qt::white, 2));
     p.drawEllipse(c, r - 1, r - 1);
+}
 
+// The count over a bubble's disc, in bold white.
+void drawBubbleCount(QPainter &p, const MapMarker &m, const QPointF &c)
+{
+    const double r = m.size / 2;
     const QString text = QString::number(m.count);
     QFont font = appFont(std::max(9, int(std::round(m.size * 0.36))), 700);
     // Long counts shrink to stay inside the circle.
@@ -419,8 +425,9 @@ void TileMapView::paintTiles(QPainter &p, const MapCamera &cam)
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const QRect target = rectOf(x * s, y * s, s);
-            if (const StoredTile *t = storedTile({level.z, x, y})) {
-                p.drawImage(target, t->image);
+            const TileId id{level.z, x, y};
+            if (const StoredTile *t = storedTile(id)) {
+                drawTile(p, target, id, t->image, QRectF(t->image.rect()));
                 continue;
             }
             // Not here yet: a coarser tile that holds it, scaled up...
@@ -430,7 +437,7 @@ void TileMapView::paintTiles(QPainter &p, const MapCamera &cam)
                     const double part = double(t->image.width()) / (1 << up);
                     const QRectF source((x - (a.x << up)) * part, (y - (a.y << up)) * part, part,
                                         double(t->image.height()) / (1 << up));
-                    p.drawImage(QRectF(target), t->image, source);
+                    drawTile(p, target, a, t->image, source);
                     break;
                 }
             }
@@ -438,13 +445,51 @@ void TileMapView::paintTiles(QPainter &p, const MapCamera &cam)
             if (level.z < 30) {
                 for (int dy = 0; dy < 2; ++dy) {
                     for (int dx = 0; dx < 2; ++dx) {
-                        if (const StoredTile *t = storedTile({level.z + 1, 2 * x + dx, 2 * y + dy}))
-                            p.drawImage(rectOf((2 * x + dx) * s / 2, (2 * y + dy) * s / 2, s / 2), t->image);
+                        const TileId fine{level.z + 1, 2 * x + dx, 2 * y + dy};
+                        if (const StoredTile *t = storedTile(fine))
+                            drawTile(p, rectOf((2 * x + dx) * s / 2, (2 * y + dy) * s / 2, s / 2), fine, t->image,
+                                     QRectF(t->image.rect()));
                     }
                 }
             }
         }
     }
+    // Scaled pictures no frame drew lately go once there are more of them
+    // than a few views' worth.
+    if (_scaled.size() > std::max<qsizetype>(64, 3 * _visibleTileCount)) {
+        const quint64 now = _useClock;
+        _scaled.removeIf([now](const auto &e) { return e.value().used + 1 < now; });
+    }
+}
+
+void TileMapView::drawTile(QPainter &p, const QRect &target, const TileId &from, const QImage &image,
+                           const QRectF &source)
+{
+    if (target.isEmpty())
+        return;
+    const qreal dpr = pixelRatio();
+    const QSize pixels(int(std::lround(target.width() * dpr)), int(std::lround(target.height() * dpr)));
+    if (QSizeF(pixels) == source.size()) {
+        p.drawImage(QRectF(target), image, source);
+        return;
+    }
+    const ScaledKey key{from, source, pixels};
+    auto it = _scaled.find(key);
+    if (it == _scaled.end()) {
+        // Scaled as the map's own painter would: the same smooth filter
+        // over the same part, into a picture of the target's size.
+        QImage scaled(pixels, image.format());
+        scaled.fill(Qt::transparent);
+        {
+            QPainter sp(&scaled);
+            sp.setRenderHint(QPainter::SmoothPixmapTransform);
+            sp.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), image, source);
+        }
+        scaled.setDevicePixelRatio(dpr);
+        it = _scaled.insert(key, {std::move(scaled), _useClock});
+    }
+    it->used = _useClock;
+    p.drawImage(target.topLeft(), it->image);
 }
 
 // ---- markers and attribution ----------------------------------------------
@@ -458,30 +503,53 @@ const QPixmap &TileMapView::markerPixmap(const MapMarker &m, qreal dpr)
     const quint64 dprKey = quint64(std::clamp(std::lround(dpr * 16), 1L, 255L));
     const quint64 value = pin ? quint64(m.color.rgba()) : quint64(quint32(m.count));
     const quint64 key = (pin ? 1ull << 63 : 0) | sizeKey << 40 | dprKey << 32 | value;
-    auto it = _markerPixmaps.find(key);
-    if (it != _markerPixmaps.end())
-        return *it;
-    if (_markerPixmaps.size() > 4096)
-        _markerPixmaps.clear();
+    auto it = _markerPictures.find(key);
+    if (it != _markerPictures.end()) {
+        it->used = _useClock;
+        return it->pixmap;
+    }
+    // Past a few thousand looks, those no frame drew lately go; the ones
+    // this frame draws stay (a whole fleet's counts never all fit).
+    if (_markerPictures.size() > 4096) {
+        const quint64 now = _useClock;
+        _markerPictures.removeIf([now](const auto &e) { return e.value().used + 1 < now; });
+    }
     const int pad = markerPad(m);
     const double side = sizeKey / 2.0 + 2 * pad;
-    QImage img(QSize(int(std::ceil(side * dpr)), int(std::ceil(side * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
-    {
+    const QSize pixels(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)));
+    MapMarker shape = m;
+    shape.size = sizeKey / 2.0;
+    const QPointF c(side / 2, side / 2);
+    QImage img;
+    if (pin) {
+        img = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawPin(p, shape, c);
+    } else {
+        // The disc once per size and pixel ratio, the count drawn over a copy.
+        const quint64 bodyKey = sizeKey << 8 | dprKey;
+        auto body = _bubbleBodies.find(bodyKey);
+        if (body == _bubbleBodies.end()) {
+            QImage disc(pixels, QImage::Format_ARGB32_Premultiplied);
+            disc.setDevicePixelRatio(dpr);
+            disc.fill(Qt::transparent);
+            QPainter p(&disc);
+            p.setRenderHint(QPainter::Antialiasing);
+            drawBubbleBody(p, shape, c);
+            p.end();
+            body = _bubbleBodies.insert(bodyKey, disc);
+        }
+        img = body->copy();
+        img.setDevicePixelRatio(dpr);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        const QPointF c(side / 2, side / 2);
-        MapMarker shape = m;
-        shape.size = sizeKey / 2.0;
-        if (pin)
-            drawPin(p, shape, c);
-        else
-            drawBubble(p, shape, c);
+        drawBubbleCount(p, shape, c);
     }
-    return *_markerPixmaps.insert(key, QPixmap::fromImage(std::move(img)));
+    return _markerPictures.insert(key, {QPixmap::fromImage(std::move(img)), _useClock})->pixmap;
 }
 
 void TileMapView::paintMarkers(QPainter &p, const MapCamera &cam)

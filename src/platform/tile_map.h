@@ -169,6 +169,11 @@ private:
     double pixelRatio() const;
     const StoredTile *storedTile(const TileId &tile);
     void paintTiles(QPainter &p, const MapCamera &cam);
+    // Draws `source` of a stored tile into `target`: as it is when the
+    // sizes match, else scaled once for that size and kept while frames
+    // draw it (between two zoom levels every tile is scaled, and while
+    // tiles land the ones standing in for them are).
+    void drawTile(QPainter &p, const QRect &target, const TileId &from, const QImage &image, const QRectF &source);
     void paintMarkers(QPainter &p, const MapCamera &cam);
     void paintAttribution(QPainter &p);
     const QPixmap &markerPixmap(const MapMarker &m, qreal dpr);
@@ -181,10 +186,30 @@ private:
     bool _gestures = true;
 
     QList<MapMarker> _markers;
-    QHash<quint64, QPixmap> _markerPixmaps;
+    // Each marker's picture, drawn once per look (kind, size, colour or
+    // count) and kept while frames use it; a bubble's disc and rim, drawn
+    // once per size, under every count of that size.
+    struct MarkerPicture {
+        QPixmap pixmap;
+        quint64 used = 0; // the frame that last drew it
+    };
+    QHash<quint64, MarkerPicture> _markerPictures;
+    QHash<quint64, QImage> _bubbleBodies;
 
     tilemap::TileLoader *_loader = nullptr;
     QHash<TileId, StoredTile> _tiles;
+    struct ScaledKey {
+        TileId from;
+        QRectF source;
+        QSize pixels; // the scaled image's size in device pixels
+        bool operator==(const ScaledKey &) const = default;
+        friend size_t qHash(const ScaledKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.from, k.source.x(), k.source.y(), k.source.width(), k.pixels.width(),
+                              k.pixels.height());
+        }
+    };
+    QHash<ScaledKey, StoredTile> _scaled;
     QHash<TileId, qint64> _failedAt; // ms since start of the failure clock
     quint64 _useClock = 0;
     qsizetype _visibleTileCount = 0;

@@ -92,7 +92,8 @@ AdminAuditScreen::AdminAuditScreen(QWidget *parent) : ui::Screen(parent)
                                                .emptyText = QStringLiteral("No authentication events"),
                                                .rule = ui::LoadRule::permission,
                                                .pageSize = kPageSize,
-                                               .look = kLook});
+                                               .look = kLook,
+                                               .name = QStringLiteral("Authentication events")});
     _events->setNames(QStringLiteral("eventList"), QStringLiteral("eventsBody"), QStringLiteral("eventsCard"));
     page->addTab(QStringLiteral("Auth events"), _events);
     page->addTab(QStringLiteral("Sessions"), _sessionsPage());
@@ -124,7 +125,8 @@ QWidget *AdminAuditScreen::_sessionsPage()
                                                  .emptyText = QStringLiteral("No sessions"),
                                                  .rule = ui::LoadRule::permission,
                                                  .pageSize = kPageSize,
-                                                 .look = kLook});
+                                                 .look = kLook,
+                                                 .name = QStringLiteral("Sessions")});
     _sessions->setNames(QStringLiteral("sessionList"), QStringLiteral("sessionsBody"), QStringLiteral("sessionsCard"));
     _sessions->addCommand(
         {.action = kRevokeAction,

@@ -127,7 +127,8 @@ AdminDemoScreen::AdminDemoScreen(QWidget *parent) : ui::Screen(parent)
                                                                 .activatable = false,
                                                                 .tabStop = false,
                                                                 .title = QStringLiteral("Recent purges"),
-                                                                .stateOnPage = true}});
+                                                                .stateOnPage = true},
+                                                       .name = QStringLiteral("Purge runs")});
     _purges->setNames(QStringLiteral("purgeList"), QStringLiteral("purgeArea"), QStringLiteral("purgeCard"));
     _purges->emptyLine()->setObjectName(QStringLiteral("noRuns"));
     page->addSection(_purges);

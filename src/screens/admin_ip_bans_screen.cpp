@@ -106,7 +106,8 @@ AdminIpBansScreen::AdminIpBansScreen(QWidget *parent) : ui::Screen(parent)
                                                               .activatable = false,
                                                               .title = QStringLiteral("Active bans"),
                                                               .dividers = false,
-                                                              .stateOnPage = true}});
+                                                              .stateOnPage = true},
+                                                     .name = QStringLiteral("IP bans")});
     _bans->setNames(QStringLiteral("banList"), QStringLiteral("bansArea"), QStringLiteral("bansCard"));
     _bans->emptyLine()->setObjectName(QStringLiteral("noBans"));
     _bans->addCommand({.action = QStringLiteral("unban"),

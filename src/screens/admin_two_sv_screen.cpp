@@ -80,6 +80,8 @@ AdminTwoSvScreen::AdminTwoSvScreen(QWidget *parent) : ui::Screen(parent)
     _policy->toggle(QStringLiteral("Allow two-step verification"), "enabled",
                     QStringLiteral("Let users protect their accounts with an authenticator app."), ui::Send::always)
         ->setObjectName(QStringLiteral("allowSwitch"));
+    _policy->control("enabled")->setAccessibleDescription(
+        QStringLiteral("Let users protect their accounts with an authenticator app."));
     std::vector<ui::Dropdown::Choice> options;
     for (const Enforcement &option : _enforcementOptions())
         options.push_back({option.value, option.label});
@@ -105,7 +107,8 @@ AdminTwoSvScreen::AdminTwoSvScreen(QWidget *parent) : ui::Screen(parent)
                                                                .activatable = false,
                                                                .title = QStringLiteral("Users"),
                                                                .dividers = false,
-                                                               .stateOnPage = true}});
+                                                               .stateOnPage = true},
+                                                      .name = QStringLiteral("Users")});
     _users->setNames(QStringLiteral("userList"), QStringLiteral("usersArea"), QStringLiteral("usersCard"));
     _users->emptyLine()->setObjectName(QStringLiteral("noUsers"));
     _users->addCommand(

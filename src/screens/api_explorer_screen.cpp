@@ -1,9 +1,11 @@
 #include "screens/api_explorer_screen.h"
 
+#include "api/http.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
 #include "widgets/filter_chip.h"
 #include "widgets/form_dialog.h"
+#include "widgets/large_text_edit.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 #include "widgets/text_view.h"
@@ -58,6 +60,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
         _refresh();
     });
     _methodDropdown->setObjectName(QStringLiteral("methodDropdown"));
+    ui::nameField(_methodDropdown, QStringLiteral("Method"));
     _methodDropdown->setFont(appMonoFont(14));
     _methodDropdown->setFixedWidth(130);
     row->addWidget(_methodDropdown, 0, Qt::AlignTop);
@@ -66,6 +69,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     pathColumn->setSpacing(6);
     _pathField = ui::textField(QStringLiteral("/users/me"), QStringLiteral("/users/me"));
     _pathField->setObjectName(QStringLiteral("pathField"));
+    ui::nameField(_pathField, QStringLiteral("Path"));
     _pathField->setFont(appMonoFont(14));
     connect(_pathField, &QLineEdit::returnPressed, this, [this] {
         if (!_sending)
@@ -108,13 +112,15 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     bodyColumn->setContentsMargins(0, 12, 0, 0);
     bodyColumn->setSpacing(6);
     bodyColumn->addWidget(new ui::TextLabel(QStringLiteral("Request body (JSON)"), appFont(12), Role::textSecondary));
-    _bodyField = new QPlainTextEdit;
-    _bodyField->setObjectName(QStringLiteral("bodyField"));
-    _bodyField->setFont(appMonoFont(13));
-    _bodyField->setPlaceholderText(QStringLiteral("{\n  \"key\": \"value\"\n}"));
-    _bodyField->setTabChangesFocus(true);
-    _bodyField->document()->setDocumentMargin(kBodyMargin);
-    connect(_bodyField->document(), &QTextDocument::contentsChanged, this, [this] { _fitBodyHeight(); });
+    _bodyField = new ui::LargeTextEdit;
+    _bodyField->setObjectName(QStringLiteral("bodyEdit"));
+    QPlainTextEdit *body = _bodyField->editor();
+    body->setObjectName(QStringLiteral("bodyField"));
+    body->setFont(appMonoFont(13));
+    body->setPlaceholderText(QStringLiteral("{\n  \"key\": \"value\"\n}"));
+    body->setTabChangesFocus(true);
+    body->document()->setDocumentMargin(kBodyMargin);
+    connect(body->document(), &QTextDocument::contentsChanged, this, [this] { _fitBodyHeight(); });
     bodyColumn->addWidget(_bodyField);
     card->addWidget(_bodyBox);
 
@@ -150,6 +156,8 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     title->addStretch(1);
     _responseView = new ui::TextView;
     _responseView->setObjectName(QStringLiteral("responseText"));
+    // A long answer takes the rest of the page's height and scrolls inside.
+    _responseView->setFillsPage(true);
     title->addWidget(
         _responseView->copyButton(QStringLiteral("Copy response"), QStringLiteral("Response copied to clipboard.")));
     response->addLayout(title);
@@ -171,10 +179,64 @@ QString ApiExplorerScreen::_pretty(const RawResponse &reply)
     const Json &json = *reply.json();
     if (json.is_string())
         return jsonString(json);
+    // The reply's own text, indented: numbers and strings as the server
+    // wrote them (digits beyond 64 bits, exponents, escapes).
+    if (!reply.jsonText.isEmpty())
+        return indentedJsonText(std::string_view(reply.jsonText.constData(), size_t(reply.jsonText.size())));
     return ui::_pretty(json);
 }
 
 ui::Tint ApiExplorerScreen::_statusColor(int status) { return ui::httpStatusTint(status); }
+
+QByteArray ApiExplorerScreen::_encodedBody(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    Json body;
+    try {
+        body = parseJson(trimmed.toUtf8());
+    } catch (const std::exception &) {
+        throw BodyNotJson();
+    }
+    // Any JSON value is a body; a JSON null means none.
+    return body.is_null() ? QByteArray() : toJsonBytes(body);
+}
+
+namespace {
+
+// The request of one "Send": the body checked and written on a worker
+// thread (a paste of megabytes would stall the window), then sent; the
+// reply indented on a worker too. Everything by value, no widget touched.
+QCoro::Task<ApiExplorerScreen::ShownReply> checkedRequest(ApiClient api, QString method, QString path,
+                                                          std::optional<QString> bodyText)
+{
+    QByteArray body;
+    if (bodyText) {
+        std::function<QByteArray()> check = [text = std::move(*bodyText)] {
+            return ApiExplorerScreen::_encodedBody(text);
+        };
+        QCoro::Task<QByteArray> checking = http::computeOnWorker(std::move(check));
+        body = co_await std::move(checking);
+    }
+    QCoro::Task<ApiExplorerScreen::ShownReply> answer =
+        ui::kit::thenOnWorker(api.rawRequestEncoded(std::move(method), std::move(path), std::move(body)),
+                              &ApiExplorerScreen::_shownReply);
+    co_return co_await std::move(answer);
+}
+
+bool isBodyRefusal(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiExplorerScreen::BodyNotJson &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 void ApiExplorerScreen::_send()
 {
@@ -186,31 +248,24 @@ void ApiExplorerScreen::_send()
         _refresh();
         return;
     }
-    // A GET never carries a body, so its text is not checked either.
-    std::optional<Json> body;
-    if (_hasBody()) {
-        const QString text = _bodyField->toPlainText().trimmed();
-        if (!text.isEmpty()) {
-            try {
-                body = parseJson(text.toUtf8());
-            } catch (const std::exception &) {
-                _inputError = QStringLiteral("Request body is not valid JSON.");
-                _refresh();
-                return;
-            }
-        }
-    }
+    // A GET never carries a body, so its text is not checked either. The
+    // text is shared, not copied: it is trimmed and read on the worker.
+    std::optional<QString> body;
+    if (_hasBody())
+        body = _bodyField->text();
     _inputError.reset();
     const QString method = _method;
-    // The last answer stays on show until this one replaces it.
-    // A reply of megabytes is indented (and its JSON freed) off the UI thread.
-    act(
-        [method, path, body](ApiClient api) {
-            return ui::kit::thenOnWorker(api.rawRequest(method, path, body), &ApiExplorerScreen::_shownReply);
-        },
+    // The last answer stays on show until this one replaces it, and also
+    // when the body is refused.
+    act([method, path, body](ApiClient api) { return checkedRequest(api, method, path, body); },
         {.busy = &_sending,
          .failed =
              [this](std::exception_ptr failure) {
+                 if (isBodyRefusal(failure)) {
+                     _inputError = QStringLiteral("Request body is not valid JSON.");
+                     _refresh();
+                     return;
+                 }
                  _statusCode.reset();
                  _responseText = ui::failureText(failure);
                  _responseView->setText(*_responseText);
@@ -227,10 +282,11 @@ void ApiExplorerScreen::_send()
 void ApiExplorerScreen::_fitBodyHeight()
 {
     // From three lines to six as the text grows; it scrolls beyond.
-    const int lines = std::clamp(int(_bodyField->document()->size().height()), kBodyMinLines, kBodyMaxLines);
-    const int height = lines * QFontMetrics(_bodyField->font()).lineSpacing() + 2 * kBodyMargin + 4;
-    if (_bodyField->height() != height)
-        _bodyField->setFixedHeight(height);
+    QPlainTextEdit *body = _bodyField->editor();
+    const int lines = std::clamp(int(body->document()->size().height()), kBodyMinLines, kBodyMaxLines);
+    const int height = lines * QFontMetrics(body->font()).lineSpacing() + 2 * kBodyMargin + 4;
+    if (body->height() != height)
+        body->setFixedHeight(height);
 }
 
 void ApiExplorerScreen::_refresh()

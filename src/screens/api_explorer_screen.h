@@ -7,19 +7,25 @@
 // request that gets no answer (no connection, the time-out, an unusable
 // address) shows the failure's text, without a badge. One request at a
 // time; the controls stay usable meanwhile and affect the next one.
+//
+// Sizes: the path field holds a path of any length, sent as it stands; the
+// body field holds a paste of tens of megabytes (ui::LargeTextEdit), and
+// the body is checked and written as JSON on a worker thread; the answer
+// takes the page's free height and shows the start of a long one.
 
 #include "api/api_types.h"
 #include "widgets/screen_kit.h"
 
+#include <exception>
 #include <optional>
 
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace ruvo {
 
 namespace ui {
 class Dropdown;
+class LargeTextEdit;
 class TextView;
 } // namespace ui
 
@@ -42,6 +48,11 @@ public:
         QString text;
     };
     static ShownReply _shownReply(RawResponse reply) { return {reply.statusCode, _pretty(reply)}; }
+    // The body as it goes out: the text trimmed and parsed, written again
+    // as compact JSON; empty for no body (a blank text, a JSON null).
+    // Throws BodyNotJson for a text that does not parse.
+    struct BodyNotJson : std::exception {};
+    static QByteArray _encodedBody(const QString &text);
     // The badge colour of a status.
     static ui::Tint _statusColor(int status);
 
@@ -64,7 +75,7 @@ private:
     QLineEdit *_pathField = nullptr;
     ui::Button *_sendButton = nullptr;
     QWidget *_bodyBox = nullptr;
-    QPlainTextEdit *_bodyField = nullptr;
+    ui::LargeTextEdit *_bodyField = nullptr;
     ui::TextLabel *_inputErrorText = nullptr;
     QWidget *_responseArea = nullptr;
     ui::TextLabel *_emptyText = nullptr;

@@ -36,7 +36,7 @@ public:
         setFixedWidth(420);
         QVBoxLayout *column = contentLayout();
         column->setSpacing(0);
-        auto *title = new ui::TextLabel(QStringLiteral("New API token"), appFont(20, 700), Role::textStrong);
+        ui::TextLabel *title = titleLabel(QStringLiteral("New API token"));
         title->setObjectName(QStringLiteral("tokenDialogTitle"));
         column->addWidget(title);
         column->addSpacing(16);
@@ -130,7 +130,8 @@ ApiTokensScreen::ApiTokensScreen(QWidget *parent) : ui::Screen(parent)
                                                .id = &idOf,
                                                .emptyText = QStringLiteral("No API tokens"),
                                                .rule = ui::LoadRule::availability,
-                                               .look = {.rowHeight = kRowHeight, .activatable = false}});
+                                               .look = {.rowHeight = kRowHeight, .activatable = false},
+                                               .name = QStringLiteral("API tokens")});
     _tokens->setNames(QStringLiteral("tokenList"), QStringLiteral("tokenBody"), QStringLiteral("tokenCard"));
     _tokens->addCommand({.action = QStringLiteral("revoke"),
                          .confirm = ui::Confirmation{.title = QStringLiteral("Revoke token"),
@@ -318,7 +319,7 @@ QWidget *CreateTokenDialog::_scopeRow(int index)
             _scopes[size_t(index)].resourceType = v;
     });
     type->setObjectName(QStringLiteral("scopeType"));
-    type->setAccessibleName(QStringLiteral("Resource type"));
+    ui::nameField(type, QStringLiteral("Resource type"));
     std::vector<ui::Dropdown::Choice> levels;
     for (const PermLevel &l : permLevels())
         levels.push_back({QString::number(l.value), l.label});
@@ -330,7 +331,7 @@ QWidget *CreateTokenDialog::_scopeRow(int index)
                 _scopes[size_t(index)].permission = mask;
         });
     perm->setObjectName(QStringLiteral("scopePermission"));
-    perm->setAccessibleName(QStringLiteral("Permission"));
+    ui::nameField(perm, QStringLiteral("Permission"));
     const bool removable = _scopes.size() >= 2;
     // With one row left it cannot go, and shows so in the muted colour.
     auto *remove = new ui::IconAction(QStringLiteral("remove"), QStringLiteral("Remove scope"),

@@ -132,6 +132,7 @@ QWidget *BackupScreen::_restoreCard()
     content->addSpacing(6);
     _pathField = ui::textField(QStringLiteral("/absolute/path/to/ruvo_backup.zip"));
     _pathField->setObjectName(QStringLiteral("restorePath"));
+    ui::nameField(_pathField, QStringLiteral("Backup file path"));
     content->addWidget(_pathField);
     content->addSpacing(16);
     _restoreButton = new ui::Button(QStringLiteral("Restore"), ui::Button::Kind::outlined,

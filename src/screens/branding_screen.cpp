@@ -2,19 +2,24 @@
 
 #include "api/http.h"
 #include "theme/app_theme.h"
+#include "widgets/accessibility.h"
 #include "widgets/card_page.h"
 #include "widgets/form_dialog.h"
 #include "widgets/page_title_row.h"
 #include "widgets/vision_widgets.h"
 
+#include <QBuffer>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace ruvo {
 
@@ -26,11 +31,65 @@ const QString kHub = QStringLiteral("/admin/system-administration");
 
 // ---- the preview ----
 
-LogoPreview::LogoPreview(QWidget *parent) : QWidget(parent)
+namespace {
+
+int gDeadlineMs = LogoPreview::kDeadlineMs;
+
+} // namespace
+
+int LogoPreview::deadlineMs() { return gDeadlineMs; }
+void LogoPreview::setDeadlineMs(int ms) { gDeadlineMs = ms; }
+
+QImage LogoPreview::_decode(QByteArray bytes, QSize bound)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header gives the size first: a large picture is read straight
+    // to the box's size (an SVG drawn at it), not at its own.
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty() && (full.width() > bound.width() || full.height() > bound.height()))
+        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    // A format that gives no size first is scaled once read.
+    if (!image.isNull() && (image.width() > bound.width() || image.height() > bound.height()))
+        image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+LogoPreview::LogoPreview(QWidget *parent) : QWidget(parent), _deadline(new QTimer(this))
 {
     setObjectName(QStringLiteral("logoPreview"));
     setFixedHeight(120);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _deadline->setSingleShot(true);
+    connect(_deadline, &QTimer::timeout, this, [this] {
+        if (_shown == Shown::loading)
+            _fail();
+    });
+    // The painted texts are read as a label's.
+    ui::setAccessibleRole(this, QAccessible::StaticText);
+    showState(Shown::none);
+}
+
+void LogoPreview::showState(Shown shown)
+{
+    _shown = shown;
+    switch (shown) {
+    case Shown::none:
+        setAccessibleName(QStringLiteral("No logo set"));
+        break;
+    case Shown::loading:
+        setAccessibleName(QStringLiteral("Loading the logo"));
+        break;
+    case Shown::image:
+        setAccessibleName(QStringLiteral("Logo preview"));
+        break;
+    case Shown::failed:
+        setAccessibleName(QStringLiteral("Could not load image"));
+        break;
+    }
+    update();
 }
 
 LogoPreview::~LogoPreview()
@@ -46,6 +105,8 @@ void LogoPreview::setUrl(const std::optional<QString> &url)
     if (url == _url && !url)
         return;
     _url = url;
+    ++_load;
+    _deadline->stop();
     if (_reply) {
         // Its answer belongs to an address no longer in the field.
         QNetworkReply *old = _reply;
@@ -54,16 +115,14 @@ void LogoPreview::setUrl(const std::optional<QString> &url)
     }
     _image = QImage();
     if (!url) {
-        _shown = Shown::none;
-        update();
+        showState(Shown::none);
         return;
     }
     const QUrl address(*url, QUrl::StrictMode);
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        _shown = Shown::failed;
-        update();
+        showState(Shown::failed);
         return;
     }
     QNetworkRequest request(address);
@@ -71,16 +130,31 @@ void LogoPreview::setUrl(const std::optional<QString> &url)
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Silence ends it early; the deadline ends a host that is slow but
+    // never silent.
     request.setTransferTimeout(20'000);
     QNetworkReply *reply = http::manager()->get(request);
     _reply = reply;
-    _shown = Shown::loading;
+    showState(Shown::loading);
+    _deadline->start(gDeadlineMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { _finished(reply); });
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaxBytes || total > kMaxBytes)
             reply->abort();
     });
-    update();
+}
+
+void LogoPreview::_fail()
+{
+    ++_load; // a decode on its way is dropped
+    _deadline->stop();
+    if (_reply) {
+        QNetworkReply *old = _reply;
+        _reply = nullptr;
+        old->abort();
+    }
+    _image = QImage();
+    showState(Shown::failed);
 }
 
 void LogoPreview::_finished(QNetworkReply *reply)
@@ -90,15 +164,42 @@ void LogoPreview::_finished(QNetworkReply *reply)
         return;
     _reply = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        const QByteArray bytes = reply->read(kMaxBytes + 1);
-        if (bytes.size() <= kMaxBytes)
-            image.loadFromData(bytes);
+    QByteArray bytes;
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        bytes = reply->read(kMaxBytes + 1);
+    if (bytes.isEmpty() || bytes.size() > kMaxBytes) {
+        _fail();
+        return;
     }
-    _image = image;
-    _shown = image.isNull() ? Shown::failed : Shown::image;
-    update();
+    // Decoded on a worker; the answer counts while this load is the newest
+    // and the preview exists.
+    const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
+    const QSize bound = (QSizeF(kMaxShown) * ratio).toSize();
+    const quint64 load = _load;
+    auto decoding = [bytes, bound] {
+        std::function<QImage()> decode = [bytes, bound] { return _decode(bytes, bound); };
+        return http::computeOnWorker(std::move(decode));
+    };
+    ui::kit::perform<decltype(decoding), QImage>(
+        QPointer<const QObject>(this), std::move(decoding),
+        [this, load, ratio](QImage image) {
+            if (load != _load)
+                return;
+            _deadline->stop();
+            if (image.isNull()) {
+                _fail();
+                return;
+            }
+            // Drawn at its size in logical pixels.
+            if (image.height() > kMaxShown.height() || image.width() > kMaxShown.width())
+                image.setDevicePixelRatio(ratio);
+            _image = std::move(image);
+            showState(Shown::image);
+        },
+        [this, load](std::exception_ptr) {
+            if (load == _load)
+                _fail();
+        });
 }
 
 void LogoPreview::paintEvent(QPaintEvent *)
@@ -112,8 +213,9 @@ void LogoPreview::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, 12, 12);
     if (_shown == Shown::image) {
         const QRect inner = rect().adjusted(12, 12, -12, -12);
-        QSize size = _image.size();
-        size.scale(inner.size().boundedTo(_image.size().expandedTo(QSize(1, 1)) * 4), Qt::KeepAspectRatio);
+        const QSize own = _image.deviceIndependentSize().toSize().expandedTo(QSize(1, 1));
+        QSize size = own;
+        size.scale(inner.size().boundedTo(own * 4), Qt::KeepAspectRatio);
         size = size.boundedTo(inner.size());
         QRect target(QPoint(0, 0), size);
         target.moveCenter(inner.center());
@@ -190,7 +292,7 @@ BrandingScreen::BrandingScreen(QWidget *parent) : ui::Screen(parent)
     content->addSpacing(6);
     _logoUrl = ui::textField(QStringLiteral("https://\u2026 or /api/v1/uploads/\u2026"), _org->logoUrl.value_or(QString()));
     _logoUrl->setObjectName(QStringLiteral("logoUrlField"));
-    caption->setBuddy(_logoUrl);
+    ui::nameField(_logoUrl, QStringLiteral("Logo URL"), caption);
     content->addWidget(_logoUrl);
     content->addSpacing(16);
 

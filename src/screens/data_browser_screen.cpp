@@ -9,6 +9,7 @@
 #include "widgets/page_title_row.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -79,10 +80,12 @@ DataBrowserScreen::DataBrowserScreen(QWidget *parent)
     _dropdown = new ui::Dropdown;
     _dropdown->setObjectName(QStringLiteral("tableDropdown"));
     _dropdown->setPlaceholderText(QStringLiteral("Select a table"));
-    _dropdown->setAccessibleName(QStringLiteral("Table"));
+    ui::nameField(_dropdown, QStringLiteral("Table"));
     if (auto *menu = qobject_cast<QListView *>(_dropdown->view()))
         menu->setTextElideMode(Qt::ElideRight);
-    connect(_dropdown, &QComboBox::activated, this, [this](int index) { _select(_dropdown->itemText(index)); });
+    // By value: an entry shows only the start of a long name.
+    connect(_dropdown, &QComboBox::activated, this,
+            [this](int index) { _select(_dropdown->itemData(index).toString()); });
     controls->addWidget(_dropdown, 1);
     auto *switchBox = new QHBoxLayout;
     switchBox->setSpacing(8);
@@ -109,8 +112,14 @@ DataBrowserScreen::DataBrowserScreen(QWidget *parent)
     _table->setObjectName(QStringLiteral("rowsTable"));
     _table->setAccessibleName(QStringLiteral("Rows"));
     _rows.attachModel(_model);
-    auto *card = new ui::VisionCard(_table, QMargins(12, 12, 12, 12));
+    auto *card = new ui::VisionCard(nullptr, QMargins(12, 12, 12, 12));
     card->setObjectName(QStringLiteral("rowsCard"));
+    _columnsNote = new ui::TextLabel({}, appFont(12), Role::textMuted);
+    _columnsNote->setObjectName(QStringLiteral("columnsNote"));
+    _columnsNote->setContentsMargins(ui::JsonTable::kCellPadding, 0, 0, 8);
+    _columnsNote->hide();
+    card->contentLayout()->addWidget(_columnsNote);
+    card->contentLayout()->addWidget(_table, 1);
     auto *rowsPage = new QWidget;
     auto *rowsColumn = new QVBoxLayout(rowsPage);
     rowsColumn->setContentsMargins(0, 0, 0, 4);
@@ -166,11 +175,13 @@ QList<Json> DataBrowserScreen::_take(const Json &answer, bool first)
 
 void DataBrowserScreen::_syncChoices()
 {
-    const QSignalBlocker quiet(_dropdown);
-    _dropdown->clear();
+    std::vector<ui::Dropdown::Choice> choices;
+    choices.reserve(size_t(_tables.get().size()));
     for (const QString &name : _tables.get())
-        _dropdown->addItem(name, name);
-    _dropdown->setCurrentIndex(_selected ? _dropdown->findText(*_selected) : -1);
+        choices.push_back({name, name});
+    const QSignalBlocker quiet(_dropdown);
+    _dropdown->setEntries(choices, -1);
+    _dropdown->setCurrentIndex(_selected ? _dropdown->findData(*_selected) : -1);
 }
 
 void DataBrowserScreen::_refresh()
@@ -181,6 +192,15 @@ void DataBrowserScreen::_refresh()
         return;
     }
     _rowsArea->set(_rows.view(QStringLiteral("No rows"), [this] { _loadRows(); }));
+    const qsizetype given = _model->givenColumns();
+    const bool cut = given > _model->columns().size();
+    if (cut) {
+        static const QLocale us(QLocale::English, QLocale::UnitedStates);
+        _columnsNote->setText(QStringLiteral("Showing the first %1 of %2 columns.")
+                                  .arg(us.toString(qlonglong(_model->columns().size())),
+                                       us.toString(qlonglong(given))));
+    }
+    _columnsNote->setVisible(cut);
 }
 
 } // namespace ruvo

@@ -9,6 +9,9 @@
 // dropped when it arrives, and "Load more" always continues the table,
 // filter and organisation of the list it extends. An organisation chosen
 // in the shell counts from the next first page.
+//
+// A table of very many columns shows the first ui::JsonTableModel::
+// kMaxColumns and says how many there are; a long cell shows its start.
 
 #include "widgets/paged_loader.h"
 #include "widgets/screen_kit.h"
@@ -72,6 +75,7 @@ private:
     ui::ContentStack *_rowsArea = nullptr;
     ui::JsonTableModel *_model = nullptr;
     ui::JsonTable *_table = nullptr;
+    ui::TextLabel *_columnsNote = nullptr; // what the table leaves out
 };
 
 } // namespace ruvo

@@ -68,7 +68,8 @@ DebugScreen::DebugScreen(QWidget *parent)
                                                  .emptyText = QStringLiteral("No commands"),
                                                  .rule = ui::LoadRule::availability,
                                                  .pageSize = kPageSize,
-                                                 .look = {.card = false}});
+                                                 .look = {.card = false},
+                                                 .name = QStringLiteral("Commands")});
     _commands->setNames(QStringLiteral("commandList"), QStringLiteral("commandsArea"));
     ui::RecordList *list = _commands->list();
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -90,6 +91,8 @@ QWidget *DebugScreen::_readerPicker()
     _dropdown = new ui::Dropdown;
     _dropdown->setObjectName(QStringLiteral("readerDropdown"));
     _dropdown->setPlaceholderText(QStringLiteral("Select a reader"));
+    ui::nameField(_dropdown, QStringLiteral("Reader"));
+    ui::nameField(_dropdown, QStringLiteral("Reader"));
     connect(_dropdown, &QComboBox::activated, this,
             [this](int index) { _choose(_dropdown->itemData(index).toString()); });
     _pickerBody = new ui::ContentStack(_dropdown);

@@ -1,11 +1,10 @@
 #include "screens/dpp_bindings_screen.h"
 
-#include "widgets/server_text.h"
-
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/icons.h"
 #include "widgets/live_rows.h"
+#include "widgets/server_text.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -110,10 +109,12 @@ DppBindingsScreen::DppBindingsScreen(QWidget *parent)
     _count->setObjectName(QStringLiteral("bindingsCount"));
     toolbar->addWidget(_count, 0, Qt::AlignVCenter);
     toolbar->addStretch(1);
-    _search = ui::textField(QStringLiteral("Search tags\u2026"));
-    _search->setObjectName(QStringLiteral("bindingsSearch"));
-    _search->setFont(appFont(13));
-    _search->addAction(ui::themedIcon(QStringLiteral("search"), Role::textSecondary), QLineEdit::LeadingPosition);
+    ui::TextField *search = ui::textField(QStringLiteral("Search tags\u2026"));
+    search->setObjectName(QStringLiteral("bindingsSearch"));
+    search->setFont(appFont(13));
+    search->setLeadingIcon(QStringLiteral("search"));
+    ui::nameField(search, QStringLiteral("Search tags"));
+    _search = search;
     _search->setFixedWidth(260);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) { _setSearch(text); });
     toolbar->addWidget(_search);
@@ -192,7 +193,8 @@ void DppBindingsScreen::_loadedNow()
     none->setData(kNone);
     _choiceModel->appendRow(none);
     for (const PassportTemplate &t : l.templates) {
-        auto *item = new QStandardItem(t.name);
+        // An entry shows the start of a long name; the id is its value.
+        auto *item = new QStandardItem(ui::shownLine(t.name));
         item->setData(t.id);
         if (!_choiceRow.contains(t.id))
             _choiceRow.insert(t.id, _choiceModel->rowCount());
@@ -241,8 +243,9 @@ void DppBindingsScreen::_bindRow(QWidget *widget, int at)
         const QSignalBlocker block(row->choice);
         row->choice->setCurrentIndex(choice == kNone ? 0 : _choiceRow.value(choice, 0));
     }
-    row->choice->setAccessibleName(QStringLiteral("Template for ") + tag.name);
+    ui::nameField(row->choice, QStringLiteral("Template for ") + tag.name);
     row->lock->setChecked(lockedOf(tag.id));
+    row->lock->setAccessibleName(QStringLiteral("Locked for ") + tag.name);
     const bool busy = applyingOf(tag.id);
     row->apply->setBusy(busy);
     row->apply->setAccessibleName(QStringLiteral("Apply binding for ") + tag.name);

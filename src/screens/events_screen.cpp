@@ -54,9 +54,11 @@ EventsScreen::EventsScreen(QWidget *parent) : ui::Screen(parent), _events(this, 
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(16);
-    _searchField = ui::textField(QStringLiteral("Search events by tag name or EPC\u2026"));
-    _searchField->setObjectName(QStringLiteral("eventSearch"));
-    _searchField->addAction(ui::themedIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    ui::TextField *search = ui::textField(QStringLiteral("Search events by tag name or EPC\u2026"));
+    search->setObjectName(QStringLiteral("eventSearch"));
+    search->setLeadingIcon(QStringLiteral("search"));
+    ui::nameField(search, QStringLiteral("Search events"));
+    _searchField = search;
     _searchField->setClearButtonEnabled(false);
     toolbar->addWidget(_searchField, 1);
     _count = new ui::TextLabel({}, appFont(13), Role::textSecondary);
@@ -70,6 +72,7 @@ EventsScreen::EventsScreen(QWidget *parent) : ui::Screen(parent), _events(this, 
     });
     _list = new ui::RecordList(_model);
     _list->setObjectName(QStringLiteral("eventList"));
+    _list->setAccessibleName(QStringLiteral("Events"));
     _list->setRowsActivatable(false);
     auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
     card->setObjectName(QStringLiteral("eventCard"));

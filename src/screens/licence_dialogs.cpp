@@ -1,5 +1,7 @@
 #include "screens/licence_dialogs.h"
 
+#include "widgets/server_text.h"
+
 #include "api/api_client.h"
 #include "core/readers.h"
 #include "theme/app_theme.h"
@@ -157,7 +159,7 @@ ApproveRequestDialog::ApproveRequestDialog(QWidget *parent, const Json &request)
     setCreateLabel(QStringLiteral("Approve"));
     submitButton()->setTint(QColor::fromRgba(brand::approveGreen));
     setValidationInErrorLine(true);
-    addRow(sentence(QStringLiteral("Approve the license request from \"") + requesterOf(request) +
+    addRow(sentence(QStringLiteral("Approve the license request from \"") + ui::isolated(requesterOf(request)) +
                     QStringLiteral("\"? Leave the overrides blank to use the requested values.")));
     const ui::FormSpec<> form{{
         ui::Field{.caption = QStringLiteral("Max tags override"),
@@ -182,7 +184,7 @@ RejectRequestDialog::RejectRequestDialog(QWidget *parent, const Json &request)
     setTitle(QStringLiteral("Reject request"));
     setCreateLabel(QStringLiteral("Reject"));
     submitButton()->setTint(QColor::fromRgba(brand::red));
-    addRow(sentence(QStringLiteral("Reject the license request from \"") + requesterOf(request) +
+    addRow(sentence(QStringLiteral("Reject the license request from \"") + ui::isolated(requesterOf(request)) +
                     QStringLiteral("\"?")));
     const ui::FormSpec<> form{{
         ui::Field{.caption = QStringLiteral("Reason (optional)"),

@@ -98,7 +98,8 @@ LicensesScreen::LicensesScreen(QWidget *parent) : ui::Screen(parent)
                                                  .emptyText = QStringLiteral("No licenses"),
                                                  .rule = ui::LoadRule::availability,
                                                  .pageSize = kPageSize,
-                                                 .look = kLook});
+                                                 .look = kLook,
+                                                 .name = QStringLiteral("Licenses")});
     _licenses->setNames(QStringLiteral("licenceList"), QStringLiteral("licenceBody"));
     _licenses->addCommand({.action = QStringLiteral("edit"),
                            .dialog = [](QWidget *parent, const Json &r) { return new EditLicenseDialog(parent, r); }});
@@ -114,7 +115,8 @@ LicensesScreen::LicensesScreen(QWidget *parent) : ui::Screen(parent)
                                                  .id = requestId,
                                                  .emptyText = QStringLiteral("No pending requests"),
                                                  .rule = ui::LoadRule::availability,
-                                                 .look = kLook});
+                                                 .look = kLook,
+                                                 .name = QStringLiteral("License requests")});
     _requests->setNames(QStringLiteral("requestList"), QStringLiteral("requestBody"));
     // A decision's entries go as its body ({} when none were given).
     auto entries = [](Json answer) { return answer.is_object() ? answer : Json::object(); };

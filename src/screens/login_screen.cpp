@@ -3,6 +3,7 @@
 #include "screens/account_widgets.h"
 #include "state/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/form_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/vision_widgets.h"
 
@@ -139,6 +140,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     form->addWidget(account::caption(QStringLiteral("Email")));
     form->addSpacing(6);
     _email = field(QStringLiteral("emailField"), QStringLiteral("you@company.com"));
+    ui::nameField(_email, QStringLiteral("Email"));
     _email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     form->addWidget(_email);
     form->addSpacing(16);
@@ -146,6 +148,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     form->addSpacing(6);
     _password = field(QStringLiteral("passwordField"), QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"));
     _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    ui::nameField(_password, QStringLiteral("Password"));
     _eye = _password->addAction(ui::themedIcon(QStringLiteral("visibility"), Role::textSecondary),
                                 QLineEdit::TrailingPosition);
     _eye->setObjectName(QStringLiteral("passwordEye"));
@@ -516,6 +519,7 @@ void LoginScreen::_refresh()
     _eye->setIcon(ui::themedIcon(_obscure ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                                  Role::textSecondary));
     _eye->setToolTip(_obscure ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+    _eye->setText(_eye->toolTip()); // the name of its button inside the field
 
     // One sign-in action at a time: every main button is off while either runs.
     const bool anyBusy = _busy || _demoBusy;

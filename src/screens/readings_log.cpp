@@ -223,6 +223,7 @@ ReadingsLogCard::ReadingsLogCard(QWidget *parent)
     _model = new ui::RecordListModel<LogRow>([this](const LogRow &row) { return _logRow(row); },
                                              [](const LogRow &row) { return QString::number(row.number); });
     _table = new ui::RecordList(_model);
+    _table->setAccessibleName(QStringLiteral("Readings"));
     _table->setObjectName(QStringLiteral("logTable"));
     _table->setRowsActivatable(false);
     _table->setRowPadding(0);

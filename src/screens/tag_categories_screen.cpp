@@ -29,6 +29,7 @@ RenameCategoryDialog::RenameCategoryDialog(QWidget *parent, const QString &name)
     const ui::FormSpec<> form{{ui::Field{.caption = {}, .key = "name", .hint = QStringLiteral("Category name"), .initial = Json(name)}}};
     describe(form);
     field()->setObjectName(QStringLiteral("renameField"));
+    ui::nameField(field(), QStringLiteral("Category name"));
 }
 
 QLineEdit *RenameCategoryDialog::field() const { return ui::lineEdit(control("name")); }
@@ -67,9 +68,11 @@ TagCategoriesScreen::TagCategoriesScreen(QWidget *parent)
     setObjectName(QStringLiteral("tagCategoriesScreen"));
     // The toolbar has no count: the new-name field takes its place and the
     // free width.
-    _newName = ui::textField(QStringLiteral("New category name\u2026"));
-    _newName->setObjectName(QStringLiteral("newCategoryName"));
-    _newName->addAction(ui::themedIcon(QStringLiteral("label"), Role::textSecondary), QLineEdit::LeadingPosition);
+    ui::TextField *newName = ui::textField(QStringLiteral("New category name\u2026"));
+    newName->setObjectName(QStringLiteral("newCategoryName"));
+    newName->setLeadingIcon(QStringLiteral("label"));
+    ui::nameField(newName, QStringLiteral("New category name"));
+    _newName = newName;
     connect(_newName, &QLineEdit::returnPressed, this, [this] { _create(); });
     setToolbarLead(_newName, true);
     if (ui::Button *add = createButton())

@@ -197,7 +197,25 @@ QList<MapTag> ClusterMembers::toList() const
     return out;
 }
 
+qsizetype clusteredCount(const QList<Cluster> &clusters)
+{
+    qsizetype n = 0;
+    for (const Cluster &c : clusters)
+        n += c.members.size();
+    return n;
+}
+
 namespace {
+
+// The members of a run laid out cluster after cluster, each in input order.
+class LaidOutMembers : public detail::MemberSource {
+public:
+    using MemberSource::MemberSource;
+    const qsizetype *members(qsizetype cluster) const override { return order.data() + offsets[size_t(cluster)]; }
+
+    std::vector<qsizetype> order;
+    std::vector<qsizetype> offsets;
+};
 
 // Clusters tags[pick[0]], tags[pick[1]]... (every tag without a pick).
 // `position` gives a tag's position by its index in `tags`; `findCluster`
@@ -216,15 +234,16 @@ QList<Cluster> clusterWith(const QList<MapTag> &tags, const QList<qsizetype> *pi
         double latSum = 0;
         double lonSum = 0;
         qsizetype count = 0;
+        qsizetype first = 0;
     };
     std::vector<Acc> acc;
     std::vector<int> clusterOf(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype t = at(i);
         const GeoPoint p = position(t);
-        const int c = findCluster(t, p, int(acc.size()));
+        const int c = findCluster(p, int(acc.size()));
         if (size_t(c) == acc.size())
-            acc.push_back({});
+            acc.push_back({0, 0, 0, t});
         Acc &a = acc[size_t(c)];
         a.latSum += p.lat;
         a.lonSum += p.lon;
@@ -233,13 +252,13 @@ QList<Cluster> clusterWith(const QList<MapTag> &tags, const QList<qsizetype> *pi
     }
 
     // The members laid out cluster after cluster, each in input order.
-    auto store = std::make_shared<detail::ClusterStore>();
-    store->tags = tags;
+    auto store = std::make_shared<LaidOutMembers>(tags);
     store->order.resize(size_t(n));
+    store->offsets.resize(acc.size());
     std::vector<qsizetype> next(acc.size());
     qsizetype offset = 0;
     for (size_t c = 0; c < acc.size(); ++c) {
-        next[c] = offset;
+        store->offsets[c] = next[c] = offset;
         offset += acc[c].count;
     }
     for (qsizetype i = 0; i < n; ++i)
@@ -247,12 +266,11 @@ QList<Cluster> clusterWith(const QList<MapTag> &tags, const QList<qsizetype> *pi
 
     QList<Cluster> out;
     out.reserve(qsizetype(acc.size()));
-    std::shared_ptr<const detail::ClusterStore> shared = std::move(store);
-    offset = 0;
-    for (const Acc &a : acc) {
+    std::shared_ptr<const detail::MemberSource> shared = std::move(store);
+    for (size_t c = 0; c < acc.size(); ++c) {
+        const Acc &a = acc[c];
         out.append(Cluster{a.latSum / double(a.count), a.lonSum / double(a.count),
-                           ClusterMembers(shared, offset, a.count)});
-        offset += a.count;
+                           ClusterMembers(shared, qsizetype(c), a.count, a.first)});
     }
     return out;
 }
@@ -264,8 +282,64 @@ QList<Cluster> clusterPicked(const QList<MapTag> &tags, const QList<qsizetype> *
     auto cellOf = std::make_unique<CellFinder>(r / kKmPerDegree, r);
     return clusterWith(
         tags, pick, [&tags](qsizetype t) { return GeoPoint{tags[t].lat, tags[t].lon}; },
-        [&](qsizetype, GeoPoint p, int fresh) { return table.find((*cellOf)(p.lat, p.lon), fresh); });
+        [&](GeoPoint p, int fresh) { return table.find((*cellOf)(p.lat, p.lon), fresh); });
 }
+
+// The members of the clusters of a view, found in the index when a
+// cluster's are first asked for (a click, a test): the tags of its cell in
+// the view, in list order.
+class ViewMembers : public detail::MemberSource {
+public:
+    ViewMembers(const TagPositionIndex &index, const GeoBounds &view, double r, std::vector<ClusterCell> cells)
+        : MemberSource(index.tags()), _index(index), _view(view), _r(r), _cells(std::move(cells)),
+          _found(_cells.size())
+    {
+    }
+
+    const qsizetype *members(qsizetype cluster) const override
+    {
+        std::vector<qsizetype> &found = _found[size_t(cluster)];
+        if (found.empty()) {
+            const ClusterCell cell = _cells[size_t(cluster)];
+            CellFinder cellOf(_r / kKmPerDegree, _r);
+            auto mayHold = [&](const GeoBounds &box) {
+                if (cell.row < cellOf.row(box.south) || cell.row > cellOf.row(box.north))
+                    return false;
+                return cellOf.row(box.south) != cellOf.row(box.north) ||
+                       (cell.col >= cellOf.col(cell.row, box.west) && cell.col <= cellOf.col(cell.row, box.east));
+            };
+            auto holdsOnly = [&](const GeoBounds &box) {
+                return cellOf.row(box.south) == cell.row && cellOf.row(box.north) == cell.row &&
+                       cellOf.col(cell.row, box.west) == cell.col && cellOf.col(cell.row, box.east) == cell.col;
+            };
+            const TagPositionIndex::Data &d = *_index.data();
+            _index.visit(
+                _view,
+                // A node that holds none of the cell's tags is taken whole
+                // and dropped; one that holds only them, taken whole.
+                [&](const TagPositionIndex::Node &n) { return !mayHold(n.box) || holdsOnly(n.box); },
+                [&](const TagPositionIndex::Node &n) {
+                    if (!mayHold(n.box))
+                        return;
+                    for (quint32 k = n.begin; k < n.end; ++k)
+                        found.push_back(qsizetype(d.treeOrder[k]));
+                },
+                [&](qsizetype i, const GeoPoint &p) {
+                    if (cellOf(p.lat, p.lon) == cell)
+                        found.push_back(i);
+                });
+            std::sort(found.begin(), found.end());
+        }
+        return found.data();
+    }
+
+private:
+    TagPositionIndex _index;
+    GeoBounds _view;
+    double _r;
+    std::vector<ClusterCell> _cells;
+    mutable std::vector<std::vector<qsizetype>> _found;
+};
 
 } // namespace
 
@@ -284,72 +358,72 @@ QList<Cluster> clusterByRadius(const QList<MapTag> &tags, const QList<qsizetype>
     return clusterPicked(tags, &valid, radiusKm);
 }
 
-QList<Cluster> clusterInView(const TagPositionIndex &index, const QList<qsizetype> &pick, double radiusKm)
+QList<Cluster> clusterInView(const TagPositionIndex &index, const GeoBounds &view, double radiusKm)
 {
-    const QList<MapTag> &tags = index.tags();
-    const auto outside = [n = tags.size()](qsizetype i) { return i < 0 || i >= n; };
-    if (std::any_of(pick.begin(), pick.end(), outside))
-        return clusterByRadius(tags, pick, radiusKm);
+    if (!index.data())
+        return {};
     const double r = usableRadius(radiusKm);
-    const double cellLat = r / kKmPerDegree;
-    const std::vector<GeoPoint> &points = index.points();
-    CellTable table(std::min<qsizetype>(pick.size(), 4096));
-    auto cellOf = std::make_unique<CellFinder>(cellLat, r);
-    auto position = [&points](qsizetype t) { return points[size_t(t)]; };
-    // A view of few tags: each found on its own costs less than the cell
-    // slots below take to clear.
-    if (pick.size() < 8192)
-        return clusterWith(tags, &pick, position, [&](qsizetype, GeoPoint p, int fresh) {
-            return table.find((*cellOf)(p.lat, p.lon), fresh);
-        });
-
-    // Many tags: a grid cell of the index wholly inside one cluster cell
-    // gives that cluster to all its tags, found once, when its first tag is
-    // met (so clusters are numbered as the tags find them, as above). The
-    // cluster cell of a box is that of its corners: the cell of a position
-    // never decreases as the position grows.
-    constexpr int kUnseen = -1;
-    constexpr int kMixed = -2;
-    // One slot per cell of the index, kept from view to view (a megabyte,
-    // cleared where it was written rather than made anew on every report).
-    static thread_local std::vector<int> slot(TagPositionIndex::kCells, kUnseen);
-    std::vector<quint32> written;
-    struct Clear {
-        std::vector<quint32> &cells;
-        ~Clear()
-        {
-            for (quint32 c : cells)
-                slot[c] = kUnseen;
+    CellFinder cellOf(r / kKmPerDegree, r);
+    CellTable table(256);
+    struct Acc {
+        double latSum = 0;
+        double lonSum = 0;
+        qsizetype count = 0;
+        qsizetype first = 0;
+        ClusterCell cell;
+    };
+    std::vector<Acc> acc;
+    auto add = [&](const ClusterCell &cell, qsizetype count, double latSum, double lonSum, qsizetype first) {
+        const int c = table.find(cell, int(acc.size()));
+        if (size_t(c) == acc.size()) {
+            acc.push_back({latSum, lonSum, count, first, cell});
+            return;
         }
-    } clear{written};
-    const std::vector<quint32> &cells = index.cells();
-    auto wholeCell = [&](quint32 cell, ClusterCell *out) {
-        GeoBounds box;
-        if (!TagPositionIndex::cellBox(cell, &box))
+        Acc &a = acc[size_t(c)];
+        a.latSum += latSum;
+        a.lonSum += lonSum;
+        a.count += count;
+        a.first = std::min(a.first, first);
+    };
+    // The cell of a node's tags when they all share one: the cell of a
+    // position never decreases as the position grows, so the cells of the
+    // box's corners bound those of every tag inside.
+    ClusterCell whole;
+    auto oneCell = [&](const TagPositionIndex::Node &n) {
+        const std::int64_t row = cellOf.row(n.box.south);
+        if (cellOf.row(n.box.north) != row)
             return false;
-        const std::int64_t row = cellOf->row(box.south);
-        if (cellOf->row(box.north) != row)
+        const std::int64_t col = cellOf.col(row, n.box.west);
+        if (cellOf.col(row, n.box.east) != col)
             return false;
-        const std::int64_t col = cellOf->col(row, box.west);
-        if (cellOf->col(row, box.east) != col)
-            return false;
-        *out = {row, col};
+        whole = {row, col};
         return true;
     };
-    return clusterWith(tags, &pick, position, [&](qsizetype t, GeoPoint p, int fresh) {
-        int &s = slot[cells[size_t(t)]];
-        if (s >= 0)
-            return s;
-        if (s == kUnseen)
-            written.push_back(cells[size_t(t)]);
-        ClusterCell whole;
-        if (s == kUnseen && wholeCell(cells[size_t(t)], &whole)) {
-            s = table.find(whole, fresh);
-            return s;
-        }
-        s = kMixed;
-        return table.find((*cellOf)(p.lat, p.lon), fresh);
-    });
+    index.visit(
+        view, oneCell,
+        [&](const TagPositionIndex::Node &n) { add(whole, n.count(), n.latSum, n.lonSum, qsizetype(n.first)); },
+        [&](qsizetype i, const GeoPoint &p) { add(cellOf(p.lat, p.lon), 1, p.lat, p.lon, i); });
+
+    // In the order their cells were first met in the list.
+    std::vector<qsizetype> byFirst(acc.size());
+    for (size_t c = 0; c < acc.size(); ++c)
+        byFirst[c] = qsizetype(c);
+    std::sort(byFirst.begin(), byFirst.end(),
+              [&](qsizetype a, qsizetype b) { return acc[size_t(a)].first < acc[size_t(b)].first; });
+    std::vector<ClusterCell> cells;
+    cells.reserve(acc.size());
+    for (const qsizetype c : byFirst)
+        cells.push_back(acc[size_t(c)].cell);
+    std::shared_ptr<const detail::MemberSource> members =
+        std::make_shared<ViewMembers>(index, view, r, std::move(cells));
+    QList<Cluster> out;
+    out.reserve(qsizetype(acc.size()));
+    for (size_t k = 0; k < byFirst.size(); ++k) {
+        const Acc &a = acc[size_t(byFirst[k])];
+        out.append(Cluster{a.latSum / double(a.count), a.lonSum / double(a.count),
+                           ClusterMembers(members, qsizetype(k), a.count, a.first)});
+    }
+    return out;
 }
 
 } // namespace ruvo

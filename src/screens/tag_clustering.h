@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -44,16 +45,25 @@ struct ClusterCell {
 ClusterCell clusterCell(double lat, double lon, double radiusKm);
 
 namespace detail {
-// The tags of one clustering run, grouped cluster by cluster. Shared by the
-// clusters of that run, so a cluster stays valid on its own however long it
-// is kept, and building 120,000 clusters copies no tag.
-struct ClusterStore {
-    QList<MapTag> tags;          // the input, shared (no copy of the tags)
-    std::vector<qsizetype> order; // indexes into tags, cluster after cluster
+// Where the members of the clusters of one run come from, shared by those
+// clusters, so a cluster stays valid on its own however long it is kept,
+// and building 120,000 clusters copies no tag.
+class MemberSource {
+public:
+    explicit MemberSource(QList<MapTag> tags) : _tags(std::move(tags)) {}
+    virtual ~MemberSource() = default;
+    const QList<MapTag> &tags() const { return _tags; }
+    // The list indexes of cluster `cluster`'s members, in input order.
+    virtual const qsizetype *members(qsizetype cluster) const = 0;
+
+private:
+    QList<MapTag> _tags; // the input, shared (no copy of the tags)
 };
 } // namespace detail
 
 // The members of one cluster: a read-only list of tags in input order.
+// The first member and the count are known at once; the others may be
+// found only when first asked for (the clusters of a view).
 class ClusterMembers {
 public:
     class const_iterator {
@@ -76,25 +86,32 @@ public:
     };
 
     ClusterMembers() = default;
-    ClusterMembers(std::shared_ptr<const detail::ClusterStore> store, qsizetype first,
-                   qsizetype count)
-        : _store(std::move(store)), _first(first), _count(count) {}
+    ClusterMembers(std::shared_ptr<const detail::MemberSource> source, qsizetype cluster, qsizetype count,
+                   qsizetype first)
+        : _source(std::move(source)), _cluster(cluster), _count(count), _first(first)
+    {
+    }
 
     qsizetype size() const { return _count; }
     bool isEmpty() const { return _count == 0; }
     const MapTag &operator[](qsizetype i) const
     {
-        return _store->tags.at(_store->order[size_t(_first + i)]);
+        if (i == 0)
+            return first();
+        return _source->tags().at(_source->members(_cluster)[i]);
     }
-    const MapTag &first() const { return (*this)[0]; }
+    const MapTag &first() const { return _source->tags().at(_first); }
+    // The list index of the first member.
+    qsizetype firstIndex() const { return _first; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, _count}; }
     QList<MapTag> toList() const;
 
 private:
-    std::shared_ptr<const detail::ClusterStore> _store;
-    qsizetype _first = 0;
+    std::shared_ptr<const detail::MemberSource> _source;
+    qsizetype _cluster = 0;
     qsizetype _count = 0;
+    qsizetype _first = 0;
 };
 
 // One group of tags: the mean position of its members and the members
@@ -114,9 +131,15 @@ QList<Cluster> clusterByRadius(const QList<MapTag> &tags, double radiusKm);
 // (those in view, say), without copying them. Indexes outside the list are
 // skipped.
 QList<Cluster> clusterByRadius(const QList<MapTag> &tags, const QList<qsizetype> &pick, double radiusKm);
-// Exactly clusterByRadius(index.tags(), pick, radiusKm), faster for a view
-// of many tags: a cell of the index wholly inside one cluster cell gives all
-// its tags their cluster at once.
-QList<Cluster> clusterInView(const TagPositionIndex &index, const QList<qsizetype> &pick, double radiusKm);
+// The clusters of the tags `view` contains: the groups, counts, order and
+// members of clusterByRadius over those tags in list order, at a cost that
+// grows with the cells in view rather than the tags. A group of the index
+// wholly inside one cluster cell counts at once, with its sums; so a
+// cluster's mean is the same as member by member up to the rounding of the
+// sums (a pin's and a pair's exactly). The members are found when first
+// asked for.
+QList<Cluster> clusterInView(const TagPositionIndex &index, const GeoBounds &view, double radiusKm);
+// The number of tags the clusters hold together.
+qsizetype clusteredCount(const QList<Cluster> &clusters);
 
 } // namespace ruvo

@@ -402,6 +402,7 @@ QWidget *TagDetailScreen::_eventsCard()
         [](const TagEvent &e) { return e.tagId + e.timestamp.toString(Qt::ISODateWithMs) + e.event; });
     _eventsList = new ui::RecordList(_eventsModel);
     _eventsList->setObjectName(QStringLiteral("eventsList"));
+    _eventsList->setAccessibleName(QStringLiteral("Events"));
     _eventsList->setRowsActivatable(false);
     _eventsList->setRowPadding(0);
     _eventsList->setRowHeight(52);
@@ -432,9 +433,28 @@ void TagDetailScreen::_refresh()
     _log->setUnit(t.unit);
     _log->setThresholds(_chart->thresholds());
 
+    _refreshAssets(t);
+}
+
+void TagDetailScreen::_refreshAssets(const Tag &t)
+{
+    const auto meta = tagdetail::assetRows(t);
+    // The same rows again (the tag fetched anew, an edit's answer): only
+    // their texts change.
+    bool same = !meta.empty() && meta.size() == _assetLines.size();
+    for (size_t i = 0; same && i < meta.size(); ++i)
+        same = _assetLines[i].first->text() == meta[i].first.toUpper();
+    if (same) {
+        for (size_t i = 0; i < meta.size(); ++i)
+            _assetLines[i].second->setText(meta[i].second);
+        return;
+    }
+    // Other rows: built while the box is hidden and shown at once, so the
+    // page is laid out once for all of them, not once for each.
+    _assetRows->hide();
     QLayout *rows = _assetRows->layout();
     ui::clearLayout(rows);
-    const auto meta = tagdetail::assetRows(t);
+    _assetLines.clear();
     for (size_t i = 0; i < meta.size(); ++i) {
         if (i > 0)
             rows->addWidget(ui::_rowDivider());
@@ -453,12 +473,14 @@ void TagDetailScreen::_refresh()
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(value, 1, Qt::AlignTop);
         rows->addWidget(row);
+        _assetLines.emplace_back(label, value);
     }
     if (meta.empty()) {
         auto *none = new ui::TextLabel(QStringLiteral("No asset metadata recorded."), type::bodyMedium(), Role::textMuted);
         none->setObjectName(QStringLiteral("assetEmpty"));
         rows->addWidget(none);
     }
+    _assetRows->show();
 }
 
 void TagDetailScreen::_refreshReadings()
@@ -478,8 +500,11 @@ void TagDetailScreen::_refreshAlerts()
     _alertRows->setVisible(shown);
     if (_alerts.loading() || _alerts.error())
         return;
-    // A new answer: the rows again (never from inside a button's click).
+    // A new answer: the rows again (never from inside a button's click),
+    // built while the box is hidden and shown at once, so the page is laid
+    // out once for all of them.
     _ackButtons.clear();
+    _alertRows->hide();
     QLayout *rows = _alertRows->layout();
     ui::clearLayout(rows);
     for (qsizetype i = 0; i < alerts.size(); ++i) {
@@ -487,6 +512,7 @@ void TagDetailScreen::_refreshAlerts()
             rows->addWidget(ui::_rowDivider());
         rows->addWidget(_alertRow(alerts[i]));
     }
+    _alertRows->setVisible(shown);
     _refreshAcknowledging();
 }
 

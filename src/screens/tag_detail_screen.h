@@ -92,6 +92,7 @@ private:
     QWidget *_alertRow(const TagAlert &alert);
     QWidget *_assetCard();
     QWidget *_eventsCard();
+    void _refreshAssets(const Tag &tag);
     void _refreshReadings();
     void _refreshAlerts();
     void _refreshAcknowledging();
@@ -114,6 +115,8 @@ private:
     QWidget *_alertRows;
     std::vector<std::pair<QString, ui::Button *>> _ackButtons;
     QWidget *_assetRows;
+    // The asset rows shown (label, value), reused while their labels stay.
+    std::vector<std::pair<ui::TextLabel *, ui::TextLabel *>> _assetLines;
     ui::TextLabel *_eventsCount;
     ui::StateView *_eventsState;
     ui::RecordListModel<TagEvent> *_eventsModel;

@@ -276,9 +276,11 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
     panel->addWidget(headerBox);
     panel->addSpacing(10);
 
-    _search = ui::textField(QStringLiteral("Search name or EPC\u2026"));
-    _search->setObjectName(QStringLiteral("searchField"));
-    _search->addAction(ui::themedIcon(QStringLiteral("search"), Role::textSecondary), QLineEdit::LeadingPosition);
+    ui::TextField *search = ui::textField(QStringLiteral("Search name or EPC\u2026"));
+    search->setObjectName(QStringLiteral("searchField"));
+    search->setLeadingIcon(QStringLiteral("search"));
+    ui::nameField(search, QStringLiteral("Search tags"));
+    _search = search;
     panel->addWidget(_search);
     panel->addSpacing(12);
 
@@ -296,6 +298,7 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
     _listModel = new ui::SubsetListModel<MapTag>(tagRow);
     _list = new ui::RecordList(_listModel);
     _list->setObjectName(QStringLiteral("tagList"));
+    _list->setAccessibleName(QStringLiteral("Tags"));
     _list->setRowHeight(kRowHeight);
     _list->setTiles(kRowGap, 12);
     _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -392,37 +395,33 @@ void TagMapScreen::_refresh()
     _buildListPanel();
 }
 
-QList<qsizetype> TagMapScreen::_tagsToDraw() const
-{
-    const QList<MapTag> &tags = _tags.get();
-    QList<qsizetype> out;
-    if (!_cameraReady) {
-        out.resize(tags.size());
-        std::iota(out.begin(), out.end(), qsizetype(0));
-        return out;
-    }
-    if (!_positions.isFor(tags))
-        _positions = TagPositionIndex(tags);
-    return _positions.inView(_map->visibleBounds());
-}
-
 void TagMapScreen::_buildMapStack()
 {
     const QList<MapTag> &tags = _tags.get();
-    QList<qsizetype> drawn = _tagsToDraw();
     const double r = clusterRadiusKm(_zoom, _center.lat);
+    QList<Cluster> clusters;
+    if (_cameraReady) {
+        // The tags in the camera's visible bounds, edges included.
+        if (!_positions.isFor(tags))
+            _positions = TagPositionIndex(tags);
+        _view = _map->visibleBounds();
+        clusters = clusterInView(_positions, _view, r);
+    } else {
+        clusters = clusterByRadius(tags, r);
+    }
     // The grid is fixed to the ground: a pan that keeps the same tags in
-    // view at the same radius (the whole fleet in view, say) keeps its
-    // clusters and markers.
-    const bool same = _cameraReady && _clusteredRadius == r && _clusteredTags.isSharedWith(tags) && drawn == _drawn;
-    _drawn = std::move(drawn);
+    // view at the same radius (the whole fleet in view, say) makes the same
+    // clusters, and the map keeps its markers.
+    bool same = _markedTags.isSharedWith(tags) && clusters.size() == _clusters.size();
+    for (qsizetype i = 0; same && i < clusters.size(); ++i) {
+        const Cluster &a = clusters[i];
+        const Cluster &b = _clusters[i];
+        same = a.members.size() == b.members.size() && a.members.firstIndex() == b.members.firstIndex() &&
+               a.lat == b.lat && a.lon == b.lon;
+    }
+    _clusters = std::move(clusters);
     if (!same) {
-        if (!_cameraReady)
-            _clusters = clusterByRadius(tags, r);
-        else
-            _clusters = clusterInView(_positions, _drawn, r);
-        _clusteredTags = _cameraReady ? tags : QList<MapTag>();
-        _clusteredRadius = r;
+        _markedTags = tags;
         QList<MapMarker> markers;
         markers.reserve(_clusters.size());
         for (const Cluster &c : std::as_const(_clusters))
@@ -464,45 +463,95 @@ void TagMapScreen::_recolourPins()
     _map->setMarkers(std::move(markers));
 }
 
+namespace {
+
+// Every loaded tag, in list order.
+class AllRows : public ui::RowPick {
+public:
+    explicit AllRows(qsizetype n) : _n(n) {}
+    qsizetype size() const override { return _n; }
+    qsizetype at(qsizetype row) const override { return row; }
+    qsizetype rowOf(qsizetype index) const override { return index >= 0 && index < _n ? index : -1; }
+
+private:
+    qsizetype _n;
+};
+
+// The tags in view, found as the list shows them.
+class ViewRows : public ui::RowPick {
+public:
+    explicit ViewRows(InViewRows rows) : _rows(std::move(rows)) {}
+    qsizetype size() const override { return _rows.size(); }
+    qsizetype at(qsizetype row) const override { return _rows.at(row); }
+    qsizetype rowOf(qsizetype index) const override { return _rows.rowOf(index); }
+
+private:
+    InViewRows _rows;
+};
+
+} // namespace
+
 void TagMapScreen::_buildListPanel()
 {
     const QList<MapTag> &tags = _tags.get();
-    QList<qsizetype> rows;
+    const QString q = _query.trimmed().toLower();
+    std::shared_ptr<const ui::RowPick> pick;
     QString scope;
     QColor scopeColor = QColor::fromRgba(brand::accent);
+    // The rows of a scope narrowed by the search, in list order.
+    auto narrowed = [&](auto keep) {
+        QList<qsizetype> rows;
+        for (const qsizetype i : _found(q))
+            if (keep(i))
+                rows.append(i);
+        return ui::explicitPick(std::move(rows));
+    };
     if (_clusterFilter) {
-        rows = _selectionRows;
         scope = QStringLiteral("in selection");
         scopeColor = QColor::fromRgba(brand::purple);
+        if (q.isEmpty()) {
+            pick = ui::explicitPick(_selectionRows);
+        } else {
+            const QList<qsizetype> &found = _found(q);
+            QList<qsizetype> rows;
+            std::set_intersection(_selectionRows.begin(), _selectionRows.end(), found.begin(), found.end(),
+                                  std::back_inserter(rows));
+            pick = ui::explicitPick(std::move(rows));
+        }
     } else if (_cameraReady) {
-        rows = _drawn;
         scope = QStringLiteral("in view");
+        if (q.isEmpty()) {
+            // The clusters hold exactly the tags in view.
+            pick = std::make_shared<ViewRows>(InViewRows(_positions, _view, clusteredCount(_clusters)));
+        } else {
+            const std::vector<GeoPoint> &points = _positions.points();
+            pick = narrowed([&](qsizetype i) { return _view.contains(points[size_t(i)]); });
+        }
     } else {
-        rows.resize(tags.size());
-        std::iota(rows.begin(), rows.end(), qsizetype(0));
         scope = QStringLiteral("all");
-    }
-    const QString q = _query.trimmed().toLower();
-    if (!q.isEmpty()) {
-        const SearchIndex &lowered = _searchIndex();
-        rows.removeIf([&](qsizetype i) { return !lowered.names[i].contains(q) && !lowered.epcs[i].contains(q); });
+        if (q.isEmpty())
+            pick = std::make_shared<AllRows>(tags.size());
+        else
+            pick = narrowed([](qsizetype) { return true; });
     }
 
-    // Keep the tag at the top of the list in view when the rows change.
-    QString topId;
-    if (_listModel->rowCount() > 0) {
+    // Rows keep their places; the tag at the top of a scrolled list stays
+    // at the top while it is still listed.
+    qsizetype topTag = -1;
+    int topRow = -1;
+    if (_listModel->rowCount() > 0 && _listModel->source().isSharedWith(tags)) {
         const QModelIndex top = _list->indexAt(QPoint(8, kRowGap));
-        if (top.isValid() && top.row() > 0)
-            topId = _listModel->rowId(top.row());
-    }
-    const qsizetype shown = rows.size();
-    if (_listModel->setRows(tags, std::move(rows)) && !topId.isEmpty()) {
-        for (int i = 0; i < _listModel->rowCount(); ++i) {
-            if (_listModel->rowId(i) == topId) {
-                _list->scrollTo(_listModel->index(i), QAbstractItemView::PositionAtTop);
-                break;
-            }
+        if (top.isValid() && top.row() > 0) {
+            topRow = top.row();
+            topTag = _listModel->sourceIndex(topRow);
         }
+    }
+    const qsizetype shown = pick->size();
+    _listModel->setPick(tags, pick);
+    if (topTag >= 0) {
+        const qsizetype row = pick->rowOf(topTag);
+        if (row >= 0 && row != topRow)
+            _list->scrollTo(_listModel->index(int(row)), QAbstractItemView::PositionAtTop);
     }
 
     _counter->setText(QString::number(shown) + QStringLiteral(" of ") + QString::number(tags.size()) +
@@ -516,11 +565,11 @@ void TagMapScreen::_buildListPanel()
     }
 }
 
-const TagMapScreen::SearchIndex &TagMapScreen::_searchIndex()
+const QList<qsizetype> &TagMapScreen::_found(const QString &query)
 {
     const QList<MapTag> &tags = _tags.get();
     if (!_lowered.source.isSharedWith(tags) || _lowered.names.size() != tags.size()) {
-        _lowered = {tags, {}, {}};
+        _lowered = {tags, {}, {}, {}, false, {}};
         _lowered.names.reserve(tags.size());
         _lowered.epcs.reserve(tags.size());
         for (const MapTag &t : tags) {
@@ -528,7 +577,15 @@ const TagMapScreen::SearchIndex &TagMapScreen::_searchIndex()
             _lowered.epcs.append(t.epcid.toLower());
         }
     }
-    return _lowered;
+    if (!_lowered.searched || _lowered.query != query) {
+        _lowered.query = query;
+        _lowered.searched = true;
+        _lowered.found.clear();
+        for (qsizetype i = 0; i < tags.size(); ++i)
+            if (_lowered.names[i].contains(query) || _lowered.epcs[i].contains(query))
+                _lowered.found.append(i);
+    }
+    return _lowered.found;
 }
 
 void TagMapScreen::resizeEvent(QResizeEvent *event)

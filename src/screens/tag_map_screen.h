@@ -10,8 +10,10 @@
 // with the buttons, the map's own gestures, or by drawing a box (box mode
 // ends after every drag and turns the gestures off while it is armed).
 //
-// The side list is a pick of indexes into the loaded tags, so 120,000 rows
-// cost one index each and only the rows in view are painted.
+// Each camera report costs what the cluster cells in view cost, not the
+// tags in view: the clusters come from the position index's groups, and
+// the side list's rows from a pick that finds a row only when it is shown;
+// the rows keep their places from one report to the next.
 
 #include "platform/tile_map.h"
 #include "screens/tag_clustering.h"
@@ -78,9 +80,6 @@ private:
     // Pins take the colours of the palette in force (during a theme change
     // every frame of it).
     void _recolourPins();
-    // The indexes of the loaded tags the map draws: those in the camera's
-    // visible bounds once it has reported, else all.
-    QList<qsizetype> _tagsToDraw() const;
 
     void _onCamera(const MapCamera &camera);
     void _onMarkerClicked(int index);
@@ -113,24 +112,26 @@ private:
     std::optional<bool> _listEmpty;
 
     // The lower-cased names and EPCs of the loaded tags, made on the first
-    // search over them.
+    // search over them, and the tags the last search found.
     struct SearchIndex {
         QList<MapTag> source;
         QStringList names;
         QStringList epcs;
+        QString query;
+        bool searched = false;
+        QList<qsizetype> found; // in list order
     };
-    const SearchIndex &_searchIndex();
+    const QList<qsizetype> &_found(const QString &query);
     SearchIndex _lowered;
 
     // The loaded tags by position, built on the first camera report over them.
-    mutable TagPositionIndex _positions;
+    TagPositionIndex _positions;
 
     // Derived on every redraw of the map.
-    QList<qsizetype> _drawn; // indexes into the tags, in their order
+    GeoBounds _view;          // the camera's visible bounds, once it has reported
     QList<Cluster> _clusters;
-    // What the clusters were made of: the tags (shared, not copied) and radius.
-    QList<MapTag> _clusteredTags;
-    double _clusteredRadius = 0;
+    // The tags the markers were made of (shared, not copied).
+    QList<MapTag> _markedTags;
 
     ui::ContentStack *_body = nullptr;
     QWidget *_mapArea = nullptr;

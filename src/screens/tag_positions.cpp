@@ -4,120 +4,208 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace ruvo {
 
 namespace {
-// A position's cell is found through (lat + 90) * 2, rounded once; a cell's
-// box is widened by far more than that rounding can move a position.
-constexpr double kHair = 1e-9;
+
+// The grid the tags are sorted on: 2^28 steps of latitude and of longitude
+// (under a metre), finer than the smallest cluster cell.
+constexpr int kBits = 28;
+// A node of this many tags or fewer is a leaf.
+constexpr qsizetype kLeafTags = 8;
+
+bool onGlobe(const GeoPoint &p)
+{
+    return p.lat >= -90 && p.lat <= 90 && p.lon >= -180 && p.lon <= 180; // false for NaN
+}
+
+quint32 step(double v, double low, double span)
+{
+    const double q = std::floor((v - low) / span * double(1u << kBits));
+    return quint32(std::clamp(q, 0.0, double((1u << kBits) - 1)));
+}
+
+// The bits of y and x interleaved (y above x in each pair): tags close on
+// the globe get close codes, and a node of the tree is a run of codes.
+quint64 morton(quint32 y, quint32 x)
+{
+    auto spread = [](quint64 v) {
+        v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+        v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+        v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        v = (v | (v << 2)) & 0x3333333333333333ull;
+        v = (v | (v << 1)) & 0x5555555555555555ull;
+        return v;
+    };
+    return spread(y) << 1 | spread(x);
+}
+
+// Sorts (code, list index) pairs by code, ties in list order: four passes
+// of 14 bits over the 56-bit codes.
+void radixSort(std::vector<quint64> &codes, std::vector<quint32> &order)
+{
+    constexpr int kDigit = 14;
+    constexpr size_t kBuckets = size_t(1) << kDigit;
+    std::vector<quint64> codesTmp(codes.size());
+    std::vector<quint32> orderTmp(order.size());
+    std::vector<quint32> count(kBuckets);
+    for (int shift = 0; shift < 2 * kBits; shift += kDigit) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const quint64 c : codes)
+            ++count[(c >> shift) & (kBuckets - 1)];
+        quint32 sum = 0;
+        for (quint32 &c : count)
+            sum += std::exchange(c, sum);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const quint32 at = count[(codes[i] >> shift) & (kBuckets - 1)]++;
+            codesTmp[at] = codes[i];
+            orderTmp[at] = order[i];
+        }
+        codes.swap(codesTmp);
+        order.swap(orderTmp);
+    }
+}
+
 } // namespace
 
-int TagPositionIndex::_row(double lat)
+TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags)
 {
-    return std::clamp(int(std::floor((lat + 90.0) * 2.0)), 0, kRows - 1);
-}
-
-int TagPositionIndex::_col(double lon)
-{
-    return std::clamp(int(std::floor((lon + 180.0) * 2.0)), 0, kCols - 1);
-}
-
-bool TagPositionIndex::cellBox(quint32 cell, GeoBounds *box)
-{
-    const int row = int(cell / kCols);
-    const int col = int(cell % kCols);
-    if (row <= 0 || row >= kRows - 1 || col <= 0 || col >= kCols - 1)
-        return false;
-    *box = {.north = (row + 1) * 0.5 - 90.0 + kHair,
-            .south = row * 0.5 - 90.0 - kHair,
-            .east = (col + 1) * 0.5 - 180.0 + kHair,
-            .west = col * 0.5 - 180.0 - kHair};
-    return true;
-}
-
-TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags) : _tags(tags)
-{
-    // A counting sort by cell: two passes over the tags, no comparisons.
-    _cellStart.assign(size_t(kRows) * kCols + 1, 0);
-    _cellOf.resize(size_t(tags.size()));
-    _points.resize(size_t(tags.size()));
-    for (qsizetype i = 0; i < tags.size(); ++i) {
-        const quint32 cell = quint32(_row(tags[i].lat) * kCols + _col(tags[i].lon));
-        _cellOf[size_t(i)] = cell;
-        _points[size_t(i)] = {tags[i].lat, tags[i].lon};
-        ++_cellStart[cell + 1];
+    auto d = std::make_shared<Data>();
+    d->tags = tags;
+    const qsizetype n = tags.size();
+    d->points.resize(size_t(n));
+    std::vector<quint64> codes;
+    std::vector<quint32> order;
+    codes.reserve(size_t(n));
+    order.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const GeoPoint p{tags[i].lat, tags[i].lon};
+        d->points[size_t(i)] = p;
+        if (!onGlobe(p)) {
+            d->offGlobe.push_back(quint32(i));
+            continue;
+        }
+        codes.push_back(morton(step(p.lat, -90, 180), step(p.lon, -180, 360)));
+        order.push_back(quint32(i));
     }
-    for (size_t c = 1; c < _cellStart.size(); ++c)
-        _cellStart[c] += _cellStart[c - 1];
-    _order.resize(size_t(tags.size()));
-    std::vector<quint32> next(_cellStart.begin(), _cellStart.end() - 1);
-    for (qsizetype i = 0; i < tags.size(); ++i)
-        _order[next[_cellOf[size_t(i)]]++] = quint32(i);
-    for (const GeoPoint &p : _points) {
-        _extent.south = std::min(_extent.south, p.lat);
-        _extent.north = std::max(_extent.north, p.lat);
-        _extent.west = std::min(_extent.west, p.lon);
-        _extent.east = std::max(_extent.east, p.lon);
+    radixSort(codes, order);
+    d->treeOrder = std::move(order);
+    d->treePoints.resize(d->treeOrder.size());
+    for (size_t k = 0; k < d->treeOrder.size(); ++k)
+        d->treePoints[k] = d->points[d->treeOrder[k]];
+
+    // The tree, top down: a node is a run of codes sharing their first
+    // 2 * level bits; its children split the run by the next two.
+    if (!codes.empty()) {
+        struct Pending {
+            quint32 node;
+            int level;
+        };
+        std::vector<Pending> pending;
+        d->nodes.push_back({});
+        d->nodes[0].begin = 0;
+        d->nodes[0].end = quint32(codes.size());
+        pending.push_back({0, 0});
+        while (!pending.empty()) {
+            const Pending at = pending.back();
+            pending.pop_back();
+            const quint32 begin = d->nodes[at.node].begin;
+            const quint32 end = d->nodes[at.node].end;
+            // A few tags, or tags all on one grid step: a leaf.
+            if (qsizetype(end - begin) <= kLeafTags || at.level >= kBits || codes[begin] == codes[end - 1])
+                continue;
+            const int shift = 2 * (kBits - at.level - 1);
+            quint32 from = begin;
+            const quint32 firstChild = quint32(d->nodes.size());
+            for (quint64 quarter = 0; quarter < 4 && from < end; ++quarter) {
+                const auto stop = std::partition_point(codes.begin() + from, codes.begin() + end, [&](quint64 c) {
+                    return ((c >> shift) & 3) <= quarter;
+                });
+                const quint32 to = quint32(stop - codes.begin());
+                if (to > from) {
+                    Node child;
+                    child.begin = from;
+                    child.end = to;
+                    d->nodes.push_back(child);
+                    pending.push_back({quint32(d->nodes.size() - 1), at.level + 1});
+                }
+                from = to;
+            }
+            d->nodes[at.node].child = firstChild;
+            d->nodes[at.node].children = quint32(d->nodes.size()) - firstChild;
+        }
+        // Boxes, sums and first tags bottom up: children come after their
+        // parent, so a backward pass meets every child before its parent.
+        for (size_t i = d->nodes.size(); i-- > 0;) {
+            Node &node = d->nodes[i];
+            if (node.child == 0) {
+                const GeoPoint &p0 = d->treePoints[node.begin];
+                node.box = {p0.lat, p0.lat, p0.lon, p0.lon};
+                node.first = d->treeOrder[node.begin];
+                for (quint32 k = node.begin; k < node.end; ++k) {
+                    const GeoPoint &p = d->treePoints[k];
+                    node.box.north = std::max(node.box.north, p.lat);
+                    node.box.south = std::min(node.box.south, p.lat);
+                    node.box.east = std::max(node.box.east, p.lon);
+                    node.box.west = std::min(node.box.west, p.lon);
+                    node.latSum += p.lat;
+                    node.lonSum += p.lon;
+                    node.first = std::min(node.first, d->treeOrder[k]);
+                }
+                continue;
+            }
+            const Node &c0 = d->nodes[node.child];
+            node.box = c0.box;
+            node.first = c0.first;
+            for (quint32 c = 0; c < node.children; ++c) {
+                const Node &child = d->nodes[node.child + c];
+                node.box.north = std::max(node.box.north, child.box.north);
+                node.box.south = std::min(node.box.south, child.box.south);
+                node.box.east = std::max(node.box.east, child.box.east);
+                node.box.west = std::min(node.box.west, child.box.west);
+                node.latSum += child.latSum;
+                node.lonSum += child.lonSum;
+                node.first = std::min(node.first, child.first);
+            }
+        }
     }
+    _d = std::move(d);
+}
+
+const QList<MapTag> &TagPositionIndex::tags() const
+{
+    static const QList<MapTag> none;
+    return _d ? _d->tags : none;
+}
+
+const std::vector<GeoPoint> &TagPositionIndex::points() const
+{
+    static const std::vector<GeoPoint> none;
+    return _d ? _d->points : none;
 }
 
 QList<qsizetype> TagPositionIndex::inView(const GeoBounds &view) const
 {
     QList<qsizetype> out;
-    // Every loaded tag lies on the globe, so the view clamped to it holds
-    // all the view can contain; an empty or undefined view holds none.
-    if (_tags.isEmpty() || !(view.south <= view.north) || !(view.west <= view.east))
+    if (!_d || _d->tags.isEmpty())
         return out;
-    if (view.north < -90 || view.south > 90 || view.east < -180 || view.west > 180)
-        return out;
-    // A view holding the whole fleet (zoomed out) holds every tag: one list
-    // for all such views, shared rather than built each time.
-    if (view.contains({_extent.south, _extent.west}) && view.contains({_extent.north, _extent.east})) {
-        if (_all.size() != _tags.size()) {
-            _all.resize(_tags.size());
-            std::iota(_all.begin(), _all.end(), qsizetype(0));
-        }
-        return _all;
-    }
-    const int row0 = _row(std::max(view.south, -90.0));
-    const int row1 = _row(std::min(view.north, 90.0));
-    const int col0 = _col(std::max(view.west, -180.0));
-    const int col1 = _col(std::min(view.east, 180.0));
+    const Data &d = *_d;
     // The hits marked in a bit per tag, then read in list order: cheaper
     // than sorting them when many tags are in view.
-    std::vector<quint64> hits((size_t(_tags.size()) + 63) / 64, 0);
+    std::vector<quint64> hits((size_t(d.tags.size()) + 63) / 64, 0);
     qsizetype count = 0;
     auto mark = [&](quint32 i) {
         hits[i / 64] |= quint64(1) << (i % 64);
         ++count;
     };
-    auto inside = [&view](const GeoBounds &box) {
-        return box.south >= view.south && box.north <= view.north && box.west >= view.west &&
-               box.east <= view.east;
-    };
-    for (int r = row0; r <= row1; ++r) {
-        for (int c = col0; c <= col1; ++c) {
-            const quint32 cell = quint32(r * kCols + c);
-            const quint32 begin = _cellStart[cell];
-            const quint32 end = _cellStart[cell + 1];
-            if (begin == end)
-                continue;
-            GeoBounds box;
-            if (cellBox(cell, &box) && inside(box)) {
-                // A cell inside the view: all its tags are, unchecked.
-                for (quint32 k = begin; k < end; ++k)
-                    mark(_order[k]);
-                continue;
-            }
-            for (quint32 k = begin; k < end; ++k) {
-                const quint32 i = _order[k];
-                if (view.contains(_points[i]))
-                    mark(i);
-            }
-        }
-    }
+    visit(
+        view, [](const Node &) { return true; },
+        [&](const Node &n) {
+            for (quint32 k = n.begin; k < n.end; ++k)
+                mark(d.treeOrder[k]);
+        },
+        [&](qsizetype i, const GeoPoint &) { mark(quint32(i)); });
     out.reserve(count);
     for (size_t w = 0; w < hits.size(); ++w) {
         quint64 bits = hits[w];
@@ -127,6 +215,80 @@ QList<qsizetype> TagPositionIndex::inView(const GeoBounds &view) const
         }
     }
     return out;
+}
+
+qsizetype TagPositionIndex::countInView(const GeoBounds &view) const
+{
+    qsizetype count = 0;
+    visit(
+        view, [](const Node &) { return true; }, [&](const Node &n) { count += n.count(); },
+        [&](qsizetype, const GeoPoint &) { ++count; });
+    return count;
+}
+
+InViewRows::InViewRows(TagPositionIndex index, const GeoBounds &view, qsizetype count)
+    : _index(std::move(index)), _view(view), _count(count)
+{
+}
+
+qsizetype InViewRows::at(qsizetype row) const
+{
+    if (row < 0 || row >= _count)
+        return -1;
+    if (!_all && row >= qsizetype(_rows.size())) {
+        // The scan meets a tag in view every total / count tags.
+        const qsizetype total = qsizetype(_index.points().size());
+        const double scanCost = double(row + 1 - qsizetype(_rows.size())) * double(total) / double(_count);
+        if (scanCost < double(_listCost()))
+            _scanUntil(row + 1, total);
+        else
+            _listAll();
+    }
+    return row < qsizetype(_rows.size()) ? qsizetype(_rows[size_t(row)]) : -1;
+}
+
+qsizetype InViewRows::rowOf(qsizetype index) const
+{
+    const qsizetype total = qsizetype(_index.points().size());
+    if (index < 0 || index >= total)
+        return -1;
+    if (!_all && index >= _scanned) {
+        if (index + 1 - _scanned < _listCost())
+            _scanUntil(_count, index + 1);
+        else
+            _listAll();
+    }
+    const auto it = std::lower_bound(_rows.begin(), _rows.end(), quint32(index));
+    return it != _rows.end() && *it == quint32(index) ? qsizetype(it - _rows.begin()) : -1;
+}
+
+void InViewRows::_scanUntil(qsizetype hits, qsizetype index) const
+{
+    const std::vector<GeoPoint> &points = _index.points();
+    const qsizetype total = qsizetype(points.size());
+    while (_scanned < total && (qsizetype(_rows.size()) < hits && _scanned < index)) {
+        if (_view.contains(points[size_t(_scanned)]))
+            _rows.push_back(quint32(_scanned));
+        ++_scanned;
+    }
+    if (_scanned >= total || qsizetype(_rows.size()) >= _count)
+        _all = true;
+}
+
+void InViewRows::_listAll() const
+{
+    std::vector<quint32> rows;
+    rows.reserve(size_t(_count));
+    const TagPositionIndex::Data &d = *_index.data();
+    _index.visit(
+        _view, [](const TagPositionIndex::Node &) { return true; },
+        [&](const TagPositionIndex::Node &n) {
+            rows.insert(rows.end(), d.treeOrder.begin() + n.begin, d.treeOrder.begin() + n.end);
+        },
+        [&](qsizetype i, const GeoPoint &) { rows.push_back(quint32(i)); });
+    std::sort(rows.begin(), rows.end());
+    _rows = std::move(rows);
+    _all = true;
 }
 
 } // namespace ruvo

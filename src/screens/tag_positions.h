@@ -1,60 +1,159 @@
 #pragma once
-// The loaded tags' positions, indexed for the question every camera report
-// asks: which tags lie in this view? A scan of the whole fleet on every pan
-// step costs milliseconds at 120,000 tags; the index costs the tags near
-// the view.
+// The loaded tags' positions, indexed for the questions every camera report
+// asks: which tags lie in this view, how many, and how do they group into
+// the cluster cells? A pass over every tag in view costs milliseconds at
+// 120,000 tags and tens of them at a million; the index answers from the
+// groups of tags it keeps, looking at single tags only where a group
+// straddles the edge of the view or of a cluster cell.
+//
+// The index is a quadtree over latitude and longitude. Each node holds the
+// box around its tags (the tightest one, so it is exact: every tag of the
+// node lies inside, edges included), how many they are, the sums of their
+// latitudes and longitudes, and the first of them in list order. Leaves
+// hold a few tags, stored in tree order next to each other.
 
 #include "models/models.h"
 #include "platform/geo.h"
 
 #include <QList>
-#include <limits>
+#include <QtGlobal>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace ruvo {
 
 class TagPositionIndex {
 public:
+    struct Node {
+        GeoBounds box;      // around its tags, edges included
+        double latSum = 0;  // over its tags, in tree order
+        double lonSum = 0;
+        quint32 begin = 0;  // its tags: treeOrder()[begin, end)
+        quint32 end = 0;
+        quint32 first = 0;  // the smallest list index among its tags
+        quint32 child = 0;  // its first child (the others follow it); 0: a leaf
+        quint32 children = 0;
+        qsizetype count() const { return qsizetype(end - begin); }
+    };
+
     TagPositionIndex() = default;
-    // Built once per load: a grid of half-degree cells, the tags of each
-    // cell together.
+    // Built once per load: a sort of the positions by their place on a
+    // fine grid (linear time), then the tree over them.
     explicit TagPositionIndex(const QList<MapTag> &tags);
 
     // The indexes of the tags `view` contains (GeoBounds::contains), in
     // their order in the list: exactly what a scan of all of them gives.
     QList<qsizetype> inView(const GeoBounds &view) const;
+    // How many they are, without listing them.
+    qsizetype countInView(const GeoBounds &view) const;
     // Whether the index was built over this very list.
-    bool isFor(const QList<MapTag> &tags) const { return _tags.isSharedWith(tags) && _tags.size() == tags.size(); }
+    bool isFor(const QList<MapTag> &tags) const;
 
-    // What the clustering of a view reads (clusterInView): the list, each
-    // tag's position and grid cell in list order, and a box every position
-    // of a cell lies in.
-    const QList<MapTag> &tags() const { return _tags; }
-    const std::vector<GeoPoint> &points() const { return _points; }
-    const std::vector<quint32> &cells() const { return _cellOf; }
-    static constexpr quint32 kCells = 360 * 720;
-    // False for the cells at the grid's edges, which also hold what the
-    // grid clamps: their tags are looked at one by one.
-    static bool cellBox(quint32 cell, GeoBounds *box);
+    const QList<MapTag> &tags() const;
+    // Each tag's position, in list order.
+    const std::vector<GeoPoint> &points() const;
+
+    // Calls whole(node) for each node wholly in view for which
+    // takeWhole(node) holds, and one(listIndex, position) for every other
+    // tag in view; descends where neither applies. Nothing is visited
+    // twice, and every tag in view is visited once.
+    template <typename TakeWhole, typename Whole, typename One>
+    void visit(const GeoBounds &view, TakeWhole takeWhole, Whole whole, One one) const;
+
+    // The data the index shares with every cluster made from it.
+    struct Data;
+    std::shared_ptr<const Data> data() const { return _d; }
 
 private:
-    static constexpr int kRows = 360; // half degrees of latitude
-    static constexpr int kCols = 720; // half degrees of longitude
-    static int _row(double lat);
-    static int _col(double lon);
-
-    QList<MapTag> _tags;                // shared with the loaded list, never copied
-    std::vector<GeoPoint> _points;      // the tags' positions, in list order
-    std::vector<quint32> _cellOf;       // the tags' cells, in list order
-    std::vector<quint32> _cellStart;    // kRows * kCols + 1 offsets into _order
-    std::vector<quint32> _order;        // tag indexes, cell by cell
-    // The box around every position (empty when there are none), and the
-    // answer for a view holding it, made on the first such view.
-    GeoBounds _extent{.north = -std::numeric_limits<double>::infinity(),
-                      .south = std::numeric_limits<double>::infinity(),
-                      .east = -std::numeric_limits<double>::infinity(),
-                      .west = std::numeric_limits<double>::infinity()};
-    mutable QList<qsizetype> _all;
+    std::shared_ptr<const Data> _d;
 };
+
+// The tags a view contains, in list order, found as they are asked for:
+// the first rows by a scan of the list from the top (cheap while many of
+// the tags are in view), or all of them from the index at once (cheap
+// while few are), whichever costs less for the row asked for.
+class InViewRows {
+public:
+    // `count`: how many tags the view contains (countInView).
+    InViewRows(TagPositionIndex index, const GeoBounds &view, qsizetype count);
+    qsizetype size() const { return _count; }
+    // The list index of the row-th tag in view.
+    qsizetype at(qsizetype row) const;
+    // The row of a list index, or -1 when that tag is not in view.
+    qsizetype rowOf(qsizetype index) const;
+
+private:
+    void _scanUntil(qsizetype hits, qsizetype index) const;
+    void _listAll() const;
+    // What listing all of them costs, in tags looked at.
+    qsizetype _listCost() const { return 4 * _count + 64; }
+
+    TagPositionIndex _index;
+    GeoBounds _view;
+    qsizetype _count;
+    mutable std::vector<quint32> _rows;  // found so far, in list order
+    mutable qsizetype _scanned = 0;      // the scan's next list index
+    mutable bool _all = false;           // _rows holds every one
+};
+
+struct TagPositionIndex::Data {
+    QList<MapTag> tags;                // shared with the loaded list, never copied
+    std::vector<GeoPoint> points;      // list order
+    std::vector<Node> nodes;           // nodes[0] is the root (when there are tags on the globe)
+    std::vector<GeoPoint> treePoints;  // tree order
+    std::vector<quint32> treeOrder;    // tree order: list indexes
+    std::vector<quint32> offGlobe;     // tags without a place on the globe, looked at one by one
+};
+
+inline bool TagPositionIndex::isFor(const QList<MapTag> &tags) const
+{
+    return _d && _d->tags.isSharedWith(tags) && _d->tags.size() == tags.size();
+}
+
+inline bool boxWithin(const GeoBounds &box, const GeoBounds &view)
+{
+    return box.south >= view.south && box.north <= view.north && box.west >= view.west && box.east <= view.east;
+}
+
+inline bool boxesMeet(const GeoBounds &a, const GeoBounds &b)
+{
+    return a.south <= b.north && a.north >= b.south && a.west <= b.east && a.east >= b.west;
+}
+
+template <typename TakeWhole, typename Whole, typename One>
+void TagPositionIndex::visit(const GeoBounds &view, TakeWhole takeWhole, Whole whole, One one) const
+{
+    if (!_d)
+        return;
+    const Data &d = *_d;
+    for (const quint32 i : d.offGlobe)
+        if (view.contains(d.points[i]))
+            one(qsizetype(i), d.points[i]);
+    if (d.nodes.empty() || !(view.south <= view.north) || !(view.west <= view.east))
+        return;
+    // Depth first, children in order: a stack of node numbers.
+    quint32 stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Node &n = d.nodes[stack[--top]];
+        if (!boxesMeet(n.box, view))
+            continue;
+        const bool inside = boxWithin(n.box, view);
+        if (inside && takeWhole(n)) {
+            whole(n);
+            continue;
+        }
+        if (n.child == 0 || top + int(n.children) > int(std::size(stack))) {
+            for (quint32 k = n.begin; k < n.end; ++k)
+                if (inside || view.contains(d.treePoints[k]))
+                    one(qsizetype(d.treeOrder[k]), d.treePoints[k]);
+            continue;
+        }
+        for (quint32 c = n.children; c-- > 0;)
+            stack[top++] = n.child + c;
+    }
+}
 
 } // namespace ruvo

@@ -294,10 +294,11 @@ TagsScreen::TagsScreen(QWidget *parent)
     setObjectName(QStringLiteral("tagsScreen"));
 
     // The toolbar starts with the search.
-    _searchField = ui::textField(QStringLiteral("Search tags by name or EPC\u2026"));
-    _searchField->setObjectName(QStringLiteral("tagSearch"));
-    _searchField->addAction(ui::themedIcon(QStringLiteral("search"), Role::textSecondary),
-                            QLineEdit::LeadingPosition);
+    ui::TextField *search = ui::textField(QStringLiteral("Search tags by name or EPC\u2026"));
+    search->setObjectName(QStringLiteral("tagSearch"));
+    search->setLeadingIcon(QStringLiteral("search"));
+    ui::nameField(search, QStringLiteral("Search tags"));
+    _searchField = search;
     _searchField->setFixedWidth(360);
     connect(_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { _setSearch(text); });
     setToolbarLead(_searchField);

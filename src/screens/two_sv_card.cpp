@@ -142,6 +142,7 @@ QWidget *TwoStepVerificationSection::_enrollmentBody()
     l->addWidget(account::caption(QStringLiteral("Verification code")));
     l->addSpacing(6);
     _enableCode = codeField(QStringLiteral("enableCodeField"));
+    ui::nameField(_enableCode, QStringLiteral("Verification code"));
     connect(_enableCode, &QLineEdit::returnPressed, this, [this] { _enable(); });
     l->addWidget(_enableCode);
     l->addSpacing(16);
@@ -177,6 +178,7 @@ QWidget *TwoStepVerificationSection::_enabledBody()
     l->addWidget(paragraph(QStringLiteral("To turn it off, enter a current code (or a recovery code).")));
     l->addSpacing(10);
     _disableCode = codeField(QStringLiteral("disableCodeField"));
+    ui::nameField(_disableCode, QStringLiteral("Current code or recovery code"));
     l->addWidget(_disableCode); // Enter here does nothing: turning off asks first anyway
     l->addSpacing(16);
     _disableButton = new ui::Button(QStringLiteral("Disable"), ui::Button::Kind::outlined,

@@ -5,9 +5,11 @@
 #include "theme/app_style.h"
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
+#include "widgets/accessibility.h"
 #include "widgets/clamped_label.h"
 #include "widgets/layout_util.h"
 #include "widgets/page_title_row.h"
+#include "widgets/radio_group.h"
 #include "widgets/server_text.h"
 #include "widgets/looks.h"
 #include "widgets/tile_grid.h"
@@ -27,16 +29,14 @@ constexpr int kCardHeight = 120;
 constexpr int kStateHeight = 200;
 
 // One preset as a tappable card: the icon tile, the label over the
-// description, and the radio mark; Space or Enter chooses it.
+// description, and the radio mark; Space or Enter chooses it. The cards
+// are one radio group (the group makes them checkable and exclusive).
 class PresetCard : public QAbstractButton {
 public:
     PresetCard(const UserPermissionsScreen::RolePreset &preset, QWidget *parent = nullptr)
         : QAbstractButton(parent), _icon(preset.icon)
     {
         setObjectName(QStringLiteral("preset_") + preset.key.value_or(QStringLiteral("none")));
-        setCheckable(true);
-        setAutoExclusive(false);
-        setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(preset.label);
         setAccessibleDescription(preset.description);
@@ -86,8 +86,6 @@ protected:
         if (!pressOnEnter(this, event))
             QAbstractButton::keyPressEvent(event);
     }
-    // A chosen card stays chosen when tapped again.
-    void nextCheckState() override {}
 
 private:
     QString _icon;
@@ -129,18 +127,21 @@ UserPermissionsScreen::UserPermissionsScreen(QString id, std::optional<UserPubli
     _grid = new ui::TileGrid(ui::TileGrid::clamped(320, 2));
     _grid->setObjectName(QStringLiteral("presetGrid"));
     _grid->setTileHeight(kCardHeight);
+    // One choice of four: one Tab stop, the arrows move between them.
+    _presetGroup = new ui::RadioGroup(_grid, QStringLiteral("Role"));
     for (int i = 0; i < int(presets().size()); ++i) {
         auto *card = new PresetCard(presets()[size_t(i)]);
-        connect(card, &QAbstractButton::clicked, this, [this, i] { choose(i); });
-        _grid->addTile(card);
+        _grid->addTile(_presetGroup->addOption(card));
         _cards.push_back(card);
     }
+    connect(_presetGroup, &ui::RadioGroup::picked, this, [this](int i) { choose(i); });
     content->addWidget(_grid);
     content->addSpacing(20);
 
     _grantsCard = new ui::VisionCard;
     _grantsCard->setObjectName(QStringLiteral("grantsCard"));
     auto *heading = new ui::TextLabel(QStringLiteral("Current grants"), appFont(14, 600), Role::textStrong);
+    ui::markHeading(heading);
     _grantsCard->contentLayout()->addWidget(heading);
     _grantsCard->contentLayout()->addSpacing(10);
     _grantLines = new QWidget;
@@ -225,10 +226,14 @@ void UserPermissionsScreen::_refresh()
     // The two names are isolated: one cannot turn the sentence round.
     _subtitle->setText(QStringLiteral("Set the access role for ") + ui::isolated(name) + QStringLiteral(" in ")
                        + (org ? ui::isolated(org->name) : QStringLiteral("this organisation")) + QLatin1Char('.'));
+    _grid->setAccessibleDescription(_subtitle->text()); // what the choice is for
     _body->set(_grants.view(false, {}, [this] { _load(); }));
 
-    for (size_t i = 0; i < _cards.size(); ++i)
-        _cards[i]->setChecked(_roleChosen && presets()[i].key == _roleKey);
+    int chosen = -1;
+    for (size_t i = 0; i < _cards.size() && _roleChosen; ++i)
+        if (presets()[i].key == _roleKey)
+            chosen = int(i);
+    _presetGroup->setChosen(chosen);
     _applyButton->setBusy(_applying);
     _applyButton->setEnabled(_roleChosen && !_applying);
     _showGrants();

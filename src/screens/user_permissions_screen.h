@@ -16,6 +16,7 @@ class QAbstractButton;
 namespace ruvo {
 
 namespace ui {
+class RadioGroup;
 class TileGrid;
 }
 
@@ -60,6 +61,7 @@ private:
     QWidget *_content;
     ui::TileGrid *_grid;
     std::vector<QAbstractButton *> _cards;
+    ui::RadioGroup *_presetGroup;
     ui::VisionCard *_grantsCard;
     QWidget *_grantLines;
     ui::Button *_applyButton;

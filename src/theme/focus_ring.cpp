@@ -211,6 +211,44 @@ private:
 
 RingManager *gManager = nullptr;
 
+// Gives the focus back to a control once it is enabled again, while the
+// page that held it for the control still does (a button busy with its
+// request): the keyboard goes on from where it was, and a screen reader
+// never rests on a nameless page.
+class FocusReturn : public QObject {
+public:
+    FocusReturn(QWidget *home, QWidget *control) : QObject(home), _home(home), _control(control)
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != _control || event->type() != QEvent::EnabledChange || !_control->isEnabled())
+            return false;
+        QPointer<QWidget> control = _control;
+        QPointer<QWidget> home = _home;
+        deleteLater();
+        _control->removeEventFilter(this);
+        _control = nullptr;
+        // After the change is done (the enabling may come in a redraw
+        // that moves other controls too).
+        QMetaObject::invokeMethod(
+            home,
+            [home, control] {
+                if (home && control && home->hasFocus() && control->isEnabled() && control->isVisible())
+                    control->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _home;
+    QPointer<QWidget> _control;
+};
+
 } // namespace
 
 void FocusRing::install()
@@ -264,6 +302,8 @@ bool FocusRing::keepFromDisabled(QWidget *home)
         return false;
     home->setProperty(kHomeProperty, true);
     home->setFocus(Qt::OtherFocusReason);
+    if (focused != home)
+        new FocusReturn(home, focused);
     return true;
 }
 

@@ -56,7 +56,8 @@ public:
     //   }
     //
     // It takes the focus itself (without a ring); the next Tab goes on from
-    // its first control.
+    // its first control. Once the control is enabled again while the home
+    // still holds the focus, the focus goes back to it.
     static bool keepFromDisabled(QWidget *home);
 
     // The control showing the ring now, or null.

@@ -1,5 +1,6 @@
 #include "widgets/card_page.h"
 
+#include "widgets/accessibility.h"
 #include "widgets/vision_widgets.h"
 
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@ TextLabel *sectionTitle(const QString &title)
 {
     auto *label = new TextLabel(title, type::titleMedium(), Role::textStrong);
     label->setObjectName(QStringLiteral("sectionTitle"));
+    markHeading(label);
     return label;
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/clamped_label.h"
 
+#include "widgets/server_text.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -19,8 +21,9 @@ ClampedLabel::ClampedLabel(const QString &text, const QFont &font, Tint tint, in
 
 void ClampedLabel::setText(const QString &text)
 {
-    _text = text;
-    setAccessibleName(text);
+    // A few lines never need more than their share of a line each.
+    _text = shownText(text, kLineChars * _maxLines);
+    setAccessibleName(_text);
     updateGeometry();
     update();
 }

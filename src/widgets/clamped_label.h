@@ -6,7 +6,9 @@
 //
 //   auto *description = new ui::ClampedLabel(entry.description, appFont(12), Role::textSecondary, 2);
 //
-// The whole text is the label's accessible name, also when it is cut.
+// The text shown is the label's accessible name, also when it is cut; a
+// text far longer than its lines hold is kept only by its start
+// (ui::shownText).
 
 #include "widgets/icons.h"
 

@@ -36,14 +36,16 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const Confirmation &confirmation) 
     const std::optional<QColor> &color = confirmation.color;
     setObjectName(QStringLiteral("confirmDialog"));
     setClosesOnOutsideClick(true); // a click outside answers no
-    auto *titleLabel = new TextLabel(title, appFont(20, 700), Role::textStrong);
-    titleLabel->setObjectName(QStringLiteral("confirmTitle"));
+    TextLabel *heading = titleLabel(title);
+    heading->setObjectName(QStringLiteral("confirmTitle"));
+    // What a screen reader says as the dialog opens: its title, then this.
+    setAccessibleDescription(message);
     auto *text = new TextLabel(message, appFont(14), Role::textSecondary);
     text->setObjectName(QStringLiteral("confirmMessage"));
     text->setWordWrap(true);
     text->setMinimumWidth(320);
     text->setMaximumWidth(440);
-    contentLayout()->addWidget(titleLabel);
+    contentLayout()->addWidget(heading);
     contentLayout()->addSpacing(16);
     contentLayout()->addWidget(text);
     contentLayout()->addSpacing(24);

@@ -2,6 +2,8 @@
 
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
+#include "widgets/accessibility.h"
+#include "widgets/vision_widgets.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -104,6 +106,23 @@ AppDialog::AppDialog(QWidget *parent, int radius)
 }
 
 AppDialog::~AppDialog() { removeScrim(); }
+
+TextLabel *AppDialog::titleLabel(const QString &title, int pixelSize)
+{
+    if (!_titleLabel) {
+        _titleLabel = new TextLabel({}, appFont(pixelSize, 700), Role::textStrong);
+        markHeading(_titleLabel);
+    }
+    setTitle(title);
+    return _titleLabel;
+}
+
+void AppDialog::setTitle(const QString &title)
+{
+    setWindowTitle(title);
+    if (_titleLabel)
+        _titleLabel->setText(title);
+}
 
 void AppDialog::open()
 {

@@ -36,6 +36,8 @@ class QVBoxLayout;
 
 namespace ruvo::ui {
 
+class TextLabel;
+
 // A dialog on the palette's surface colour with rounded corners, without a
 // window frame, centred on its parent's window. Content goes into
 // contentLayout() (inset 24).
@@ -46,6 +48,13 @@ public:
     ~AppDialog() override;
     QVBoxLayout *contentLayout() const { return _content; }
     int radius() const { return _radius; }
+
+    // The dialog's title: the heading it shows (made by titleLabel, placed
+    // by the dialog) and its window title, which assistive technology
+    // reads as the dialog's name.
+    TextLabel *titleLabel(const QString &title, int pixelSize = 20);
+    void setTitle(const QString &title);
+    QString title() const { return windowTitle(); }
 
     // Whether a click on the scrim, outside the dialog, rejects it (off by
     // default: a form keeps what was typed).
@@ -103,6 +112,7 @@ private:
     void captureBackdrop();
 
     QVBoxLayout *_content;
+    QPointer<TextLabel> _titleLabel;
     int _radius;
     int _preferredWidth = 0;
     bool _closesOnOutsideClick = false;

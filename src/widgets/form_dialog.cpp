@@ -2,7 +2,11 @@
 
 #include "core/readers.h"
 #include "theme/app_style.h"
+#include "widgets/accessibility.h"
+#include "widgets/radio_group.h"
+#include "widgets/server_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyleOptionFrame>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -43,7 +48,105 @@ TextLabel *_label(const QString &caption)
 {
     auto *label = new TextLabel(caption.toUpper(), appFont(11, 600, 0.6), Role::textSecondary);
     label->setContentsMargins(0, 0, 0, 6);
+    label->setAccessibleName(caption);
     return label;
+}
+
+namespace {
+const char *const kHintProperty = "_ruvo_fieldHint";
+const char *const kBuddyProperty = "_ruvo_buddyLabel";
+} // namespace
+
+bool isMarkHint(const QString &hint)
+{
+    const QString t = hint.trimmed();
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
+        return c == u'-' || c == u'\u2013' || c == u'\u2014' || c.isSpace();
+    });
+}
+
+namespace {
+
+// The label of a drop-down shown without a caption: hidden, beside it. On
+// Linux Qt names a combo box by its current entry and a screen reader
+// reads its label through the label's buddy, never its accessible name.
+class BuddyLabel : public QLabel {
+public:
+    BuddyLabel(const QString &caption, QWidget *control) : _control(control)
+    {
+        setObjectName(QStringLiteral("buddyLabel"));
+        setTextFormat(Qt::PlainText);
+        setCaption(caption);
+        setBuddy(control);
+        hide();
+        follow();
+        control->installEventFilter(this);
+        connect(control, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _control && event->type() == QEvent::ParentChange)
+            follow();
+        return false;
+    }
+
+public:
+    // "&" doubled: with a buddy, a single one would make a shortcut.
+    void setCaption(const QString &caption) { setText(QString(caption).replace(u'&', QStringLiteral("&&"))); }
+
+private:
+    // A sibling of the control, where Qt looks for its label.
+    void follow()
+    {
+        if (_control && _control->parentWidget() != parentWidget()) {
+            setParent(_control->parentWidget());
+            hide();
+        }
+    }
+    QPointer<QWidget> _control;
+};
+
+} // namespace
+
+void nameField(QWidget *control, const QString &caption, QLabel *captionLabel)
+{
+    if (!control)
+        return;
+    if (!caption.isEmpty())
+        control->setAccessibleName(caption);
+    // The label's relation too (not for a caption with "&", which would
+    // turn into a shortcut).
+    if (captionLabel && !captionLabel->text().contains(u'&'))
+        captionLabel->setBuddy(control);
+    else if (!captionLabel && !caption.isEmpty() && qobject_cast<QComboBox *>(control)) {
+        auto *buddy = qobject_cast<QLabel *>(control->property(kBuddyProperty).value<QObject *>());
+        if (auto *own = dynamic_cast<BuddyLabel *>(buddy))
+            own->setCaption(caption);
+        else
+            control->setProperty(kBuddyProperty, QVariant::fromValue<QObject *>(new BuddyLabel(caption, control)));
+    }
+    QString hint;
+    if (const auto *field = dynamic_cast<const TextField *>(control))
+        hint = field->hint();
+    else if (const auto *line = qobject_cast<const QLineEdit *>(control))
+        hint = line->placeholderText();
+    else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(control))
+        hint = plain->placeholderText();
+    else if (const auto *combo = qobject_cast<const QComboBox *>(control))
+        hint = combo->placeholderText();
+    // A mark says nothing; a hint that repeats the name says it twice.
+    if (isMarkHint(hint) || hint.compare(control->accessibleName(), Qt::CaseInsensitive) == 0)
+        hint.clear();
+    control->setProperty(kHintProperty, hint);
+    control->setAccessibleDescription(hint);
+}
+
+void describeField(QWidget *control, const std::optional<QString> &message)
+{
+    if (control)
+        control->setAccessibleDescription(message ? *message : control->property(kHintProperty).toString());
 }
 
 Dropdown::Dropdown(QWidget *parent) : QComboBox(parent)
@@ -60,8 +163,7 @@ void Dropdown::setChoices(const std::vector<Choice> &choices, const QString &sel
 {
     const QSignalBlocker block(this);
     clear();
-    for (const Choice &c : choices)
-        addItem(c.label, c.value);
+    addChoices(choices);
     const int at = findData(selected);
     setCurrentIndex(at >= 0 ? at : (count() ? 0 : -1));
 }
@@ -70,17 +172,27 @@ void Dropdown::setEntries(const std::vector<Choice> &choices, int selected)
 {
     const QSignalBlocker block(this);
     clear();
-    for (const Choice &c : choices)
-        addItem(c.label, c.value);
+    addChoices(choices);
     setCurrentIndex(selected >= 0 && selected < count() ? selected : -1);
+}
+
+void Dropdown::addChoices(const std::vector<Choice> &choices)
+{
+    // Each entry holds what it shows of its label: the combo box measures
+    // every entry's text whenever its list opens.
+    for (const Choice &c : choices)
+        addItem(shownLine(c.label), c.value);
 }
 
 QSize Dropdown::sizeHint() const
 {
     const QFontMetrics fm(font());
     int w = 0;
-    for (int i = 0; i < count(); ++i)
-        w = std::max(w, fm.horizontalAdvance(itemText(i)));
+    // The first entries give the width: a list of thousands is not measured
+    // at every layout.
+    const int measured = std::min(count(), kMeasuredEntries);
+    for (int i = 0; i < measured; ++i)
+        w = std::max(w, fm.horizontalAdvance(shownLine(itemText(i))));
     return QSize(w + 24 + 28, std::max(fm.height(), 20) + 28);
 }
 
@@ -102,7 +214,7 @@ void Dropdown::paintEvent(QPaintEvent *)
     p.setPen(isEnabled() && !hint ? c.text : c.textMuted);
     p.setFont(font());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               fontMetrics().elidedText(hint ? placeholderText() : currentText(), Qt::ElideRight,
+               fontMetrics().elidedText(shownLine(hint ? placeholderText() : currentText()), Qt::ElideRight,
                                         textRect.width()));
     paintIcon(p, QRectF(width() - 12 - 24, 0, 24, height()), QStringLiteral("expand_more"), c.textSecondary,
               24);
@@ -227,16 +339,76 @@ QWidget *_switch(const QString &label, bool value, std::function<void(bool)> onC
     return row;
 }
 
-QLineEdit *textField(const QString &hint, const QString &text)
+namespace {
+// Where QLineEdit puts an icon it was given as a leading action: a slot of
+// the small icon size plus 6, a quarter of the icon size in from the edge.
+constexpr int kLeadIconSize = 16;
+constexpr int kLeadSlot = kLeadIconSize + 6;
+constexpr int kLeadMargin = kLeadIconSize / 4;
+} // namespace
+
+TextField::TextField(QWidget *parent) : QLineEdit(parent) {}
+
+void TextField::setHint(const QString &hint)
 {
-    auto *field = new QLineEdit;
+    if (isMarkHint(hint)) {
+        _mark = hint;
+        setPlaceholderText({});
+    } else {
+        _mark.clear();
+        setPlaceholderText(hint);
+    }
+    update();
+}
+
+QString TextField::hint() const { return _mark.isEmpty() ? placeholderText() : _mark; }
+
+void TextField::setLeadingIcon(const QString &icon, Tint tint)
+{
+    _icon = icon;
+    _iconTint = std::move(tint);
+    QMargins m = textMargins();
+    m.setLeft(icon.isEmpty() ? 0 : kLeadSlot + kLeadMargin);
+    setTextMargins(m);
+    update();
+}
+
+void TextField::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (_icon.isEmpty() && (_mark.isEmpty() || !text().isEmpty()))
+        return;
+    QPainter p(this);
+    if (!_icon.isEmpty()) {
+        const QRectF slot(kLeadMargin, (height() - kLeadIconSize) / 2.0, kLeadSlot, kLeadIconSize);
+        paintIcon(p, slot, _icon, isEnabled() ? _iconTint.color() : vc().textMuted, kLeadIconSize);
+    }
+    if (!_mark.isEmpty() && text().isEmpty()) {
+        // Where QLineEdit draws its placeholder: the contents less the text
+        // margins and its own 2 px across, 1 px down.
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        r = r.marginsRemoved(textMargins()).adjusted(2, 1, -2, -1);
+        QColor hintColor = palette().color(QPalette::PlaceholderText);
+        p.setPen(hintColor);
+        p.setFont(font());
+        p.drawText(r, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(_mark, Qt::ElideRight, r.width()));
+    }
+}
+
+TextField *textField(const QString &hint, const QString &text)
+{
+    auto *field = new TextField;
     field->setFont(appFont(14));
-    field->setPlaceholderText(hint);
+    field->setHint(hint);
     // Before the text: QLineEdit holds 32,767 characters by default and
     // cuts a longer one.
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setText(text);
     field->setMinimumHeight(field->sizeHint().height());
+    nameField(field, {});
     return field;
 }
 
@@ -246,10 +418,15 @@ QWidget *_field(const QString &caption, QLineEdit *field, const QString &hint)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(new TextLabel(caption, appFont(12), Role::textSecondary));
+    auto *label = new TextLabel(caption, appFont(12), Role::textSecondary);
+    column->addWidget(label);
     field->setFont(appFont(14));
-    field->setPlaceholderText(hint);
+    if (auto *kit = dynamic_cast<TextField *>(field))
+        kit->setHint(hint);
+    else
+        field->setPlaceholderText(hint);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    nameField(field, caption, label);
     column->addWidget(field);
     return box;
 }
@@ -278,8 +455,7 @@ FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int wi
     // between them scroll when the window is too low for all of it.
     contentLayout()->setContentsMargins(0, 24, 0, 24);
     contentLayout()->setSpacing(0);
-    _title = new TextLabel((isEdit ? QStringLiteral("Edit ") : QStringLiteral("New ")) + kind, appFont(20, 700),
-                           Role::textStrong);
+    _title = titleLabel((isEdit ? QStringLiteral("Edit ") : QStringLiteral("New ")) + kind);
     _title->setObjectName(QStringLiteral("formTitle"));
     _title->setWordWrap(true);
     _title->setContentsMargins(24, 0, 24, 0);
@@ -307,6 +483,7 @@ FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int wi
     _errorLine = new TextLabel({}, appFont(13), QColor::fromRgba(brand::red));
     _errorLine->setObjectName(QStringLiteral("formError"));
     _errorLine->setWordWrap(true);
+    markAlert(_errorLine);
     column->addWidget(_errorLine);
     column->addStretch(1);
     scroll->setWidget(form);
@@ -337,7 +514,6 @@ FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int wi
     setError(std::nullopt);
 }
 
-void FormDialog::setTitle(const QString &title) { _title->setText(title); }
 
 void FormDialog::setMaxFormHeight(int height)
 {
@@ -367,17 +543,21 @@ QWidget *FormDialog::fieldBox(const QString &caption, QWidget *field,
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    TextLabel *label = nullptr;
     if (!caption.isEmpty())
-        column->addWidget(_label(caption));
+        column->addWidget(label = _label(caption));
+    nameField(field, caption, label);
     column->addWidget(field);
     auto *error = new TextLabel({}, appFont(12), QColor::fromRgba(brand::red));
     error->setObjectName(QStringLiteral("fieldError"));
     error->setContentsMargins(12, 6, 0, 0);
     error->setWordWrap(true);
     error->hide();
+    // Read out as it appears; the field is described by it meanwhile.
+    markAlert(error);
     column->addWidget(error);
     if (validate)
-        _entries.push_back({error, std::move(validate)});
+        _entries.push_back({error, field, std::move(validate)});
     noteFocusable(field);
     return box;
 }
@@ -414,8 +594,11 @@ void FormDialog::addRow(QWidget *row)
 
 void FormDialog::setError(std::optional<QString> error)
 {
+    const bool again = error && _errorLine->isVisible() && _errorLine->text() != *error;
     _error = std::move(error);
     _errorLine->setText(_error.value_or(QString()));
+    if (again)
+        alert(_errorLine); // shown already: a new text is read out too
     _errorLine->setVisible(_error.has_value());
     _errorGap->setVisible(_error.has_value());
     if (isVisible())
@@ -445,11 +628,16 @@ bool FormDialog::validateAll()
         std::optional<QString> text = ok || !_validationInErrorLine ? e.validate() : std::nullopt;
         if (_validationInErrorLine) {
             e.errorLabel->hide();
+            describeField(e.control, text && ok ? text : std::nullopt);
             if (text && ok)
                 setError(text);
         } else {
+            const bool again = text && e.errorLabel->isVisible() && e.errorLabel->text() != *text;
             e.errorLabel->setText(text.value_or(QString()));
             e.errorLabel->setVisible(text.has_value());
+            describeField(e.control, text);
+            if (again)
+                alert(e.errorLabel); // shown already: a new text is read out too
             if (text && !first)
                 first = e.errorLabel;
         }
@@ -793,7 +981,7 @@ struct FieldSet::Item {
     bool touched = false;
     std::vector<Dropdown::Choice> choices; // offered (fixed or loaded)
     std::vector<Json> entries;             // a choice: what each entry stands for
-    QButtonGroup *radios = nullptr;
+    RadioGroup *radios = nullptr;
 };
 
 FieldSet::FieldSet(QObject *parent) : QObject(parent) {}
@@ -859,23 +1047,16 @@ QWidget *FieldSet::add(const Field &field, const Json &stored, bool record)
             auto *layout = new QVBoxLayout(column);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(6);
-            // Not exclusive: a stored value the options lack selects none.
-            it.radios = new QButtonGroup(column);
-            it.radios->setExclusive(false);
+            // A stored value the options lack chooses none.
+            it.radios = new RadioGroup(column, field.caption);
             for (size_t i = 0; i < it.choices.size(); ++i) {
                 auto *radio = new QRadioButton(it.choices[i].label);
                 radio->setObjectName(QString::fromStdString(field.key) + u'_' + it.choices[i].value);
                 radio->setFont(appFont(14));
-                radio->setAutoExclusive(false);
-                it.radios->addButton(radio, int(i));
-                layout->addWidget(radio);
+                layout->addWidget(it.radios->addOption(radio));
                 it.entries.push_back(Json(it.choices[i].value));
             }
-            connect(it.radios, &QButtonGroup::buttonClicked, this, [this, &it](QAbstractButton *picked) {
-                for (QAbstractButton *b : it.radios->buttons())
-                    b->setChecked(b == picked);
-                markTouched(it);
-            });
+            connect(it.radios, &RadioGroup::picked, this, [this, &it] { markTouched(it); });
             it.control = column;
         } else {
             auto *d = new Dropdown;
@@ -952,8 +1133,11 @@ void FieldSet::showValue(Item &it, const Json &stored)
             // A stored none selects the starting value (the server's
             // default); a value the options lack selects none.
             const Json &shown = stored.is_null() ? field.initial : stored;
-            for (QAbstractButton *b : it.radios->buttons())
-                b->setChecked(it.entries[size_t(it.radios->id(b))] == shown);
+            int chosen = -1;
+            for (size_t i = 0; i < it.entries.size(); ++i)
+                if (it.entries[i] == shown && chosen < 0)
+                    chosen = int(i);
+            it.radios->setChosen(chosen);
             return;
         }
         auto *d = static_cast<Dropdown *>(it.control);
@@ -1070,7 +1254,7 @@ std::optional<QString> FieldSet::text(size_t at) const
     if (auto *drop = qobject_cast<Dropdown *>(it.control))
         return drop->value();
     if (it.radios) {
-        const int id = it.radios->checkedId();
+        const int id = it.radios->chosen();
         return id < 0 ? QString() : storedText(it.entries[size_t(id)]);
     }
     return std::nullopt;
@@ -1092,7 +1276,7 @@ Json FieldSet::value(size_t at) const
     case Field::Kind::choice: {
         int index = -1;
         if (it.radios) {
-            index = it.radios->checkedId();
+            index = it.radios->chosen();
         } else {
             index = static_cast<Dropdown *>(it.control)->currentIndex();
         }
@@ -1247,6 +1431,8 @@ void FormDialog::addHeading(const QString &text)
 {
     auto *heading = new TextLabel(text.toUpper(), appFont(12, 700, 0.8), Role::textSecondary);
     heading->setContentsMargins(0, 8, 0, 0);
+    heading->setAccessibleName(text); // the upper case is a look
+    markHeading(heading);
     _fields->addWidget(heading);
 }
 

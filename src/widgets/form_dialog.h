@@ -120,8 +120,18 @@ using Validator = std::function<std::optional<QString>(const std::optional<QStri
 // ---- form controls ----
 
 // The caption above a form field: upper-cased, 11 px, weight 600, letter
-// spacing 0.6, textSecondary, 6 px of space below it.
+// spacing 0.6, textSecondary, 6 px of space below it. The upper case is a
+// look: assistive technology reads the caption as written.
 TextLabel *_label(const QString &caption);
+
+// Names a form control for assistive technology by its caption, written in
+// its own case ("IP address", never the upper-cased look), with the
+// caption label as its label; its hint is its description. Every field of
+// the kit is named so; a screen's inline field goes through here too.
+void nameField(QWidget *control, const QString &caption, QLabel *captionLabel = nullptr);
+// A field's message (a failed check): its description while it shows, the
+// hint again once cleared.
+void describeField(QWidget *control, const std::optional<QString> &message);
 
 // The first entry of a drop-down that may hold no choice.
 inline const QString kNoneChoice = QStringLiteral("\u2014 None \u2014");
@@ -143,7 +153,12 @@ public:
     // The same, selecting the entry at `selected` (-1: none), for entries
     // whose values repeat (a stored blank beside a none entry).
     void setEntries(const std::vector<Choice> &choices, int selected);
+    // Entries are added through these (or addChoices), never addItem: an
+    // entry shows the start of a long label (ui::shownLine) and keeps the
+    // whole value, so read the choice by value(), not by its text.
+    void addChoices(const std::vector<Choice> &choices);
     QString value() const { return currentData().toString(); }
+    static constexpr int kMeasuredEntries = 200;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -179,8 +194,31 @@ QWidget *_switch(const QString &label, bool value, std::function<void(bool)> onC
 QWidget *_field(const QString &caption, QLineEdit *field, const QString &hint);
 
 // A text field in the app's look (the app style draws it). It holds a text
-// of any length (QLineEdit would cut one past 32,767 characters).
-QLineEdit *textField(const QString &hint = {}, const QString &text = {});
+// of any length (QLineEdit would cut one past 32,767 characters). A hint
+// that is a mere mark (a dash for "none") is painted, not made the
+// placeholder: assistive technology reads a placeholder as the field's
+// description. A leading icon is painted in the field too, not put on a
+// nameless button inside it.
+class TextField : public QLineEdit {
+public:
+    explicit TextField(QWidget *parent = nullptr);
+    // The hint shown while empty.
+    void setHint(const QString &hint);
+    QString hint() const;
+    // A decorative icon at the start (18 px, in the tint).
+    void setLeadingIcon(const QString &icon, Tint tint = Role::textSecondary);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _mark;
+    QString _icon;
+    Tint _iconTint = Role::textSecondary;
+};
+// Whether a hint is a mere mark (a dash), which says nothing when read.
+bool isMarkHint(const QString &hint);
+TextField *textField(const QString &hint = {}, const QString &text = {});
 // The control of a one-line field as a line edit (null for other kinds).
 inline QLineEdit *lineEdit(QWidget *control) { return qobject_cast<QLineEdit *>(control); }
 
@@ -441,8 +479,7 @@ public:
     FormDialog(QWidget *parent, const QString &kind, bool isEdit, int width = 480);
 
     // Titles that do not follow the noun (e.g. "New DPP record" with
-    // "Create record").
-    void setTitle(const QString &title);
+    // "Create record"): AppDialog::setTitle.
     void setCreateLabel(const QString &label);
     // At most this tall (the form scrolls inside); 0: as tall as the screen
     // allows.
@@ -581,6 +618,7 @@ protected:
 private:
     struct FieldEntry {
         TextLabel *errorLabel;
+        QWidget *control; // described by the message while it shows
         std::function<std::optional<QString>()> validate;
     };
     struct LoadedField {

@@ -167,6 +167,32 @@ void ItemInput::openActionMenu(int row, const QPoint &at)
     menu->popup(_view->viewport()->mapToGlobal(at));
 }
 
+std::vector<ItemAction> ItemInput::actions(int row) const
+{
+    if (!_hooks.actions || row < 0 || row >= _view->model()->rowCount())
+        return {};
+    return _hooks.actions(row);
+}
+
+void ItemInput::runAction(int row, int action)
+{
+    const std::vector<ItemAction> now = actions(row);
+    if (action >= 0 && size_t(action) < now.size() && now[size_t(action)].enabled && _hooks.action)
+        _hooks.action(row, action);
+}
+
+void ItemInput::enter(int row)
+{
+    if (row >= 0 && row < _view->model()->rowCount() && _hooks.enter)
+        _hooks.enter(row);
+}
+
+void ItemInput::space(int row)
+{
+    if (row >= 0 && row < _view->model()->rowCount() && _hooks.space)
+        _hooks.space(row);
+}
+
 ToolTipAt ItemInput::toolTipAt(const QPoint &pos) const
 {
     const ItemHit hit = _hooks.hitAt(pos);

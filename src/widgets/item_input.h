@@ -9,6 +9,7 @@
 
 #include "widgets/tooltip_guard.h"
 
+#include <QAbstractItemView>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -16,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-class QAbstractItemView;
 class QWidget;
 class QContextMenuEvent;
 class QEvent;
@@ -40,6 +40,20 @@ struct ItemAction {
     QString label;
     bool enabled = true; // false while the item's request runs
 };
+
+// Gives a record view the kit's interface (accessibility.cpp): from the
+// view's constructor, before anything asks Qt for a generic one.
+void installItemAccessibility(QWidget *view);
+// Makes a control under the items (a "Load more" in the viewport) the
+// view's last child for assistive technology.
+void markItemsFooter(QWidget *control, QWidget *view);
+// Tells assistive technology that the view's current item has the focus
+// (while the view has it).
+void announceCurrentItem(QAbstractItemView *view);
+// Tells it that an item's tick or open state changed, or (row -1) that the
+// items came and went.
+void itemStateChanged(QAbstractItemView *view, int row, bool checked, bool expanded);
+void itemsChanged(QAbstractItemView *view);
 
 class ItemInput {
 public:
@@ -82,6 +96,14 @@ public:
     // Opens the action menu of an item at a point of the viewport.
     void openActionMenu(int row, const QPoint &at);
 
+    // What the keys do, for assistive technology's actions on an item: its
+    // actions now (none in select mode, disabled while its request runs),
+    // one of them, Enter and Space.
+    std::vector<ItemAction> actions(int row) const;
+    void runAction(int row, int action);
+    void enter(int row);
+    void space(int row);
+
 private:
     QAbstractItemView *_view;
     Hooks _hooks;
@@ -90,14 +112,42 @@ private:
     bool _keyboardFocus = false;
 };
 
+// What a record view says of one item to assistive technology, which reads
+// each item as a list item (widgets/accessibility.cpp).
+struct ItemFacts {
+    QString name;            // every text the item shows, in reading order
+    bool checkable = false;  // it carries a check box now (select mode)
+    bool checked = false;    // ticked
+    bool expandable = false; // it opens and closes
+    bool expanded = false;
+    bool activatable = true; // Enter opens it (or toggles it, in select mode)
+};
+
+// The record views as assistive technology reaches them: the items, each
+// one's facts and actions, and the control after the last item (a "Load
+// more" inside the viewport, which Qt would not expose).
+class AccessibleItems {
+public:
+    virtual ~AccessibleItems() = default;
+    virtual QAbstractItemView *itemView() = 0;
+    virtual ItemFacts itemFacts(int row) const = 0;
+    virtual ItemInput &itemInput() = 0;
+    // The control after the last item while it shows, else null.
+    virtual QWidget *itemsFooter() const { return nullptr; }
+};
+
 // A record view whose pointer, key, focus and menu events go to
 // its ItemInput first; what the input does not take goes on to the item
 // view below. The row list and the card grid are both one:
 //
 //   class RecordGrid : public ItemInputView<QAbstractItemView> { ... setInputHooks(inputHooks()); ... };
-template <class View> class ItemInputView : public View {
+template <class View> class ItemInputView : public View, public AccessibleItems {
+public:
+    QAbstractItemView *itemView() override { return this; }
+    ItemInput &itemInput() override { return _input; }
+
 protected:
-    explicit ItemInputView(QWidget *parent) : View(parent), _input(this, {}) {}
+    explicit ItemInputView(QWidget *parent) : View(parent), _input(this, {}) { installItemAccessibility(this); }
     // The view's hooks, once it can answer them (from its constructor).
     void setInputHooks(ItemInput::Hooks hooks) { _input.setHooks(std::move(hooks)); }
 
@@ -134,11 +184,20 @@ protected:
     {
         _input.focusIn(event);
         View::focusInEvent(event);
+        // The item under the keyboard is what a screen reader reads.
+        announceCurrentItem(this);
     }
     void focusOutEvent(QFocusEvent *event) override
     {
         _input.focusOut();
         View::focusOutEvent(event);
+    }
+    // The item the keyboard moved to is announced (QListView's own
+    // announcement is left out: it would say it twice).
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        QAbstractItemView::currentChanged(current, previous);
+        announceCurrentItem(this);
     }
     void contextMenuEvent(QContextMenuEvent *event) override
     {

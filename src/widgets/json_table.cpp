@@ -3,6 +3,7 @@
 #include "core/readers.h"
 #include "theme/app_theme.h"
 #include "widgets/error_texts.h"
+#include "widgets/server_text.h"
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -144,10 +145,74 @@ private:
 
 } // namespace
 
+namespace {
+
+// Appends the start of read::plainText(value) to `out`, stopping once it
+// holds more than `limit` characters.
+void appendPlainStart(QString &out, const Json &value, qsizetype limit)
+{
+    if (out.size() > limit)
+        return;
+    if (value.is_string()) {
+        const auto &s = value.get_ref<const std::string &>();
+        // Three bytes of UTF-8 give at least one character: enough bytes
+        // for the characters still wanted (and one to spare for the cut),
+        // cut where a character begins.
+        size_t take = std::min(s.size(), size_t(limit - out.size() + 2) * 3);
+        while (take < s.size() && take > 0 && (static_cast<unsigned char>(s[take]) & 0xC0) == 0x80)
+            --take;
+        out += QString::fromUtf8(s.data(), qsizetype(take));
+        return;
+    }
+    if (value.is_object()) {
+        out += QLatin1Char('{');
+        bool first = true;
+        for (const auto &[key, member] : value.items()) {
+            if (out.size() > limit)
+                return;
+            if (!first)
+                out += QStringLiteral(", ");
+            first = false;
+            out += QString::fromStdString(key);
+            out += QStringLiteral(": ");
+            appendPlainStart(out, member, limit);
+        }
+        out += QLatin1Char('}');
+        return;
+    }
+    if (value.is_array()) {
+        out += QLatin1Char('[');
+        bool first = true;
+        for (const Json &element : value) {
+            if (out.size() > limit)
+                return;
+            if (!first)
+                out += QStringLiteral(", ");
+            first = false;
+            appendPlainStart(out, element, limit);
+        }
+        out += QLatin1Char(']');
+        return;
+    }
+    out += read::plainText(value);
+}
+
+} // namespace
+
 QString cellText(const Json &record, const std::string &key)
 {
     const Json &value = member(record, key);
     return value.is_null() ? kDash : read::plainText(value);
+}
+
+QString cellText(const Json &record, const std::string &key, qsizetype chars)
+{
+    const Json &value = member(record, key);
+    if (value.is_null())
+        return kDash;
+    QString start;
+    appendPlainStart(start, value, chars);
+    return shownText(start, chars);
 }
 
 JsonTableModel::JsonTableModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -155,11 +220,14 @@ JsonTableModel::JsonTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 void JsonTableModel::setColumns(const QStringList &columns)
 {
     beginResetModel();
-    _columns = columns;
+    _given = columns.size();
+    _columns = columns.mid(0, kMaxColumns);
+    for (QString &c : _columns)
+        c = shownLine(c);
     _keys.clear();
     _keys.reserve(size_t(columns.size()));
-    for (const QString &c : columns)
-        _keys.push_back(c.toStdString());
+    for (qsizetype i = 0; i < _columns.size(); ++i)
+        _keys.push_back(columns.at(i).toStdString());
     endResetModel();
 }
 
@@ -192,11 +260,17 @@ int JsonTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant JsonTableModel::data(const QModelIndex &index, int role) const
 {
-    // A cell cut by its width reads whole in its tooltip.
-    const bool shown = role == Qt::DisplayRole || role == Qt::ToolTipRole; // any text: shown through plainToolTip
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !shown)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return cellText(_records.at(index.row()), _keys.at(size_t(index.column())));
+    const Json &record = _records.at(index.row());
+    const std::string &key = _keys.at(size_t(index.column()));
+    if (role == Qt::DisplayRole)
+        return cellText(record, key, kCellChars);
+    // A cell cut by its width reads further in its tooltip: a character
+    // more than a tooltip shows, so the tooltip cuts it as any long text.
+    if (role == Qt::ToolTipRole) // any text: shown through plainToolTip
+        return cellText(record, key, kToolTipChars + 1);
+    return {};
 }
 
 QVariant JsonTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -260,9 +334,12 @@ void JsonTable::fitColumns()
     const QFontMetrics cells(cellFont());
     const int rows = std::min(_model->rowCount(), kMeasuredRows);
     for (int column = 0; column < _model->columnCount(); ++column) {
-        int wanted = heading.horizontalAdvance(_model->columns().at(column));
+        // No column is wider than kMaxColumnWidth, and no visible character
+        // narrower than a pixel: that many characters tell the width.
+        int wanted = heading.horizontalAdvance(_model->columns().at(column).left(kMaxColumnWidth));
         for (int row = 0; row < rows && wanted < kMaxColumnWidth; ++row)
-            wanted = std::max(wanted, cells.horizontalAdvance(_model->index(row, column).data().toString()));
+            wanted = std::max(wanted, cells.horizontalAdvance(
+                                          _model->index(row, column).data().toString().left(kMaxColumnWidth)));
         // A pixel to spare: a text exactly as wide as its place is cut.
         setColumnWidth(column, std::clamp(wanted + 2 * kCellPadding + 2, kMinColumnWidth, kMaxColumnWidth));
     }

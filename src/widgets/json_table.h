@@ -28,15 +28,26 @@ namespace ruvo::ui {
 // missing or its value null, else the value's plain text form (a text
 // unquoted, 2.0 stays 2.0, nested values as {key: value} and [a, b]).
 QString cellText(const Json &record, const std::string &key);
+// The same cut to `chars` characters (a longer one ends in "…"), built
+// only that far: a cell of a megabyte costs what it shows.
+QString cellText(const Json &record, const std::string &key, qsizetype chars);
 
 class JsonTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit JsonTableModel(QObject *parent = nullptr);
 
-    // The columns shown, in order: the keys read from each record.
+    // The columns shown, in order: the keys read from each record; at
+    // most kMaxColumns of them (the first), so a record of 100,000 keys
+    // still lays out in a frame.
+    static constexpr int kMaxColumns = 200;
+    // A cell shows one line of at most JsonTable::kMaxColumnWidth pixels:
+    // its text's start (its tooltip a tooltip's length).
+    static constexpr qsizetype kCellChars = 500;
     void setColumns(const QStringList &columns);
     const QStringList &columns() const { return _columns; }
+    // How many columns were given, shown or not.
+    qsizetype givenColumns() const { return _given; }
     void setRecords(QList<Json> records);
     // Further records at the end: rows inserted, the view keeps its place.
     void appendRecords(QList<Json> more);
@@ -50,6 +61,7 @@ public:
 
 private:
     QStringList _columns;
+    qsizetype _given = 0;
     std::vector<std::string> _keys;
     QList<Json> _records;
 };

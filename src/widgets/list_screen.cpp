@@ -91,6 +91,18 @@ protected:
 
 } // namespace
 
+QString pluralName(const QString &noun)
+{
+    QString plural = noun;
+    if (plural.endsWith(QLatin1String("y(ies)")))
+        plural = plural.chopped(6) + QStringLiteral("ies");
+    else if (plural.endsWith(QLatin1String("(s)")))
+        plural = plural.chopped(3) + QLatin1Char('s');
+    if (!plural.isEmpty())
+        plural[0] = plural[0].toUpper();
+    return plural;
+}
+
 ListScreenBase::ListScreenBase(QWidget *parent) : Screen(parent) {}
 
 void ListScreenBase::build(ListSectionBase *section, RecordModelBase *model, const Presentation &presentation)
@@ -151,6 +163,7 @@ void ListScreenBase::build(ListSectionBase *section, RecordModelBase *model, con
     section->card()->setObjectName(QStringLiteral("listCard"));
     _list = section->list();
     _list->setObjectName(QStringLiteral("recordList"));
+    _list->setAccessibleName(presentation.listName);
     _list->setSelection(&_selection);
     _list->setCheckColumn(ticks);
     _busyRows = section->busyRows();
@@ -158,6 +171,7 @@ void ListScreenBase::build(ListSectionBase *section, RecordModelBase *model, con
         _view = ListView::cards;
         _grid = new RecordGrid(model);
         _grid->setObjectName(QStringLiteral("recordGrid"));
+        _grid->setAccessibleName(presentation.listName);
         _grid->setSelection(&_selection);
         _grid->setBusyRows(_busyRows);
         // Both views reload when pulled past their top.

@@ -74,6 +74,10 @@ enum class SelectStyle {
 // The view of a list with both presentations.
 enum class ListView { cards, table };
 
+// The plural a count's noun stands for, capitalised: "SKU(s)" gives
+// "SKUs", "category(ies)" "Categories".
+QString pluralName(const QString &noun);
+
 // The widgets and state every list screen shares; the typed part is
 // ListScreen<T>.
 class ListScreenBase : public Screen {
@@ -108,6 +112,7 @@ public:
 
 protected:
     struct Presentation {
+        QString listName;
         QString createLabel;
         bool cards = false;
         bool viewSwitch = false;
@@ -201,6 +206,9 @@ enum class BulkDelete {
 
 template <typename T, typename Result = QList<T>> struct ListConfig {
     QString noun;                  // "SKU(s)": the count and the bulk texts
+    // What assistive technology calls the list and the grid ("Tag
+    // templates"); by default the noun's plural ("SKUs").
+    QString listName = {};
     QString bulkNoun = {};         // the bulk sentence's noun when it differs
     QString createLabel = {};      // "New SKU"; empty: no create button
     QString emptyText = QStringLiteral("Nothing here yet");
@@ -272,7 +280,8 @@ public:
         if (_config.card)
             model()->setCardDescribe(_config.card);
         build(_section, model(),
-              {.createLabel = _config.createLabel,
+              {.listName = _config.listName.isEmpty() ? pluralName(_config.noun) : _config.listName,
+               .createLabel = _config.createLabel,
                .cards = bool(_config.card),
                .viewSwitch = _config.viewSwitch,
                .select = _config.select});

@@ -189,6 +189,8 @@ public:
         // > 0: read in pages of this size with "Load more".
         int pageSize = 0;
         SectionLook look = {};
+        // What assistive technology calls the list ("Sessions").
+        QString name = {};
     };
 
     ListSection(QWidget *parent, Config config)
@@ -198,6 +200,7 @@ public:
           _pages(this, [this] { _apply(); }, std::max(1, _config.pageSize), _config.rule)
     {
         build(_model, _config.look, _config.emptyText);
+        list()->setAccessibleName(_config.name);
         if (_config.pageSize > 0) {
             _pages.attachModel(new Feed(_model, &_place, this));
             list()->setFooter(_pages.loadMoreButton());

@@ -182,11 +182,12 @@ void LiveRows::layoutRows(bool rebind)
 void LiveRows::chainFocus()
 {
     // Tab follows the rows' order, whatever order their widgets were made
-    // or recycled in.
+    // or recycled in. Only the controls in the rows' own window: a
+    // drop-down's list lives in a pop-up window of its own.
     std::vector<QWidget *> chain;
     for (const auto &[row, w] : _built)
         for (QWidget *child : w->findChildren<QWidget *>())
-            if (child->focusPolicy() & Qt::TabFocus)
+            if ((child->focusPolicy() & Qt::TabFocus) && child->window() == w->window())
                 chain.push_back(child);
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);

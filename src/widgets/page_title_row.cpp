@@ -1,6 +1,7 @@
 #include "widgets/page_title_row.h"
 
 #include "theme/app_theme.h"
+#include "widgets/accessibility.h"
 #include "widgets/list_controls.h"
 #include "widgets/screen_helpers.h"
 #include "widgets/vision_widgets.h"
@@ -39,6 +40,7 @@ PageTitleRow::PageTitleRow(const QString &title, Look look, QWidget *parent) : Q
     _title = new TextLabel(title, page ? appFont(20, 700) : appFont(22, 700), Role::textStrong);
     _title->setObjectName(QStringLiteral("pageTitle"));
     _title->setElided(true);
+    markHeading(_title);
     // As wide as the text when there is room, so a badge stands beside it.
     _title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _subtitle = new TextLabel({}, page ? appFont(13) : appFont(12), page ? Role::textSecondary : Role::textMuted);

@@ -54,6 +54,7 @@ RecordGrid::RecordGrid(RecordModelBase *model, QWidget *parent)
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
         viewport()->update();
+        itemsChanged(this);
     });
     // More cards, or a reload applied by id: the cards in view stay where
     // they are.
@@ -62,6 +63,7 @@ RecordGrid::RecordGrid(RecordModelBase *model, QWidget *parent)
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
         viewport()->update();
+        itemsChanged(this);
     };
     connect(model, &QAbstractItemModel::rowsInserted, this, cardsChanged);
     connect(model, &QAbstractItemModel::rowsRemoved, this, cardsChanged);
@@ -95,6 +97,31 @@ void RecordGrid::setSelectMode(bool on)
     _selectMode = on;
     _input.setHover({});
     viewport()->update();
+    // Every card gains or loses its check box and its actions.
+    itemsChanged(this);
+}
+
+void RecordGrid::setSelection(Selection *selection)
+{
+    _selection = selection;
+    if (!selection)
+        return;
+    selection->watch(this, [this](const QStringList &ids) {
+        for (const QString &id : ids)
+            if (const int row = _model->rowOf(id); row >= 0)
+                itemStateChanged(this, row, true, false);
+    });
+}
+
+ItemFacts RecordGrid::itemFacts(int row) const
+{
+    ItemFacts facts;
+    facts.name = _model->spokenCard(row);
+    if (facts.name.isEmpty())
+        facts.name = _model->spokenRow(row);
+    facts.checkable = _selectMode;
+    facts.checked = _selectMode && _selection && _selection->contains(_model->rowId(row));
+    return facts;
 }
 
 int RecordGrid::columnsFor(int width) { return tileColumns(width, kMinCardWidth, kMaxColumns); }

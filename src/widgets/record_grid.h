@@ -38,7 +38,8 @@ public:
     explicit RecordGrid(RecordModelBase *model, QWidget *parent = nullptr);
 
     RecordModelBase *recordModel() const { return _model; }
-    void setSelection(Selection *selection) { _selection = selection; }
+    // The ticks the cards show (not owned).
+    void setSelection(Selection *selection);
     // In select mode every card shows its check box in place of its icon
     // tile, hides its actions, and a tap toggles it.
     void setSelectMode(bool on);
@@ -71,6 +72,9 @@ public:
     QColor cardTint(int row) const;
     // The height all cards take.
     int contentHeight() const;
+
+    // A card as assistive technology reads it: its texts, its tick.
+    ItemFacts itemFacts(int row) const override;
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;

@@ -5,12 +5,14 @@
 #include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -166,23 +168,46 @@ void Selection::toggle(const QString &id)
         _set.insert(id);
         _ids.append(id);
     }
+    notify({id});
 }
 
 void Selection::clear()
 {
-    _ids.clear();
+    const QStringList were = std::exchange(_ids, {});
     _set.clear();
+    notify(were);
 }
 
 void Selection::prune(const QSet<QString> &listed)
 {
     QStringList kept;
+    QStringList gone;
     for (const QString &id : std::as_const(_ids))
-        if (listed.contains(id))
+        if (listed.contains(id)) {
             kept.append(id);
-        else
+        } else {
             _set.remove(id);
+            gone.append(id);
+        }
     _ids = kept;
+    notify(gone);
+}
+
+void Selection::watch(QObject *owner, std::function<void(const QStringList &)> changed)
+{
+    _watchers.push_back({owner, std::move(changed)});
+}
+
+void Selection::notify(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return;
+    std::erase_if(_watchers, [](const Watcher &w) { return !w.owner; });
+    // A copy: a watcher may watch anew.
+    const std::vector<Watcher> watchers = _watchers;
+    for (const Watcher &w : watchers)
+        if (w.owner)
+            w.changed(ids);
 }
 
 // ---- model ----
@@ -193,7 +218,33 @@ void RecordModelBase::refreshAll()
         Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
-CardSpec RecordModelBase::cardSpec(int) const { return {}; }
+CardSpec RecordModelBase::describeCard(int) const { return {}; }
+
+RowSpec shownSpec(RowSpec spec)
+{
+    // Every text is one line cut with an ellipsis, or a few wrapped ones.
+    for (Cell &c : spec.cells) {
+        c.text = shownText(c.text, kLineChars * std::max(1, c.maxLines));
+        c.secondary = shownLine(c.secondary);
+        c.third = shownLine(c.third);
+        c.trailing = shownLine(c.trailing);
+    }
+    for (RowAction &a : spec.actions)
+        a.label = shownLine(a.label);
+    return spec;
+}
+
+CardSpec shownSpec(CardSpec spec)
+{
+    spec.title = shownLine(spec.title);
+    spec.subtitle = shownLine(spec.subtitle);
+    spec.badge = shownLine(spec.badge);
+    for (CardLine &l : spec.lines)
+        l.text = shownLine(l.text);
+    for (RowAction &a : spec.actions)
+        a.label = shownLine(a.label);
+    return spec;
+}
 
 int RecordModelBase::rowOf(const QString &id) const
 {
@@ -202,6 +253,29 @@ int RecordModelBase::rowOf(const QString &id) const
         if (rowId(row) == id)
             return row;
     return -1;
+}
+
+QString RecordModelBase::spokenRow(int row) const
+{
+    QStringList parts;
+    for (const Cell &c : rowSpec(row).cells)
+        for (const QString *text : {&c.text, &c.trailing, &c.secondary, &c.third})
+            if (!text->isEmpty())
+                parts << *text;
+    return parts.join(QStringLiteral(", "));
+}
+
+QString RecordModelBase::spokenCard(int row) const
+{
+    const CardSpec card = cardSpec(row);
+    QStringList parts;
+    for (const QString *text : {&card.title, &card.subtitle, &card.badge})
+        if (!text->isEmpty())
+            parts << *text;
+    for (const CardLine &l : card.lines)
+        if (!l.text.isEmpty())
+            parts << l.text;
+    return parts.join(QStringLiteral(", "));
 }
 
 QVariant RecordModelBase::data(const QModelIndex &index, int role) const
@@ -214,27 +288,8 @@ QVariant RecordModelBase::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::AccessibleTextRole) {
         // Everything the row (or, for a grid, the card) shows, in reading order.
-        QStringList parts;
-        auto add = [&parts](const QString &text) {
-            if (!text.isEmpty())
-                parts << text;
-        };
-        const RowSpec row = rowSpec(index.row());
-        for (const Cell &c : row.cells) {
-            add(c.text);
-            add(c.trailing);
-            add(c.secondary);
-            add(c.third);
-        }
-        if (parts.isEmpty()) {
-            const CardSpec card = cardSpec(index.row());
-            add(card.title);
-            add(card.subtitle);
-            add(card.badge);
-            for (const CardLine &l : card.lines)
-                add(l.text);
-        }
-        return parts.join(QStringLiteral(", "));
+        const QString row = spokenRow(index.row());
+        return row.isEmpty() ? spokenCard(index.row()) : row;
     }
     if (role == Qt::AccessibleDescriptionRole) {
         std::vector<RowAction> actions = rowSpec(index.row()).actions;
@@ -755,6 +810,28 @@ private:
     RecordList *_view;
 };
 
+// ---- picks ----
+
+namespace {
+
+class ExplicitPick : public RowPick {
+public:
+    explicit ExplicitPick(QList<qsizetype> rows) : _rows(std::move(rows)) {}
+    qsizetype size() const override { return _rows.size(); }
+    qsizetype at(qsizetype row) const override { return _rows.at(row); }
+    qsizetype rowOf(qsizetype index) const override { return _rows.indexOf(index); }
+
+private:
+    QList<qsizetype> _rows;
+};
+
+} // namespace
+
+std::shared_ptr<const RowPick> explicitPick(QList<qsizetype> rows)
+{
+    return std::make_shared<ExplicitPick>(std::move(rows));
+}
+
 // ---- the view ----
 
 RecordList::RecordList(RecordModelBase *model, QWidget *parent)
@@ -784,6 +861,7 @@ RecordList::RecordList(RecordModelBase *model, QWidget *parent)
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
         placeFooter();
+        itemsChanged(this);
     });
     // A further page, or a reload applied by id: the rows in view stay
     // where they are.
@@ -792,6 +870,7 @@ RecordList::RecordList(RecordModelBase *model, QWidget *parent)
         if (_model->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(_model->index(0));
         placeFooter();
+        itemsChanged(this);
     };
     connect(model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
     connect(model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
@@ -833,10 +912,13 @@ void RecordList::setFooter(QWidget *footer)
     if (footer) {
         footer->setParent(viewport());
         footer->installEventFilter(this);
-        // A key press that reaches a control of the footer brings it into view.
+        // A key press that reaches a control of the footer brings it into
+        // view; assistive technology finds it after the last row.
         for (QWidget *w : footer->findChildren<QWidget *>())
-            if (w->focusPolicy() & Qt::TabFocus)
+            if (w->focusPolicy() & Qt::TabFocus) {
                 w->installEventFilter(this);
+                markItemsFooter(w, this);
+            }
         footer->show();
     }
     updateGeometries();
@@ -913,6 +995,7 @@ void RecordList::setOpen(int row, bool open)
     updateGeometries();
     updateGeometry();
     viewport()->update();
+    itemStateChanged(this, row, false, true);
     Q_EMIT rowOpenChanged(row, open);
 }
 
@@ -989,24 +1072,205 @@ void RecordList::placeDetails()
 
 void RecordList::updateGeometries()
 {
-    const int kept = verticalScrollBar()->value();
-    QListView::updateGeometries();
-    if (_footer) {
-        // The footer scrolls as one more row under the last. The range is
-        // the rows' own arithmetic: the view's item layout may still be
-        // pending (rows just inserted) and would cut the scroll short.
-        QScrollBar *bar = verticalScrollBar();
-        const int h = viewport()->height();
-        bar->setPageStep(h);
-        bar->setRange(0, std::max(0, rowsHeight() + footerHeight() - h));
-        bar->setValue(std::min(kept, bar->maximum()));
-    }
+    QAbstractItemView::updateGeometries();
+    // The rows' own arithmetic, the footer scrolled as one more row under
+    // the last.
+    QScrollBar *bar = verticalScrollBar();
+    const int h = viewport()->height();
+    bar->setPageStep(h);
+    bar->setRange(0, std::max(0, rowsHeight() + footerHeight() - h));
+    horizontalScrollBar()->setRange(0, 0);
     placeFooter();
+}
+
+void RecordList::doItemsLayout()
+{
+    // QListView's own layout would walk every row; the base only brings
+    // the scroll range and the viewport up to date.
+    QAbstractItemView::doItemsLayout();
+}
+
+int RecordList::rowAt(int y) const
+{
+    const int n = _model->rowCount();
+    if (y < 0 || n <= 0 || _rowHeight <= 0)
+        return -1;
+    // Open rows, top down, each shifting the rows below it by its detail.
+    std::vector<std::pair<int, int>> open;
+    for (const OpenRow &o : _open)
+        if (o.index.isValid() && o.detail)
+            open.emplace_back(o.index.row(), o.detail->sizeHint().height() + _detailPad);
+    std::sort(open.begin(), open.end());
+    qint64 shift = 0;
+    for (const auto &[row, extra] : open) {
+        const qint64 top = qint64(row) * _rowHeight + shift;
+        if (y < top)
+            break;
+        if (y < top + _rowHeight + extra)
+            return row;
+        shift += extra;
+    }
+    const qint64 row = (y - shift) / _rowHeight;
+    return row < n ? int(row) : -1;
+}
+
+QRect RecordList::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != _model || index.row() >= _model->rowCount())
+        return {};
+    return QRect(0, rowTop(index.row()) - verticalOffset(), viewport()->width(),
+                 _rowHeight + extraHeight(index.row()));
+}
+
+QModelIndex RecordList::indexAt(const QPoint &point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const int row = rowAt(point.y() + verticalOffset());
+    return row < 0 ? QModelIndex() : _model->index(row, 0, rootIndex());
+}
+
+int RecordList::verticalOffset() const { return verticalScrollBar()->value(); }
+
+void RecordList::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != _model)
+        return;
+    updateGeometries(); // rows just added may not be in the range yet
+    const int top = rowTop(index.row());
+    const int height = _rowHeight + extraHeight(index.row());
+    const int view = viewport()->height();
+    QScrollBar *bar = verticalScrollBar();
+    int value = bar->value();
+    switch (hint) {
+    case PositionAtTop:
+        value = top;
+        break;
+    case PositionAtBottom:
+        value = top + height - view;
+        break;
+    case PositionAtCenter:
+        value = top + height / 2 - view / 2;
+        break;
+    case EnsureVisible:
+        if (top < value || height > view)
+            value = top;
+        else if (top + height > value + view)
+            value = top + height - view;
+        break;
+    }
+    bar->setValue(value);
+}
+
+QModelIndex RecordList::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int n = _model->rowCount();
+    if (n <= 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    int row = current.isValid() ? current.row() : -1;
+    const int page = std::max(1, viewport()->height() / std::max(1, _rowHeight));
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        row = row < 0 ? 0 : row - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = row < 0 ? 0 : row + 1;
+        break;
+    case MovePageUp:
+        row -= page;
+        break;
+    case MovePageDown:
+        row = row < 0 ? page : row + page;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = n - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        return current;
+    }
+    return _model->index(std::clamp(row, 0, n - 1), 0, rootIndex());
+}
+
+void RecordList::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags)
+{
+    if (!selectionModel())
+        return;
+    const QRect r = rect.normalized();
+    const int last = _model->rowCount() - 1;
+    int first = rowAt(std::max(0, r.top() + verticalOffset()));
+    int end = rowAt(r.bottom() + verticalOffset());
+    if (first < 0)
+        return;
+    if (end < 0)
+        end = last;
+    selectionModel()->select(QItemSelection(_model->index(first, 0), _model->index(end, 0)), flags);
+}
+
+QRegion RecordList::visualRegionForSelection(const QItemSelection &selection) const
+{
+    QRegion region;
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.model() != _model)
+            continue;
+        const QRect top = visualRect(_model->index(range.top(), 0));
+        const QRect bottom = visualRect(_model->index(range.bottom(), 0));
+        region += QRect(top.topLeft(), bottom.bottomRight());
+    }
+    return region;
+}
+
+QSize RecordList::viewportSizeHint() const
+{
+    return QSize(viewport()->width(), rowsHeight() + footerHeight());
+}
+
+void RecordList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // QListView would name the row by its own layout, which these rows do
+    // not use: the row is its place in the list.
+    if (QAccessible::isActive() && current.isValid()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void RecordList::paintEvent(QPaintEvent *event)
+{
+    const int n = _model->rowCount();
+    if (n <= 0)
+        return;
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    int row = rowAt(std::max(0, area.top()) + verticalOffset());
+    if (row < 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex current = currentIndex();
+    for (; row < n; ++row) {
+        const QModelIndex index = _model->index(row, 0, rootIndex());
+        option.rect = visualRect(index);
+        if (option.rect.top() > area.bottom())
+            break;
+        option.state = isEnabled() ? QStyle::State_Enabled : QStyle::State_None;
+        if (index == current && hasFocus())
+            option.state |= QStyle::State_HasFocus;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
 }
 
 void RecordList::scrollContentsBy(int dx, int dy)
 {
-    QListView::scrollContentsBy(dx, dy);
+    QAbstractItemView::scrollContentsBy(dx, dy);
     placeFooter();
 }
 
@@ -1032,6 +1296,10 @@ bool RecordList::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::ShowToParent: // also while the list itself is hidden
         case QEvent::HideToParent:
+            itemsChanged(this); // "Load more" came or went
+            updateGeometries();
+            updateGeometry();
+            break;
         case QEvent::LayoutRequest:
             updateGeometries();
             updateGeometry();
@@ -1053,6 +1321,45 @@ void RecordList::setSelectMode(bool on)
         return;
     _selectMode = on;
     viewport()->update();
+    // Every row gains or loses its check box and its actions.
+    itemsChanged(this);
+}
+
+void RecordList::setSelection(Selection *selection)
+{
+    _selection = selection;
+    if (!selection)
+        return;
+    selection->watch(this, [this](const QStringList &ids) {
+        for (const QString &id : ids)
+            if (const int row = _model->rowOf(id); row >= 0)
+                itemStateChanged(this, row, true, false);
+    });
+}
+
+ItemFacts RecordList::itemFacts(int row) const
+{
+    ItemFacts facts;
+    facts.name = _model->spokenRow(row);
+    if (facts.name.isEmpty())
+        facts.name = _model->spokenCard(row);
+    facts.checkable = _selectMode || _checkColumn;
+    facts.checked = facts.checkable && _selection && _selection->contains(_model->rowId(row));
+    facts.expandable = bool(_detail) && !_selectMode;
+    facts.expanded = facts.expandable && isOpen(row);
+    facts.activatable = _activatable || _selectMode;
+    return facts;
+}
+
+QWidget *RecordList::itemsFooter() const
+{
+    if (!_footer || _footer->isHidden())
+        return nullptr;
+    // The footer's control (its button), or the footer itself.
+    for (QWidget *w : _footer->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden())
+            return w;
+    return _footer;
 }
 
 void RecordList::setRowPadding(int padX)
@@ -1099,6 +1406,7 @@ void RecordList::setCheckColumn(bool on)
 {
     _checkColumn = on;
     viewport()->update();
+    itemsChanged(this);
 }
 
 void RecordList::setActionSide(int side)

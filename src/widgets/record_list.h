@@ -30,7 +30,9 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <climits>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -197,22 +199,38 @@ public:
     const QStringList &ids() const { return _ids; }
     qsizetype size() const { return _ids.size(); }
     bool isEmpty() const { return _ids.isEmpty(); }
+    // Runs `changed` with the ids whose tick changed, after every change,
+    // while `owner` exists (a view that tells assistive technology).
+    void watch(QObject *owner, std::function<void(const QStringList &ids)> changed);
 
 private:
+    void notify(const QStringList &ids);
+    struct Watcher {
+        QPointer<QObject> owner;
+        std::function<void(const QStringList &)> changed;
+    };
     QStringList _ids;
     QSet<QString> _set;
+    std::vector<Watcher> _watchers;
 };
+
+// The texts of a description as they are shown: each one through
+// ui::shownText (server_text.h), so no row or card lays out more than the
+// start of a megabyte of server text.
+RowSpec shownSpec(RowSpec spec);
+CardSpec shownSpec(CardSpec spec);
 
 // The model under a RecordList: a row description and an id per row.
 class RecordModelBase : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    virtual RowSpec rowSpec(int row) const = 0;
+    // What the row shows (its texts cut to what is ever shown).
+    RowSpec rowSpec(int row) const { return shownSpec(describeRow(row)); }
     virtual QString rowId(int row) const = 0;
     // The card of a row, for a RecordGrid over the same model (empty unless
     // the model describes cards).
-    virtual CardSpec cardSpec(int row) const;
+    CardSpec cardSpec(int row) const { return shownSpec(describeCard(row)); }
     // The rows' looks changed (select mode, the theme): repaint all.
     void refreshAll();
     // The row of a record id, -1 when none shows it.
@@ -220,6 +238,15 @@ public:
     // Display text for tests: the first cell's text. For assistive
     // technology: every cell's text (or the card's), and the row's actions.
     QVariant data(const QModelIndex &index, int role) const override;
+    // Every text the row shows, in reading order, joined by ", " (what a
+    // screen reader reads as the row's name); the same of its card.
+    QString spokenRow(int row) const;
+    QString spokenCard(int row) const;
+
+protected:
+    // The row as the screen describes it, texts whole.
+    virtual RowSpec describeRow(int row) const = 0;
+    virtual CardSpec describeCard(int row) const;
 };
 
 template <typename T> class RecordListModel : public RecordModelBase {
@@ -279,12 +306,14 @@ public:
     {
         return parent.isValid() ? 0 : int(_records.size());
     }
-    RowSpec rowSpec(int row) const override { return _describe(_records.at(row)); }
     QString rowId(int row) const override { return _id(_records.at(row)); }
     // Describes each record as a card too, so a grid and a list can show
     // one model (and one selection) side by side.
     void setCardDescribe(DescribeCard describe) { _describeCard = std::move(describe); }
-    CardSpec cardSpec(int row) const override
+
+protected:
+    RowSpec describeRow(int row) const override { return _describe(_records.at(row)); }
+    CardSpec describeCard(int row) const override
     {
         return _describeCard ? _describeCard(_records.at(row)) : CardSpec{};
     }
@@ -371,10 +400,23 @@ private:
     QList<T> _records;
 };
 
+// Which rows of a shared list a SubsetListModel shows, found as they are
+// asked for: a pick of 500,000 rows costs nothing until a row is shown.
+class RowPick {
+public:
+    virtual ~RowPick() = default;
+    virtual qsizetype size() const = 0;
+    // The list index of a row (0 <= row < size()).
+    virtual qsizetype at(qsizetype row) const = 0;
+    // The row of a list index, or -1 when the pick does not hold it.
+    virtual qsizetype rowOf(qsizetype index) const = 0;
+};
+// The given indexes, in the given order.
+std::shared_ptr<const RowPick> explicitPick(QList<qsizetype> rows);
+
 // The rows as a pick from a shared list: the list itself is shared, not
-// copied, and the rows are indexes into it, so showing a filter of 120,000
-// records costs one index per row. setRows() resets the view only when the
-// rows changed, so an unchanged filter keeps the scroll position.
+// copied, and the rows are found through the pick, so showing a filter of
+// 120,000 records costs nothing for the rows not shown.
 template <typename T> class SubsetListModel : public RecordModelBase {
 public:
     using Describe = std::function<RowSpec(const T &)>;
@@ -386,35 +428,68 @@ public:
     {
     }
 
-    // Shows source[rows[0]], source[rows[1]]...; indexes outside the source
-    // are dropped. True when the rows changed.
-    bool setRows(QList<T> source, QList<qsizetype> rows)
+    // Shows source[pick.at(0)], source[pick.at(1)]... (the pick's indexes
+    // must lie in the source). Another list starts afresh (a reset); a new
+    // pick of the same list keeps every row in its place (row k shows the
+    // pick's k-th), so the scroll position and the current row stay, and
+    // rows come and go at the end.
+    void setPick(QList<T> source, std::shared_ptr<const RowPick> pick)
     {
-        rows.removeIf([n = source.size()](qsizetype i) { return i < 0 || i >= n; });
-        if (source.isSharedWith(_source) && rows == _rows)
-            return false;
-        beginResetModel();
-        _source = std::move(source);
-        _rows = std::move(rows);
-        endResetModel();
-        return true;
+        if (!pick)
+            pick = explicitPick({});
+        if (!_pick || !source.isSharedWith(_source) || source.size() != _source.size()) {
+            beginResetModel();
+            _source = std::move(source);
+            _pick = std::move(pick);
+            _count = _pick->size();
+            endResetModel();
+            return;
+        }
+        const qsizetype before = _count;
+        const qsizetype after = pick->size();
+        // While rows go or come, the others still show what they showed.
+        if (after < before) {
+            beginRemoveRows({}, int(after), int(before - 1));
+            _count = after;
+            endRemoveRows();
+        } else if (after > before) {
+            beginInsertRows({}, int(before), int(after - 1));
+            _tail = pick;
+            _tailFrom = before;
+            _count = after;
+            endInsertRows();
+            _tail.reset();
+        }
+        _pick = std::move(pick);
+        if (const qsizetype kept = std::min(before, after); kept > 0)
+            Q_EMIT dataChanged(index(0), index(int(kept - 1)));
     }
     const QList<T> &source() const { return _source; }
-    const QList<qsizetype> &rows() const { return _rows; }
-    const T &record(int row) const { return _source.at(_rows.at(row)); }
+    const RowPick *pick() const { return _pick.get(); }
+    qsizetype sourceIndex(int row) const
+    {
+        return _tail && row >= _tailFrom ? _tail->at(row) : _pick->at(row);
+    }
+    const T &record(int row) const { return _source.at(sourceIndex(row)); }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(_rows.size());
+        return parent.isValid() ? 0 : int(std::min<qsizetype>(_count, INT_MAX));
     }
-    RowSpec rowSpec(int row) const override { return _describe(record(row)); }
     QString rowId(int row) const override { return _id(record(row)); }
+
+protected:
+    RowSpec describeRow(int row) const override { return _describe(record(row)); }
 
 private:
     Describe _describe;
     IdOf _id;
     QList<T> _source;
-    QList<qsizetype> _rows;
+    std::shared_ptr<const RowPick> _pick;
+    qsizetype _count = 0;
+    // Rows being added: from this row on they come from the new pick.
+    std::shared_ptr<const RowPick> _tail;
+    qsizetype _tailFrom = 0;
 };
 
 // Where the parts of a row lie; the one layout the delegate paints and the
@@ -527,7 +602,8 @@ public:
     explicit RecordList(RecordModelBase *model, QWidget *parent = nullptr);
 
     RecordModelBase *recordModel() const { return _model; }
-    void setSelection(Selection *selection) { _selection = selection; }
+    // The ticks the rows show (not owned).
+    void setSelection(Selection *selection);
     void setSelectMode(bool on);
     bool selectMode() const { return _selectMode; }
     void setRowHeight(int height);
@@ -608,6 +684,18 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The tooltip of the row action under a point of the viewport.
     ToolTipAt toolTipAt(const QPoint &pos) const override { return _input.toolTipAt(pos); }
+    // A row as assistive technology reads it, and "Load more" after the
+    // last.
+    ItemFacts itemFacts(int row) const override;
+    QWidget *itemsFooter() const override;
+
+    // Where rows lie is arithmetic (rows are as high as each other, an open
+    // row adds its detail): nothing is laid out row by row, so a change of
+    // 500,000 rows costs what one costs.
+    void doItemsLayout() override;
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
     // A tap on the row (or Enter): toggle in select mode, else open.
@@ -621,9 +709,19 @@ Q_SIGNALS:
 protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    QSize viewportSizeHint() const override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     friend class RowDelegate;
+    // The row at a height of the rows (0 at the top of the first), or -1.
+    int rowAt(int y) const;
     void setHover(Hit hit) { _input.setHover(hit); }
     ItemInput::Hooks inputHooks();
     bool actionBusy(int row, int action) const;

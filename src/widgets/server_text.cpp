@@ -64,6 +64,50 @@ QString isolated(const QString &text)
     return out;
 }
 
+namespace {
+
+// Where a text's shown start ends: the text's size when it is at most
+// `chars` characters in at most kShownLines lines; else before the line
+// break that would begin line kShownLines + 1, or after chars - 1
+// characters (room for the "…"), whichever comes first. A text cut once
+// is never cut again.
+qsizetype shownEnd(const QString &text, qsizetype chars)
+{
+    qsizetype end = text.size() > chars ? std::max<qsizetype>(0, chars - 1) : text.size();
+    const QStringView head = QStringView(text).left(std::min(text.size(), chars));
+    qsizetype from = 0;
+    for (int lines = 1; lines <= kShownLines; ++lines) {
+        const qsizetype newline = head.indexOf(u'\n', from);
+        if (newline < 0)
+            break;
+        if (lines == kShownLines) {
+            if (newline + 1 < text.size()) // more than a last line break
+                end = std::min(end, newline);
+            break;
+        }
+        from = newline + 1;
+    }
+    if (end < text.size() && end > 0 && text.at(end - 1).isHighSurrogate())
+        --end; // never half a character
+    return end;
+}
+
+} // namespace
+
+bool isCutForShowing(const QString &text, qsizetype chars) { return shownEnd(text, chars) < text.size(); }
+
+QString shownText(const QString &text, qsizetype chars)
+{
+    const qsizetype end = shownEnd(text, chars);
+    if (end == text.size())
+        return text;
+    QString out;
+    out.reserve(end + 1);
+    out.append(QStringView(text).left(end));
+    out.append(QChar(0x2026));
+    return out;
+}
+
 QString plainToolTip(const QString &text)
 {
     if (text.isEmpty())

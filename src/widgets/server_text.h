@@ -4,6 +4,13 @@
 //
 //   p.drawText(r, flags, ui::isolated(fm.elidedText(name, Qt::ElideRight, w)));
 //   label->setToolTip(tag.name); // any text: every tooltip shows through plainToolTip
+//
+// Shaping and eliding cost grows with the whole text, not with what fits:
+// a megabyte in a name took seconds per row. So every place that shows
+// server text takes it through ui::shownText first (the kit's row and card
+// descriptions, TextLabel, ClampedLabel, badges, drop-downs, table cells):
+// a screen hands any text over, and only its start is ever laid out. The
+// record keeps the whole text; a form's field holds it whole.
 
 #include <QString>
 
@@ -26,5 +33,21 @@ QString isolated(const QString &text);
 QString plainToolTip(const QString &text);
 inline constexpr qsizetype kToolTipChars = 3000;
 inline constexpr int kToolTipLines = 40;
+
+// What a label, a title or a wrapped description shows of a text: the
+// text itself when it is at most `chars` characters in at most kShownLines
+// lines (shared, not copied), else its start ending in "…", as many
+// characters in all, never half a character; a text once cut stays as it
+// is. Cheap for a short text; bounded for any.
+inline constexpr qsizetype kShownChars = kToolTipChars;
+inline constexpr int kShownLines = kToolTipLines;
+QString shownText(const QString &text, qsizetype chars = kShownChars);
+// The same for one line cut with an ellipsis (a row's cell, a card's line,
+// a badge, a drop-down's entry, a table cell): no line of any width shows
+// more than this, and each is elided on every paint.
+inline constexpr qsizetype kLineChars = 1000;
+inline QString shownLine(const QString &text) { return shownText(text, kLineChars); }
+// Whether shownText cuts the text.
+bool isCutForShowing(const QString &text, qsizetype chars = kShownChars);
 
 } // namespace ruvo::ui

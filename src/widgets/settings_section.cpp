@@ -88,6 +88,7 @@ Switch *SettingsSection::toggle(const QString &caption, std::string key, const Q
     }
     layout->addLayout(words, 1);
     layout->addWidget(sw, 0, Qt::AlignVCenter);
+    nameField(sw, caption);
     place(key, row);
     return sw;
 }

@@ -1,6 +1,7 @@
 #include "widgets/snack.h"
 
 #include "theme/app_theme.h"
+#include "widgets/accessibility.h"
 #include "widgets/vision_widgets.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ SnackHost::SnackHost(QWidget *window) : QWidget(window), _window(window), _timer
     connect(_timer, &QTimer::timeout, this, &SnackHost::showNext);
     window->installEventFilter(this);
     hide();
+    // A screen reader reads each message as it shows.
+    markAlert(this);
 }
 
 void SnackHost::enqueue(const QString &message)
@@ -89,7 +92,11 @@ void SnackHost::showNext()
     }
     _current = _queue.takeFirst();
     _text->setText(_current);
+    setAccessibleName(_current);
     place();
+    // A message after another shows anew, so it is read out as the first.
+    if (isVisible())
+        hide();
     show();
     raise();
     _timer->start(gDisplayMs);

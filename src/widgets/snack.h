@@ -8,10 +8,11 @@
 #include <QStringList>
 #include <QWidget>
 
-class QLabel;
 class QTimer;
 
 namespace ruvo::ui {
+
+class TextLabel;
 
 void _snack(QWidget *from, const QString &message);
 // The same on the window the user looks at: the active one of the shown
@@ -44,7 +45,7 @@ private:
     void place();
 
     QWidget *_window;
-    QLabel *_text;
+    TextLabel *_text; // holds the start of a long message
     QTimer *_timer;
     QString _current;
     QStringList _queue;

@@ -7,14 +7,20 @@
 #include "widgets/vision_widgets.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace ruvo::ui {
 
@@ -76,11 +82,15 @@ TextView::TextView(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
 
-    _editor = new QPlainTextEdit;
+    // A text document rather than the plain text editor: that one ignores
+    // a block's line height. The shown text is at most kShownChars in lines
+    // of at most kLineChars, which this lays out quickly enough.
+    _editor = new QTextEdit;
     _editor->setObjectName(QStringLiteral("textViewText"));
     _editor->setReadOnly(true);
+    _editor->setAcceptRichText(false);
     _editor->setUndoRedoEnabled(false);
-    _editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    _editor->setLineWrapMode(QTextEdit::NoWrap);
     _editor->setWordWrapMode(QTextOption::NoWrap);
     _editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _editor->setTabChangesFocus(true);
@@ -95,7 +105,6 @@ TextView::TextView(QWidget *parent) : QWidget(parent)
     palette.setColor(QPalette::Base, Qt::transparent);
     _editor->setPalette(palette);
     _editor->viewport()->setAutoFillBackground(false);
-    _editor->setBackgroundVisible(false);
     // The corner between the two scroll bars shows the box, not a style's
     // square.
     auto *corner = new QWidget;
@@ -110,6 +119,23 @@ TextView::TextView(QWidget *parent) : QWidget(parent)
     _note->hide();
     column->addWidget(_note);
     fitHeight();
+}
+
+qreal TextView::lineStep() const
+{
+    const QFont font = _editor->font();
+    const qreal size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    // Never closer than the font's own line distance.
+    return std::max<qreal>(kLineHeight * size, QFontMetricsF(font).lineSpacing());
+}
+
+void TextView::applyLineHeight()
+{
+    QTextBlockFormat lines;
+    lines.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
+    QTextCursor all(_editor->document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(lines);
 }
 
 void TextView::setText(const QString &text)
@@ -130,7 +156,16 @@ void TextView::setText(const QString &text)
         }
     }
     _longestLine = std::max<int>(_longestLine, int(run));
-    _editor->setPlainText(shown);
+    QTextDocument *document = _editor->document();
+    document->clear();
+    {
+        // The new blocks take the first one's format as the text goes in.
+        QTextCursor cursor(document);
+        QTextBlockFormat lines;
+        lines.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
+        cursor.setBlockFormat(lines);
+        cursor.insertText(shown);
+    }
     _editor->moveCursor(QTextCursor::Start);
     if (_cut) {
         static const QLocale us(QLocale::English, QLocale::UnitedStates);
@@ -138,7 +173,7 @@ void TextView::setText(const QString &text)
                            .arg(us.toString(qlonglong(kept)), us.toString(qlonglong(text.size()))));
     }
     _note->setVisible(_cut);
-    fitHeight();
+    fit();
 }
 
 QString TextView::shownText() const { return _editor->toPlainText(); }
@@ -146,13 +181,13 @@ QString TextView::shownText() const { return _editor->toPlainText(); }
 void TextView::setMaxVisibleLines(int lines)
 {
     _maxLines = std::max(1, lines);
-    fitHeight();
+    fit();
 }
 
 void TextView::setWrapAnywhere(bool on)
 {
     _wrapAnywhere = on;
-    _editor->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    _editor->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     _editor->setWordWrapMode(on ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
     _editor->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     fitHeight();
@@ -163,10 +198,10 @@ int TextView::shownLines() const
     if (!_wrapAnywhere)
         return _lines;
     // Each line broken where the view's width ends, as the editor breaks it
-    // (leaving room for its cursor). The box's own width is known first: the
+    // (its document has no margin). The box's own width is known first: the
     // editor inside it follows only once the box's layout has run.
     const QMargins inset = layout()->contentsMargins();
-    const int width = std::max(1, this->width() - inset.left() - inset.right() - _editor->cursorWidth());
+    const int width = std::max(1, this->width() - inset.left() - inset.right());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAnywhere);
     int lines = 0;
@@ -201,23 +236,122 @@ Button *TextView::copyButton(const QString &label, const QString &copiedMessage)
     return button;
 }
 
+void TextView::setFillsPage(bool on)
+{
+    _fillsPage = on;
+    followPage();
+    fit();
+}
+
+void TextView::followPage()
+{
+    QScrollArea *page = nullptr;
+    if (_fillsPage) {
+        for (QWidget *w = parentWidget(); w && !page; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isAncestorOf(this))
+                page = area;
+    }
+    if (page == _page)
+        return;
+    if (_page) {
+        _page->viewport()->removeEventFilter(this);
+        if (_page->widget())
+            _page->widget()->removeEventFilter(this);
+    }
+    _page = page;
+    if (_page) {
+        // Its visible height changes with the window; what the rest of the
+        // page needs changes with its layout.
+        _page->viewport()->installEventFilter(this);
+        _page->widget()->installEventFilter(this);
+    }
+}
+
+int TextView::visibleLines() const
+{
+    const int sideBar = needsSideBar() ? _editor->horizontalScrollBar()->sizeHint().height() : 0;
+    return std::max(0, int(std::floor((_editor->height() - sideBar) / lineStep() + 1e-6)));
+}
+
+int TextView::editorHeightFor(int lines) const
+{
+    // A pixel to spare: the last line's box ends a fraction below n steps.
+    int h = int(std::ceil(lines * lineStep())) + 1;
+    if (needsSideBar())
+        h += _editor->horizontalScrollBar()->sizeHint().height();
+    return h;
+}
+
+bool TextView::needsSideBar() const
+{
+    if (_wrapAnywhere)
+        return false;
+    const int wide = _longestLine * QFontMetrics(_editor->font()).horizontalAdvance(QLatin1Char('M'));
+    return wide > _editor->viewport()->width() || wide > width() - 28;
+}
+
 void TextView::fitHeight()
 {
-    // As tall as the lines (a few for a short answer), scrolling inside
-    // beyond the limit; room for the sideways scroll bar when a line is
-    // wider than the view.
-    const QFontMetrics fm(_editor->font());
+    // Wrapped lines count as the editor breaks them.
     const int lines = shownLines();
-    const int visible = std::clamp(lines, 1, _maxLines);
-    int h = visible * fm.lineSpacing() + 4;
-    // Lines that all fit need no scroll bar, whatever the editor's own
-    // rounding says.
-    _editor->setVerticalScrollBarPolicy(lines > _maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    const int wide = _longestLine * fm.horizontalAdvance(QLatin1Char('M'));
-    if (!_wrapAnywhere && (wide > _editor->viewport()->width() || wide > width() - 28))
-        h += _editor->horizontalScrollBar()->sizeHint().height();
-    if (_editor->height() != h)
-        _editor->setFixedHeight(h);
+    const int all = editorHeightFor(std::max(1, lines));
+    int h = editorHeightFor(std::clamp(lines, 1, _maxLines));
+    if (_fillsPage && _page && _page->widget()) {
+        // What the page needs besides this view, from the heights its
+        // parts ask for (this view's taken out again), so the answer does
+        // not depend on how the page happens to be laid out right now.
+        QWidget *content = _page->widget();
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(content->width())
+                                                        : content->sizeHint().height();
+        const int mine = sizeHint().height();
+        const int chrome = mine - _editor->height();
+        const int free = _page->viewport()->height() - (needed - mine) - chrome;
+        h = std::clamp(free, std::min(all, editorHeightFor(kFillMinLines)), all);
+    }
+    if (_editor->height() == h)
+        return;
+    _editor->setFixedHeight(h);
+    if (!_fillsPage || !_page || !_page->widget())
+        return;
+    // The layouts between here and the page hold the heights they were
+    // last told until their turn in the event loop comes: they learn this
+    // view's new one now, so the next fit reads the page as it will be.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (QLayout *layout = w->layout())
+            layout->invalidate();
+        if (w == _page->widget())
+            break;
+    }
+}
+
+void TextView::fit()
+{
+    if (_fillsPage && _page)
+        fitSoon();
+    else
+        fitHeight();
+}
+
+void TextView::fitSoon()
+{
+    if (_fitQueued)
+        return;
+    _fitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _fitQueued = false;
+            fitHeight();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TextView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_page && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        && (watched == _page->viewport() || watched == _page->widget()))
+        fitSoon();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TextView::paintEvent(QPaintEvent *)
@@ -232,14 +366,26 @@ void TextView::paintEvent(QPaintEvent *)
 void TextView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitHeight();
+    fit();
+}
+
+void TextView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page is known once the view is placed on it.
+    followPage();
+    fitSoon();
 }
 
 void TextView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        fitHeight();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        applyLineHeight();
+        fit();
+    }
+    if (event->type() == QEvent::ParentChange)
+        followPage();
 }
 
 } // namespace ruvo::ui

@@ -2,29 +2,32 @@
 // A read-only monospace view of a server's answer (a reader's status, a raw
 // API reply, a table row, a command's result): a box on the fill colour
 // with a border and rounded corners holding the text, selectable, in lines
-// that are not wrapped and scroll sideways. It stays quick with a reply of
-// megabytes: it shows the first 100,000 characters with a note that the
-// text was cut, and breaks a line longer than 1,000 characters into pieces
-// of that length (nothing is re-flowed while the window resizes). The
-// whole text, uncut, is what copying gives.
+// that are not wrapped and scroll sideways, kLineHeight times the font's
+// size apart. It stays quick with a reply of megabytes: it shows the first
+// 100,000 characters with a note that the text was cut, and breaks a line
+// longer than 1,000 characters into pieces of that length (nothing is
+// re-flowed while the window resizes). The whole text, uncut, is what
+// copying gives.
 //
 //   _result = new ui::TextView;
 //   titleRow->addWidget(_result->copyButton());           // "Copy": the whole text to the clipboard
 //   column->addWidget(_result);
 //   _result->setText(ui::_pretty(answer));
 //
-// The view is as tall as its lines, up to maxVisibleLines() (24 by
-// default), and scrolls inside beyond that. Lines are the font's own
-// distance apart: the plain text editor that keeps large texts quick does
-// not space lines further.
+// The view shows every one of its lines up to maxVisibleLines() (24 by
+// default), and scrolls inside beyond that. On a scrolling page it may
+// instead take the page's free height (setFillsPage): as tall as its lines
+// while they fit, else as tall as the page has room for, scrolling inside.
 
 #include "core/json.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QPlainTextEdit;
+class QScrollArea;
+class QTextEdit;
 
 namespace ruvo::ui {
 
@@ -41,6 +44,11 @@ class TextView : public QWidget {
 public:
     static constexpr qsizetype kShownChars = 100'000;
     static constexpr qsizetype kLineChars = 1'000;
+    // The distance of two lines, in the font's pixel size.
+    static constexpr qreal kLineHeight = 1.4;
+    // On a page with little room, the view still shows this many lines
+    // (the page scrolls).
+    static constexpr int kFillMinLines = 6;
 
     explicit TextView(QWidget *parent = nullptr);
 
@@ -50,6 +58,12 @@ public:
     // The text as shown (cut and broken into pieces).
     QString shownText() const;
     bool isCut() const { return _cut; }
+    // How many lines the text shows as.
+    int lineCount() const { return _lines; }
+    // The distance from one line's top to the next, in pixels.
+    qreal lineStep() const;
+    // How many lines the box shows at once, whole (without scrolling).
+    int visibleLines() const;
 
     void setMaxVisibleLines(int lines);
     int maxVisibleLines() const { return _maxLines; }
@@ -59,6 +73,12 @@ public:
     bool wrapsAnywhere() const { return _wrapAnywhere; }
     // The lines shown now (wrapped ones counted).
     int shownLines() const;
+    // Takes the free height of the scrolling page the view is on (its
+    // nearest QScrollArea): the rest of the page keeps the height it
+    // needs, the view gets what is left, never more than its lines need
+    // nor fewer than kFillMinLines lines. maxVisibleLines no longer applies.
+    void setFillsPage(bool on);
+    bool fillsPage() const { return _fillsPage; }
 
     // Puts the whole text on the clipboard and says so in the snack bar.
     void copyAll();
@@ -70,7 +90,7 @@ public:
     // What copyAll says (for a copy button of the caller's own).
     void setCopiedMessage(const QString &message) { _copiedMessage = message; }
 
-    QPlainTextEdit *editor() const { return _editor; }
+    QTextEdit *editor() const { return _editor; }
     TextLabel *cutNote() const { return _note; }
 
     // The shown form of a text: at most kShownChars characters (cut at a
@@ -83,9 +103,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitHeight();
+    // fitHeight now, or on a page once the layouts have run.
+    void fit();
+    void fitSoon();
+    void applyLineHeight();
+    void followPage();
+    // The editor's height that shows n lines whole.
+    int editorHeightFor(int lines) const;
+    bool needsSideBar() const;
 
     QString _text;
     bool _cut = false;
@@ -93,8 +123,11 @@ private:
     int _longestLine = 0;  // characters of the longest one
     int _maxLines = 24;
     bool _wrapAnywhere = false;
+    bool _fillsPage = false;
+    bool _fitQueued = false;
+    QPointer<QScrollArea> _page;
     QString _copiedMessage = QStringLiteral("Copied to clipboard.");
-    QPlainTextEdit *_editor;
+    QTextEdit *_editor;
     TextLabel *_note;
 };
 

@@ -87,6 +87,8 @@ TextLabel::TextLabel(const QString &text, const QFont &font, Tint tint, QWidget 
     setText(text);
 }
 
+void TextLabel::setText(const QString &text) { QLabel::setText(shownText(text)); }
+
 void TextLabel::setElided(bool elided)
 {
     _elided = elided;
@@ -103,6 +105,26 @@ QSize TextLabel::minimumSizeHint() const
     if (!_elided)
         return QLabel::minimumSizeHint();
     return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height());
+}
+
+int TextLabel::heightForWidth(int width) const
+{
+    HeightsFor &h = _heights;
+    const bool same = h.text == text() && h.font == font() && h.margin == margin() && h.indent == indent() &&
+                      h.frame == frameWidth() && h.alignment == alignment() && h.contents == contentsMargins() &&
+                      h.interaction == textInteractionFlags() && h.format == textFormat();
+    if (!same) {
+        h = {text(), font(), margin(), indent(), frameWidth(), alignment(), contentsMargins(),
+             textInteractionFlags(), textFormat()};
+    }
+    for (int i = 0; i < 2; ++i)
+        if (h.widths[i] == width)
+            return h.heights[i];
+    const int height = QLabel::heightForWidth(width);
+    h.widths[h.next] = width;
+    h.heights[h.next] = height;
+    h.next = 1 - h.next;
+    return height;
 }
 
 void TextLabel::paintEvent(QPaintEvent *event)
@@ -582,20 +604,28 @@ void StatCard::setCaption(const QString &caption) { _caption->setText(caption); 
 // ---- StatusBadge ----
 
 StatusBadge::StatusBadge(const QString &label, ui::Tint color, QWidget *parent)
-    : QWidget(parent), _label(label), _color(std::move(color))
+    : QWidget(parent), _color(std::move(color))
 {
     setFont(badgeFont());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // Painted, so a screen reader learns the label only from its name.
-    setAccessibleName(label);
+    setLabel(label);
 }
 
 void StatusBadge::setLabel(const QString &label)
 {
-    _label = label;
-    setAccessibleName(label);
+    _label = shownLine(label);
+    // Painted, so a screen reader learns the label only from its name.
+    setAccessibleName(_label);
+    // A badge keeps its size; one longer than any badge may give way.
+    const bool overlong = sizeFor(_label).width() > kMaxMinimumWidth;
+    setSizePolicy(overlong ? QSizePolicy::Maximum : QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
     update();
+}
+
+QSize StatusBadge::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    return QSize(std::min(whole.width(), kMaxMinimumWidth), whole.height());
 }
 
 void StatusBadge::setColor(ui::Tint color)

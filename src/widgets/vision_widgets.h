@@ -39,22 +39,45 @@ void setTextRole(QWidget *label, const Tint &tint);
 
 // A label of app text: plain text always (server texts are never rich
 // text), a font in pixels, a colour by role or fixed, and optionally one
-// line cut with an ellipsis.
+// line cut with an ellipsis. It holds what it shows of its text: the start
+// of a long one (ui::shownText), so no label lays out a megabyte.
 class TextLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TextLabel(const QString &text = {}, const QFont &font = type::bodyMedium(),
                        Tint tint = Role::text, QWidget *parent = nullptr);
+    // Shows the text (its start when it is long). Hides QLabel's: set the
+    // text through a TextLabel, not a QLabel pointer.
+    void setText(const QString &text);
     // One line, cut with "…" when too long for the width.
     void setElided(bool elided);
     bool elided() const { return _elided; }
     QSize minimumSizeHint() const override;
+    // Layouts ask again and again for the height at one width, and a
+    // word-wrapped (or selectable) text is laid out anew for every answer:
+    // the last two answers are kept with all they depend on.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool _elided = false;
+    struct HeightsFor {
+        QString text;
+        QFont font;
+        int margin = 0;
+        int indent = 0;
+        int frame = 0;
+        Qt::Alignment alignment;
+        QMargins contents;
+        Qt::TextInteractionFlags interaction;
+        Qt::TextFormat format = Qt::PlainText;
+        int widths[2] = {-1, -1};
+        int heights[2] = {0, 0};
+        int next = 0;
+    };
+    mutable HeightsFor _heights;
 };
 
 // The circular indeterminate progress indicator. Turns only while visible.
@@ -239,7 +262,10 @@ public:
     QString label() const { return _label; }
     ui::Tint color() const { return _color; }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Whole, unless the label is longer than a badge ever is: then it may
+    // narrow to kMaxMinimumWidth, cut with an ellipsis.
+    QSize minimumSizeHint() const override;
+    static constexpr int kMaxMinimumWidth = 240;
 
     static constexpr int fillAlpha = 0x24;
     static constexpr int outlineAlpha = 0x59;

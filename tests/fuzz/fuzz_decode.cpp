@@ -47,6 +47,28 @@ void readMapTags(const Json &value)
     }
 }
 
+// The raw viewers read what the tree reads: the same texts are accepted,
+// the reply's indented text reads back to the same value, and the kept
+// digits survive the indenting.
+void rawViewers(const HttpResponse &response)
+{
+    const QByteArray utf8 = reply::toUtf8(response.body, reply::charsetOf(response.header("content-type")));
+    if (utf8.isEmpty())
+        return;
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    try {
+        const Json kept = parseJsonKeepingDigits(text);
+        const QByteArray indented = indentedJsonText(text).toUtf8();
+        if (parseJson(indented) != parseJson(utf8))
+            __builtin_trap();
+        const std::string_view again(indented.constData(), size_t(indented.size()));
+        if (toJsonText(parseJsonKeepingDigits(again)) != toJsonText(kept))
+            __builtin_trap();
+    } catch (const RuvoError &) {
+        __builtin_trap(); // parseJson took this text, so these must too
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -94,5 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     readAll<DemoBanner>(value);
     readMapTags(value);
     (void)toIndentedJson(value);
+    rawViewers(response);
     return 0;
 }

@@ -101,6 +101,14 @@ Scripted Scripted::flood(qint64 bytes)
     return s;
 }
 
+Scripted Scripted::trickle(QByteArray body, QByteArray contentType, int msPerByte)
+{
+    Scripted s = raw(200, std::move(body), std::move(contentType));
+    s.fault = Fault::trickle;
+    s.trickleMs = msPerByte;
+    return s;
+}
+
 Scripted Scripted::redirect(int status, QByteArray location)
 {
     return empty(status).withHeader("Location", std::move(location));
@@ -175,6 +183,31 @@ void flood(QTcpSocket *socket, const Scripted &answer)
     pump();
 }
 
+// The head, then the body a byte at a time, until it is all out or the
+// client goes.
+void trickle(QTcpSocket *socket, const Scripted &answer)
+{
+    socket->write(statusAndHeaders(answer, true));
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    const QByteArray body = answer.body;
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.constData() + *sent, 1);
+        if (++*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    if (body.isEmpty())
+        socket->disconnectFromHost();
+    else
+        timer->start(std::max(1, answer.trickleMs));
+}
+
 } // namespace
 
 void writeAnswer(QTcpSocket *socket, const Scripted &answer)
@@ -196,6 +229,9 @@ void writeAnswer(QTcpSocket *socket, const Scripted &answer)
         return;
     case Fault::flood:
         flood(socket, answer);
+        return;
+    case Fault::trickle:
+        trickle(socket, answer);
         return;
     default:
         break;

@@ -12,8 +12,8 @@
 // else 404 {"detail": "Not Found"}.
 //
 // Hostile answers for the transport tests: stall(), dropBeforeBody(),
-// closeConnection(), reset(), rawBytes(), corruptGzip(), flood() and
-// redirect() to another server.
+// closeConnection(), reset(), rawBytes(), corruptGzip(), flood(),
+// trickle() and redirect() to another server.
 
 #include "core/json.h"
 
@@ -53,6 +53,8 @@ struct Scripted {
         rawBytes,       // `body` written as it is in place of an HTTP answer, then closed
         flood,          // `status` and headers, then `floodBytes` of a JSON array written
                         // as fast as the client reads, without a Content-Length
+        trickle,        // `status`, headers with the length of `body`, then `body` one
+                        // byte every `trickleMs` (a host that is slow, never silent)
     };
 
     int status = 200;
@@ -63,6 +65,7 @@ struct Scripted {
     bool keepOpen = false; // leave the connection open after writing (a stalled body)
     Fault fault = Fault::none;
     qint64 floodBytes = 0;
+    int trickleMs = 0;
 
     static Scripted json(int status, const Json &body);
     static Scripted json(const Json &body) { return json(200, body); }
@@ -76,6 +79,7 @@ struct Scripted {
     // A 200 labelled gzip whose body is not gzip.
     static Scripted corruptGzip();
     static Scripted flood(qint64 bytes);
+    static Scripted trickle(QByteArray body, QByteArray contentType, int msPerByte);
     static Scripted redirect(int status, QByteArray location);
     Scripted &&after(int ms) && { delayMs = ms; return std::move(*this); }
     Scripted &&stalled() && { keepOpen = true; return std::move(*this); }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QPixmap>
+#include <zlib.h>
 
 namespace ruvo::test {
 
@@ -80,6 +81,25 @@ QString outputDir()
         dir = QDir::tempPath() + QStringLiteral("/ruvo-test-output");
     QDir().mkpath(dir);
     return dir;
+}
+
+QByteArray coded(const QByteArray &body, const char *coding)
+{
+    const QByteArray name(coding);
+    const int bits = name == "gzip" ? 15 + 16 : name == "deflate" ? 15 : -15;
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2 failed");
+    QByteArray out(qsizetype(deflateBound(&z, uLong(body.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    z.avail_in = uInt(body.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate failed");
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
 }
 
 QString grabToPng(QWidget *widget, const QString &name)

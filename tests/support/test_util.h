@@ -81,4 +81,9 @@ QString outputDir();
 // Grabs a widget to <outputDir>/<name>.png and returns the path.
 QString grabToPng(QWidget *widget, const QString &name);
 
+// A body in a content coding as a server sends it: "gzip", "deflate"
+// (zlib's framing, as HTTP means it) or "bare deflate" (no framing, as some
+// servers send "deflate").
+QByteArray coded(const QByteArray &body, const char *coding);
+
 } // namespace ruvo::test

@@ -59,6 +59,12 @@ quint64 seedOf(std::string_view text)
 
 namespace {
 
+// A member of a record being built; the generator's keys are all new.
+void put(Json::object_t &r, const char *key, Json value)
+{
+    r.emplace(key, std::move(value));
+}
+
 double number(const Json &value, double fallback)
 {
     return value.is_number() ? value.get<double>() : fallback;
@@ -395,7 +401,7 @@ void generateTags(Json &data, const Json &entry, const QDateTime &now)
         // thousands of records are made at every start.
         Json::object_t t;
         t.reserve(40);
-        const auto add = [&t](const char *key, Json value) { t.emplace_back(key, std::move(value)); };
+        const auto add = [&t](const char *key, Json value) { t.emplace(key, std::move(value)); };
         add("id", dice.uuid());
         add("organisation_id", orgId);
         add("name", prefix + QString::number(1001 + i));
@@ -451,16 +457,16 @@ void generateTags(Json &data, const Json &entry, const QDateTime &now)
         const auto alert = [&](const char *type, Json triggered, Json value, Json threshold, const char *severity) {
             Json::object_t r;
             r.reserve(10);
-            r.emplace_back("id", dice.uuid());
-            r.emplace_back("tag_id", tag["id"]);
-            r.emplace_back("organisation_id", orgId);
-            r.emplace_back("alert_type", type);
-            r.emplace_back("triggered_at", std::move(triggered));
-            r.emplace_back("resolved_at", nullptr);
-            r.emplace_back("acknowledged_at", nullptr);
-            r.emplace_back("trigger_value", std::move(value));
-            r.emplace_back("threshold_value", std::move(threshold));
-            r.emplace_back("severity", severity);
+            put(r, "id", dice.uuid());
+            put(r, "tag_id", tag["id"]);
+            put(r, "organisation_id", orgId);
+            put(r, "alert_type", type);
+            put(r, "triggered_at", std::move(triggered));
+            put(r, "resolved_at", nullptr);
+            put(r, "acknowledged_at", nullptr);
+            put(r, "trigger_value", std::move(value));
+            put(r, "threshold_value", std::move(threshold));
+            put(r, "severity", severity);
             alerts.push_back(Json(std::move(r)));
         };
         if (state == QLatin1String("ALERT") && agoMin) {
@@ -479,16 +485,16 @@ void generateTags(Json &data, const Json &entry, const QDateTime &now)
             const bool placed = lat.is_number() && dice.chance(0.9);
             Json::object_t r;
             r.reserve(10);
-            r.emplace_back("id", dice.uuid());
-            r.emplace_back("tag_id", tag["id"]);
-            r.emplace_back("organisation_id", orgId);
-            r.emplace_back("tag_name", tag["name"]);
-            r.emplace_back("epcid", tag["epcid"]);
-            r.emplace_back("event", pickOf(dice, kEventNames));
-            r.emplace_back("lat", placed ? lat : Json(0.0));
-            r.emplace_back("lon", placed ? lon : Json(0.0));
-            r.emplace_back("timestamp", iso(lastSeen.addSecs(-60 * qint64(dice.below(3 * 24 * 60)))));
-            r.emplace_back("data", eventData(dice, tag, *reader->record));
+            put(r, "id", dice.uuid());
+            put(r, "tag_id", tag["id"]);
+            put(r, "organisation_id", orgId);
+            put(r, "tag_name", tag["name"]);
+            put(r, "epcid", tag["epcid"]);
+            put(r, "event", pickOf(dice, kEventNames));
+            put(r, "lat", placed ? lat : Json(0.0));
+            put(r, "lon", placed ? lon : Json(0.0));
+            put(r, "timestamp", iso(lastSeen.addSecs(-60 * qint64(dice.below(3 * 24 * 60)))));
+            put(r, "data", eventData(dice, tag, *reader->record));
             events.push_back(Json(std::move(r)));
         }
         tags.push_back(std::move(tag));

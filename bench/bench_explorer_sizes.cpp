@@ -1,0 +1,217 @@
+// The API explorer with hostile sizes, the server (account and replies) in
+// a child process so only the program's own work counts:
+//
+// - a paste into the body (Ctrl+V, the field laid out and the window
+//   painted): 1 MB in one line, 10 MB of short lines, 50 MB of compact
+//   JSON in one line. Aim: under 100 ms; the text held, not laid out, past
+//   the field's editable size;
+// - "Send" with the 50 MB body: from the click to the answer shown, and the
+//   longest time the UI thread went without returning to its event loop
+//   (the body is checked and written on a worker). Aim: no stall over
+//   50 ms;
+// - an answer of one object of 100,000 keys: from "Send" to the text shown,
+//   and the longest stall.
+
+#include "screens/api_explorer_screen.h"
+#include "served_elsewhere.h"
+#include "support/screen_fixture.h"
+#include "support/test_util.h"
+#include "widgets/form_dialog.h"
+#include "widgets/large_text_edit.h"
+#include "widgets/text_view.h"
+#include "widgets/vision_widgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace ruvo;
+using namespace ruvo::test;
+
+namespace {
+
+QByteArray manyKeys()
+{
+    Json reply = Json::object();
+    for (int i = 0; i < 100'000; ++i)
+        reply[numbered("key", i)] = i;
+    return toJsonBytes(reply);
+}
+
+void routes(FakeServer &server)
+{
+    server.on("GET", "/users/me",
+              Scripted::json({{"id", "u1"}, {"email", "ann@example.com"}, {"is_superuser", true}, {"is_active", true}}));
+    server.on("GET", "/utils/version", Scripted::json({{"version", "2.4.1"}}));
+    server.on("GET", "/organisations/", Scripted::json(Json::array({{{"id", "o1"}, {"name", "Acme"}}})));
+    server.on("POST", "/echo", Scripted::json({{"ok", true}}));
+    server.on("GET", "/keys", Scripted::raw(200, manyKeys(), "application/json"));
+}
+
+QString compactJson(qsizetype bytes)
+{
+    Json rows = Json::array();
+    std::string row = R"({"id":0,"epc":"E28011700000020F0A5C","rssi":-40.5})";
+    for (qsizetype size = 0; size < bytes; size += qsizetype(row.size()) + 1)
+        rows.push_back({{"id", size}, {"epc", "E28011700000020F0A5C"}, {"rssi", -40.5}});
+    return QString::fromUtf8(toJsonBytes(rows));
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Counts the longest gap between two turns of the event loop.
+struct StallWatch {
+    QElapsedTimer sinceTick;
+    qint64 longestNs = 0;
+    QTimer ticker;
+    StallWatch()
+    {
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+    }
+    void start()
+    {
+        longestNs = 0;
+        sinceTick.start();
+        ticker.start();
+    }
+    double stop()
+    {
+        ticker.stop();
+        return double(longestNs) / 1e6;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (bench::isServerProcess(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return bench::serve(routes);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::ServerProcess server(argv[0]);
+    if (server.baseUrl().isEmpty()) {
+        std::fprintf(stderr, "the server process did not start\n");
+        return 1;
+    }
+    ScreenFixture f;
+    f.signIn(true, server.baseUrl());
+    auto *screen = f.show(new ApiExplorerScreen, QSize(1440, 900));
+    auto *methods = f.find<ui::Dropdown>(QStringLiteral("methodDropdown"));
+    auto *path = f.find<QLineEdit>(QStringLiteral("pathField"));
+    auto *send = f.find<ui::Button>(QStringLiteral("sendButton"));
+    auto *edit = f.find<ui::LargeTextEdit>(QStringLiteral("bodyEdit"));
+    auto *body = edit->editor();
+    auto *badge = f.find<ui::StatusBadge>(QStringLiteral("statusBadge"));
+    auto *view = f.find<ui::TextView>(QStringLiteral("responseText"));
+    methods->setCurrentIndex(1); // POST
+    Q_EMIT methods->activated(1);
+    QApplication::processEvents();
+    StallWatch stall;
+    constexpr int kRuns = 5;
+
+    struct Paste {
+        const char *name;
+        QString text;
+    };
+    const Paste pastes[] = {
+        {"1 MB in one line", "\"" + QString(1 << 20, u'A') + "\""},
+        {"10 MB of short lines", ui::_pretty(parseJson(compactJson(10 << 20).toUtf8()))},
+        {"50 MB compact JSON", compactJson(50 << 20)},
+    };
+    std::printf("API explorer, sizes (%d runs each):\n", kRuns);
+    for (const Paste &paste : pastes) {
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            edit->clear();
+            QGuiApplication::clipboard()->setText(paste.text);
+            QApplication::processEvents();
+            body->setFocus();
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(body, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendPostedEvents();
+            screen->window()->repaint();
+            times.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (edit->text().size() != paste.text.size()) {
+                std::fprintf(stderr, "the paste did not arrive whole\n");
+                return 1;
+            }
+        }
+        std::printf("  paste %-22s (%9lld chars, %s): median %.1f ms, worst %.1f ms\n", paste.name,
+                    static_cast<long long>(paste.text.size()), edit->isHeld() ? "held" : "edited",
+                    median(times), *std::max_element(times.begin(), times.end()));
+    }
+
+    // "Send" with the 50 MB body in the field.
+    path->setText(QStringLiteral("/echo"));
+    std::vector<double> totals, stalls;
+    for (int run = 0; run < kRuns; ++run) {
+        badge->setLabel({});
+        QElapsedTimer clock;
+        clock.start();
+        stall.start();
+        QTest::mouseClick(send, Qt::LeftButton);
+        QDeadlineTimer deadline(120'000);
+        while (send->isBusy() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        screen->window()->repaint();
+        totals.push_back(double(clock.nsecsElapsed()) / 1e6);
+        stalls.push_back(stall.stop());
+        if (badge->label() != QLatin1String("200")) {
+            std::fprintf(stderr, "the 50 MB body was not answered\n");
+            return 1;
+        }
+    }
+    std::printf("  Send, 50 MB body:          median %.1f ms to the answer; longest UI stall median %.1f ms, "
+                "worst %.1f ms\n",
+                median(totals), median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+
+    // An answer of 100,000 keys.
+    methods->setCurrentIndex(0); // GET
+    Q_EMIT methods->activated(0);
+    path->setText(QStringLiteral("/keys"));
+    totals.clear();
+    stalls.clear();
+    for (int run = 0; run < kRuns; ++run) {
+        view->setText({});
+        QElapsedTimer clock;
+        clock.start();
+        stall.start();
+        QTest::mouseClick(send, Qt::LeftButton);
+        QDeadlineTimer deadline(600'000);
+        while (send->isBusy() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        QApplication::sendPostedEvents();
+        screen->window()->repaint();
+        totals.push_back(double(clock.nsecsElapsed()) / 1e6);
+        stalls.push_back(stall.stop());
+        if (!view->isCut()) {
+            std::fprintf(stderr, "the 100,000 keys were not shown\n");
+            return 1;
+        }
+    }
+    std::printf("  answer of 100,000 keys:    median %.1f ms to shown; longest UI stall median %.1f ms, "
+                "worst %.1f ms\n",
+                median(totals), median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+    return 0;
+}

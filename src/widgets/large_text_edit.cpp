@@ -1,0 +1,142 @@
+#include "widgets/large_text_edit.h"
+
+#include "theme/app_theme.h"
+#include "widgets/text_view.h"
+#include "widgets/vision_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace ruvo::ui {
+
+namespace {
+
+// The editor, with pastes and drops offered to its field first.
+class PasteEditor : public QPlainTextEdit {
+public:
+    explicit PasteEditor(std::function<bool(const QString &)> take) : _take(std::move(take)) {}
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (source->hasText() && _take(source->text()))
+            return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    std::function<bool(const QString &)> _take;
+};
+
+bool isLineBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029); }
+
+} // namespace
+
+bool LargeTextEdit::isEditable(const QString &text)
+{
+    if (text.size() > kEditableChars)
+        return false;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = isLineBreak(c) ? 0 : run + 1;
+        if (run > kEditableLineChars)
+            return false;
+    }
+    return true;
+}
+
+LargeTextEdit::LargeTextEdit(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("largeTextEdit"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    _editor = new PasteEditor([this](const QString &pasted) { return takePaste(pasted); });
+    _editor->setObjectName(QStringLiteral("largeTextEditor"));
+    column->addWidget(_editor);
+    connect(_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (!_held)
+            Q_EMIT textChanged();
+    });
+
+    _heldRow = new QWidget;
+    _heldRow->setObjectName(QStringLiteral("heldRow"));
+    auto *row = new QHBoxLayout(_heldRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    _note = new TextLabel({}, appFont(12), Role::textMuted);
+    _note->setObjectName(QStringLiteral("heldNote"));
+    _note->setWordWrap(true);
+    row->addWidget(_note, 1);
+    _clear = new Button(QStringLiteral("Clear"), Button::Kind::text);
+    _clear->setObjectName(QStringLiteral("clearHeldButton"));
+    connect(_clear, &QAbstractButton::clicked, this, [this] {
+        clear();
+        _editor->setFocus(Qt::OtherFocusReason);
+    });
+    row->addWidget(_clear, 0, Qt::AlignTop);
+    _heldRow->hide();
+    column->addWidget(_heldRow);
+}
+
+QString LargeTextEdit::text() const { return _held ? _heldText : _editor->toPlainText(); }
+
+void LargeTextEdit::setText(const QString &text)
+{
+    if (!isEditable(text)) {
+        hold(text);
+        return;
+    }
+    const bool was = _held;
+    _held = false;
+    _heldText.clear();
+    _heldRow->hide();
+    _editor->setReadOnly(false);
+    _editor->setPlainText(text);
+    if (was)
+        Q_EMIT textChanged();
+}
+
+void LargeTextEdit::clear() { setText(QString()); }
+
+bool LargeTextEdit::takePaste(const QString &pasted)
+{
+    if (_held)
+        return true; // read-only: nothing goes in
+    // What the field would hold: its text with the selection replaced. A
+    // few megabytes cost a copy here, never a layout.
+    const QTextCursor cursor = _editor->textCursor();
+    const QString text = _editor->toPlainText();
+    QString whole;
+    whole.reserve(text.size() + pasted.size());
+    whole.append(QStringView(text).left(cursor.selectionStart()));
+    whole.append(pasted);
+    whole.append(QStringView(text).mid(cursor.selectionEnd()));
+    if (isEditable(whole))
+        return false;
+    hold(std::move(whole));
+    return true;
+}
+
+void LargeTextEdit::hold(QString text)
+{
+    _heldText = std::move(text);
+    _held = true;
+    // The start, as the read-only text view shows a large answer.
+    _editor->setPlainText(TextView::shownForm(_heldText));
+    _editor->setReadOnly(true);
+    _editor->moveCursor(QTextCursor::Start);
+    static const QLocale us(QLocale::English, QLocale::UnitedStates);
+    _note->setText(QStringLiteral("%1 characters, too many to edit here: the start is shown and the whole text is "
+                                  "used. Clear it to type again.")
+                       .arg(us.toString(qlonglong(_heldText.size()))));
+    _heldRow->show();
+    Q_EMIT textChanged();
+}
+
+} // namespace ruvo::ui

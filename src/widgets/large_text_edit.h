@@ -1,0 +1,68 @@
+#pragma once
+// A multi-line plain-text field that stays quick whatever is pasted into it
+// (a request body of tens of megabytes). A text editor lays out a whole
+// line at once, and a line of a megabyte (compact JSON, base64) takes
+// seconds; so text that lays out quickly is edited in place, and a paste
+// (or drop) that would make the text larger than kEditableChars, or give
+// it a line longer than kEditableLineChars, is held whole instead: the
+// field shows its start, read-only, with a note of its size and "Clear",
+// which empties the field for typing again. text() is always the whole
+// text, as pasted.
+//
+//   _body = new ui::LargeTextEdit;
+//   _body->editor()->setPlaceholderText(...);
+//   ... _body->text() ...
+
+#include <QString>
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace ruvo::ui {
+
+class Button;
+class TextLabel;
+
+class LargeTextEdit : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kEditableChars = qsizetype(1) << 20;
+    static constexpr qsizetype kEditableLineChars = 10'000;
+
+    explicit LargeTextEdit(QWidget *parent = nullptr);
+
+    // The whole text: the one held, else the editor's.
+    QString text() const;
+    // Edits the text in place, or holds it when it is too large to.
+    void setText(const QString &text);
+    bool isHeld() const { return _held; }
+    // Ends holding: the field is empty and editable again.
+    void clear();
+
+    // The field itself (its font, hint and margins are the caller's); in
+    // holding it is read-only and shows the held text's start.
+    QPlainTextEdit *editor() const { return _editor; }
+    TextLabel *heldNote() const { return _note; }
+    Button *clearButton() const { return _clear; }
+
+    // Whether a text is laid out quickly enough to be edited in place.
+    static bool isEditable(const QString &text);
+
+Q_SIGNALS:
+    void textChanged();
+
+private:
+    // A paste of `pasted` into the editor: held (true) when the text it
+    // gives is too large to edit, else left to the editor (false).
+    bool takePaste(const QString &pasted);
+    void hold(QString text);
+
+    QPlainTextEdit *_editor;
+    QWidget *_heldRow;
+    TextLabel *_note;
+    Button *_clear;
+    bool _held = false;
+    QString _heldText;
+};
+
+} // namespace ruvo::ui
