@@ -1095,6 +1095,16 @@ int RecordList::rowAt(int y) const
     const int n = _model->rowCount();
     if (y < 0 || n <= 0 || _rowHeight <= 0)
         return -1;
+    if (_growPad >= 0) {
+        // Rows of their own heights (lists of a few hundred): top down.
+        int top = 0;
+        for (int row = 0; row < n; ++row) {
+            top += lineHeight(row) + extraHeight(row);
+            if (y < top)
+                return row;
+        }
+        return -1;
+    }
     // Open rows, top down, each shifting the rows below it by its detail.
     std::vector<std::pair<int, int>> open;
     for (const OpenRow &o : _open)
@@ -1119,7 +1129,7 @@ QRect RecordList::visualRect(const QModelIndex &index) const
     if (!index.isValid() || index.model() != _model || index.row() >= _model->rowCount())
         return {};
     return QRect(0, rowTop(index.row()) - verticalOffset(), viewport()->width(),
-                 _rowHeight + extraHeight(index.row()));
+                 lineHeight(index.row()) + extraHeight(index.row()));
 }
 
 QModelIndex RecordList::indexAt(const QPoint &point) const
@@ -1138,7 +1148,7 @@ void RecordList::scrollTo(const QModelIndex &index, ScrollHint hint)
         return;
     updateGeometries(); // rows just added may not be in the range yet
     const int top = rowTop(index.row());
-    const int height = _rowHeight + extraHeight(index.row());
+    const int height = lineHeight(index.row()) + extraHeight(index.row());
     const int view = viewport()->height();
     QScrollBar *bar = verticalScrollBar();
     int value = bar->value();
