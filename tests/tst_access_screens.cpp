@@ -348,6 +348,30 @@ private Q_SLOTS:
 
     // ---- sign-in audit ----
 
+    // A session's ACTIVE or ENDED badge stands right after the name, on its
+    // line, in the same place whether or not the row offers "Revoke".
+    void sessionBadgeAfterTheName()
+    {
+        f->server.on("GET", "/admin/auth-events", Scripted::json(Json::array()));
+        f->server.on("GET", "/admin/sessions",
+                     Scripted::json(Json::array({{{"id", "s1"}, {"email", "ann@ruvo.example"}, {"ip", "192.0.2.1"}},
+                                                 {{"id", "s2"}, {"email", "ann@ruvo.example"}, {"ip", "192.0.2.1"},
+                                                  {"ended_at", "2026-03-05T13:07:09Z"}}})));
+        f->show(new AdminAuditScreen);
+        f->find<ui::TabView>("auditTabs")->setCurrentIndex(1);
+        auto *list = f->find<ui::RecordList>("sessionList");
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        const ui::RowSpec active = list->recordModel()->rowSpec(0), ended = list->recordModel()->rowSpec(1);
+        QCOMPARE(active.cells.size(), size_t(1));
+        QCOMPARE(ended.cells.size(), size_t(1));
+        QCOMPARE(active.cells[0].trailing, "ACTIVE");
+        QCOMPARE(ended.cells[0].trailing, "ENDED");
+        QVERIFY(active.cells[0].trailingBadge && ended.cells[0].trailingBadge);
+        QCOMPARE(active.actions.size(), size_t(1));
+        QVERIFY(ended.actions.empty());
+        QCOMPARE(list->rowGeometry(0).cells.at(0).left(), list->rowGeometry(1).cells.at(0).left());
+    }
+
     void auditPaging_data()
     {
         QTest::addColumn<int>("first");

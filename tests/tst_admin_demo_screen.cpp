@@ -64,7 +64,7 @@ class AdminDemoScreenTest : public QObject {
                 out << row->caption()->text() + "=" + row->value();
         return out;
     }
-    void waitLoaded(AdminDemoScreen *screen) { QTRY_VERIFY(!screen->loadingAll() && !screen->settings().loading()); }
+    void waitLoaded(AdminDemoScreen *screen) { QTRY_VERIFY(!screen->loadingAll()); }
 
 private Q_SLOTS:
     void initTestCase() { qputenv("TZ", "Europe/Berlin"); }

@@ -10,10 +10,15 @@
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "widgets/looks.h"
+#include "widgets/text_view.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 
 using namespace ruvo;
@@ -310,7 +315,7 @@ private Q_SLOTS:
                                        R"("scopes":[{"resource_type":"tag","permission":1},)"
                                        R"({"resource_type":"reader","permission":7},)"
                                        R"({"resource_type":"tag","permission":15}]})"));
-        QCOMPARE(display->findChild<QLabel *>("tokenText")->text(), "ruvo_pat_SECRET123");
+        QCOMPARE(display->findChild<ui::TextView *>("tokenText")->text(), "ruvo_pat_SECRET123");
         QTest::keyClick(display, Qt::Key_Escape);
         auto *aui = qobject_cast<ui::AppDialog *>(display);
         QVERIFY(aui && aui->scrim());
@@ -329,6 +334,58 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->clear();
         for (QLabel *l : screen->findChildren<QLabel *>())
             QVERIFY(!l->text().contains("SECRET"));
+    }
+
+    // The once-only display shows a long token whole: its lines hold the
+    // whole advance of the text, none is hidden, and "Copy" copies exactly
+    // what was issued.
+    void aLongTokenShowsWhole_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("52 characters") << "ruvo_pat_" + QString("Ab3-").repeated(10) + "x9Y";
+        QTest::newRow("64 characters") << "ruvo_pat_" + QString("k7P-Q2w_").repeated(6) + "Zr8-Lm3";
+    }
+    void aLongTokenShowsWhole()
+    {
+        QFETCH(QString, secret);
+        QVERIFY(secret.size() == 52 || secret.size() == 64);
+        f->server.on("GET", "/api-tokens/", Scripted::json(Json::array()));
+        f->server.on("POST", "/api-tokens/", Scripted::json(201, {{"id", "n1"}, {"token", secret.toStdString()}}));
+        f->signIn();
+        open();
+        CreateTokenDialog *dialog = openCreate();
+        QVERIFY(dialog);
+        retype(field(dialog, "name"), "CI");
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        auto *display = waitFor<QDialog>("tokenDialog");
+        QVERIFY(display);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *box = display->findChild<ui::TextView *>("tokenText");
+        QCOMPARE(box->text(), secret);
+        QTextEdit *editor = box->editor();
+        QCOMPARE(editor->toPlainText(), secret); // selectable as one text, nothing cut or broken into
+        const QFontMetrics fm(editor->font());
+        const int lines = box->shownLines();
+        QVERIFY2(lines * editor->viewport()->width() >= fm.horizontalAdvance(secret),
+                 qPrintable(QStringLiteral("%1 lines of %2 px for %3 px").arg(lines).arg(editor->viewport()->width())
+                                .arg(fm.horizontalAdvance(secret))));
+        QVERIFY2(editor->viewport()->height() >= lines * fm.lineSpacing(),
+                 qPrintable(QStringLiteral("%1 px for %2 lines").arg(editor->viewport()->height()).arg(lines)));
+        QCOMPARE(editor->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!editor->horizontalScrollBar()->isVisible());
+        // Each line of the token as the editor laid it out fits the width.
+        const QTextBlock block = editor->document()->firstBlock();
+        QCOMPARE(block.layout()->lineCount(), lines);
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            QVERIFY(block.layout()->lineAt(i).naturalTextWidth() <= editor->viewport()->width());
+        // The box lies inside the dialog.
+        QVERIFY(display->rect().contains(QRect(box->mapTo(display, QPoint(0, 0)), box->size())));
+        grabToPng(display, "token-display-" + QString::number(secret.size()));
+        QTest::mouseClick(display->findChild<QWidget *>("tokenCopy"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), secret);
+        QTest::mouseClick(display->findChild<QWidget *>("tokenClose"), Qt::LeftButton);
+        QTRY_VERIFY(!f->screen()->findChild<QDialog *>("tokenDialog"));
+        QGuiApplication::clipboard()->clear();
     }
 
     void aReplyWithoutTokenStillReloads()

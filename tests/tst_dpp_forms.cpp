@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace ruvo;
@@ -237,6 +238,40 @@ private Q_SLOTS:
         }
         typeInto(dialog, typed);
         QCOMPARE(saveAndBody(dialog, std::move(result)), body);
+    }
+
+    // A stored value as the dialog opens it: a long one-line value shows its
+    // start, a two-line field that holds its text shows no scroll bar, and
+    // one that holds more than two lines scrolls.
+    void fieldsOpenShowingTheirText_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("one line") << "Insulated crate" << false;
+        QTest::newRow("two lines") << "Insulated crate\nfor vaccines" << false;
+        QTest::newRow("five lines") << "a\nb\nc\nd\ne" << true;
+    }
+    void fieldsOpenShowingTheirText()
+    {
+        QFETCH(QString, description);
+        QFETCH(bool, scrolls);
+        serveParties();
+        f->signIn();
+        Json stored = storedRecord();
+        stored["gs1_sku"] = "0401234500001704012345000017040123450000170401234500001704012345000017";
+        stored["product_description"] = description.toStdString();
+        auto *dialog = new DppRecordFormDialog(nullptr, DppRecord::fromJson(stored));
+        auto result = ui::execDialog(dialog);
+        QTRY_VERIFY(!dialog->choicesLoading());
+        QCoreApplication::processEvents();
+        auto *sku = static_cast<QLineEdit *>(dialog->control("gs1_sku"));
+        QCOMPARE(sku->cursorPosition(), 0);
+        QVERIFY(sku->fontMetrics().horizontalAdvance(sku->text()) > sku->width()); // it is longer than the field
+        auto *notes = static_cast<QPlainTextEdit *>(dialog->control("product_description"));
+        QTRY_COMPARE(notes->verticalScrollBar()->isVisible(), scrolls);
+        QCOMPARE(notes->toPlainText(), description);
+        dialog->reject();
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
     }
 
     void recordValidators_data()

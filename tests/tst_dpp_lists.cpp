@@ -10,6 +10,7 @@
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
+#include "theme/app_theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -76,11 +77,20 @@ private Q_SLOTS:
         auto *screen = f->show(new DppRecordsScreen);
         QTRY_COMPARE(f->text("listCount"), "1 record(s)");
         QAbstractItemModelTester tester(screen->model());
-        const ui::Cell cell = rowOf(screen, 0).cells.at(0);
+        const ui::RowSpec row = rowOf(screen, 0);
+        const ui::Cell cell = row.cells.at(0);
         QCOMPARE(cell.text, "A");
         QCOMPARE(cell.secondary, second);
         QCOMPARE(cell.third, third);
-        QCOMPARE(cell.icon, "description");
+        QCOMPARE(row.lead, "description");
+        // The row as tall as its lines with 14 above and below, never below
+        // the list's row height; its first line 14 under the top.
+        ui::RecordList *list = screen->list();
+        const QFontMetrics sku(*cell.font), small(appFont(12));
+        const int lines = sku.height() + (second.isEmpty() ? 0 : 2 + small.height()) + (third.isEmpty() ? 0 : 2 + small.height());
+        const QRect shown = list->visualRect(list->model()->index(0, 0));
+        QCOMPARE(shown.height(), std::max(list->rowHeight(), lines + 28));
+        QVERIFY(shown.height() - lines >= 28);
         QCOMPARE(f->screenRequests(), QList<QByteArray>{"GET /api/v1" + kRecords}); // no limit, no paging
     }
 

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QUrlQuery>
 #include <QTest>
 
@@ -287,8 +288,9 @@ private Q_SLOTS:
         const ui::RowSpec rowShown = licenceList()->recordModel()->rowSpec(0);
         QCOMPARE(rowShown.cells.at(0).secondary, second);
         QCOMPARE(rowShown.cells.at(0).third, third);
-        QCOMPARE(rowShown.cells.at(1).text, badge);
-        QCOMPARE(rowShown.cells.at(1).badgeColor->rgba(), colour);
+        // The status right after the key, on its line.
+        QCOMPARE(rowShown.cells.at(0).trailing, badge);
+        QCOMPARE(rowShown.cells.at(0).trailingBadge->rgba(), colour);
     }
 
     void editBody_data()
@@ -442,6 +444,54 @@ private Q_SLOTS:
         QCOMPARE(bodyOf("POST", "/licenses/"), body);
     }
 
+    // In a small window and a large one the mint dialog keeps "Cancel" and
+    // "Mint" inside the window, before and after an error; the fields
+    // scroll above them, and the dialog is its own width (content 440,
+    // insets 24), narrower when the window is.
+    void mintActionsStayInView_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("960x600") << QSize(960, 600);
+        QTest::newRow("1440x900") << QSize(1440, 900);
+        QTest::newRow("a window narrower than the dialog") << QSize(460, 600);
+    }
+    void mintActionsStayInView()
+    {
+        QFETCH(QSize, window);
+        f->server.on("GET", kLicences, Scripted::json(Json::array()));
+        f->signIn();
+        LicensesScreen *screen = open(window);
+        click("mintButton");
+        auto *mint = dialog<MintLicenseDialog>();
+        QCOMPARE(mint->width(), std::min(488, window.width() - 48));
+        auto inView = [screen, mint](const char *what) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QRect shown(screen->window()->mapToGlobal(QPoint(0, 0)), screen->window()->size());
+            QVERIFY2(shown.contains(mint->frameGeometry()), what);
+            for (QWidget *button : {static_cast<QWidget *>(mint->cancelButton()), static_cast<QWidget *>(mint->submitButton())}) {
+                QVERIFY2(button->isVisible(), what);
+                const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+                QVERIFY2(shown.contains(at), what);
+                QVERIFY2(mint->geometry().contains(at), what);
+            }
+            // The fields below the fold are reached by scrolling the form.
+            auto *scroll = mint->findChild<QScrollArea *>("formScroll");
+            QVERIFY2(scroll->widget()->height() >= scroll->widget()->sizeHint().height(), what);
+        };
+        inView("before an error");
+        QTest::mouseClick(mint->submitButton(), Qt::LeftButton); // no device: the red line
+        QTRY_COMPARE(errorLine(mint), "Device ID is required.");
+        inView("after an error");
+        auto *scroll = mint->findChild<QScrollArea *>("formScroll");
+        auto *red = mint->findChild<QLabel *>("formError");
+        QTRY_VERIFY(scroll->viewport()->rect().intersects(
+            QRect(red->mapTo(scroll->viewport(), QPoint(0, 0)), red->size())));
+        grabToPng(mint, QStringLiteral("licence-mint-error-%1").arg(window.height()));
+        QTest::keyClick(mint, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->findChild<MintLicenseDialog *>());
+    }
+
     void aDialogHoldsWhileSavingAndKeepsItsEntriesOnFailure()
     {
         f->server.on("GET", kLicences, Scripted::json(Json::array({licence(1)})));
@@ -591,8 +641,13 @@ private Q_SLOTS:
         QCOMPARE(rowShown.cells.at(0).text, title);
         QCOMPARE(rowShown.cells.at(0).secondary, second);
         QCOMPARE(rowShown.cells.at(0).third, third);
-        QCOMPARE(rowShown.cells.at(1).text, badge);
-        QCOMPARE(rowShown.cells.at(1).badgeColor->rgba(), brand::orange);
+        QCOMPARE(rowShown.cells.at(0).trailing, badge);
+        QCOMPARE(rowShown.cells.at(0).trailingBadge->rgba(), brand::orange);
+        // "Approve" is filled with the approval green, "Reject" outlined.
+        QCOMPARE(rowShown.actions.at(0).label, "Approve");
+        QVERIFY(rowShown.actions.at(0).filled);
+        QCOMPARE(rowShown.actions.at(0).color->rgba(), brand::approveGreen);
+        QVERIFY(!rowShown.actions.at(1).filled);
     }
 
     void loadFailures()

@@ -209,7 +209,7 @@ private Q_SLOTS:
         clickAction(list(), row, 0);
         RenameCategoryDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openRename()));
-        QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), "Rename category");
+        QCOMPARE(dialog->findChild<QLabel *>("formTitle")->text(), "Rename category");
         QCOMPARE(dialog->field()->placeholderText(), "Category name");
         QTRY_COMPARE(QApplication::focusWidget(), dialog->field());
         QCOMPARE(dialog->field()->text(), list()->recordModel()->rowSpec(row).cells.at(0).text);
@@ -249,8 +249,14 @@ private Q_SLOTS:
         QCOMPARE(f->navigator.log, QStringList());
         QCOMPARE(f->screenRequests().size(), 1);
 
+        // The label icon leads a row; in select mode the check box stands in its place.
+        const ui::RowGeometry before = list()->rowGeometry(1);
+        QVERIFY(before.lead.isValid());
         QTest::keyClicks(field(), "Crates");
         QTest::mouseClick(f->find("selectButton"), Qt::LeftButton);
+        const ui::RowGeometry selecting = list()->rowGeometry(1);
+        QVERIFY(!selecting.lead.isValid());
+        QVERIFY(selecting.check.left() <= before.lead.left() && selecting.check.right() >= before.lead.left());
         QVERIFY(!field()->isEnabled());
         QVERIFY(!add()->isVisible());
         QTest::keyClick(field(), Qt::Key_Return); // a disabled field starts nothing

@@ -172,6 +172,13 @@ private Q_SLOTS:
         QCOMPARE(cardAt(2).badge, "BLE_BEACON");
         QCOMPARE(lines(2).last(), "No auto-discovery prefix");
         QCOMPARE(grid()->cardGeometry(0).actions.size(), size_t(2));
+        // The badge whole at the card's right end, however long its code;
+        // the name takes what is left, up to the badge.
+        for (int row = 0; row < 3; ++row) {
+            const ui::RecordGrid::CardGeometry g = grid()->cardGeometry(row);
+            QCOMPARE(g.badge.width(), ui::badgeWidth(cardAt(row).badge));
+            QVERIFY(g.title.right() < g.badge.left());
+        }
         // Select mode: check boxes, no actions, a tap toggles.
         QTest::mouseClick(f->find("selectButton"), Qt::LeftButton);
         QVERIFY(grid()->cardGeometry(0).actions.empty());
@@ -187,7 +194,7 @@ private Q_SLOTS:
         QTest::addColumn<Json>("type"); // "create": a new template
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("chosen");
-        const QStringList six = TemplateFormDialog::tagTypeCodes();
+        const QStringList six = read::_tagTypeCodes();
         QTest::newRow("create") << Json("create") << six << "TEMPERATURE";
         QTest::newRow("one of the six") << Json("NFC") << six << "NFC";
         QTest::newRow("outside the six") << Json("BLE_BEACON") << QStringList{"BLE_BEACON"} + six << "BLE_BEACON";

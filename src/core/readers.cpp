@@ -172,7 +172,10 @@ OptDouble parseDouble(QStringView text)
     return std::nullopt;
 }
 
-OptInt parseInt(QStringView text)
+namespace {
+// A sign, then decimal digits (or, with `hex`, "0x" and hexadecimal
+// ones), within 64 signed bits: the one reading of whole numbers.
+OptInt signedWhole(QStringView text, bool hex)
 {
     const QStringView s = trimmed(text);
     qsizetype i = 0;
@@ -181,21 +184,36 @@ OptInt parseInt(QStringView text)
         negative = s[i] == u'-';
         ++i;
     }
+    unsigned base = 10;
+    if (hex && i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
     if (i == s.size())
         return std::nullopt;
+    // The magnitude may reach 2^63 only for a negative number.
+    const quint64 limit = negative ? quint64(INT64_MAX) + 1 : quint64(INT64_MAX);
     quint64 v = 0;
     for (; i < s.size(); ++i) {
-        if (!isDigit(s[i]))
+        const char16_t c = s[i].unicode();
+        unsigned d;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else
             return std::nullopt;
-        const unsigned d = s[i].unicode() - u'0';
-        if (v > (quint64(INT64_MAX) + 1 - d) / 10)
+        if (v > (limit - d) / base)
             return std::nullopt;
-        v = v * 10 + d;
+        v = v * base + d;
     }
-    if (!negative && v > quint64(INT64_MAX))
-        return std::nullopt;
     return negative ? qint64(0 - v) : qint64(v);
 }
+} // namespace
+
+OptInt parseInt(QStringView text) { return signedWhole(text, false); }
 
 OptDate parseIsoDate(QStringView text)
 {
@@ -359,42 +377,7 @@ std::optional<DecimalText> parseDecimalText(QStringView text)
     return d;
 }
 
-OptInt parseWhole(QStringView text)
-{
-    const QStringView s = trimmed(text);
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
-    unsigned base = 10;
-    if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == s.size())
-        return std::nullopt;
-    // The magnitude may reach 2^63 only for a negative number.
-    const quint64 limit = negative ? quint64(INT64_MAX) + 1 : quint64(INT64_MAX);
-    quint64 v = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        unsigned d;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            d = c - u'A' + 10;
-        else
-            return std::nullopt;
-        if (v > (limit - d) / base)
-            return std::nullopt;
-        v = v * base + d;
-    }
-    return negative ? qint64(0 - v) : qint64(v);
-}
+OptInt parseWhole(QStringView text) { return signedWhole(text, true); }
 
 } // namespace read
 

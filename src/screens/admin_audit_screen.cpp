@@ -74,8 +74,11 @@ ui::RowSpec AdminAuditScreen::_sessionRow(const Json &session)
                                         .tooltip = QStringLiteral("Revoke this session"),
                                         .color = QColor::fromRgba(brand::red),
                                         .label = QStringLiteral("Revoke")});
-    return ui::RowSpec{.cells = {who, ui::badgeCell(ui::flagLook(active, QStringLiteral("ACTIVE"), QStringLiteral("ENDED")), 12)},
-                       .actions = actions};
+    // The badge right after the name, wherever "Revoke" leaves the row's end.
+    const ui::StatusLook look = ui::flagLook(active, QStringLiteral("ACTIVE"), QStringLiteral("ENDED"));
+    who.trailing = look.label;
+    who.trailingBadge = look.tint.color();
+    return ui::RowSpec{.cells = {who}, .actions = actions};
 }
 
 AdminAuditScreen::AdminAuditScreen(QWidget *parent) : ui::Screen(parent)

@@ -3,9 +3,10 @@
 #include "core/readers.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
-#include "widgets/error_texts.h"
-#include "widgets/form_dialog.h"
+#include "widgets/layout_util.h"
 #include "widgets/page_title_row.h"
+#include "widgets/settings_section.h"
+#include "widgets/tool_page.h"
 #include "widgets/wrap_layout.h"
 
 #include <QHBoxLayout>
@@ -16,13 +17,17 @@ namespace ruvo {
 
 namespace {
 
-
 ui::Button *actionButton(const QString &key, const QString &label, const QString &icon, QRgb color)
 {
     auto *button = new ui::Button(label, ui::Button::Kind::outlined, QColor::fromRgba(color));
     button->setObjectName(key + QStringLiteral("Button"));
     button->setIconName(icon);
     return button;
+}
+
+QString runId(const Json &run)
+{
+    return read::firstText(run, "id", "purged_at", "created_at", "timestamp").value_or(QString());
 }
 
 ui::RowSpec runRow(const Json &run)
@@ -38,6 +43,24 @@ ui::RowSpec runRow(const Json &run)
     return ui::RowSpec{.cells = {when, detail}, .actions = {}};
 }
 
+// The settings, then the purge log: one load. A failing log reads as
+// empty, without a word.
+QCoro::Task<AdminDemoScreen::Loaded> settingsAndLog(ApiClient api)
+{
+    auto settings = api.demoSettings();
+    Json stored = co_await std::move(settings);
+    AdminDemoScreen::Loaded loaded;
+    if (stored.is_object())
+        loaded.settings = std::move(stored);
+    try {
+        auto log = api.demoPurgeLog();
+        QList<Json> runs = co_await std::move(log);
+        loaded.log = std::move(runs);
+    } catch (...) {
+    }
+    co_return loaded;
+}
+
 } // namespace
 
 QString AdminDemoScreen::purgeDetail(const Json &run)
@@ -50,23 +73,14 @@ QString AdminDemoScreen::purgeDetail(const Json &run)
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-AdminDemoScreen::AdminDemoScreen(QWidget *parent)
-    : ui::Screen(parent), _settings(this, [this] { _refresh(); }, ui::LoadRule::feature),
-      _purgeLog(this, [this] { _refresh(); })
+AdminDemoScreen::AdminDemoScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("adminDemoScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new ui::PageTitleRow(QStringLiteral("Demo Mode"));
-    header->setObjectName(QStringLiteral("demoHeader"));
-    header->setBackToHub(QStringLiteral("/admin/system-administration"));
-    column->addWidget(header);
-    column->addSpacing(16);
-
-    auto *content = new QWidget;
-    auto *page = new ui::CardPage(content);
-    page->addCard(_statusCard());
+    auto *page = new ui::ToolPage(this, QStringLiteral("Demo Mode"), QStringLiteral("/admin/system-administration"),
+                                  ui::ToolPage::Layout::loaded);
+    page->header()->setObjectName(QStringLiteral("demoHeader"));
+    page->body()->setObjectName(QStringLiteral("demoBody"));
+    page->addSection(_statusCard());
 
     _statsCard = ui::titledCard(QStringLiteral("Stats"), QStringLiteral("statsCard"));
     auto *statsHolder = new QWidget;
@@ -74,32 +88,52 @@ AdminDemoScreen::AdminDemoScreen(QWidget *parent)
     _statsRows->setContentsMargins(0, 0, 0, 0);
     _statsRows->setSpacing(10);
     _statsCard->contentLayout()->addWidget(statsHolder);
-    page->addCard(_statsCard);
+    page->addSection(_statsCard);
 
-    page->addCard(_settingsCard());
+    // Only what the user edits is checked and sent, so a stored 24.0
+    // (shown as 24) never blocks or rewrites anything; an emptied field
+    // never clears a setting.
+    _settingsForm = new ui::SettingsSection(this, QStringLiteral("Settings"), QStringLiteral("settingsCard"),
+                                            ui::SettingsSection::Arrangement::row);
+    _settingsForm
+        ->intInput(QStringLiteral("Purge interval (hours, 1\u2013168)"), "purge_interval_hours",
+                   {.min = 1,
+                    .max = 168,
+                    .message = QStringLiteral("Purge interval must be a whole number between 1 and 168 hours.")},
+                   QStringLiteral("e.g. 24"))
+        ->setObjectName(QStringLiteral("intervalField"));
+    _settingsForm
+        ->intInput(QStringLiteral("Visitor cap"), "visitor_cap",
+                   {.min = 0, .message = QStringLiteral("Visitor cap must be a non-negative whole number.")},
+                   QStringLiteral("e.g. 50"))
+        ->setObjectName(QStringLiteral("capField"));
+    // The reply is the settings now; the purge log is not read again.
+    _settingsForm->setSave([](ApiClient api, Json body) { return api.updateDemoSettings(body); },
+                           {.saved = QStringLiteral("Demo settings saved."),
+                            .applied = [this](const Json &reply, const Json &) {
+                                _settings = reply.is_object() ? reply : Json::object();
+                                _refresh();
+                            }});
+    connect(_settingsForm, &ui::SettingsSection::savingChanged, this, [this] { _syncButtons(); });
+    page->addSection(_settingsForm);
 
-    auto *purges = ui::titledCard(QStringLiteral("Recent purges"), QStringLiteral("purgeCard"));
-    _noRuns = new ui::TextLabel(QStringLiteral("No purge runs recorded yet."), appFont(13), Role::textMuted);
-    _noRuns->setObjectName(QStringLiteral("noRuns"));
-    purges->contentLayout()->addWidget(_noRuns);
-    _runModel = new ui::RecordListModel<Json>(runRow, [](const Json &run) {
-        return read::firstText(run, "id", "purged_at", "created_at", "timestamp").value_or(QString());
-    });
-    _runList = new ui::RecordList(_runModel);
-    _runList->setObjectName(QStringLiteral("purgeList"));
-    _runList->setAccessibleName(QStringLiteral("Purge runs"));
-    _runList->setRowHeight(44);
-    _runList->setRowPadding(0);
-    _runList->setRowsActivatable(false);
-    // The page scrolls; the list shows all its rows (at most 50).
-    _runList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    purges->contentLayout()->addWidget(_runList);
-    page->addCard(purges);
-    page->addStretch();
-
-    _body = new ui::ContentStack(content);
-    _body->setObjectName(QStringLiteral("demoBody"));
-    column->addWidget(_body, 1);
+    _purges = new ui::ListSection<Json, Loaded>(this, {.row = runRow,
+                                                       .id = runId,
+                                                       .emptyText = QStringLiteral("No purge runs recorded yet."),
+                                                       .rule = ui::LoadRule::feature,
+                                                       .look = {.fitsRows = true,
+                                                                .rowHeight = 44,
+                                                                .rowPadding = 0,
+                                                                .activatable = false,
+                                                                .tabStop = false,
+                                                                .title = QStringLiteral("Recent purges"),
+                                                                .stateOnPage = true},
+                                                       .name = QStringLiteral("Purge runs")});
+    _purges->setNames(QStringLiteral("purgeList"), QStringLiteral("purgeArea"), QStringLiteral("purgeCard"));
+    _purges->emptyLine()->setObjectName(QStringLiteral("noRuns"));
+    page->addSection(_purges);
+    page->followLoad(_purges);
+    connect(_purges, &ui::ListSectionBase::changed, this, [this] { _refresh(); });
 
     loadWhenShown([this] { _load(); });
     _refresh();
@@ -149,98 +183,43 @@ QWidget *AdminDemoScreen::_statusCard()
         _runAction(QStringLiteral("disable"), [](ApiClient api) { return api.demoDisable(); },
                    QStringLiteral("Demo mode disabled."));
     });
-    connect(_purgeButton, &QAbstractButton::clicked, this, [this] { _confirmPurge(); });
+    connect(_purgeButton, &QAbstractButton::clicked, this, [this] {
+        _runAction(QStringLiteral("purge"), [](ApiClient api) { return api.demoPurgeNow(); },
+                   QStringLiteral("Demo data purged."),
+                   ui::Confirmation{.title = QStringLiteral("Purge demo data"),
+                                    .message = QStringLiteral("Wipe all demo data now? This permanently removes "
+                                                              "visitor-created records and cannot be undone."),
+                                    .action = QStringLiteral("Purge now")});
+    });
     return card;
 }
 
-QWidget *AdminDemoScreen::_settingsCard()
+QString AdminDemoScreen::busyAction() const
 {
-    auto *card = ui::titledCard(QStringLiteral("Settings"), QStringLiteral("settingsCard"));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(16);
-    // Kit fields: only what the user edits is checked and sent, so a stored
-    // 24.0 (shown as 24) never blocks or rewrites anything.
-    using Kind = ui::Field::Kind;
-    _settingsForm = new ui::FieldSet(this);
-    _intervalField = ui::lineEdit(_settingsForm->add(
-        {.caption = QStringLiteral("Purge interval"),
-         .key = "purge_interval_hours",
-         .kind = Kind::whole,
-         .whole = {.min = 1,
-                   .max = 168,
-                   .message = QStringLiteral("Purge interval must be a whole number between 1 and 168 hours.")}},
-        Json()));
-    _intervalField->setObjectName(QStringLiteral("intervalField"));
-    _capField = ui::lineEdit(_settingsForm->add(
-        {.caption = QStringLiteral("Visitor cap"),
-         .key = "visitor_cap",
-         .kind = Kind::whole,
-         .whole = {.min = 0, .message = QStringLiteral("Visitor cap must be a non-negative whole number.")}},
-        Json()));
-    _capField->setObjectName(QStringLiteral("capField"));
-    row->addWidget(ui::_field(QStringLiteral("Purge interval (hours, 1\u2013168)"), _intervalField,
-                              QStringLiteral("e.g. 24")),
-                   1);
-    row->addWidget(ui::_field(QStringLiteral("Visitor cap"), _capField, QStringLiteral("e.g. 50")), 1);
-    _saveButton = new ui::Button(QStringLiteral("Save"), ui::Button::Kind::filled);
-    _saveButton->setObjectName(QStringLiteral("saveButton"));
-    _saveButton->setIconName(QStringLiteral("save"));
-    row->addWidget(_saveButton, 0, Qt::AlignBottom);
-    card->contentLayout()->addLayout(row);
-    connect(_saveButton, &QAbstractButton::clicked, this, [this] { _save(); });
-    connect(_intervalField, &QLineEdit::returnPressed, this, [this] { _save(); });
-    connect(_capField, &QLineEdit::returnPressed, this, [this] { _save(); });
-    return card;
+    if (_enabling)
+        return QStringLiteral("enable");
+    if (_disabling)
+        return QStringLiteral("disable");
+    if (_purging)
+        return QStringLiteral("purge");
+    return {};
 }
+
+bool AdminDemoScreen::saving() const { return _settingsForm->saving(); }
 
 void AdminDemoScreen::_load()
 {
-    _loading = true;
-    // A purge log still on the wire belongs to the load this one replaces.
-    _purgeLog.invalidate();
-    _settings.start([](ApiClient api) { return api.demoSettings(); },
-                    [this](Json &) {
-                        _purgeLog.start([](ApiClient api) { return api.demoPurgeLog(); },
-                                        [this](QList<Json> &) { _loaded(); },
-                                        [this] {
-                                            // Not shown: the log reads as empty.
-                                            _purgeLog.setValue({}, false, false);
-                                            _loaded();
-                                        });
-                    },
-                    [this] {
-                        _loading = false;
-                        _loaded();
-                    });
-}
-
-void AdminDemoScreen::_loaded()
-{
-    if (!_settings.error() && !_settings.missing()) {
-        _fillFields(_settings.get());
-        _runModel->setRecords(_purgeLog.get());
-    }
-    _loading = false;
-    _refresh();
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(_afterLoad);
-    for (auto &then : waiting)
-        then();
-}
-
-void AdminDemoScreen::_fillFields(const Json &settings)
-{
     // What was typed gives way to the server's values.
-    _settingsForm->fillFrom(settings);
+    _purges->start([](ApiClient api) { return settingsAndLog(api); },
+                   [this](Loaded &loaded) {
+                       _settings = loaded.settings;
+                       _settingsForm->fill(loaded.settings);
+                   });
 }
 
 void AdminDemoScreen::_refresh()
 {
-    ui::StateView::State view = _settings.view(false, {}, [this] { _load(); });
-    view.loading = view.loading || (_loading && !view.error && !_settings.missing());
-    _body->set(view);
-
-    const Json &s = _settings.get();
+    const Json &s = _settings;
     const bool enabled = read::firstPresent(s, "enabled") == Json(true);
     _enabledBadge->setLabel(enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"));
     _enabledBadge->setColor(enabled ? ui::Tint(QColor::fromRgba(brand::green)) : ui::Tint(Role::textMuted));
@@ -253,10 +232,7 @@ void AdminDemoScreen::_refresh()
 
     const Json &stats = read::firstPresent(s, "stats");
     const bool showStats = stats.is_object() && !stats.empty();
-    while (QLayoutItem *item = _statsRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(_statsRows);
     if (showStats) {
         for (const auto &[key, value] : stats.items()) {
             auto *row = new ui::LabelValueRow(ui::_humanize(QString::fromStdString(key)), read::textForm(value));
@@ -265,98 +241,28 @@ void AdminDemoScreen::_refresh()
         }
     }
     _statsCard->setVisible(showStats);
-
-    const bool noRuns = _runModel->rowCount() == 0;
-    _noRuns->setVisible(noRuns);
-    _runList->setVisible(!noRuns);
     _syncButtons();
 }
 
 void AdminDemoScreen::_syncButtons()
 {
-    const bool acting = !_action.isEmpty() || _saving;
+    const QString running = busyAction();
+    const bool acting = !running.isEmpty() || saving();
     for (ui::Button *b : {_enableButton, _disableButton, _purgeButton}) {
-        b->setBusy(b->objectName() == _action + QStringLiteral("Button"));
+        b->setBusy(!running.isEmpty() && b->objectName() == running + QStringLiteral("Button"));
         b->setEnabled(!acting);
     }
-    _saveButton->setBusy(_saving);
 }
 
 void AdminDemoScreen::_runAction(const QString &key, std::function<QCoro::Task<void>(ApiClient)> operation,
-                                 const QString &message)
+                                 const QString &message, std::optional<ui::Confirmation> confirm)
 {
-    if (!_action.isEmpty() || _saving)
+    if (!busyAction().isEmpty() || saving())
         return;
-    _action = key;
-    _syncButtons();
-    QPointer<AdminDemoScreen> self(this);
-    auto clear = [self] {
-        self->_action.clear();
-        self->_syncButtons();
-    };
-    act(std::move(operation),
-        {.failed =
-             [self, clear](std::exception_ptr failure) {
-                 self->_snack(ui::actionErrorText(failure));
-                 clear();
-             }},
-        [self, message, clear] {
-            self->_snack(message);
-            // Busy until the reload has ended.
-            self->_afterLoad.push_back(clear);
-            self->_load();
-        });
-}
-
-void AdminDemoScreen::_confirmPurge()
-{
-    QPointer<AdminDemoScreen> self(this);
-    ui::kit::confirmThen(this,
-                         {.title = QStringLiteral("Purge demo data"),
-                          .message = QStringLiteral("Wipe all demo data now? This permanently removes "
-                                                    "visitor-created records and cannot be undone."),
-                          .action = QStringLiteral("Purge now")},
-                         [self] {
-                             if (self)
-                                 self->_runAction(QStringLiteral("purge"),
-                                                  [](ApiClient api) { return api.demoPurgeNow(); },
-                                                  QStringLiteral("Demo data purged."));
-                         });
-}
-
-void AdminDemoScreen::_save()
-{
-    if (_saving)
-        return;
-    // The fields the user edited, interval first: the first invalid one
-    // stops the save; an emptied one never clears a setting.
-    if (const std::optional<QString> problem = _settingsForm->firstProblem()) {
-        _snack(*problem);
-        return;
-    }
-    const Json body = _settingsForm->editBody();
-    if (body.empty()) {
-        _snack(QStringLiteral("No changes to save."));
-        return;
-    }
-    _saving = true;
-    _syncButtons();
-    QPointer<AdminDemoScreen> self(this);
-    act([body](ApiClient api) { return api.updateDemoSettings(body); },
-        {.failed =
-             [self](std::exception_ptr failure) {
-                 self->_saving = false;
-                 self->_syncButtons();
-                 self->_snack(ui::actionErrorText(failure));
-             }},
-        [self](Json reply) {
-            // The reply is the settings now; the purge log is not read again.
-            self->_settings.setValue(reply, self->_settings.loading(), false);
-            self->_fillFields(reply);
-            self->_saving = false;
-            self->_refresh();
-            self->_snack(QStringLiteral("Demo settings saved."));
-        });
+    bool *running = key == QLatin1String("enable") ? &_enabling : key == QLatin1String("disable") ? &_disabling : &_purging;
+    // Busy until the reload it starts has ended; a failure reloads nothing.
+    act(std::move(operation), {.confirm = std::move(confirm), .busy = running, .reload = {_purges->reloadStep()}},
+        [this, message] { _snack(message); });
 }
 
 } // namespace ruvo

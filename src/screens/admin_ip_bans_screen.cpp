@@ -4,18 +4,16 @@
 #include "widgets/card_page.h"
 #include "widgets/form_dialog.h"
 #include "widgets/page_title_row.h"
+#include "widgets/settings_section.h"
+#include "widgets/tool_page.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace ruvo {
 
 namespace {
 
 const QString kHub = QStringLiteral("/admin/system-administration");
-const QString kUnbanAction = QStringLiteral("unban");
-const QString kDurationMessage = QStringLiteral("Ban duration must be a positive whole number of seconds.");
 
 QString banId(const Json &ban) { return read::firstText(ban, "id").value_or(QString()); }
 
@@ -32,20 +30,40 @@ ui::RowSpec banRow(const Json &ban)
     address.iconTint = QColor::fromRgba(brand::red);
     address.font = appFont(14, 600);
     return ui::RowSpec{.cells = {address},
-                       .actions = {ui::RowAction{.id = kUnbanAction,
+                       .actions = {ui::RowAction{.id = QStringLiteral("unban"),
                                                  .icon = {},
                                                  .tooltip = QStringLiteral("Lift this ban"),
                                                  .color = QColor::fromRgba(brand::accent),
                                                  .label = QStringLiteral("Unban")}}};
 }
 
-} // namespace
-
-const QList<std::string> &AdminIpBansScreen::settingsKeys()
+// The bans, then the settings: one load. The settings are secondary: a
+// failure gives none, without a word.
+QCoro::Task<AdminIpBansScreen::Loaded> bansAndSettings(ApiClient api)
 {
-    static const QList<std::string> keys{"attempts_threshold", "window_seconds", "ban_seconds"};
-    return keys;
+    auto bans = api.ipBans();
+    QList<Json> held = co_await std::move(bans);
+    AdminIpBansScreen::Loaded loaded;
+    loaded.bans = std::move(held);
+    try {
+        auto settings = api.ipBanSettings();
+        Json stored = co_await std::move(settings);
+        if (stored.is_object())
+            loaded.settings = std::move(stored);
+    } catch (...) {
+    }
+    co_return loaded;
 }
+
+// A whole number of seconds or attempts, 0 or more: its rule names the key.
+ui::WholeRule settingRule(const char *key)
+{
+    return {.min = 0,
+            .hex = false,
+            .message = ui::_humanize(QString::fromLatin1(key)) + QStringLiteral(" must be a non-negative whole number.")};
+}
+
+} // namespace
 
 QString AdminIpBansScreen::_remaining(const Json &ban, const QDateTime &now)
 {
@@ -66,159 +84,70 @@ QString AdminIpBansScreen::_remaining(const Json &ban, const QDateTime &now)
     return QStringLiteral("%1h %2m left").arg(h).arg(m % 60);
 }
 
-AdminIpBansScreen::BanRequest AdminIpBansScreen::banRequest(const QString &address, const QString &reason,
-                                                           const QString &duration)
-{
-    const QString ip = address.trimmed();
-    if (ip.isEmpty())
-        return {};
-    Json body = {{"ip", ip.toStdString()}};
-    const QString why = reason.trimmed();
-    if (!why.isEmpty())
-        body["reason"] = why.toStdString();
-    const QString seconds = duration.trimmed();
-    if (!seconds.isEmpty()) {
-        // "1h" or "-5" would otherwise go unsent and the server would ban
-        // for its own default, which the user did not ask for.
-        const OptInt value = read::parseInt(seconds);
-        if (!value || *value < 1)
-            return {Json(), kDurationMessage};
-        body["ban_seconds"] = *value;
-    }
-    return {body, std::nullopt};
-}
-
-AdminIpBansScreen::AdminIpBansScreen(QWidget *parent)
-    : ui::Screen(parent), _bans(this, [this] { _refresh(); }, ui::LoadRule::permission),
-      _settingsLoad(this, [this] { _refresh(); })
+AdminIpBansScreen::AdminIpBansScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("adminIpBansScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    auto *header = new ui::PageTitleRow(QStringLiteral("IP Bans"));
-    header->setBackToHub(kHub);
+    auto *page = new ui::ToolPage(this, QStringLiteral("IP Bans"), kHub, ui::ToolPage::Layout::loaded);
+    page->body()->setObjectName(QStringLiteral("ipBansBody"));
+    page->scroll()->setObjectName(QStringLiteral("ipBansPage"));
     auto *ban = new ui::Button(QStringLiteral("Ban an IP"), ui::Button::Kind::filled, QColor::fromRgba(brand::red));
     ban->setObjectName(QStringLiteral("banButton"));
     ban->setIconName(QStringLiteral("add"));
-    header->addAction(ban);
-    column->addWidget(header);
+    page->header()->addAction(ban);
     connect(ban, &QAbstractButton::clicked, this, [this] { _banDialog(); });
 
-    auto *host = new QWidget;
-    auto *page = new ui::CardPage(host);
-    page->setObjectName(QStringLiteral("ipBansPage"));
-    page->addCard(_bansCard());
-    page->addCard(_settingsCard());
-    page->addStretch();
-    _body = new ui::ContentStack(host);
-    _body->setObjectName(QStringLiteral("ipBansBody"));
-    column->addWidget(_body, 1);
+    // The rows open nothing; the list stays a Tab stop for their "Unban".
+    _bans = new ui::ListSection<Json, Loaded>(this, {.row = banRow,
+                                                     .id = banId,
+                                                     .emptyText = QStringLiteral("No active bans."),
+                                                     .rule = ui::LoadRule::permission,
+                                                     .look = {.fitsRows = true,
+                                                              .rowPadding = 0,
+                                                              .activatable = false,
+                                                              .title = QStringLiteral("Active bans"),
+                                                              .dividers = false,
+                                                              .stateOnPage = true},
+                                                     .name = QStringLiteral("IP bans")});
+    _bans->setNames(QStringLiteral("banList"), QStringLiteral("bansArea"), QStringLiteral("bansCard"));
+    _bans->emptyLine()->setObjectName(QStringLiteral("noBans"));
+    _bans->addCommand({.action = QStringLiteral("unban"),
+                       .confirm = ui::Confirmation{.title = QStringLiteral("Lift ban"),
+                                                   .message = QStringLiteral("Remove the ban on \"%1\"?"),
+                                                   .action = QStringLiteral("Unban")},
+                       .subject = [](const Json &b) { return read::firstText(b, "ip", "ip_address").value_or(banId(b)); },
+                       .run = [](ApiClient api, QString id, Json) { return api.unbanIp(id); },
+                       .snack = QStringLiteral("Ban lifted.")});
 
-    connect(&_unbanning, &ui::BusyRows::changed, this, [this] { _banList->viewport()->update(); });
+    // Only what the user edits is checked and sent, so a stored 300.0
+    // (shown as 300) never blocks or rewrites anything; an emptied field
+    // is left out (a setting cannot be cleared from here).
+    _settings = new ui::SettingsSection(this, QStringLiteral("Auto-ban settings"), QStringLiteral("banSettingsCard"));
+    _settings->intInput(QStringLiteral("Failed attempts threshold"), "attempts_threshold",
+                        settingRule("attempts_threshold"), QStringLiteral("e.g. 5"))
+        ->setObjectName(QStringLiteral("attemptsThreshold"));
+    _settings->intInput(QStringLiteral("Window (seconds)"), "window_seconds", settingRule("window_seconds"),
+                        QStringLiteral("e.g. 300"))
+        ->setObjectName(QStringLiteral("windowSeconds"));
+    _settings->intInput(QStringLiteral("Ban duration (seconds)"), "ban_seconds", settingRule("ban_seconds"),
+                        QStringLiteral("e.g. 3600"))
+        ->setObjectName(QStringLiteral("banSeconds"));
+    _settings->saveButton()->setObjectName(QStringLiteral("saveSettings"));
+    _settings->setSave([](ApiClient api, Json changes) { return api.updateIpBanSettings(changes); },
+                       {.saved = QStringLiteral("Ban settings saved.")});
+
+    page->addSection(_bans);
+    page->addSection(_settings);
+    page->followLoad(_bans);
     loadWhenShown([this] { _load(); });
-    _refresh();
 }
 
-QWidget *AdminIpBansScreen::_bansCard()
-{
-    auto *card = ui::titledCard(QStringLiteral("Active bans"), QStringLiteral("bansCard"));
-    _noBans = new ui::TextLabel(QStringLiteral("No active bans."), appFont(13), Role::textMuted);
-    _noBans->setObjectName(QStringLiteral("noBans"));
-    card->contentLayout()->addWidget(_noBans);
-    _banModel = new ui::RecordListModel<Json>(banRow, banId);
-    _banList = new ui::RecordList(_banModel);
-    _banList->setObjectName(QStringLiteral("banList"));
-    _banList->setAccessibleName(QStringLiteral("IP bans"));
-    _banList->setRowsActivatable(false, true);
-    _banList->setRowPadding(0);
-    _banList->setFitsRows(true);
-    _banList->setBusyRows(&_unbanning);
-    card->contentLayout()->addWidget(_banList);
-    connect(_banList, &ui::RecordList::actionTriggered, this,
-            [this](int row, const QString &) { _unban(_banModel->record(row)); });
-    return card;
-}
-
-QWidget *AdminIpBansScreen::_settingsCard()
-{
-    auto *card = ui::titledCard(QStringLiteral("Auto-ban settings"), QStringLiteral("banSettingsCard"));
-    QVBoxLayout *content = card->contentLayout();
-    content->setSpacing(12);
-    // Kit fields: only what the user edits is checked and sent, so a
-    // stored 300.0 (shown as 300) never blocks or rewrites anything.
-    _settingsForm = new ui::FieldSet(this);
-    auto addField = [this, content](const QString &caption, const QString &hint, const std::string &key,
-                                    const QString &name) {
-        QLineEdit *field = ui::lineEdit(_settingsForm->add(
-            {.caption = caption,
-             .key = key,
-             .kind = ui::Field::Kind::whole,
-             .whole = {.min = 0,
-                       .hex = false,
-                       .message = ui::_humanize(QString::fromStdString(key))
-                           + QStringLiteral(" must be a non-negative whole number.")}},
-            Json()));
-        field->setObjectName(name);
-        content->addWidget(ui::_field(caption, field, hint));
-        return field;
-    };
-    const QList<std::string> &keys = settingsKeys();
-    _attemptsThreshold = addField(QStringLiteral("Failed attempts threshold"), QStringLiteral("e.g. 5"), keys[0],
-                                  QStringLiteral("attemptsThreshold"));
-    _windowSeconds = addField(QStringLiteral("Window (seconds)"), QStringLiteral("e.g. 300"), keys[1],
-                              QStringLiteral("windowSeconds"));
-    _banSeconds = addField(QStringLiteral("Ban duration (seconds)"), QStringLiteral("e.g. 3600"), keys[2],
-                           QStringLiteral("banSeconds"));
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    _save = new ui::Button(QStringLiteral("Save"), ui::Button::Kind::filled);
-    _save->setObjectName(QStringLiteral("saveSettings"));
-    _save->setIconName(QStringLiteral("save"));
-    actions->addWidget(_save);
-    content->addLayout(actions);
-    connect(_save, &QAbstractButton::clicked, this, [this] { _saveSettings(); });
-    for (QLineEdit *field : {_attemptsThreshold, _windowSeconds, _banSeconds})
-        connect(field, &QLineEdit::returnPressed, this, [this] { _saveSettings(); });
-    return card;
-}
+bool AdminIpBansScreen::saving() const { return _settings->saving(); }
 
 void AdminIpBansScreen::_load()
 {
-    _settingsLoad.invalidate();
-    _bans.start([](ApiClient api) { return api.ipBans(); },
-                [this](QList<Json> &bans) {
-                    _banModel->setRecords(bans);
-                    // Only now the settings, on a client of their own; a
-                    // failure gives none.
-                    _settingsLoad.start([](ApiClient api) { return api.ipBanSettings(); },
-                                        [this](Json &settings) { _fillFields(settings); },
-                                        [this] { _fillFields(Json::object()); });
-                });
-}
-
-void AdminIpBansScreen::_fillFields(const Json &settings)
-{
-    _settings = settings.is_object() ? settings : Json::object();
-    _settingsForm->fillFrom(_settings);
-}
-
-void AdminIpBansScreen::_unban(const Json &ban)
-{
-    const QString id = banId(ban);
-    if (id.isEmpty())
-        return;
-    const QString label = read::firstText(ban, "ip", "ip_address").value_or(id);
-    act([id](ApiClient api) { return api.unbanIp(id); },
-        {.confirm = ui::Confirmation{.title = QStringLiteral("Lift ban"),
-                                     .message = QStringLiteral("Remove the ban on \"%1\"?"),
-                                     .action = QStringLiteral("Unban"),
-                                     .subject = label},
-         .busyRow = {&_unbanning, id}},
-        [this] {
-            _snack(QStringLiteral("Ban lifted."));
-            _load();
-        });
+    // Edits not yet saved give way to what the server holds.
+    _bans->start([](ApiClient api) { return bansAndSettings(api); },
+                 [this](Loaded &loaded) { _settings->fill(loaded.settings); });
 }
 
 void AdminIpBansScreen::_banDialog()
@@ -228,67 +157,42 @@ void AdminIpBansScreen::_banDialog()
     dialog->setTitle(QStringLiteral("Ban an IP"));
     dialog->setCreateLabel(QStringLiteral("Ban"));
     dialog->submitButton()->setTint(QColor::fromRgba(brand::red));
-    QLineEdit *address = dialog->addTextField(QStringLiteral("IP address"), QStringLiteral("e.g. 192.0.2.10"));
-    address->setObjectName(QStringLiteral("banAddress"));
-    QLineEdit *reason = dialog->addTextField(QStringLiteral("Reason (optional)"), {});
-    reason->setObjectName(QStringLiteral("banReason"));
-    QLineEdit *duration = dialog->addTextField(QStringLiteral("Ban duration (seconds, optional)"), {});
-    duration->setObjectName(QStringLiteral("banDuration"));
-    duration->setInputMethodHints(Qt::ImhDigitsOnly);
-    auto request = [address, reason, duration] { return banRequest(address->text(), reason->text(), duration->text()); };
+    dialog->setValidationInErrorLine(true);
+    // "1h" or "-5" would otherwise go unsent and the server would ban for
+    // its own default, which the user did not ask for. A blank address
+    // bans nothing, whatever the duration says.
+    const ui::Validator seconds = ui::wholeNumber(
+        {.min = 1, .hex = false, .message = QStringLiteral("Ban duration must be a positive whole number of seconds.")});
+    QPointer<ui::FormDialog> form(dialog);
+    const ui::FormSpec<> fields{{
+        ui::Field{.caption = QStringLiteral("IP address"), .key = "ip", .hint = QStringLiteral("e.g. 192.0.2.10")},
+        ui::Field{.caption = QStringLiteral("Reason (optional)"), .key = "reason"},
+        ui::Field{.caption = QStringLiteral("Ban duration (seconds, optional)"),
+                  .key = "ban_seconds",
+                  .kind = ui::Field::Kind::whole,
+                  .validate = [form, seconds](const std::optional<QString> &text) -> std::optional<QString> {
+                      if (!form || form->value("ip").is_null())
+                          return std::nullopt;
+                      return seconds(text);
+                  },
+                  .whole = {.min = 1, .hex = false}},
+    }};
+    dialog->describe(fields);
+    dialog->control("ip")->setObjectName(QStringLiteral("banAddress"));
+    dialog->control("reason")->setObjectName(QStringLiteral("banReason"));
+    dialog->control("ban_seconds")->setObjectName(QStringLiteral("banDuration"));
     // A blank address closes the dialog and bans nothing.
-    dialog->setPrecheck([request]() -> std::optional<QString> {
-        const BanRequest r = request();
-        if (r.error)
-            return r.error;
-        if (r.body.is_null())
+    dialog->setPrecheck([form]() -> std::optional<QString> {
+        if (form && form->value("ip").is_null())
             return QString();
         return std::nullopt;
     });
-    dialog->setBodyBuilder([request] { return request().body; });
     dialog->setSubmit([](ApiClient api, Json body) { return api.banIp(body); });
     _dialog = dialog;
     openDialog(dialog, [this] {
         _snack(QStringLiteral("IP banned."));
         _load();
     });
-}
-
-void AdminIpBansScreen::_saveSettings()
-{
-    if (_saving)
-        return;
-    // The fields the user edited, in order: the first invalid one stops the
-    // save; an emptied one is left out (a setting cannot be cleared from
-    // here), as is one that holds the stored number.
-    if (const std::optional<QString> problem = _settingsForm->firstProblem()) {
-        _snack(*problem);
-        return;
-    }
-    const Json changes = _settingsForm->editBody();
-    if (changes.empty()) {
-        _snack(QStringLiteral("No changes to save."));
-        return;
-    }
-    act([changes](ApiClient api) { return api.updateIpBanSettings(changes); }, {.busy = &_saving},
-        [this](Json reply) {
-            _fillFields(reply);
-            _snack(QStringLiteral("Ban settings saved."));
-        });
-}
-
-void AdminIpBansScreen::actionStateChanged() { _refresh(); }
-
-void AdminIpBansScreen::_refresh()
-{
-    ui::StateView::State view = _bans.view(false, {}, [this] { _load(); });
-    view.loading = (_bans.loading() || _settingsLoad.loading()) && !_bans.error();
-    _body->set(view);
-    const bool none = _banModel->rowCount() == 0;
-    _noBans->setVisible(none);
-    _banList->setVisible(!none);
-    _save->setBusy(_saving);
-    _save->setEnabled(!_saving);
 }
 
 } // namespace ruvo

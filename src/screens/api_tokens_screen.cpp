@@ -5,16 +5,13 @@
 #include "widgets/layout_util.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
+#include "widgets/text_view.h"
 #include "widgets/tool_page.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QPainter>
-#include <cmath>
 
 namespace ruvo {
 
@@ -26,24 +23,33 @@ constexpr int kRowHeight = 84;
 
 QString idOf(const Json &token) { return read::firstText(token, "id").value_or(QString()); }
 
-// The once-only display of a new token: only "Close" ends it.
+// The once-only display of a new token: only "Close" ends it. The token
+// shows whole, in monospace, wrapped at any character when it must wrap
+// (a break at a hyphen would read as part of it), selectable as one text;
+// "Copy" puts exactly that text on the clipboard.
 class TokenDialog : public ui::AppDialog {
 public:
-    TokenDialog(QWidget *parent, const QString &token, std::function<void()> copied) : ui::AppDialog(parent)
+    TokenDialog(QWidget *parent, const QString &token) : ui::AppDialog(parent)
     {
         setObjectName(QStringLiteral("tokenDialog"));
         setClosesOnlyByButtons(true);
-        setFixedWidth(420 + 48);
+        setFixedWidth(420);
         QVBoxLayout *column = contentLayout();
         column->setSpacing(0);
         ui::TextLabel *title = titleLabel(QStringLiteral("New API token"));
         title->setObjectName(QStringLiteral("tokenDialogTitle"));
         column->addWidget(title);
         column->addSpacing(16);
-        column->addWidget(new ui::TextLabel(QStringLiteral("Copy this token now \u2014 it won't be shown again."),
-                                            appFont(13), Role::textSecondary));
+        auto *note = new ui::TextLabel(QStringLiteral("Copy this token now \u2014 it won't be shown again."),
+                                       appFont(13), Role::textSecondary);
+        note->setWordWrap(true);
+        column->addWidget(note);
         column->addSpacing(12);
-        auto *box = new TokenBox(token);
+        auto *box = new ui::TextView;
+        box->setObjectName(QStringLiteral("tokenText"));
+        box->setWrapAnywhere(true);
+        box->setText(token);
+        box->setCopiedMessage(QStringLiteral("Token copied to clipboard."));
         column->addWidget(box);
         column->addSpacing(24);
         auto *buttons = new QHBoxLayout;
@@ -58,44 +64,9 @@ public:
         buttons->addWidget(copy);
         column->addLayout(buttons);
         connect(close, &QAbstractButton::clicked, this, [this] { done(Rejected); });
-        connect(copy, &QAbstractButton::clicked, this, [this, box, copied] {
-            QGuiApplication::clipboard()->setText(box->token());
-            if (copied)
-                copied();
-        });
+        connect(copy, &QAbstractButton::clicked, box, &ui::TextView::copyAll);
         copy->setFocus();
     }
-
-private:
-    // The token as selectable monospace text on the fill colour.
-    class TokenBox : public QWidget {
-    public:
-        explicit TokenBox(const QString &token)
-        {
-            setObjectName(QStringLiteral("tokenBox"));
-            auto *layout = new QVBoxLayout(this);
-            layout->setContentsMargins(14, 12, 14, 12);
-            _text = new ui::TextLabel(token, appMonoFont(13), Role::textStrong);
-            _text->setObjectName(QStringLiteral("tokenText"));
-            _text->setWordWrap(true);
-            _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            layout->addWidget(_text);
-        }
-        QString token() const { return _text->text(); }
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(vc().border, 1));
-            p.setBrush(vc().fill);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        }
-
-    private:
-        ui::TextLabel *_text;
-    };
 };
 
 } // namespace
@@ -209,12 +180,7 @@ void ApiTokensScreen::_createDialog()
 
 void ApiTokensScreen::_showTokenDialog(const QString &token, std::function<void()> closed)
 {
-    QPointer<ApiTokensScreen> self(this);
-    auto *dialog = new TokenDialog(this, token, [self] {
-        if (self)
-            self->_snack(QStringLiteral("Token copied to clipboard."));
-    });
-    ui::openDialog(this, dialog, [](Json) {}, std::move(closed));
+    ui::openDialog(this, new TokenDialog(this, token), [](Json) {}, std::move(closed));
 }
 
 // ---- the creation dialog ----
@@ -236,40 +202,38 @@ const std::vector<CreateTokenDialog::PermLevel> &CreateTokenDialog::permLevels()
     return levels;
 }
 
+// Its content 440 wide, inside insets of 24.
 CreateTokenDialog::CreateTokenDialog(QWidget *parent, QString organisationId)
-    : ui::FormDialog(parent, QStringLiteral("API token"), false, 440), _organisationId(std::move(organisationId))
+    : ui::FormDialog(parent, QStringLiteral("API token"), false, 440 + 48), _organisationId(std::move(organisationId))
 {
     setObjectName(QStringLiteral("createTokenDialog"));
     setCreateLabel(QStringLiteral("Create"));
     setValidationInErrorLine(true);
-    struct None {};
-    const ui::FormSpec<None> form{{
-        ui::FieldDef<None>{{.caption = QStringLiteral("Name"),
-                            .key = "name",
-                            .hint = QStringLiteral("e.g. CI pipeline"),
-                            .validate = [](const std::optional<QString> &text) -> std::optional<QString> {
-                                const qsizetype units = text.value_or(QString()).trimmed().size();
-                                if (units < 1 || units > 100)
-                                    return QStringLiteral("Name is required (1\u2013100 characters).");
-                                return std::nullopt;
-                            }},
-                           [](const None &) { return Json(); }},
-        ui::FieldDef<None>{{.caption = QStringLiteral("Expires in (days)"),
-                            .key = "expires_in_days",
-                            .hint = QStringLiteral("blank = never"),
-                            .validate = [](const std::optional<QString> &text) -> std::optional<QString> {
-                                const QString t = text.value_or(QString()).trimmed();
-                                if (t.isEmpty())
-                                    return std::nullopt;
-                                const std::optional<read::DecimalText> d = read::parseDecimalText(t);
-                                if (!d || d->negative || d->large || d->value < 1 || d->value > 3650)
-                                    return QStringLiteral("Expiry must be between 1 and 3650 days.");
-                                return std::nullopt;
-                            },
-                            .initial = Json("90")},
-                           [](const None &) { return Json(); }},
+    const ui::FormSpec<> form{{
+        ui::Field{.caption = QStringLiteral("Name"),
+                  .key = "name",
+                  .hint = QStringLiteral("e.g. CI pipeline"),
+                  .validate = [](const std::optional<QString> &text) -> std::optional<QString> {
+                      const qsizetype units = text.value_or(QString()).trimmed().size();
+                      if (units < 1 || units > 100)
+                          return QStringLiteral("Name is required (1\u2013100 characters).");
+                      return std::nullopt;
+                  }},
+        ui::Field{.caption = QStringLiteral("Expires in (days)"),
+                  .key = "expires_in_days",
+                  .hint = QStringLiteral("blank = never"),
+                  .validate = [](const std::optional<QString> &text) -> std::optional<QString> {
+                      const QString t = text.value_or(QString()).trimmed();
+                      if (t.isEmpty())
+                          return std::nullopt;
+                      const std::optional<read::DecimalText> d = read::parseDecimalText(t);
+                      if (!d || d->negative || d->large || d->value < 1 || d->value > 3650)
+                          return QStringLiteral("Expiry must be between 1 and 3650 days.");
+                      return std::nullopt;
+                  },
+                  .initial = Json("90")},
     }};
-    describe(form, std::optional<None>());
+    describe(form);
     if (auto *days = qobject_cast<QLineEdit *>(control("expires_in_days")))
         days->setInputMethodHints(Qt::ImhDigitsOnly);
 

@@ -5,8 +5,8 @@
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
 #include "widgets/text_view.h"
+#include "widgets/tool_page.h"
 
-#include <QVBoxLayout>
 
 namespace ruvo {
 
@@ -55,21 +55,32 @@ ui::RowSpec DebugScreen::_commandRow(const Json &command)
 }
 
 DebugScreen::DebugScreen(QWidget *parent)
-    : ui::Screen(parent), _readers(this, [this] { _refresh(); }, ui::LoadRule::availability),
-      _commands(this, [this] { _refresh(); }, kPageSize, ui::LoadRule::availability)
+    : ui::Screen(parent), _readers(this, [this] { _refresh(); }, ui::LoadRule::availability)
 {
     setObjectName(QStringLiteral("debugScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new ui::PageTitleRow(QStringLiteral("Debug"));
-    header->setBackToHub(kHub);
-    header->setSubtitle(QStringLiteral("Inspect the recent MQTT command history for a reader."));
-    column->addWidget(header);
-    column->addSpacing(16);
-    column->addWidget(_readerPicker());
-    column->addSpacing(16);
-    column->addWidget(_commandsArea(), 1);
+    auto *page = new ui::ToolPage(this, QStringLiteral("Debug"), kHub, ui::ToolPage::Layout::fill);
+    page->header()->setSubtitle(QStringLiteral("Inspect the recent MQTT command history for a reader."));
+    page->addAbove(_readerPicker());
+
+    // The rows straight on the page, each opening to show its result.
+    _commands = new ui::ListSection<Json>(this, {.row = &DebugScreen::_commandRow,
+                                                 .id = commandId,
+                                                 .emptyText = QStringLiteral("No commands"),
+                                                 .rule = ui::LoadRule::availability,
+                                                 .pageSize = kPageSize,
+                                                 .look = {.card = false},
+                                                 .name = QStringLiteral("Commands")});
+    _commands->setNames(QStringLiteral("commandList"), QStringLiteral("commandsArea"));
+    ui::RecordList *list = _commands->list();
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    list->setExpandable([this](int row) {
+        auto *box = new ui::TextView;
+        box->setObjectName(QStringLiteral("commandResult"));
+        box->setText(resultText(_commands->model()->record(row)));
+        return box;
+    });
+    _commands->idle(QStringLiteral("Select a reader to view its commands"));
+    page->addSection(_commands);
 
     loadWhenShown([this] { _loadReaders(); });
     _refresh();
@@ -81,32 +92,13 @@ QWidget *DebugScreen::_readerPicker()
     _dropdown->setObjectName(QStringLiteral("readerDropdown"));
     _dropdown->setPlaceholderText(QStringLiteral("Select a reader"));
     ui::nameField(_dropdown, QStringLiteral("Reader"));
+    ui::nameField(_dropdown, QStringLiteral("Reader"));
     connect(_dropdown, &QComboBox::activated, this,
             [this](int index) { _choose(_dropdown->itemData(index).toString()); });
     _pickerBody = new ui::ContentStack(_dropdown);
     _pickerBody->setObjectName(QStringLiteral("readerPicker"));
     _pickerBody->setStateHeights({.loading = 56, .error = 120, .empty = 80});
     return _pickerBody;
-}
-
-QWidget *DebugScreen::_commandsArea()
-{
-    _commandModel = new ui::RecordListModel<Json>(_commandRow, commandId);
-    _commandList = new ui::RecordList(_commandModel);
-    _commandList->setObjectName(QStringLiteral("commandList"));
-    _commandList->setAccessibleName(QStringLiteral("Commands"));
-    _commandList->setRowHeight(64);
-    _commandList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    _commandList->setExpandable([this](int row) {
-        auto *box = new ui::TextView;
-        box->setObjectName(QStringLiteral("commandResult"));
-        box->setText(resultText(_commandModel->record(row)));
-        return box;
-    });
-    _commands.attach(_commandModel, _commandList);
-    _commandsBody = new ui::ContentStack(_commandList);
-    _commandsBody->setObjectName(QStringLiteral("commandsArea"));
-    return _commandsBody;
 }
 
 void DebugScreen::_loadReaders()
@@ -138,31 +130,24 @@ void DebugScreen::_fillDropdown(const QList<Reader> &readers)
 void DebugScreen::_choose(const QString &readerId)
 {
     _selectedReaderId = readerId;
-    _loadCommands();
+    // Another reader's list: from the top; a page still on its way for the
+    // reader before is dropped.
+    _commands->startPages([reader = readerId](ApiClient api, QString org, int skip) {
+        return api.readerCommands(org, reader, skip);
+    }, ui::Place::reset);
 }
 
 void DebugScreen::_loadCommands()
 {
-    if (!_selectedReaderId)
-        return;
-    _commands.start([reader = *_selectedReaderId](ApiClient api, QString org, int skip) {
-        return api.readerCommands(org, reader, skip);
-    });
+    // The same reader again ("Retry"): the rows keep their place.
+    if (_selectedReaderId)
+        _commands->reload();
 }
 
 void DebugScreen::_refresh()
 {
     _pickerBody->set(
         _readers.view(_readers.get().items.isEmpty(), QStringLiteral("No readers"), [this] { _loadReaders(); }));
-
-    if (!_selectedReaderId)
-        _commandsBody->set({.loading = false,
-                            .error = std::nullopt,
-                            .empty = true,
-                            .emptyMessage = QStringLiteral("Select a reader to view its commands"),
-                            .onRetry = {}});
-    else
-        _commandsBody->set(_commands.view(QStringLiteral("No commands"), [this] { _loadCommands(); }));
 }
 
 } // namespace ruvo

@@ -13,9 +13,7 @@
 // dropped; "Load more" continues with the reader and organisation of the
 // page it extends (ui::PagedLoader).
 
-#include "widgets/paged_loader.h"
-#include "widgets/record_list.h"
-#include "widgets/screen_kit.h"
+#include "widgets/list_section.h"
 
 #include <optional>
 
@@ -44,26 +42,22 @@ public:
 
     void _loadReaders();
     void _loadCommands();
-    void _loadMore() { _commands.loadMore(); }
+    void _loadMore() { _commands->pages().loadMore(); }
     void _choose(const QString &readerId);
 
     const std::optional<QString> &selectedReaderId() const { return _selectedReaderId; }
-    const ui::PagedLoader<Json> &commands() const { return _commands; }
+    const ui::PagedLoader<Json> &commands() const { return _commands->pages(); }
 
 private:
     void _refresh();
     void _fillDropdown(const QList<Reader> &readers);
     QWidget *_readerPicker();
-    QWidget *_commandsArea();
 
     ui::Loader<Paginated<Reader>> _readers;
-    ui::PagedLoader<Json> _commands;
     std::optional<QString> _selectedReaderId;
     ui::ContentStack *_pickerBody = nullptr;
     ui::Dropdown *_dropdown = nullptr;
-    ui::ContentStack *_commandsBody = nullptr;
-    ui::RecordListModel<Json> *_commandModel = nullptr;
-    ui::RecordList *_commandList = nullptr;
+    ui::ListSection<Json> *_commands = nullptr;
 };
 
 } // namespace ruvo

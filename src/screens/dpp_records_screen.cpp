@@ -33,8 +33,10 @@ ui::RowSpec DppRecordsScreen::_row(const DppRecord &record)
     cell.third = lines.value(1);
     cell.font = appMonoFont(14, 500);
     cell.tint = Role::text;
-    cell.icon = QStringLiteral("description");
-    return ui::RowSpec{.cells = {cell}, .actions = {ui::editAction(), ui::deleteAction()}};
+    // The document icon leads the row; in select mode the check box takes its place.
+    return ui::RowSpec{.cells = {cell},
+                       .actions = {ui::editAction(), ui::deleteAction()},
+                       .lead = QStringLiteral("description")};
 }
 
 DppRecordsScreen::DppRecordsScreen(QWidget *parent)
@@ -56,6 +58,9 @@ DppRecordsScreen::DppRecordsScreen(QWidget *parent)
           parent)
 {
     setObjectName(QStringLiteral("dppRecordsScreen"));
+    // A row with a description and a figures line is taller than one
+    // without: each as tall as its lines, 14 above and below.
+    list()->setGrowingRows(14);
 }
 
 } // namespace ruvo

@@ -14,14 +14,12 @@ namespace {
 
 using Kind = ui::Field::Kind;
 
+// The dialogs' widths: their content (440 and 420) inside insets of 24.
+constexpr int kLicenceWidth = 440 + 48;
+constexpr int kDecisionWidth = 420 + 48;
+
 const QString kMaxTagsMessage = QStringLiteral("Max tags must be a non-negative integer.");
 const QString kValidDaysMessage = QStringLiteral("Valid days must be a positive integer.");
-
-// A field whose value does not come from a record (a create).
-ui::FieldDef<Json> field(ui::Field f)
-{
-    return {std::move(f), [](const Json &) { return Json(); }};
-}
 
 // A field filled from the record's key.
 ui::FieldDef<Json> stored(ui::Field f, const char *key)
@@ -59,47 +57,41 @@ const std::vector<std::string> &MintLicenseDialog::bodyKeys()
     return keys;
 }
 
-MintLicenseDialog::MintLicenseDialog(QWidget *parent) : ui::FormDialog(parent, QStringLiteral("license"), false, 440)
+MintLicenseDialog::MintLicenseDialog(QWidget *parent)
+    : ui::FormDialog(parent, QStringLiteral("license"), false, kLicenceWidth)
 {
     setObjectName(QStringLiteral("mintLicenseDialog"));
     setTitle(QStringLiteral("Mint license"));
     setCreateLabel(QStringLiteral("Mint"));
     setValidationInErrorLine(true);
-    const ui::FormSpec<Json> form{{
-        field({.caption = QStringLiteral("Device ID"), .key = "device_id", .validate = deviceRequired}),
-        field({.caption = QStringLiteral("Customer name"), .key = "customer_name"}),
-        field({.caption = QStringLiteral("Customer email"), .key = "customer_email"}),
-        field({.caption = QStringLiteral("Product"), .key = "product", .initial = Json("RuvoDroid")}),
-        field({.caption = QStringLiteral("MAC address"), .key = "mac_address"}),
-        field({.caption = QStringLiteral("Max tags"),
-               .key = "max_tags",
-               .hint = QStringLiteral("blank = unlimited"),
-               .kind = Kind::whole,
-               .whole = {.min = 0, .message = kMaxTagsMessage}}),
-        field({.caption = QStringLiteral("Valid days"),
-               .key = "valid_days",
-               .hint = QStringLiteral("blank = perpetual"),
-               .kind = Kind::whole,
-               .whole = {.min = 1, .message = kValidDaysMessage}}),
-        field({.caption = QStringLiteral("Trial"), .key = "is_trial", .kind = Kind::toggle,
-               .initial = Json(false), .onCreate = ui::Send::always}),
-        field({.caption = QStringLiteral("Activated"), .key = "is_activated", .kind = Kind::toggle,
-               .initial = Json(true), .onCreate = ui::Send::always}),
-        field({.caption = QStringLiteral("Subscription"), .key = "is_subscription", .kind = Kind::toggle,
-               .initial = Json(false), .onCreate = ui::Send::always}),
+    const ui::FormSpec<> form{{
+        ui::Field{.caption = QStringLiteral("Device ID"), .key = "device_id", .validate = deviceRequired},
+        ui::Field{.caption = QStringLiteral("Customer name"), .key = "customer_name"},
+        ui::Field{.caption = QStringLiteral("Customer email"), .key = "customer_email"},
+        ui::Field{.caption = QStringLiteral("Product"), .key = "product", .initial = Json("RuvoDroid")},
+        ui::Field{.caption = QStringLiteral("MAC address"), .key = "mac_address"},
+        ui::Field{.caption = QStringLiteral("Max tags"),
+                  .key = "max_tags",
+                  .hint = QStringLiteral("blank = unlimited"),
+                  .kind = Kind::whole,
+                  .whole = {.min = 0, .message = kMaxTagsMessage}},
+        ui::Field{.caption = QStringLiteral("Valid days"),
+                  .key = "valid_days",
+                  .hint = QStringLiteral("blank = perpetual"),
+                  .kind = Kind::whole,
+                  .whole = {.min = 1, .message = kValidDaysMessage}},
+        ui::Field{.caption = QStringLiteral("Trial"), .key = "is_trial", .kind = Kind::toggle,
+                  .initial = Json(false), .onCreate = ui::Send::always},
+        ui::Field{.caption = QStringLiteral("Activated"), .key = "is_activated", .kind = Kind::toggle,
+                  .initial = Json(true), .onCreate = ui::Send::always},
+        ui::Field{.caption = QStringLiteral("Subscription"), .key = "is_subscription", .kind = Kind::toggle,
+                  .initial = Json(false), .onCreate = ui::Send::always},
     }};
-    describe(form, std::optional<Json>());
+    describe(form);
     if (auto *email = qobject_cast<QLineEdit *>(control("customer_email")))
         email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     // The body in the order the server documents, whatever the form's order.
-    setBodyBuilder([this] {
-        const Json filled = createBody();
-        Json body = Json::object();
-        for (const std::string &key : bodyKeys())
-            if (filled.contains(key))
-                body[key] = filled[key];
-        return body;
-    });
+    setKeyOrder(bodyKeys());
     setSubmit([](ApiClient api, Json body) { return api.mintLicense(body); });
 }
 
@@ -112,7 +104,7 @@ QString EditLicenseDialog::startingStatus(const Json &licence)
 }
 
 EditLicenseDialog::EditLicenseDialog(QWidget *parent, Json licence)
-    : ui::FormDialog(parent, QStringLiteral("license"), true, 440)
+    : ui::FormDialog(parent, QStringLiteral("license"), true, kLicenceWidth)
 {
     setObjectName(QStringLiteral("editLicenseDialog"));
     setTitle(QStringLiteral("Edit license"));
@@ -136,12 +128,13 @@ EditLicenseDialog::EditLicenseDialog(QWidget *parent, Json licence)
                             .choices = statuses,
                             .onEdit = offered ? ui::Send::always : ui::Send::whenChanged},
                            [status](const Json &) { return Json(status); }},
-        field({.caption = QStringLiteral("Extend by (days)"),
-               .key = "extend_days",
-               .hint = QStringLiteral("blank = no change"),
-               .kind = Kind::whole,
-               .onEdit = ui::Send::whenFilled,
-               .whole = {.min = 1, .message = QStringLiteral("Extend days must be a positive integer.")}}),
+        // Not a stored value: it starts empty.
+        ui::FieldDef<Json>{{.caption = QStringLiteral("Extend by (days)"),
+                            .key = "extend_days",
+                            .hint = QStringLiteral("blank = no change"),
+                            .kind = Kind::whole,
+                            .onEdit = ui::Send::whenFilled,
+                            .whole = {.min = 1, .message = QStringLiteral("Extend days must be a positive integer.")}}},
         // An emptied field sends nothing, so blank leaves the limit as it is.
         stored({.caption = QStringLiteral("Max tags"),
                 .key = "max_tags",
@@ -159,7 +152,7 @@ EditLicenseDialog::EditLicenseDialog(QWidget *parent, Json licence)
 // ---- the decision on a request ----
 
 ApproveRequestDialog::ApproveRequestDialog(QWidget *parent, const Json &request)
-    : ui::FormDialog(parent, QStringLiteral("request"), false, 420)
+    : ui::FormDialog(parent, QStringLiteral("request"), false, kDecisionWidth)
 {
     setObjectName(QStringLiteral("approveRequestDialog"));
     setTitle(QStringLiteral("Approve request"));
@@ -168,24 +161,24 @@ ApproveRequestDialog::ApproveRequestDialog(QWidget *parent, const Json &request)
     setValidationInErrorLine(true);
     addRow(sentence(QStringLiteral("Approve the license request from \"") + ui::isolated(requesterOf(request)) +
                     QStringLiteral("\"? Leave the overrides blank to use the requested values.")));
-    const ui::FormSpec<Json> form{{
-        field({.caption = QStringLiteral("Max tags override"),
-               .key = "max_tags",
-               .hint = QStringLiteral("blank = requested"),
-               .kind = Kind::whole,
-               .initial = read::firstPresent(request, "requested_max_tags"),
-               .whole = {.min = 0, .message = kMaxTagsMessage}}),
-        field({.caption = QStringLiteral("Valid days override"),
-               .key = "valid_days",
-               .hint = QStringLiteral("blank = default"),
-               .kind = Kind::whole,
-               .whole = {.min = 1, .message = kValidDaysMessage}}),
+    const ui::FormSpec<> form{{
+        ui::Field{.caption = QStringLiteral("Max tags override"),
+                  .key = "max_tags",
+                  .hint = QStringLiteral("blank = requested"),
+                  .kind = Kind::whole,
+                  .initial = read::firstPresent(request, "requested_max_tags"),
+                  .whole = {.min = 0, .message = kMaxTagsMessage}},
+        ui::Field{.caption = QStringLiteral("Valid days override"),
+                  .key = "valid_days",
+                  .hint = QStringLiteral("blank = default"),
+                  .kind = Kind::whole,
+                  .whole = {.min = 1, .message = kValidDaysMessage}},
     }};
-    describe(form, std::optional<Json>());
+    describe(form);
 }
 
 RejectRequestDialog::RejectRequestDialog(QWidget *parent, const Json &request)
-    : ui::FormDialog(parent, QStringLiteral("request"), false, 420)
+    : ui::FormDialog(parent, QStringLiteral("request"), false, kDecisionWidth)
 {
     setObjectName(QStringLiteral("rejectRequestDialog"));
     setTitle(QStringLiteral("Reject request"));
@@ -193,13 +186,13 @@ RejectRequestDialog::RejectRequestDialog(QWidget *parent, const Json &request)
     submitButton()->setTint(QColor::fromRgba(brand::red));
     addRow(sentence(QStringLiteral("Reject the license request from \"") + ui::isolated(requesterOf(request)) +
                     QStringLiteral("\"?")));
-    const ui::FormSpec<Json> form{{
-        field({.caption = QStringLiteral("Reason (optional)"),
-               .key = "reason",
-               .hint = QStringLiteral("Shown to the requester"),
-               .lines = 3}),
+    const ui::FormSpec<> form{{
+        ui::Field{.caption = QStringLiteral("Reason (optional)"),
+                  .key = "reason",
+                  .hint = QStringLiteral("Shown to the requester"),
+                  .lines = 3},
     }};
-    describe(form, std::optional<Json>());
+    describe(form);
 }
 
 } // namespace ruvo

@@ -16,20 +16,21 @@ namespace ruvo {
 namespace {
 
 
-// Made once: rows are described on every paint.
-const QFont &keyFont()
-{
-    static const QFont font = appMonoFont(13, 600);
-    return font;
-}
-
-ui::RowAction labelAction(const char *id, const char *label, QRgb color)
+ui::RowAction labelAction(const char *id, const char *label, QRgb color, bool filled = false)
 {
     return {.id = QString::fromLatin1(id),
             .icon = {},
             .tooltip = QString::fromLatin1(label),
             .color = QColor::fromRgba(color),
-            .label = QString::fromLatin1(label)};
+            .label = QString::fromLatin1(label),
+            .filled = filled};
+}
+
+// A status right after the first line's text.
+void withBadge(ui::Cell &cell, const ui::StatusLook &look)
+{
+    cell.trailing = look.label;
+    cell.trailingBadge = look.tint.color();
 }
 
 // Both lists sit straight in their tab, without a card.
@@ -46,13 +47,14 @@ ui::RowSpec LicensesScreen::_licenseRow(const Json &record)
     const Json &expires = read::firstPresent(record, "expires_at");
     ui::Cell what = ui::Cell::textCell(read::shown(record, "key"),
                                        customer + QStringLiteral(" \u00B7 ") + read::shown(record, "product"));
-    what.font = keyFont();
+    what.font = ui::keyFont();
     what.tint = Role::text;
     what.icon = QStringLiteral("key");
     what.third = QStringLiteral("max tags ") + read::shown(record, "max_tags") + QStringLiteral(" \u00B7 expires ") +
                  (expires.is_null() ? QStringLiteral("never") : ui::_fmtDate(expires));
+    withBadge(what, ui::licenceStatusLook(read::firstPresent(record, "status")));
     return ui::RowSpec{
-        .cells = {what, ui::badgeCell(ui::licenceStatusLook(read::firstPresent(record, "status")))},
+        .cells = {what},
         .actions = {ui::editAction(), labelAction("delete", "Delete", brand::red)},
     };
 }
@@ -69,9 +71,11 @@ ui::RowSpec LicensesScreen::_requestRow(const Json &request)
     who.tint = Role::text;
     who.icon = QStringLiteral("mail");
     who.third = QStringLiteral("requested max tags ") + read::shown(request, "requested_max_tags");
+    withBadge(who, ui::licenceRequestStatusLook(read::firstPresent(request, "status")));
     return ui::RowSpec{
-        .cells = {who, ui::badgeCell(ui::licenceRequestStatusLook(read::firstPresent(request, "status")))},
-        .actions = {labelAction("approve", "Approve", brand::approveGreen), labelAction("reject", "Reject", brand::red)},
+        .cells = {who},
+        .actions = {labelAction("approve", "Approve", brand::approveGreen, true),
+                    labelAction("reject", "Reject", brand::red)},
     };
 }
 

@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -18,45 +17,22 @@ const QString kRename = QStringLiteral("rename");
 
 // ---- the rename dialog ----
 
-RenameCategoryDialog::RenameCategoryDialog(QWidget *parent, const QString &name) : ui::AppDialog(parent)
+RenameCategoryDialog::RenameCategoryDialog(QWidget *parent, const QString &name)
+    : ui::FormDialog(parent, QStringLiteral("category"), false, 400)
 {
     setObjectName(QStringLiteral("renameCategoryDialog"));
+    setTitle(QStringLiteral("Rename category"));
+    setCreateLabel(QStringLiteral("Save"));
     setClosesOnOutsideClick(true);
-    setFixedWidth(400);
-    QVBoxLayout *column = contentLayout();
-    column->setSpacing(0);
-    ui::TextLabel *title = titleLabel(QStringLiteral("Rename category"), 18);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    column->addWidget(title);
-    column->addSpacing(16);
-    _field = ui::textField(QStringLiteral("Category name"), name);
-    _field->setObjectName(QStringLiteral("renameField"));
-    ui::nameField(_field, QStringLiteral("Category name"));
-    column->addWidget(_field);
-    column->addSpacing(20);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto *cancel = new ui::Button(QStringLiteral("Cancel"), ui::Button::Kind::text, Role::textSecondary);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto *save = new ui::Button(QStringLiteral("Save"), ui::Button::Kind::filled);
-    save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(save, &QAbstractButton::clicked, this, [this] { _save(); });
-    connect(_field, &QLineEdit::returnPressed, this, [this] { _save(); });
-    setTabOrder(_field, cancel);
-    setTabOrder(cancel, save);
-    // Focused at once, the caret after the name.
-    QTimer::singleShot(0, _field, [field = _field] { field->setFocus(Qt::OtherFocusReason); });
+    submitButton()->setObjectName(QStringLiteral("saveButton"));
+    cancelButton()->setObjectName(QStringLiteral("cancelButton"));
+    const ui::FormSpec<> form{{ui::Field{.caption = {}, .key = "name", .hint = QStringLiteral("Category name"), .initial = Json(name)}}};
+    describe(form);
+    field()->setObjectName(QStringLiteral("renameField"));
+    ui::nameField(field(), QStringLiteral("Category name"));
 }
 
-void RenameCategoryDialog::_save()
-{
-    closeWith(Json(_field->text().trimmed()));
-}
+QLineEdit *RenameCategoryDialog::field() const { return ui::lineEdit(control("name")); }
 
 // ---- the screen ----
 
@@ -65,15 +41,14 @@ ui::RowSpec TagCategoriesScreen::_row(const TagCategory &c)
     ui::Cell name = ui::Cell::textCell(c.name);
     name.font = appFont(14, 500);
     name.tint = Role::text;
-    name.icon = QStringLiteral("label");
-    name.iconTint = Role::textSecondary;
-    name.iconSize = 18;
     name.weight = 4;
     std::vector<ui::Cell> cells{name};
     cells.push_back(c.isDefault ? ui::defaultBadgeCell(12) : ui::Cell::spacer(0));
+    // The label icon leads the row; in select mode the check box takes its place.
     return ui::RowSpec{.cells = cells,
                        .actions = {ui::RowAction{kRename, QStringLiteral("edit"), QStringLiteral("Rename")},
-                                   ui::deleteAction()}};
+                                   ui::deleteAction()},
+                       .lead = QStringLiteral("label")};
 }
 
 TagCategoriesScreen::TagCategoriesScreen(QWidget *parent)
@@ -139,7 +114,8 @@ void TagCategoriesScreen::_rename(const TagCategory &category)
     const QString id = category.id;
     const QString current = category.name;
     openDialog(new RenameCategoryDialog(this, current), [this, id, current](Json answer) {
-        const QString name = answer.is_string() ? jsonString(answer) : QString();
+        const Json &typed = read::firstPresent(answer, "name");
+        const QString name = typed.is_string() ? jsonString(typed) : QString();
         // Letter case counts: "pallets" renames "Pallets".
         if (name.isEmpty() || name == current)
             return;

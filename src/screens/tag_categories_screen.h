@@ -5,6 +5,7 @@
 // dialog and deleted one at a time or as a selection. A row tap does
 // nothing outside select mode.
 
+#include "widgets/form_dialog.h"
 #include "widgets/list_screen.h"
 
 class QLineEdit;
@@ -36,18 +37,13 @@ private:
 };
 
 // The rename dialog: one field holding the name; "Save" (or Enter) closes
-// with the field's text trimmed, "Cancel", Escape or a click outside with
-// no answer.
-class RenameCategoryDialog : public ui::AppDialog {
+// with {"name": the field's text trimmed} ({} when blank), "Cancel", Escape
+// or a click outside with no answer. It only collects: the screen sends.
+class RenameCategoryDialog : public ui::FormDialog {
     Q_OBJECT
 public:
     RenameCategoryDialog(QWidget *parent, const QString &name);
-    QLineEdit *field() const { return _field; }
-
-private:
-    void _save();
-
-    QLineEdit *_field;
+    QLineEdit *field() const;
 };
 
 } // namespace ruvo

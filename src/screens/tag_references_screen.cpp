@@ -1,5 +1,6 @@
 #include "screens/tag_references_screen.h"
 
+#include "core/readers.h"
 #include "theme/app_theme.h"
 #include "widgets/page_title_row.h"
 #include "widgets/list_controls.h"
@@ -49,15 +50,22 @@ void addDivided(QVBoxLayout *rows, QWidget *row)
 
 const QList<ReferenceInfo> &TagTypesScreen::_types()
 {
-    static const QList<ReferenceInfo> types{
-        {QStringLiteral("TEMPERATURE"), QStringLiteral("Single-reading temperature measurement.")},
-        {QStringLiteral("TEMPERATURE_DATALOGGER"),
-         QStringLiteral("Temperature logger storing a batch of historical readings.")},
-        {QStringLiteral("SENSOR_TAG"), QStringLiteral("Multi-sensor tag with rich telemetry.")},
-        {QStringLiteral("HUMIDITY"), QStringLiteral("Relative humidity measurement.")},
-        {QStringLiteral("GENERIC"), QStringLiteral("Tracking tag with no measurement capability.")},
-        {QStringLiteral("NFC"), QStringLiteral("Near-field communication tag.")},
+    // What each of the tag type codes measures, in the codes' order.
+    static const QStringList meanings{
+        QStringLiteral("Single-reading temperature measurement."),
+        QStringLiteral("Temperature logger storing a batch of historical readings."),
+        QStringLiteral("Multi-sensor tag with rich telemetry."),
+        QStringLiteral("Relative humidity measurement."),
+        QStringLiteral("Tracking tag with no measurement capability."),
+        QStringLiteral("Near-field communication tag."),
     };
+    static const QList<ReferenceInfo> types = [] {
+        QList<ReferenceInfo> out;
+        const QStringList &codes = read::_tagTypeCodes();
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            out.push_back({codes[i], meanings.value(i)});
+        return out;
+    }();
     return types;
 }
 

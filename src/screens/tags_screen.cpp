@@ -5,6 +5,7 @@
 #include "widgets/error_texts.h"
 #include "widgets/filter_chip.h"
 #include "widgets/form_dialog.h"
+#include "widgets/layout_util.h"
 #include "widgets/looks.h"
 #include "widgets/wrap_layout.h"
 
@@ -442,8 +443,9 @@ void TagsScreen::_setSearch(const QString &text)
 void TagsScreen::_rebuildStateChips(const QStringList &states)
 {
     _chipStates = states;
-    for (auto &entry : _stateChips)
-        delete entry.second;
+    // Out of the window at once, deleted later: a chip's own click may
+    // lead here.
+    ui::clearLayout(_stateChipLayout);
     _stateChips.clear();
     auto add = [this](std::optional<QString> state) {
         const QString label = state.value_or(QStringLiteral("All"));

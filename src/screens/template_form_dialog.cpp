@@ -32,7 +32,7 @@ Def alert(const char *caption, const char *key, OptBool TagTemplate::*flag)
 ui::FormSpec<TagTemplate> mainForm()
 {
     std::vector<ui::Dropdown::Choice> types;
-    for (const QString &code : TemplateFormDialog::tagTypeCodes())
+    for (const QString &code : read::_tagTypeCodes())
         types.push_back({code, code});
     Field type{.caption = QStringLiteral("Tag type"),
                .key = "tag_type",
@@ -65,14 +65,6 @@ ui::FormSpec<TagTemplate> alertsForm()
 }
 
 } // namespace
-
-const QStringList &TemplateFormDialog::tagTypeCodes()
-{
-    static const QStringList codes{QStringLiteral("TEMPERATURE"), QStringLiteral("TEMPERATURE_DATALOGGER"),
-                                   QStringLiteral("SENSOR_TAG"),  QStringLiteral("HUMIDITY"),
-                                   QStringLiteral("GENERIC"),     QStringLiteral("NFC")};
-    return codes;
-}
 
 TemplateFormDialog::TemplateFormDialog(QWidget *parent, std::optional<TagTemplate> tagTemplate)
     : ui::FormDialog(parent, QStringLiteral("template"), tagTemplate.has_value(), 480),

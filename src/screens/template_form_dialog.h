@@ -16,9 +16,6 @@ class TemplateFormDialog : public ui::FormDialog {
 public:
     TemplateFormDialog(QWidget *parent, std::optional<TagTemplate> tagTemplate);
 
-    // The six tag type codes a template can declare, in their order.
-    static const QStringList &tagTypeCodes();
-
 private:
     std::optional<TagTemplate> _template;
 };

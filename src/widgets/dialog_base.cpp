@@ -12,8 +12,9 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
+#include <algorithm>
 #include <memory>
+#include <qcoro/qcorosignal.h>
 
 namespace ruvo::ui {
 
@@ -208,10 +209,24 @@ void AppDialog::scrimClicked()
     activateWindow();
 }
 
+void AppDialog::setPreferredWidth(int width)
+{
+    _preferredWidth = width;
+    if (_host)
+        placeOverHost();
+    else
+        setFixedWidth(width);
+}
+
 void AppDialog::placeOverHost()
 {
     if (!_host)
         return;
+    if (_preferredWidth > 0) {
+        const int width = std::max(std::min(_preferredWidth, 280), std::min(_preferredWidth, _host->width() - 48));
+        if (width != this->width() || minimumWidth() != maximumWidth())
+            setFixedWidth(width);
+    }
     // Never taller than the window it belongs to where its content can
     // scroll (forms); never below what its content needs.
     setMaximumHeight(std::max(minimumSizeHint().height(), _host->height() - 48));

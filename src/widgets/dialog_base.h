@@ -62,6 +62,10 @@ public:
     bool closesOnOutsideClick() const { return _closesOnOutsideClick; }
     // The scrim over the parent's window while the dialog is open, or null.
     QWidget *scrim() const { return _scrim; }
+    // The dialog's width, narrower while the window it opens over is
+    // narrower (that window's width less 48, so a margin shows either side).
+    void setPreferredWidth(int width);
+    int preferredWidth() const { return _preferredWidth; }
 
     // Closes answering Accepted with a value for the opener.
     void closeWith(Json answer);
@@ -110,6 +114,7 @@ private:
     QVBoxLayout *_content;
     QPointer<TextLabel> _titleLabel;
     int _radius;
+    int _preferredWidth = 0;
     bool _closesOnOutsideClick = false;
     bool _onlyByButtons = false;
     bool _held = false;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -24,15 +25,22 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyleOptionFrame>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace ruvo::ui {
+
+namespace {
+// Room round the fields inside the scrolled area, for a focus ring.
+constexpr int kFocusRoom = 4;
+} // namespace
 
 // ---- form controls ----
 
@@ -438,15 +446,23 @@ Validator wholeNumber(WholeRule rule)
 
 // ---- the dialog ----
 
-FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int maxWidth)
+FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int width)
     : AppDialog(parent, 20), _edit(isEdit), _kind(kind), _createLabel(QStringLiteral("Create ") + kind),
       _set(new FieldSet(this))
 {
     setObjectName(QStringLiteral("formDialog"));
-    // Everything scrolls together when the window is too low. The scroll
-    // area keeps 12 px off the top and bottom edges, so its bar stays
-    // inside the rounded corners; the form's own insets make up the 24.
-    contentLayout()->setContentsMargins(0, 12, 0, 12);
+    // The title on top and the actions at the foot stay in view; the fields
+    // between them scroll when the window is too low for all of it.
+    contentLayout()->setContentsMargins(0, 24, 0, 24);
+    contentLayout()->setSpacing(0);
+    _title = titleLabel((isEdit ? QStringLiteral("Edit ") : QStringLiteral("New ")) + kind);
+    _title->setObjectName(QStringLiteral("formTitle"));
+    _title->setWordWrap(true);
+    _title->setContentsMargins(24, 0, 24, 0);
+    contentLayout()->addWidget(_title);
+    // The fields' first focus ring stays clear of the scroll area's edge.
+    contentLayout()->addSpacing(20 - kFocusRoom);
+
     auto *scroll = _scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -455,20 +471,12 @@ FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int ma
     scroll->setFocusPolicy(Qt::NoFocus); // the keyboard goes to the fields
     scroll->viewport()->setAutoFillBackground(false);
     auto *form = _form = new QWidget;
-    form->setAutoFillBackground(false);
-    form->setMaximumWidth(maxWidth + 48);
     auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 12, 24, 12);
+    column->setContentsMargins(24, kFocusRoom, 24, kFocusRoom);
     column->setSpacing(0);
-
-    _title = titleLabel((isEdit ? QStringLiteral("Edit ") : QStringLiteral("New ")) + kind);
-    _title->setObjectName(QStringLiteral("formTitle"));
-    column->addWidget(_title);
-    column->addSpacing(20);
     _fields = new QVBoxLayout;
     _fields->setSpacing(16);
     column->addLayout(_fields);
-
     _errorGap = new QWidget;
     _errorGap->setFixedHeight(16);
     column->addWidget(_errorGap);
@@ -477,9 +485,17 @@ FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int ma
     _errorLine->setWordWrap(true);
     markAlert(_errorLine);
     column->addWidget(_errorLine);
-    column->addSpacing(24);
+    column->addStretch(1);
+    scroll->setWidget(form);
+    // The dialog's surface shows through (setWidget turns the fill on).
+    form->setAutoFillBackground(false);
+    contentLayout()->addWidget(scroll, 1);
+    contentLayout()->addSpacing(24 - kFocusRoom);
 
-    auto *buttons = new QHBoxLayout;
+    _actions = new QWidget;
+    _actions->setObjectName(QStringLiteral("formActions"));
+    auto *buttons = new QHBoxLayout(_actions);
+    buttons->setContentsMargins(24, 0, 24, 0);
     buttons->setSpacing(8);
     buttons->addStretch(1);
     _cancel = new Button(QStringLiteral("Cancel"), Button::Kind::text, Role::textSecondary);
@@ -490,14 +506,8 @@ FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int ma
     _submitButton->setSpinnerSize(18);
     buttons->addWidget(_cancel);
     buttons->addWidget(_submitButton);
-    column->addLayout(buttons);
-    column->addStretch(1);
-
-    scroll->setWidget(form);
-    scroll->widget()->setAutoFillBackground(false);
-    contentLayout()->addWidget(scroll);
-    const int width = maxWidth + 48;
-    setFixedWidth(width);
+    contentLayout()->addWidget(_actions);
+    setPreferredWidth(width);
 
     connect(_cancel, &QAbstractButton::clicked, this, &FormDialog::_cancelForm);
     connect(_submitButton, &QAbstractButton::clicked, this, [this] { _submit(); });
@@ -682,13 +692,24 @@ void FormDialog::_submitFailed(std::exception_ptr failure)
     setError(actionErrorText(failure));
 }
 
+int FormDialog::formWidth() const
+{
+    // The dialog's width less a scroll bar that shows (known before the
+    // dialog is first laid out, unlike the viewport's).
+    const QScrollBar *bar = _scroll->verticalScrollBar();
+    return width() - (bar->isVisible() ? bar->width() : 0);
+}
+
 void FormDialog::fitHeight()
 {
-    // As tall as the form, scrolling only when the screen is lower; it
-    // shrinks again when a message goes.
+    // As tall as the form, scrolling only when the window (or the screen)
+    // is lower; it shrinks again when a message goes. The title and the
+    // actions always keep their room.
     int available = 4000;
     if (QScreen *screen = (parentWidget() ? parentWidget()->screen() : this->screen()))
         available = screen->availableGeometry().height() - 80;
+    if (parentWidget())
+        available = std::min(available, parentWidget()->window()->height() - 48);
     if (_maxHeight > 0)
         available = std::min(available, _maxHeight);
     // Messages shown or hidden just now reach the form's size only through
@@ -696,12 +717,19 @@ void FormDialog::fitHeight()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     _form->layout()->invalidate();
     _form->layout()->activate();
-    const int formHeight = _form->layout()->totalSizeHint().height();
+    QLayout *formLayout = _form->layout();
+    const int formHeight = formLayout->hasHeightForWidth()
+                               ? formLayout->totalHeightForWidth(std::max(1, formWidth()))
+                               : formLayout->totalSizeHint().height();
     // The form scrolls rather than squeezing its fields when it is taller.
     _form->setMinimumHeight(formHeight);
     const QMargins m = contentLayout()->contentsMargins();
-    const int wanted = formHeight + m.top() + m.bottom();
-    resize(width(), std::min(wanted, available));
+    const int frame = m.top() + m.bottom() + _title->heightForWidth(std::max(1, width())) + (20 - kFocusRoom)
+                      + (24 - kFocusRoom) + _actions->sizeHint().height();
+    const int wanted = frame + formHeight;
+    // Never so low that the fields vanish altogether.
+    _scroll->setMinimumHeight(std::min(formHeight, 120));
+    resize(width(), std::max(std::min(wanted, available), frame + _scroll->minimumHeight()));
 }
 
 void FormDialog::focusFirstField()
@@ -739,6 +767,27 @@ void FormDialog::showEvent(QShowEvent *event)
         // After the first frame, so the dialog is drawn before it asks.
         QTimer::singleShot(0, this, [this] { runChoiceLoads(); });
     }
+}
+
+void FormDialog::setVisible(bool visible)
+{
+    AppDialog::setVisible(visible);
+    // QDialog gives the first field the focus as if by Tab: its text all
+    // selected, the cursor at the end. A long value still shows its start:
+    // the same selection, taken from the end back to the start.
+    if (auto *edit = qobject_cast<QLineEdit *>(focusWidget()); visible && edit && edit->hasSelectedText() &&
+                                                              edit->selectionLength() == edit->text().size()) {
+        const int length = int(edit->text().size());
+        edit->setSelection(length, -length);
+    }
+}
+
+void FormDialog::resizeEvent(QResizeEvent *event)
+{
+    AppDialog::resizeEvent(event);
+    // Narrower (a small window): wrapped texts take more lines.
+    if (isVisible() && event->oldSize().width() != width())
+        fitHeight();
 }
 
 void FormDialog::keyPressEvent(QKeyEvent *event)
@@ -957,6 +1006,15 @@ QWidget *FieldSet::add(const Field &field, const Json &stored, bool record)
             edit->document()->setDocumentMargin(12);
             const int line = QFontMetrics(edit->font()).lineSpacing();
             edit->setFixedHeight(line * field.lines + 2 * 12 + 4);
+            // A text that fits its lines shows no scroll bar, whatever the
+            // editor's rounding says; a longer one scrolls.
+            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit,
+                    [edit, lines = field.lines](const QSizeF &size) {
+                        // A plain text layout measures its height in lines.
+                        edit->setVerticalScrollBarPolicy(size.height() > lines ? Qt::ScrollBarAsNeeded
+                                                                                : Qt::ScrollBarAlwaysOff);
+                    });
             // Only the user's edits set the document's modified flag.
             connect(edit->document(), &QTextDocument::modificationChanged, this, [this, &it](bool modified) {
                 if (modified)
@@ -1065,6 +1123,9 @@ void FieldSet::showValue(Item &it, const Json &stored)
         edit->setText(text);
         if (field.maxLength > 0)
             edit->setMaxLength(int(std::max<qsizetype>(field.maxLength, text.size())));
+        // A long value opens showing its start (after setMaxLength, which
+        // sets the text again and moves the cursor to its end).
+        edit->setCursorPosition(0);
         return;
     }
     case Field::Kind::choice: {
@@ -1352,6 +1413,18 @@ void FormDialog::addDescribedPair(const Field &left, const Json &leftStored, con
     addDescribedTo(layout, left, leftStored, edit, 1);
     addDescribedTo(layout, right, rightStored, edit, 1);
     _fields->addWidget(row);
+}
+
+void FormDialog::describe(const FormSpec<> &form)
+{
+    for (const FormItem<void> &item : form.items) {
+        if (const auto *f = std::get_if<Field>(&item))
+            addDescribed(*f, f->initial, false);
+        else if (const auto *pair = std::get_if<FieldPair<void>>(&item))
+            addDescribedPair(pair->left, pair->left.initial, pair->right, pair->right.initial, false);
+        else if (const auto *heading = std::get_if<FormHeading>(&item))
+            addHeading(heading->text);
+    }
 }
 
 void FormDialog::addHeading(const QString &text)

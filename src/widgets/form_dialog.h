@@ -368,10 +368,11 @@ private:
 };
 
 // A field with its getter: the record's stored value as JSON (null for
-// none).
+// none). Without a getter the field shows its initial value also on an
+// edit (a field the record does not hold: "Extend by (days)").
 template <typename T> struct FieldDef {
     Field field;
-    std::function<Json(const T &)> get;
+    std::function<Json(const T &)> get = {};
 };
 // Two fields side by side, equal widths.
 template <typename T> struct FieldPair {
@@ -382,8 +383,26 @@ template <typename T> struct FieldPair {
 struct FormHeading {
     QString text;
 };
-template <typename T> using FormItem = std::variant<FieldDef<T>, FieldPair<T>, FormHeading>;
-template <typename T> struct FormSpec {
+// The items of a form of records of type T. A form without a record (a
+// create nothing prefills, a decision) is a FormSpec<> of plain fields, each
+// showing its initial value:
+//
+//   const ui::FormSpec<> form{{ui::Field{.caption = QStringLiteral("Device ID"), .key = "device_id"},
+//                              ui::Field{.caption = QStringLiteral("Product"), .key = "product",
+//                                        .initial = Json("RuvoDroid")}}};
+//   describe(form);
+template <typename T> struct FormItemOf {
+    using type = std::variant<FieldDef<T>, FieldPair<T>, FormHeading>;
+};
+template <> struct FieldPair<void> {
+    Field left;
+    Field right;
+};
+template <> struct FormItemOf<void> {
+    using type = std::variant<Field, FieldPair<void>, FormHeading>;
+};
+template <typename T> using FormItem = typename FormItemOf<T>::type;
+template <typename T = void> struct FormSpec {
     std::vector<FormItem<T>> items;
 };
 
@@ -451,8 +470,13 @@ class FormDialog : public AppDialog {
     Q_OBJECT
 public:
     // kind: the record's noun ("organisation"): titles "New <kind>" and
-    // "Edit <kind>", button "Create <kind>" or "Save changes".
-    FormDialog(QWidget *parent, const QString &kind, bool isEdit, int maxWidth = 480);
+    // "Edit <kind>", button "Create <kind>" or "Save changes". width: the
+    // dialog's, its insets of 24 included; narrower when the window is.
+    //
+    // The title stays at the top and the actions at the bottom, always in
+    // view; the fields and the red line scroll between them when the window
+    // is too low for all of it.
+    FormDialog(QWidget *parent, const QString &kind, bool isEdit, int width = 480);
 
     // Titles that do not follow the noun (e.g. "New DPP record" with
     // "Create record"): AppDialog::setTitle.
@@ -471,18 +495,22 @@ public:
     // a create, with each field's initial value).
     template <typename T> void describe(const FormSpec<T> &form, const std::optional<T> &record)
     {
+        auto stored = [&record](const FieldDef<T> &f) {
+            return record && f.get ? f.get(*record) : f.field.initial;
+        };
         for (const FormItem<T> &item : form.items) {
             if (const auto *f = std::get_if<FieldDef<T>>(&item)) {
-                addDescribed(f->field, record ? f->get(*record) : f->field.initial, record.has_value());
+                addDescribed(f->field, stored(*f), record.has_value());
             } else if (const auto *pair = std::get_if<FieldPair<T>>(&item)) {
-                addDescribedPair(pair->left.field, record ? pair->left.get(*record) : pair->left.field.initial,
-                                 pair->right.field, record ? pair->right.get(*record) : pair->right.field.initial,
+                addDescribedPair(pair->left.field, stored(pair->left), pair->right.field, stored(pair->right),
                                  record.has_value());
             } else if (const auto *heading = std::get_if<FormHeading>(&item)) {
                 addHeading(heading->text);
             }
         }
     }
+    // A form without a record: every field starts from its initial value.
+    void describe(const FormSpec<> &form);
     void addDescribed(const Field &field, const Json &stored, bool edit);
     void addDescribedPair(const Field &left, const Json &leftStored, const Field &right,
                           const Json &rightStored, bool edit);
@@ -582,8 +610,10 @@ protected:
     // Ends a failed save by the action error rule.
     void _submitFailed(std::exception_ptr failure);
 
+    void setVisible(bool visible) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct FieldEntry {
@@ -616,6 +646,7 @@ private:
     QWidget *fieldBox(const QString &caption, QWidget *control, std::function<std::optional<QString>()> validate);
     void addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch);
     bool validateAll();
+    int formWidth() const;
     void fitHeight();
     void setBusy(bool busy);
     void placeField(const QString &caption, QWidget *field, std::function<std::optional<QString>()> validate);
@@ -635,6 +666,7 @@ private:
     TextLabel *_title;
     QScrollArea *_scroll;
     QWidget *_form;
+    QWidget *_actions;
     QVBoxLayout *_fields;
     TextLabel *_errorLine;
     QWidget *_errorGap;

@@ -1,5 +1,6 @@
 #include "widgets/list_section.h"
 
+#include "widgets/card_page.h"
 #include "widgets/layout_util.h"
 #include "widgets/vision_widgets.h"
 
@@ -21,17 +22,27 @@ Reload ListSectionBase::reloadStep()
             }};
 }
 
-void ListSectionBase::build(RecordModelBase *model, const SectionLook &look)
+void ListSectionBase::build(RecordModelBase *model, const SectionLook &look, const QString &emptyText)
 {
+    _model = model;
     _busy = new BusyRows(BusyRows::Rule::one, this);
     _list = new RecordList(model);
     _list->setBusyRows(_busy);
     _list->setRowHeight(look.rowHeight);
     _list->setRowPadding(look.rowPadding);
+    _list->setDividers(look.dividers);
     if (!look.activatable)
-        _list->setRowsActivatable(false, true);
+        _list->setRowsActivatable(false, look.tabStop);
     QWidget *shown = _list;
-    if (look.card) {
+    if (!look.title.isEmpty()) {
+        _card = titledCard(look.title, {});
+        _emptyLine = new TextLabel(emptyText, appFont(13), Role::textMuted);
+        _emptyLine->setWordWrap(true);
+        _emptyLine->hide();
+        _card->contentLayout()->addWidget(_emptyLine);
+        _card->contentLayout()->addWidget(_list, 1);
+        shown = _card;
+    } else if (look.card) {
         _card = new VisionCard(nullptr, QMargins(0, 0, 0, 0));
         _card->contentLayout()->setSpacing(0);
         _card->contentLayout()->addWidget(_list, 1);
@@ -47,18 +58,24 @@ void ListSectionBase::build(RecordModelBase *model, const SectionLook &look)
     }
     _views = new QStackedWidget;
     _views->addWidget(content);
-    _body = new ContentStack(_views);
     auto *column = new QVBoxLayout(this);
     // Room below a card for its shadow.
-    column->setContentsMargins(0, 0, 0, look.card ? 4 : 0);
+    column->setContentsMargins(0, 0, 0, look.card || !look.title.isEmpty() ? 4 : 0);
     column->setSpacing(0);
+    _stateOnPage = look.stateOnPage;
+    if (_stateOnPage) {
+        column->addWidget(_views);
+        return;
+    }
+    _body = new ContentStack(_views);
     column->addWidget(_body);
 }
 
 void ListSectionBase::setNames(const QString &list, const QString &body, const QString &card)
 {
     _list->setObjectName(list);
-    _body->setObjectName(body);
+    if (_body)
+        _body->setObjectName(body);
     if (_card && !card.isEmpty())
         _card->setObjectName(card);
 }
@@ -74,9 +91,20 @@ void ListSectionBase::showView(int index)
 
 void ListSectionBase::present(const StateView::State &state)
 {
-    if (!_body)
+    if (!_list)
         return;
-    _body->set(state);
+    StateView::State shown = state;
+    if (_emptyLine) {
+        // The empty text is a line in the card; a missing feature still
+        // says so in the state view.
+        const bool none = _model->rowCount() == 0;
+        _emptyLine->setVisible(none);
+        _list->setVisible(!none);
+        if (!this->state().missing)
+            shown.empty = false;
+    }
+    if (_body)
+        _body->set(shown);
     if (_fit)
         _fit();
     _list->viewport()->update();

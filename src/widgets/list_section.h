@@ -49,6 +49,7 @@ class QStackedWidget;
 namespace ruvo::ui {
 
 class ContentStack;
+class TextLabel;
 class VisionCard;
 
 // The records of a load result.
@@ -79,6 +80,17 @@ struct SectionLook {
     // Rows that open nothing (a log): no hover, no hand pointer; the list
     // stays a Tab stop so the menu key reaches their actions.
     bool activatable = true;
+    // Rows that open nothing and carry no actions: not a Tab stop either.
+    bool tabStop = true;
+    // A titled card ("Active bans"): the heading over the rows, and the
+    // empty text as a muted line in the card in place of the state view.
+    QString title = {};
+    // A divider under every row but the last.
+    bool dividers = true;
+    // The page around the section shows the load's spinner, its error and
+    // a missing feature (ToolPage::followLoad); the section has no state
+    // view of its own and shows only its rows, or its empty text.
+    bool stateOnPage = false;
 };
 
 // A command on one row, by the id of the RowAction that runs it.
@@ -118,9 +130,12 @@ class ListSectionBase : public QWidget {
     Q_OBJECT
 public:
     RecordList *list() const { return _list; }
+    // The state area round the rows (null when the page shows the state).
     ContentStack *body() const { return _body; }
     VisionCard *card() const { return _card; }
     BusyRows *busyRows() const { return _busy; }
+    // The muted line of a titled card with no rows (null otherwise).
+    TextLabel *emptyLine() const { return _emptyLine; }
 
     // Loads again as last started (also "Retry" and a command's reload).
     virtual void reload() = 0;
@@ -128,6 +143,9 @@ public:
     virtual const LoadState &state() const = 0;
     // Runs `then` once the newest load has settled (at once when none runs).
     virtual void whenSettled(std::function<void()> then) = 0;
+    // Shows the records and the state again (after what they depend on
+    // changed).
+    virtual void refreshRows() = 0;
     // The object names of the list, its state area and its card (tests
     // find them by these).
     void setNames(const QString &list, const QString &body, const QString &card = {});
@@ -145,13 +163,16 @@ Q_SIGNALS:
 protected:
     explicit ListSectionBase(QWidget *parent) : QWidget(parent) {}
     // Builds the list, its card and its state view; once, first.
-    void build(RecordModelBase *model, const SectionLook &look);
+    void build(RecordModelBase *model, const SectionLook &look, const QString &emptyText);
     // Shows the state (or the rows) and tells the page.
     void present(const StateView::State &state);
 
 private:
+    RecordModelBase *_model = nullptr;
     RecordList *_list = nullptr;
     VisionCard *_card = nullptr;
+    TextLabel *_emptyLine = nullptr;
+    bool _stateOnPage = false;
     QStackedWidget *_views = nullptr;
     ContentStack *_body = nullptr;
     BusyRows *_busy = nullptr;
@@ -178,7 +199,7 @@ public:
           _loaded(this, [this] { _apply(); }, _config.rule),
           _pages(this, [this] { _apply(); }, std::max(1, _config.pageSize), _config.rule)
     {
-        build(_model, _config.look);
+        build(_model, _config.look, _config.emptyText);
         list()->setAccessibleName(_config.name);
         if (_config.pageSize > 0) {
             _pages.attachModel(new Feed(_model, &_place, this));
@@ -203,6 +224,7 @@ public:
     template <typename Op>
     void start(Op op, std::function<void(Result &)> applied = {}, Place place = Place::keep)
     {
+        _prompt.reset();
         _restart = [this, op, applied](Place p) {
             _place = p;
             _loaded.start(op, applied);
@@ -212,11 +234,27 @@ public:
     // Starts a paged list: `fetch` as PagedLoader::start takes it.
     template <typename Fetch> void startPages(Fetch fetch, Place place = Place::keep)
     {
+        _prompt.reset();
         _restart = [this, fetch](Place p) {
             _place = p;
             _pages.start(fetch);
         };
         _restart(place);
+    }
+    // Holds no rows and loads nothing, the state view showing `prompt` in
+    // its empty style (nothing asked for yet: "Select a reader to view its
+    // commands"); the next start shows its own answer again.
+    void idle(const QString &prompt)
+    {
+        _prompt = prompt;
+        _restart = {};
+        _place = Place::reset;
+        if (_config.pageSize > 0) {
+            _pages.reset();
+        } else {
+            _loaded.invalidate();
+            _loaded.setValue(Result{});
+        }
     }
     // The same list again: the rows keep their place.
     void reload() override
@@ -238,7 +276,7 @@ public:
         _shown = std::move(shown);
         _apply();
     }
-    void refreshRows() { _apply(); }
+    void refreshRows() override { _apply(); }
     // The text of a load without an organisation.
     void setNoOrganisationText(const QString &text)
     {
@@ -301,9 +339,9 @@ private:
                 _model->applyRecords(shown);
             }
         }
-        present(_config.pageSize > 0
-                    ? _pages.view(_config.emptyText, [this] { reload(); })
-                    : _loaded.view(_model->rowCount() == 0, _config.emptyText, [this] { reload(); }));
+        const QString &empty = _prompt ? *_prompt : _config.emptyText;
+        present(_config.pageSize > 0 ? _pages.view(empty, [this] { reload(); })
+                                     : _loaded.view(_model->rowCount() == 0, empty, [this] { reload(); }));
     }
 
     void _run(const RowCommand<T> &c, const T &record)
@@ -350,6 +388,7 @@ private:
     std::function<void(Place)> _restart;
     Place _place = Place::keep;
     std::function<QList<T>(const QList<T> &)> _shown;
+    std::optional<QString> _prompt;
     std::vector<RowCommand<T>> _commands;
 };
 

@@ -129,6 +129,12 @@ Cell badgeCell(const StatusLook &look, int padding)
     return badge;
 }
 
+const QFont &keyFont()
+{
+    static const QFont font = appMonoFont(13, 600);
+    return font;
+}
+
 Cell defaultBadgeCell(int padding)
 {
     return badgeCell({QStringLiteral("DEFAULT"), meaningTint(Meaning::accent)}, padding);

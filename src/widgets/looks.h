@@ -78,6 +78,9 @@ StatusLook commandStatusLook(const Json &status);
 Tint httpStatusTint(int status);
 // A status as a row's badge cell, as wide as its label (plus `padding`).
 Cell badgeCell(const StatusLook &look, int padding = 0);
+// The monospace face of a key in a row (a licence key): 13 px, weight 600.
+// Made once: rows are described on every paint.
+const QFont &keyFont();
 // The "DEFAULT" badge of a default record (a SKU, a party, a template, a
 // category), in the accent, as wide as its label (plus `padding`).
 Cell defaultBadgeCell(int padding = 0);

@@ -260,16 +260,18 @@ RecordGrid::CardGeometry RecordGrid::cardGeometry(int row) const
     const QRect inner = g.card.adjusted(kInset, kInset, -kInset, -kInset);
     g.lead = _selectMode ? QRect(inner.left(), inner.top(), kCheckSide, kHeaderHeight)
                          : QRect(inner.left(), inner.top(), kHeaderHeight, kHeaderHeight);
+    // In select mode the check box's gap of 6 comes before the 12.
+    const int left = g.lead.right() + 1 + (_selectMode ? 6 : 0) + 12;
     int right = inner.right();
     if (!look.badge.isEmpty()) {
+        // The badge whole at the right end (a long code included); the
+        // title takes what is left.
         const QFontMetrics fm(badgeFont());
-        const int w = std::min(inner.width() / 2, fm.horizontalAdvance(look.badge) + 20);
+        const int w = std::min(std::max(0, inner.right() - left + 1), badgeWidth(look.badge));
         const int h = fm.height() + 8;
         g.badge = QRect(inner.right() - w + 1, inner.top() + (kHeaderHeight - h) / 2, w, h);
         right = g.badge.left() - 12;
     }
-    // In select mode the check box's gap of 6 comes before the 12.
-    const int left = g.lead.right() + 1 + (_selectMode ? 6 : 0) + 12;
     const QFontMetrics tm(titleFont());
     const QFontMetrics sm(subtitleFont());
     const bool two = !look.subtitle.isEmpty();

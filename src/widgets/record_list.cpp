@@ -340,6 +340,16 @@ int actionWidth(const RowAction &action, int side)
     return std::max(side, QFontMetrics(labelActionFont()).horizontalAdvance(action.label) + 28);
 }
 
+int cellLinesHeight(const Cell &cell)
+{
+    if (cell.kind != Cell::Kind::text || (cell.text.isEmpty() && cell.secondary.isEmpty() && cell.third.isEmpty()))
+        return 0;
+    const QFontMetrics fm(cell.font.value_or(appFont(14, 500)));
+    const QFontMetrics sm(cell.secondaryFont.value_or(appFont(12)));
+    const QFontMetrics tm(appFont(12));
+    return fm.height() + (cell.secondary.isEmpty() ? 0 : 2 + sm.height()) + (cell.third.isEmpty() ? 0 : 2 + tm.height());
+}
+
 int trailingWidth(int actions, bool chevron)
 {
     int w = actions * kActionSide + std::max(0, actions - 1) * kIconGap;
@@ -556,7 +566,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        return QSize(200, _view->rowHeight() + (_view->_detail ? _view->extraHeight(index.row()) : 0));
+        return QSize(200, _view->lineHeight(index.row()) + (_view->_detail ? _view->extraHeight(index.row()) : 0));
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -587,7 +597,7 @@ public:
         } else {
             if (const QColor bg = _view->rowBackground(row); bg.alpha() > 0)
                 p->fillRect(r, bg);
-            if (row < _view->model()->rowCount() - 1)
+            if (_view->_dividers && row < _view->model()->rowCount() - 1)
                 p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c.divider);
         }
         if (_view->_input.keyboardFocus() && _view->currentIndex().row() == row) {
@@ -619,7 +629,7 @@ public:
                 if (!a.label.isEmpty()) {
                     const bool live = !busy && a.enabled;
                     paintLabelAction(*p, ar, a.label, live || spins ? color : c.textMuted,
-                                     live && hovered && hover.action == int(i), spins);
+                                     live && hovered && hover.action == int(i), spins, a.filled);
                     continue;
                 }
                 if (busy || !a.enabled) {
@@ -655,25 +665,28 @@ public:
 private:
     // An outlined text button; its spinner in place of the label while it runs.
     static void paintLabelAction(QPainter &p, const QRect &rect, const QString &label, const QColor &color,
-                                 bool hovered, bool spinning)
+                                 bool hovered, bool spinning, bool filled)
     {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (hovered)
-            p.setBrush(withAlphaF(color, 0.10));
-        else
-            p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(withAlphaF(color, 0.40), 1));
+        if (filled) {
+            // The colour itself, a touch lighter under the pointer.
+            p.setPen(Qt::NoPen);
+            p.setBrush(hovered ? color.lighter(112) : color);
+        } else {
+            p.setBrush(hovered ? QBrush(withAlphaF(color, 0.10)) : QBrush(Qt::NoBrush));
+            p.setPen(QPen(withAlphaF(color, 0.40), 1));
+        }
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         p.restore();
+        const QColor ink = filled ? QColor(Qt::white) : color;
         if (spinning) {
-            paintSpinner(p, QRectF(rect.center().x() - 7.5, rect.center().y() - 7.5, 16, 16), 2, color,
-                         spinnerPhase());
+            paintSpinner(p, QRectF(rect.center().x() - 7.5, rect.center().y() - 7.5, 16, 16), 2, ink, spinnerPhase());
             return;
         }
         p.setFont(labelActionFont());
-        p.setPen(color);
+        p.setPen(ink);
         p.drawText(rect, Qt::AlignCenter, label);
     }
 
@@ -736,7 +749,7 @@ private:
         const QFontMetrics tm(small);
         const bool two = !cell.secondary.isEmpty();
         const bool three = !cell.third.isEmpty();
-        const int total = fm.height() + (two ? 2 + sm.height() : 0) + (three ? 2 + tm.height() : 0);
+        const int total = cellLinesHeight(cell);
         int top = rect.center().y() - total / 2 + 1;
         const Qt::Alignment across = cell.align & Qt::AlignHorizontal_Mask;
         p.setFont(main);
@@ -932,7 +945,7 @@ void RecordList::setExpandable(std::function<QWidget *(int row)> detail, int det
     _detail = std::move(detail);
     _detailPad = std::max(0, detailPad);
     // Open rows are taller than closed ones.
-    setUniformItemSizes(!_detail);
+    setUniformItemSizes(!_detail && _growPad < 0);
     doItemsLayout();
 }
 
@@ -999,9 +1012,36 @@ int RecordList::extraHeight(int row) const
     return detail ? detail->sizeHint().height() + _detailPad : 0;
 }
 
+int RecordList::lineHeight(int row) const
+{
+    if (_growPad < 0 || row < 0 || row >= _model->rowCount())
+        return _rowHeight;
+    const RowSpec look = _model->rowSpec(row);
+    int lines = 0;
+    for (const Cell &cell : look.cells)
+        lines = std::max(lines, cellLinesHeight(cell));
+    return std::max(_rowHeight, lines + 2 * _growPad);
+}
+
+void RecordList::setGrowingRows(int padY)
+{
+    _growPad = std::max(0, padY);
+    // Rows of different heights.
+    setUniformItemSizes(false);
+    doItemsLayout();
+    updateGeometry();
+}
+
 int RecordList::rowTop(int row) const
 {
-    int top = row * _rowHeight;
+    int top = 0;
+    if (_growPad < 0) {
+        top = row * _rowHeight;
+    } else {
+        for (int r = 0; r < row && r < _model->rowCount(); ++r)
+            top += lineHeight(r);
+        top += std::max(0, row - _model->rowCount()) * _rowHeight;
+    }
     for (const OpenRow &open : _open)
         if (open.index.isValid() && open.index.row() < row && open.detail)
             top += open.detail->sizeHint().height() + _detailPad;
@@ -1024,7 +1064,7 @@ void RecordList::placeDetails()
     for (const OpenRow &open : _open) {
         // The rows' own arithmetic, as for the footer: the view's item
         // layout may still be pending.
-        const int top = rowTop(open.index.row()) + _rowHeight - verticalOffset();
+        const int top = rowTop(open.index.row()) + lineHeight(open.index.row()) - verticalOffset();
         open.detail->setGeometry(_padX, top, std::max(0, viewport()->width() - 2 * _padX),
                                  open.detail->sizeHint().height());
     }
@@ -1055,6 +1095,16 @@ int RecordList::rowAt(int y) const
     const int n = _model->rowCount();
     if (y < 0 || n <= 0 || _rowHeight <= 0)
         return -1;
+    if (_growPad >= 0) {
+        // Rows of their own heights (lists of a few hundred): top down.
+        int top = 0;
+        for (int row = 0; row < n; ++row) {
+            top += lineHeight(row) + extraHeight(row);
+            if (y < top)
+                return row;
+        }
+        return -1;
+    }
     // Open rows, top down, each shifting the rows below it by its detail.
     std::vector<std::pair<int, int>> open;
     for (const OpenRow &o : _open)
@@ -1079,7 +1129,7 @@ QRect RecordList::visualRect(const QModelIndex &index) const
     if (!index.isValid() || index.model() != _model || index.row() >= _model->rowCount())
         return {};
     return QRect(0, rowTop(index.row()) - verticalOffset(), viewport()->width(),
-                 _rowHeight + extraHeight(index.row()));
+                 lineHeight(index.row()) + extraHeight(index.row()));
 }
 
 QModelIndex RecordList::indexAt(const QPoint &point) const
@@ -1098,7 +1148,7 @@ void RecordList::scrollTo(const QModelIndex &index, ScrollHint hint)
         return;
     updateGeometries(); // rows just added may not be in the range yet
     const int top = rowTop(index.row());
-    const int height = _rowHeight + extraHeight(index.row());
+    const int height = lineHeight(index.row()) + extraHeight(index.row());
     const int view = viewport()->height();
     QScrollBar *bar = verticalScrollBar();
     int value = bar->value();
@@ -1347,6 +1397,12 @@ void RecordList::setTiles(int gap, int padX)
     viewport()->update();
 }
 
+void RecordList::setDividers(bool on)
+{
+    _dividers = on;
+    viewport()->update();
+}
+
 QRect RecordList::tileRect(const QRect &rowRect) const
 {
     if (_tileGap <= 0)
@@ -1425,7 +1481,7 @@ RowGeometry RecordList::rowGeometry(int row) const
 {
     QRect line = visualRect(_model->index(row));
     if (_detail) // an open row's own line is its top; its detail lies below
-        line.setHeight(_rowHeight);
+        line.setHeight(lineHeight(row));
     const QRect r = tileRect(line);
     const RowSpec look = _model->rowSpec(row);
     std::vector<int> weights, fixed;
@@ -1451,7 +1507,7 @@ RecordList::Hit RecordList::hitAt(const QPoint &pos) const
     const QModelIndex index = indexAt(pos);
     if (!index.isValid())
         return hit;
-    if (_detail && pos.y() - visualRect(index).top() >= _rowHeight)
+    if (_detail && pos.y() - visualRect(index).top() >= lineHeight(index.row()))
         return hit; // the open detail's margin
     hit.row = index.row();
     const RowGeometry g = rowGeometry(hit.row);

@@ -95,6 +95,8 @@ struct RowAction {
     // false: shown muted, it cannot be pressed (a "Reset" with nothing to
     // reset).
     bool enabled = true;
+    // A label action filled with its colour, the label in white ("Approve").
+    bool filled = false;
 };
 RowAction editAction();
 RowAction deleteAction();
@@ -515,6 +517,8 @@ RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const 
 
 // The width of an action: the side of an icon one, or its label's button.
 int actionWidth(const RowAction &action, int side = kActionSide);
+// The height the lines of a text cell take (its fonts, no padding).
+int cellLinesHeight(const Cell &cell);
 // The trailing width that holds n icon actions and maybe a chevron.
 int trailingWidth(int actions, bool chevron);
 // The same for these actions.
@@ -604,6 +608,12 @@ public:
     bool selectMode() const { return _selectMode; }
     void setRowHeight(int height);
     int rowHeight() const { return _rowHeight; }
+    // Rows taller than the row height where their lines need it (a title,
+    // a description and a figures line): each as tall as its tallest cell's
+    // lines with padY above and below. For lists of a few hundred rows.
+    void setGrowingRows(int padY);
+    // The height of a row's own line (its detail not counted).
+    int lineHeight(int row) const;
     // The space before the first cell and after the last (kRowPadX; 0 in
     // a card whose own inset lines the rows up with its heading).
     void setRowPadding(int padX);
@@ -614,6 +624,9 @@ public:
     // A gap of 0 returns to divided rows.
     void setTiles(int gap, int padX = 12);
     int tileGap() const { return _tileGap; }
+    // A divider under every row but the last (on by default).
+    void setDividers(bool on);
+    bool dividers() const { return _dividers; }
     int trailing(const RowSpec &look) const;
     // Rows with their check box outside select mode too: a table whose rows
     // are ticked by the box and opened by a tap elsewhere, actions shown.
@@ -731,8 +744,10 @@ private:
     Selection *_selection = nullptr;
     bool _selectMode = false;
     int _rowHeight = 64;
+    int _growPad = -1; // >= 0: rows grow to their lines
     int _trailingWidth = 0;
     int _tileGap = 0;
+    bool _dividers = true;
     int _padX = kRowPadX;
     bool _checkColumn = false;
     int _actionSide = kActionSide;

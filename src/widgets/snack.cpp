@@ -5,6 +5,7 @@
 #include "widgets/vision_widgets.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -23,7 +24,11 @@ void _snack(QWidget *from, const QString &message)
 {
     if (!from)
         return;
-    SnackHost::of(from->window())->enqueue(message);
+    // A dialog's message shows on the window the dialog belongs to.
+    QWidget *window = from->window();
+    while (qobject_cast<QDialog *>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    SnackHost::of(window)->enqueue(message);
 }
 
 void _snackShown(const QString &message)

@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,42 @@ void TextView::setMaxVisibleLines(int lines)
     fit();
 }
 
+void TextView::setWrapAnywhere(bool on)
+{
+    _wrapAnywhere = on;
+    _editor->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    _editor->setWordWrapMode(on ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
+    _editor->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    fitHeight();
+}
+
+int TextView::shownLines() const
+{
+    if (!_wrapAnywhere)
+        return _lines;
+    // Each line broken where the view's width ends, as the editor breaks it
+    // (its document has no margin). The box's own width is known first: the
+    // editor inside it follows only once the box's layout has run.
+    const QMargins inset = layout()->contentsMargins();
+    const int width = std::max(1, this->width() - inset.left() - inset.right());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    int lines = 0;
+    for (const QString &line : _editor->toPlainText().split(QLatin1Char('\n'))) {
+        QTextLayout layout(line, _editor->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int pieces = 0;
+        for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+            piece.setLineWidth(width);
+            ++pieces;
+        }
+        layout.endLayout();
+        lines += std::max(1, pieces);
+    }
+    return lines;
+}
+
 void TextView::copyAll()
 {
     QGuiApplication::clipboard()->setText(_text);
@@ -247,14 +284,18 @@ int TextView::editorHeightFor(int lines) const
 
 bool TextView::needsSideBar() const
 {
+    if (_wrapAnywhere)
+        return false;
     const int wide = _longestLine * QFontMetrics(_editor->font()).horizontalAdvance(QLatin1Char('M'));
     return wide > _editor->viewport()->width() || wide > width() - 28;
 }
 
 void TextView::fitHeight()
 {
-    const int all = editorHeightFor(std::max(1, _lines));
-    int h = editorHeightFor(std::clamp(_lines, 1, _maxLines));
+    // Wrapped lines count as the editor breaks them.
+    const int lines = shownLines();
+    const int all = editorHeightFor(std::max(1, lines));
+    int h = editorHeightFor(std::clamp(lines, 1, _maxLines));
     if (_fillsPage && _page && _page->widget()) {
         // What the page needs besides this view, from the heights its
         // parts ask for (this view's taken out again), so the answer does

@@ -67,6 +67,12 @@ public:
 
     void setMaxVisibleLines(int lines);
     int maxVisibleLines() const { return _maxLines; }
+    // Lines wrap at any character instead of scrolling sideways: a text that
+    // must show whole (a token) takes the lines it needs, selectable as one.
+    void setWrapAnywhere(bool on);
+    bool wrapsAnywhere() const { return _wrapAnywhere; }
+    // The lines shown now (wrapped ones counted).
+    int shownLines() const;
     // Takes the free height of the scrolling page the view is on (its
     // nearest QScrollArea): the rest of the page keeps the height it
     // needs, the view gets what is left, never more than its lines need
@@ -81,6 +87,8 @@ public:
     // screen's own ("Response copied to clipboard.").
     Button *copyButton(const QString &label = QStringLiteral("Copy"),
                        const QString &copiedMessage = QStringLiteral("Copied to clipboard."));
+    // What copyAll says (for a copy button of the caller's own).
+    void setCopiedMessage(const QString &message) { _copiedMessage = message; }
 
     QTextEdit *editor() const { return _editor; }
     TextLabel *cutNote() const { return _note; }
@@ -114,6 +122,7 @@ private:
     int _lines = 0;        // lines shown
     int _longestLine = 0;  // characters of the longest one
     int _maxLines = 24;
+    bool _wrapAnywhere = false;
     bool _fillsPage = false;
     bool _fitQueued = false;
     QPointer<QScrollArea> _page;

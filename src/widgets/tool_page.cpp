@@ -2,6 +2,7 @@
 
 #include "widgets/card_page.h"
 #include "widgets/layout_util.h"
+#include "widgets/list_section.h"
 #include "widgets/page_title_row.h"
 #include "widgets/tab_view.h"
 
@@ -33,6 +34,15 @@ ToolPage::ToolPage(QWidget *screen, const QString &title, const QString &hub, La
     _column->setSpacing(0);
     _column->addWidget(_header);
     _column->addSpacing(layout == Layout::tabs ? 12 : 16);
+    if (layout == Layout::loaded) {
+        auto *host = new QWidget;
+        _scroll = new CardPage(host);
+        _body = new ContentStack(host);
+        _column->addWidget(_body, 1);
+        _column = _scroll->column();
+        _scroll->addStretch();
+        return;
+    }
     if (layout == Layout::tabs) {
         _tabs = new TabView(nullptr, 16);
         _tabs->setObjectName(QStringLiteral("toolTabs"));
@@ -44,6 +54,7 @@ void ToolPage::addSection(QWidget *section)
 {
     switch (_layout) {
     case Layout::cards:
+    case Layout::loaded:
         // Before the closing stretch.
         _column->insertWidget(_column->count() - 1, section);
         break;
@@ -54,6 +65,30 @@ void ToolPage::addSection(QWidget *section)
         addTab(section->objectName(), section);
         break;
     }
+}
+
+void ToolPage::addAbove(QWidget *row)
+{
+    if (_layout != Layout::fill)
+        return;
+    _column->addWidget(row);
+    _column->addSpacing(16);
+}
+
+void ToolPage::followLoad(ListSectionBase *section)
+{
+    if (!_body)
+        return;
+    QPointer<ListSectionBase> followed(section);
+    auto show = [this, followed] {
+        if (followed)
+            _body->set(kit::viewOf(followed->state(), false, {}, [followed] {
+                if (followed)
+                    followed->reload();
+            }));
+    };
+    connect(section, &ListSectionBase::changed, this, show);
+    show();
 }
 
 int ToolPage::addTab(const QString &label, QWidget *page)
