@@ -348,7 +348,10 @@ void TextView::fitSoon()
 
 bool TextView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_page && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+    // The type first: the page is read only for these, never for the
+    // events it sends while it is being destroyed (no longer a scroll area
+    // by then).
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && _page
         && (watched == _page->viewport() || watched == _page->widget()))
         fitSoon();
     return QWidget::eventFilter(watched, event);
