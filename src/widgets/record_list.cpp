@@ -220,30 +220,30 @@ void RecordModelBase::refreshAll()
 
 CardSpec RecordModelBase::describeCard(int) const { return {}; }
 
-RowSpec shownSpec(RowSpec spec)
+RowSpec shownRow(RowSpec row)
 {
     // Every text is one line cut with an ellipsis, or a few wrapped ones.
-    for (Cell &c : spec.cells) {
+    for (Cell &c : row.cells) {
         c.text = shownText(c.text, kLineChars * std::max(1, c.maxLines));
         c.secondary = shownLine(c.secondary);
         c.third = shownLine(c.third);
         c.trailing = shownLine(c.trailing);
     }
-    for (RowAction &a : spec.actions)
+    for (RowAction &a : row.actions)
         a.label = shownLine(a.label);
-    return spec;
+    return row;
 }
 
-CardSpec shownSpec(CardSpec spec)
+CardSpec shownCard(CardSpec card)
 {
-    spec.title = shownLine(spec.title);
-    spec.subtitle = shownLine(spec.subtitle);
-    spec.badge = shownLine(spec.badge);
-    for (CardLine &l : spec.lines)
+    card.title = shownLine(card.title);
+    card.subtitle = shownLine(card.subtitle);
+    card.badge = shownLine(card.badge);
+    for (CardLine &l : card.lines)
         l.text = shownLine(l.text);
-    for (RowAction &a : spec.actions)
+    for (RowAction &a : card.actions)
         a.label = shownLine(a.label);
-    return spec;
+    return card;
 }
 
 int RecordModelBase::rowOf(const QString &id) const

@@ -217,8 +217,8 @@ private:
 // The texts of a description as they are shown: each one through
 // ui::shownText (server_text.h), so no row or card lays out more than the
 // start of a megabyte of server text.
-RowSpec shownSpec(RowSpec spec);
-CardSpec shownSpec(CardSpec spec);
+RowSpec shownRow(RowSpec row);
+CardSpec shownCard(CardSpec card);
 
 // The model under a RecordList: a row description and an id per row.
 class RecordModelBase : public QAbstractListModel {
@@ -226,11 +226,11 @@ class RecordModelBase : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     // What the row shows (its texts cut to what is ever shown).
-    RowSpec rowSpec(int row) const { return shownSpec(describeRow(row)); }
+    RowSpec rowSpec(int row) const { return shownRow(describeRow(row)); }
     virtual QString rowId(int row) const = 0;
     // The card of a row, for a RecordGrid over the same model (empty unless
     // the model describes cards).
-    CardSpec cardSpec(int row) const { return shownSpec(describeCard(row)); }
+    CardSpec cardSpec(int row) const { return shownCard(describeCard(row)); }
     // The rows' looks changed (select mode, the theme): repaint all.
     void refreshAll();
     // The row of a record id, -1 when none shows it.
