@@ -6,9 +6,9 @@
 // pressed).
 
 #include "screens/admin_two_sv_screen.h"
-#include "screens/debug_screen.h"
+#include "screens/command_history_screen.h"
 #include "screens/dpp_bindings_screen.h"
-#include "screens/dpp_record_form.h"
+#include "screens/dpp_record_dialog.h"
 #include "screens/licenses_screen.h"
 #include "screens/tag_categories_screen.h"
 #include "screens/tag_templates_screen.h"

@@ -5,8 +5,8 @@
 // reloads the list after a save.
 
 #include "screens/dpp_records_screen.h"
+#include "screens/dpp_templates_screen.h"
 #include "screens/parties_screen.h"
-#include "screens/passport_templates_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,9 +4,8 @@
 // checks in order, the bodies on the wire, staying open while saving), and
 // the decisions on requests with the reloads that follow them.
 
-#include "screens/licence_dialogs.h"
+#include "screens/license_dialogs.h"
 #include "screens/licenses_screen.h"
-#include "widgets/server_text.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -14,6 +13,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
+#include "widgets/server_text.h"
 #include "widgets/tab_view.h"
 
 #include <QAbstractItemModelTester>

@@ -1,8 +1,8 @@
 #include "screens/login_screen.h"
 
-#include "screens/account_widgets.h"
 #include "state/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/account_widgets.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/vision_widgets.h"

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "models/models.h"
 #include "platform/qr_painter.h"
-#include "screens/account_widgets.h"
+#include "widgets/account_widgets.h"
 #include "widgets/screen_kit.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "screens/passport_template_form.h"
+#include "screens/dpp_template_dialog.h"
 
 #include "core/readers.h"
 #include "theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "screens/debug_screen.h"
+#include "screens/command_history_screen.h"
 
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"

@@ -4,7 +4,7 @@
 // under the row), paging by 50, the no-organisation ruling, and pages that
 // arrive after another reader was chosen.
 
-#include "screens/debug_screen.h"
+#include "screens/command_history_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -430,4 +430,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(DebugScreenTest)
-#include "tst_debug_screen.moc"
+#include "tst_command_history_screen.moc"

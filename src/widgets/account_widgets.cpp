@@ -1,4 +1,4 @@
-#include "screens/account_widgets.h"
+#include "widgets/account_widgets.h"
 
 #include "widgets/icons.h"
 
