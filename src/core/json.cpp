@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+template class nlohmann::basic_json<ruvo::json_detail::OrderedObject>;
+
 namespace ruvo {
 
 void JsonNesting::feed(std::string_view piece)

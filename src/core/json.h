@@ -14,6 +14,13 @@
 namespace ruvo {
 
 using Json = nlohmann::basic_json<json_detail::OrderedObject>;
+} // namespace ruvo
+
+// The JSON type's members are compiled once, in json.cpp, not in every file
+// that uses them.
+extern template class nlohmann::basic_json<ruvo::json_detail::OrderedObject>;
+
+namespace ruvo {
 
 // Strict parse: anything that is not one JSON text (white space alone
 // included) throws FormatError. The input must already be UTF-8.
