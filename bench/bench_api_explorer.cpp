@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QLineEdit>
 #include <algorithm>
 #include <cstdio>
 #include <vector>

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 Q_DECLARE_METATYPE(std::optional<ruvo::Json>)

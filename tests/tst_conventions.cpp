@@ -4,11 +4,13 @@
 
 #include "support/fake_server.h"
 #include "support/test_util.h"
+#include "widgets/form_controls.h"
 #include "widgets/screen_kit.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QTimer>
 #include <stdexcept>
 
 using namespace ruvo;

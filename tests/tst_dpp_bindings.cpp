@@ -9,6 +9,8 @@
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
+#include "widgets/form_controls.h"
+#include "widgets/list_controls.h"
 #include "widgets/live_rows.h"
 
 #include <QLineEdit>

@@ -11,6 +11,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "widgets/form_dialog.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>

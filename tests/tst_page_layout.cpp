@@ -12,6 +12,7 @@
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/form_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,11 +3,11 @@
 // creates, updates and deletes, seed data the program's models can read,
 // the generated organisation of thousands of tags, and the map tiles.
 
-#include "support/transport_access.h"
 #include "api/api_client.h"
 #include "models/models.h"
 #include "sample_server.h"
 #include "support/test_util.h"
+#include "support/transport_access.h"
 #include "totp.h"
 
 #include <QImage>
@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QTest>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <memory>

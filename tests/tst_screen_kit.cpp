@@ -6,14 +6,17 @@
 // dialogs that close only by their buttons, confirmation keys, and the
 // card page.
 
+#include "core/readers.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
-#include "core/readers.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/card_page.h"
 #include "widgets/detail_screen.h"
+#include "widgets/form_controls.h"
+#include "widgets/form_dialog.h"
+#include "widgets/form_fields.h"
 #include "widgets/list_screen.h"
 #include "widgets/list_section.h"
 #include "widgets/tool_page.h"

@@ -10,6 +10,7 @@
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/form_dialog.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

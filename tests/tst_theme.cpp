@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
 
 using namespace ruvo;
 

@@ -23,6 +23,7 @@
 #include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QSet>
 #include <memory>
 
 using namespace ruvo;

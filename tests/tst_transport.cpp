@@ -1,16 +1,17 @@
 // The REST transport on the wire: URLs, headers, bodies, reply decoding and
 // the failure kinds, through real HTTP against the fake server.
 
-#include "support/transport_access.h"
 #include "api/api_client.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"
+#include "support/transport_access.h"
 
 #include "widgets/error_texts.h"
 
 #include <QTcpServer>
 #include <QThread>
 #include <QTest>
+#include <QElapsedTimer>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 

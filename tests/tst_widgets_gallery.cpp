@@ -6,6 +6,10 @@
 #include "theme/app_style.h"
 #include "theme/focus_ring.h"
 #include "widgets/filter_chip.h"
+#include "widgets/form_controls.h"
+#include "widgets/form_dialog.h"
+#include "widgets/form_fields.h"
+#include "widgets/list_controls.h"
 #include "widgets/screen_kit.h"
 
 #include <QAccessible>

@@ -2,6 +2,7 @@
 
 #include "theme/focus_ring.h"
 #include "widgets/page_title_row.h"
+#include "widgets/vision_widgets.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -43,24 +43,6 @@ ui::RowSpec runRow(const Json &run)
     return ui::RowSpec{.cells = {when, detail}, .actions = {}};
 }
 
-// The settings, then the purge log: one load. A failing log reads as
-// empty, without a word.
-QCoro::Task<AdminDemoScreen::Loaded> settingsAndLog(ApiClient api)
-{
-    auto settings = api.demoSettings();
-    Json stored = co_await std::move(settings);
-    AdminDemoScreen::Loaded loaded;
-    if (stored.is_object())
-        loaded.settings = std::move(stored);
-    try {
-        auto log = api.demoPurgeLog();
-        QList<Json> runs = co_await std::move(log);
-        loaded.log = std::move(runs);
-    } catch (...) {
-    }
-    co_return loaded;
-}
-
 } // namespace
 
 QString AdminDemoScreen::purgeDetail(const Json &run)
@@ -210,11 +192,15 @@ bool AdminDemoScreen::saving() const { return _settingsForm->saving(); }
 void AdminDemoScreen::_load()
 {
     // What was typed gives way to the server's values.
-    _purges->start([](ApiClient api) { return settingsAndLog(api); },
-                   [this](Loaded &loaded) {
-                       _settings = loaded.settings;
-                       _settingsForm->fill(loaded.settings);
-                   });
+    _purges->start(
+        [](ApiClient api) {
+            return ui::settingsThenList(
+                api, [](ApiClient a) { return a.demoSettings(); }, [](ApiClient a) { return a.demoPurgeLog(); });
+        },
+        [this](Loaded &loaded) {
+            _settings = loaded.settings;
+            _settingsForm->fill(loaded.settings);
+        });
 }
 
 void AdminDemoScreen::_refresh()

@@ -14,6 +14,7 @@
 // buttons are disabled while either runs, "Save" only while a save runs.
 
 #include "widgets/list_section.h"
+#include "widgets/settings_section.h"
 
 #include <QList>
 #include <functional>
@@ -32,13 +33,8 @@ class VisionCard;
 class AdminDemoScreen : public ui::Screen {
     Q_OBJECT
 public:
-    // What one load gives: the settings, then the purge runs (none on
-    // failure).
-    struct Loaded {
-        Json settings = Json::object();
-        QList<Json> log;
-        friend const QList<Json> &recordsOf(const Loaded &loaded) { return loaded.log; }
-    };
+    // What one load gives: the settings, then the list (none on failure).
+    using Loaded = ui::SettingsAndList;
 
     explicit AdminDemoScreen(QWidget *parent = nullptr);
 

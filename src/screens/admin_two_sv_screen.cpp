@@ -36,23 +36,6 @@ ui::RowSpec userRow(const Json &user)
                                                  .enabled = enrolled}}};
 }
 
-// The settings, then the users: one load. A failed user list is no users.
-QCoro::Task<AdminTwoSvScreen::Loaded> settingsAndUsers(ApiClient api)
-{
-    auto settings = api.twoSvSettings();
-    Json stored = co_await std::move(settings);
-    AdminTwoSvScreen::Loaded loaded;
-    if (stored.is_object())
-        loaded.settings = std::move(stored);
-    try {
-        auto users = api.twoSvUsers();
-        QList<Json> held = co_await std::move(users);
-        loaded.users = std::move(held);
-    } catch (...) {
-    }
-    co_return loaded;
-}
-
 } // namespace
 
 const QList<AdminTwoSvScreen::Enforcement> &AdminTwoSvScreen::_enforcementOptions()
@@ -133,8 +116,12 @@ bool AdminTwoSvScreen::saving() const { return _policy->saving(); }
 
 void AdminTwoSvScreen::_load()
 {
-    _users->start([](ApiClient api) { return settingsAndUsers(api); },
-                  [this](Loaded &loaded) { _policy->fill(loaded.settings); });
+    _users->start(
+        [](ApiClient api) {
+            return ui::settingsThenList(
+                api, [](ApiClient a) { return a.twoSvSettings(); }, [](ApiClient a) { return a.twoSvUsers(); });
+        },
+        [this](Loaded &loaded) { _policy->fill(loaded.settings); });
 }
 
 } // namespace ruvo

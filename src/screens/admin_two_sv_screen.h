@@ -12,6 +12,7 @@
 // as shown.
 
 #include "widgets/list_section.h"
+#include "widgets/settings_section.h"
 
 #include <QList>
 
@@ -31,12 +32,8 @@ public:
     };
     static const QList<Enforcement> &_enforcementOptions();
 
-    // What one load gives: the settings, then the users (none on failure).
-    struct Loaded {
-        Json settings = Json::object();
-        QList<Json> users;
-        friend const QList<Json> &recordsOf(const Loaded &loaded) { return loaded.users; }
-    };
+    // What one load gives: the settings, then the list (none on failure).
+    using Loaded = ui::SettingsAndList;
 
     explicit AdminTwoSvScreen(QWidget *parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include "widgets/card_page.h"
 #include "widgets/error_texts.h"
 #include "widgets/layout_util.h"
+#include "widgets/list_controls.h"
 #include "widgets/pull_refresh.h"
 #include "widgets/tile_grid.h"
 #include "widgets/vision_widgets.h"

@@ -2,7 +2,9 @@
 
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
+#include "widgets/form_controls.h"
 #include "widgets/icons.h"
+#include "widgets/list_controls.h"
 #include "widgets/live_rows.h"
 #include "widgets/server_text.h"
 
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <QComboBox>
 
 namespace ruvo {
 

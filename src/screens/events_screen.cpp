@@ -1,6 +1,7 @@
 #include "screens/events_screen.h"
 
 #include "theme/app_theme.h"
+#include "widgets/form_controls.h"
 #include "widgets/list_controls.h"
 
 #include <QHBoxLayout>

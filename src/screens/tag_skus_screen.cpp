@@ -1,6 +1,8 @@
 #include "screens/tag_skus_screen.h"
 
 #include "theme/app_theme.h"
+#include "widgets/form_dialog.h"
+#include "widgets/form_fields.h"
 #include "widgets/looks.h"
 
 namespace ruvo {

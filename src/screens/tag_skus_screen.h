@@ -11,6 +11,10 @@
 
 namespace ruvo {
 
+namespace ui {
+class FormDialog;
+}
+
 class TagSkusScreen : public ui::ListScreen<TagSku> {
     Q_OBJECT
 public:

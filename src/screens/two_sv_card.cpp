@@ -4,6 +4,7 @@
 #include "models/models.h"
 #include "platform/qr_painter.h"
 #include "widgets/account_widgets.h"
+#include "widgets/form_controls.h"
 #include "widgets/screen_kit.h"
 
 #include <QClipboard>

@@ -7,6 +7,7 @@
 // right click; the Delete key runs the "delete" action). Each view gives it
 // the hooks that know its geometry and emits its own signals from them.
 
+#include "widgets/row_state.h"
 #include "widgets/tooltip_guard.h"
 
 #include <QAbstractItemView>
@@ -145,11 +146,26 @@ template <class View> class ItemInputView : public View, public AccessibleItems 
 public:
     QAbstractItemView *itemView() override { return this; }
     ItemInput &itemInput() override { return _input; }
+    // The ticks the items show (not owned); assistive technology hears of
+    // every item whose tick changed.
+    void setSelection(Selection *selection)
+    {
+        _selection = selection;
+        if (!selection)
+            return;
+        selection->watch(this, [this](const QStringList &ids) {
+            for (const QString &id : ids)
+                if (const int row = rowOfId(id); row >= 0)
+                    itemStateChanged(this, row, true, false);
+        });
+    }
 
 protected:
     explicit ItemInputView(QWidget *parent) : View(parent), _input(this, {}) { installItemAccessibility(this); }
     // The view's hooks, once it can answer them (from its constructor).
     void setInputHooks(ItemInput::Hooks hooks) { _input.setHooks(std::move(hooks)); }
+    // The row of the item with this record id (-1: none).
+    virtual int rowOfId(const QString &id) const = 0;
 
     void mouseMoveEvent(QMouseEvent *event) override
     {
@@ -206,6 +222,7 @@ protected:
     }
 
     ItemInput _input;
+    Selection *_selection = nullptr;
 };
 
 } // namespace ruvo::ui

@@ -101,17 +101,7 @@ void RecordGrid::setSelectMode(bool on)
     itemsChanged(this);
 }
 
-void RecordGrid::setSelection(Selection *selection)
-{
-    _selection = selection;
-    if (!selection)
-        return;
-    selection->watch(this, [this](const QStringList &ids) {
-        for (const QString &id : ids)
-            if (const int row = _model->rowOf(id); row >= 0)
-                itemStateChanged(this, row, true, false);
-    });
-}
+int RecordGrid::rowOfId(const QString &id) const { return _model->rowOf(id); }
 
 ItemFacts RecordGrid::itemFacts(int row) const
 {

@@ -38,8 +38,7 @@ public:
     explicit RecordGrid(RecordModelBase *model, QWidget *parent = nullptr);
 
     RecordModelBase *recordModel() const { return _model; }
-    // The ticks the cards show (not owned).
-    void setSelection(Selection *selection);
+    using ItemInputView::setSelection;
     // In select mode every card shows its check box in place of its icon
     // tile, hides its actions, and a tap toggles it.
     void setSelectMode(bool on);
@@ -75,6 +74,7 @@ public:
 
     // A card as assistive technology reads it: its texts, its tick.
     ItemFacts itemFacts(int row) const override;
+    int rowOfId(const QString &id) const override;
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -110,7 +110,6 @@ private:
     void paintCard(QPainter &p, int row, const QRect &rect) const;
 
     RecordModelBase *_model;
-    Selection *_selection = nullptr;
     bool _selectMode = false;
     BackgroundFade *_fade;
     QPointer<BusyRows> _busy;

@@ -22,83 +22,6 @@
 
 namespace ruvo::ui {
 
-// ---- cells and actions ----
-
-Cell Cell::textCell(QString text, QString secondary, int weight)
-{
-    Cell c;
-    c.text = std::move(text);
-    c.secondary = std::move(secondary);
-    c.weight = weight;
-    return c;
-}
-
-Cell Cell::badge(QString label, QColor color, int weight)
-{
-    Cell c;
-    c.kind = Kind::badge;
-    c.text = std::move(label);
-    c.badgeColor = color;
-    c.weight = weight;
-    return c;
-}
-
-Cell Cell::spacer(int width)
-{
-    Cell c;
-    c.kind = Kind::empty;
-    c.weight = 0;
-    c.fixed = width;
-    return c;
-}
-
-RowAction editAction()
-{
-    return {QStringLiteral("edit"), QStringLiteral("edit"), QStringLiteral("Edit")};
-}
-
-RowAction deleteAction()
-{
-    return {QStringLiteral("delete"), QStringLiteral("delete"), QStringLiteral("Delete"),
-            QColor::fromRgba(brand::red)};
-}
-
-// ---- busy rows ----
-
-BusyRows::BusyRows(Rule rule, QObject *parent) : QObject(parent), _rule(rule) {}
-
-quint64 BusyRows::hold(const QString &id, const QString &action)
-{
-    if (_rule == Rule::one)
-        _held.clear();
-    _held.insert(id, {action, ++_holds});
-    Q_EMIT changed();
-    return _holds;
-}
-
-void BusyRows::release(const QString &id, quint64 hold)
-{
-    const auto it = _held.constFind(id);
-    if (it == _held.constEnd() || (hold != 0 && it->number != hold))
-        return;
-    _held.erase(it);
-    Q_EMIT changed();
-}
-
-void BusyRows::clear()
-{
-    if (_held.isEmpty())
-        return;
-    _held.clear();
-    Q_EMIT changed();
-}
-
-bool BusyRows::spins(const QString &id, const QString &action) const
-{
-    const auto it = _held.constFind(id);
-    return it != _held.constEnd() && (it->action.isEmpty() || it->action == action);
-}
-
 void paintSpinner(QPainter &p, const QRectF &rect, qreal lineWidth, const QColor &color, qreal phase)
 {
     p.save();
@@ -158,58 +81,6 @@ void BusySpin::tick()
     }
 }
 
-// ---- selection ----
-
-void Selection::toggle(const QString &id)
-{
-    if (_set.remove(id))
-        _ids.removeOne(id);
-    else {
-        _set.insert(id);
-        _ids.append(id);
-    }
-    notify({id});
-}
-
-void Selection::clear()
-{
-    const QStringList were = std::exchange(_ids, {});
-    _set.clear();
-    notify(were);
-}
-
-void Selection::prune(const QSet<QString> &listed)
-{
-    QStringList kept;
-    QStringList gone;
-    for (const QString &id : std::as_const(_ids))
-        if (listed.contains(id)) {
-            kept.append(id);
-        } else {
-            _set.remove(id);
-            gone.append(id);
-        }
-    _ids = kept;
-    notify(gone);
-}
-
-void Selection::watch(QObject *owner, std::function<void(const QStringList &)> changed)
-{
-    _watchers.push_back({owner, std::move(changed)});
-}
-
-void Selection::notify(const QStringList &ids)
-{
-    if (ids.isEmpty())
-        return;
-    std::erase_if(_watchers, [](const Watcher &w) { return !w.owner; });
-    // A copy: a watcher may watch anew.
-    const std::vector<Watcher> watchers = _watchers;
-    for (const Watcher &w : watchers)
-        if (w.owner)
-            w.changed(ids);
-}
-
 // ---- model ----
 
 void RecordModelBase::refreshAll()
@@ -219,32 +90,6 @@ void RecordModelBase::refreshAll()
 }
 
 CardSpec RecordModelBase::describeCard(int) const { return {}; }
-
-RowSpec shownRow(RowSpec row)
-{
-    // Every text is one line cut with an ellipsis, or a few wrapped ones.
-    for (Cell &c : row.cells) {
-        c.text = shownText(c.text, kLineChars * std::max(1, c.maxLines));
-        c.secondary = shownLine(c.secondary);
-        c.third = shownLine(c.third);
-        c.trailing = shownLine(c.trailing);
-    }
-    for (RowAction &a : row.actions)
-        a.label = shownLine(a.label);
-    return row;
-}
-
-CardSpec shownCard(CardSpec card)
-{
-    card.title = shownLine(card.title);
-    card.subtitle = shownLine(card.subtitle);
-    card.badge = shownLine(card.badge);
-    for (CardLine &l : card.lines)
-        l.text = shownLine(l.text);
-    for (RowAction &a : card.actions)
-        a.label = shownLine(a.label);
-    return card;
-}
 
 int RecordModelBase::rowOf(const QString &id) const
 {
@@ -1335,17 +1180,7 @@ void RecordList::setSelectMode(bool on)
     itemsChanged(this);
 }
 
-void RecordList::setSelection(Selection *selection)
-{
-    _selection = selection;
-    if (!selection)
-        return;
-    selection->watch(this, [this](const QStringList &ids) {
-        for (const QString &id : ids)
-            if (const int row = _model->rowOf(id); row >= 0)
-                itemStateChanged(this, row, true, false);
-    });
-}
+int RecordList::rowOfId(const QString &id) const { return _model->rowOf(id); }
 
 ItemFacts RecordList::itemFacts(int row) const
 {

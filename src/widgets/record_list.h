@@ -16,6 +16,8 @@
 
 #include "widgets/icons.h"
 #include "widgets/item_input.h"
+#include "widgets/row_spec.h"
+#include "widgets/row_state.h"
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -38,187 +40,11 @@
 
 namespace ruvo::ui {
 
-// One cell of a row.
-struct Cell {
-    enum class Kind { text, badge, empty };
-    Kind kind = Kind::text;
-    QString text;
-    QString secondary;            // a second, muted line under the text
-    std::optional<QFont> font;    // default 14 px medium
-    Tint tint = Role::textStrong; // the text's colour
-    QString icon;                 // a leading icon
-    Tint iconTint = Role::textSecondary;
-    int iconSize = 18;
-    std::optional<QColor> badgeColor; // Kind::badge: the pill's colour
-    int weight = 1;                   // share of the free width
-    int fixed = 0;                    // > 0: a fixed width instead of a share
-    std::optional<QFont> secondaryFont = std::nullopt; // default 12 px
-    QString third;                    // a third muted line (12 px) under the second
-    // > 0: the icon sits on a square tile of this side in the IconBox look
-    // (the palette's fill, corners of 0.32 × side).
-    int tile = 0;
-    Qt::Alignment align = Qt::AlignLeft; // the text's place across the cell
-    // > 1: a text without a secondary line wraps onto at most this many
-    // lines, the last one cut with an ellipsis.
-    int maxLines = 1;
-    std::optional<QColor> dot = std::nullopt; // a filled circle 8 across, 8 before the text
-    // Colour squares 18 across (corners 5, a 1 px border), 6 apart, each
-    // slot kept empty when its colour is none; give the cell a fixed width
-    // of swatchesWidth(n).
-    std::vector<std::optional<QColor>> swatches = {};
-
-    static constexpr int kSwatchSide = 18;
-    static constexpr int kSwatchGap = 6;
-    static constexpr int swatchesWidth(int n) { return n > 0 ? n * kSwatchSide + (n - 1) * kSwatchGap : 0; }
-    // A short text right after the main one on its line, in textMuted (a
-    // token's prefix after its name); the main text gives way to it.
-    QString trailing = {};
-    std::optional<QFont> trailingFont = std::nullopt; // default 12 px
-    // Set: the trailing text is a StatusBadge pill of this colour instead
-    // (a status right after a title).
-    std::optional<QColor> trailingBadge = std::nullopt;
-
-    static Cell textCell(QString text, QString secondary = {}, int weight = 1);
-    static Cell badge(QString label, QColor color, int weight = 1);
-    static Cell spacer(int width);
-};
-
-// An icon action at the end of a row (28 × 28, its tooltip on hover), or
-// with a label an outlined text button: the label in the colour, the
-// outline at 40 % of it ("Revoke", "Delete" in red).
-struct RowAction {
-    QString id;
-    QString icon;
-    QString tooltip;
-    std::optional<QColor> color = std::nullopt; // default textSecondary
-    QString label = {};
-    // false: shown muted, it cannot be pressed (a "Reset" with nothing to
-    // reset).
-    bool enabled = true;
-    // A label action filled with its colour, the label in white ("Approve").
-    bool filled = false;
-};
-RowAction editAction();
-RowAction deleteAction();
-
-// What one row shows.
-struct RowSpec {
-    std::vector<Cell> cells;
-    std::vector<RowAction> actions; // hidden in select mode
-    bool chevron = false;           // a chevron after the actions
-    // A leading icon (kLeadIcon, textSecondary, kLeadGap before the cells)
-    // outside select mode; in select mode the check box takes its place.
-    // For lists without column captions (a ListHeader does not allow for it).
-    QString lead = {};
-};
-
-// One icon-and-text line at the foot of a card.
-struct CardLine {
-    QString icon;
-    QString text;
-};
-
-// What one card of a RecordGrid shows: a header row of a gradient icon tile
-// (a check box in select mode), the title with a second line under it and a
-// badge at the end; at the foot, icon-and-text lines, the last one ending
-// with the card's icon actions (32 × 32, hidden in select mode).
-struct CardSpec {
-    QString icon;
-    QString title;
-    QString subtitle;
-    Tint subtitleTint = Role::textSecondary;
-    QString badge; // empty: none
-    std::optional<Tint> badgeTint = std::nullopt; // default textMuted
-    std::vector<CardLine> lines;
-    std::vector<RowAction> actions;
-};
-
-// A column of a ListHeader.
-struct Column {
-    QString caption;
-    int weight = 1;
-    int fixed = 0;
-    int sortKey = -1; // >= 0: a click asks to sort by it
-};
-
-// The rows whose request runs, by record id: while a row is held its
-// actions show a small spinner (the one action named, or all) and do
-// nothing; the other rows stay usable. The usual rule is one busy row per
-// list (holding another moves the spinner); Rule::many keeps a set, for
-// screens that run a request on several rows at once.
-class BusyRows : public QObject {
-    Q_OBJECT
-public:
-    enum class Rule { one, many };
-    explicit BusyRows(Rule rule = Rule::one, QObject *parent = nullptr);
-
-    // Marks the row busy; `action` is the id of the action that spins
-    // (empty: every action of the row). Gives this hold's number.
-    quint64 hold(const QString &id, const QString &action = {});
-    // Ends the row's busy state (under Rule::one only when it is the row
-    // held: a row that took the spinner over keeps it until its own end).
-    // Given the number of a hold, only that hold ends: a request that
-    // ends after the row was cleared and held again by another leaves the
-    // newer hold alone.
-    void release(const QString &id, quint64 hold = 0);
-    void clear();
-    bool contains(const QString &id) const { return _held.contains(id); }
-    // Whether this action of the row shows the spinner.
-    bool spins(const QString &id, const QString &action) const;
-    bool isEmpty() const { return _held.isEmpty(); }
-    QStringList ids() const { return _held.keys(); }
-    Rule rule() const { return _rule; }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    struct Held {
-        QString action; // the spinning action (empty: all)
-        quint64 number = 0;
-    };
-    Rule _rule;
-    QHash<QString, Held> _held; // by row id
-    quint64 _holds = 0;
-};
-
 // The arc of the app's spinner at a phase of its turn (0 to 1), so views
 // that paint their items draw the same spinner as ui::Spinner.
 void paintSpinner(QPainter &p, const QRectF &rect, qreal lineWidth, const QColor &color, qreal phase);
 // The phase of every painted spinner now (one turn in 1.4 s).
 qreal spinnerPhase();
-
-// The selection of a list: record ids in the order they were picked.
-class Selection {
-public:
-    bool contains(const QString &id) const { return _set.contains(id); }
-    void toggle(const QString &id);
-    void clear();
-    // Keeps only the ids still listed.
-    void prune(const QSet<QString> &listed);
-    const QStringList &ids() const { return _ids; }
-    qsizetype size() const { return _ids.size(); }
-    bool isEmpty() const { return _ids.isEmpty(); }
-    // Runs `changed` with the ids whose tick changed, after every change,
-    // while `owner` exists (a view that tells assistive technology).
-    void watch(QObject *owner, std::function<void(const QStringList &ids)> changed);
-
-private:
-    void notify(const QStringList &ids);
-    struct Watcher {
-        QPointer<QObject> owner;
-        std::function<void(const QStringList &)> changed;
-    };
-    QStringList _ids;
-    QSet<QString> _set;
-    std::vector<Watcher> _watchers;
-};
-
-// The texts of a description as they are shown: each one through
-// ui::shownText (server_text.h), so no row or card lays out more than the
-// start of a megabyte of server text.
-RowSpec shownRow(RowSpec row);
-CardSpec shownCard(CardSpec card);
 
 // The model under a RecordList: a row description and an id per row.
 class RecordModelBase : public QAbstractListModel {
@@ -602,8 +428,7 @@ public:
     explicit RecordList(RecordModelBase *model, QWidget *parent = nullptr);
 
     RecordModelBase *recordModel() const { return _model; }
-    // The ticks the rows show (not owned).
-    void setSelection(Selection *selection);
+    using ItemInputView::setSelection;
     void setSelectMode(bool on);
     bool selectMode() const { return _selectMode; }
     void setRowHeight(int height);
@@ -687,6 +512,7 @@ public:
     // A row as assistive technology reads it, and "Load more" after the
     // last.
     ItemFacts itemFacts(int row) const override;
+    int rowOfId(const QString &id) const override;
     QWidget *itemsFooter() const override;
 
     // Where rows lie is arithmetic (rows are as high as each other, an open
@@ -741,7 +567,6 @@ private:
     void closeAll();
 
     RecordModelBase *_model;
-    Selection *_selection = nullptr;
     bool _selectMode = false;
     int _rowHeight = 64;
     int _growPad = -1; // >= 0: rows grow to their lines

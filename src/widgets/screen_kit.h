@@ -1,6 +1,13 @@
 #pragma once
 // The screen kit: how every screen loads, acts and opens its dialogs.
 //
+// A screen includes the parts it uses: this header (loads, actions,
+// dialogs, the screen base); row_spec.h for what rows and cards show,
+// record_list.h / record_grid.h for the views; form_controls.h for the
+// controls, form_fields.h for a form's fields, form_dialog.h for the form
+// dialog; list_section.h, list_screen.h, tool_page.h, settings_section.h
+// for whole sections and pages.
+//
 // Why it looks like this. With GCC 12 and QCoro, a temporary that lives in
 // a co_await expression (a braced list, a client built in place, a
 // temporary argument of the awaited call) can be freed while the awaited
@@ -49,13 +56,11 @@
 // kit's own API.
 
 #include "api/api_client.h"
-#include "widgets/kit_await.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_base.h"
 #include "widgets/error_texts.h"
-#include "widgets/form_dialog.h"
-#include "widgets/list_controls.h"
-#include "widgets/record_list.h"
+#include "widgets/kit_await.h"
+#include "widgets/row_state.h"
 #include "widgets/screen_helpers.h"
 #include "widgets/snack.h"
 #include "widgets/vision_widgets.h"

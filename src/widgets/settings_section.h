@@ -27,9 +27,11 @@
 // under them) or in one row (the Save button at its end). Switches and the
 // fields that follow a switch take no input while a save runs.
 
+#include "api/api_client.h"
 #include "core/json.h"
-#include "widgets/form_dialog.h"
+#include "widgets/form_fields.h"
 
+#include <QList>
 #include <QWidget>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -45,6 +47,38 @@ namespace ruvo::ui {
 class Button;
 class Switch;
 class VisionCard;
+
+// A settings card's values and the list shown under them, read as one
+// load: the settings, then the list. The list is secondary: when its
+// request fails it is empty, without a word.
+struct SettingsAndList {
+    Json settings = Json::object();
+    QList<Json> list;
+    friend const QList<Json> &recordsOf(const SettingsAndList &loaded) { return loaded.list; }
+};
+// The operations take the client and give a task, by value like every
+// sequential load (screen_kit.h):
+//
+//   _users->start([](ApiClient api) {
+//       return ui::settingsThenList(api, [](ApiClient a) { return a.twoSvSettings(); },
+//                                   [](ApiClient a) { return a.twoSvUsers(); });
+//   });
+template <typename SettingsOp, typename ListOp>
+QCoro::Task<SettingsAndList> settingsThenList(ApiClient api, SettingsOp settingsOp, ListOp listOp)
+{
+    auto settings = settingsOp(api);
+    Json stored = co_await std::move(settings);
+    SettingsAndList loaded;
+    if (stored.is_object())
+        loaded.settings = std::move(stored);
+    try {
+        auto list = listOp(api);
+        QList<Json> held = co_await std::move(list);
+        loaded.list = std::move(held);
+    } catch (...) {
+    }
+    co_return loaded;
+}
 
 class SettingsSection : public QWidget {
     Q_OBJECT
