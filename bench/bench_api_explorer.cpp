@@ -10,15 +10,15 @@
 #include "served_elsewhere.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
+#include "ui_gap.h"
 #include "widgets/text_view.h"
 #include "widgets/vision_widgets.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QTest>
-#include <QTimer>
 #include <QLineEdit>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -77,15 +77,7 @@ int main(int argc, char **argv)
     path->setText(QStringLiteral("/big"));
     QApplication::processEvents();
 
-    // Every turn of the event loop ticks; the longest gap is the longest stall.
-    QElapsedTimer sinceTick;
-    qint64 longestStallNs = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestStallNs = std::max(longestStallNs, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
+    bench::UiGapWatch stall; // every turn of the event loop
 
     constexpr int kRuns = 7;
     std::vector<double> totals, stalls;
@@ -93,9 +85,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer clock;
         clock.start();
-        sinceTick.start();
-        longestStallNs = 0;
-        ticker.start();
+        stall.start();
         QTest::mouseClick(send, Qt::LeftButton);
         QDeadlineTimer deadline(60'000);
         while (send->isBusy() && !deadline.hasExpired())
@@ -103,14 +93,14 @@ int main(int argc, char **argv)
         QApplication::sendPostedEvents(); // the layout of the new text
         screen->window()->repaint();
         const double total = double(clock.nsecsElapsed()) / 1e6;
-        ticker.stop();
+        const double longest = stall.stop();
         if (send->isBusy() || view->text().isEmpty()) {
             std::fprintf(stderr, "the reply did not arrive\n");
             return 1;
         }
         chars = view->text().size();
         totals.push_back(total);
-        stalls.push_back(double(longestStallNs) / 1e6);
+        stalls.push_back(longest);
     }
     // The request alone, without the page: what the showing adds is the rest.
     std::vector<double> requests;

@@ -16,6 +16,7 @@
 #include "served_elsewhere.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
+#include "ui_gap.h"
 #include "widgets/form_dialog.h"
 #include "widgets/large_text_edit.h"
 #include "widgets/text_view.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -71,32 +71,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Counts the longest gap between two turns of the event loop.
-struct StallWatch {
-    QElapsedTimer sinceTick;
-    qint64 longestNs = 0;
-    QTimer ticker;
-    StallWatch()
-    {
-        ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [this] {
-            longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
-            sinceTick.restart();
-        });
-    }
-    void start()
-    {
-        longestNs = 0;
-        sinceTick.start();
-        ticker.start();
-    }
-    double stop()
-    {
-        ticker.stop();
-        return double(longestNs) / 1e6;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,7 +100,7 @@ int main(int argc, char **argv)
     methods->setCurrentIndex(1); // POST
     Q_EMIT methods->activated(1);
     QApplication::processEvents();
-    StallWatch stall;
+    bench::UiGapWatch stall; // every turn of the event loop
     constexpr int kRuns = 5;
 
     struct Paste {

@@ -58,63 +58,47 @@ const std::string &wide(int members)
     return it->second;
 }
 
-template <typename J> void parseWide(benchmark::State &state, const char *what)
+enum class Shape { wideObject, records };
+
+// The text parsed into a J (freed again), and the size of its top level.
+template <typename J> size_t parsedSize(const std::string &text)
 {
-    const std::string &text = wide(int(state.range(0)));
+    return J::parse(text).size();
+}
+
+// range(0) members in one object, or records of eight members making the
+// same number of bytes, parsed by `parse`.
+void BM_Parse(benchmark::State &state, Shape shape, size_t (*parse)(const std::string &), const char *what)
+{
+    const std::string &wideText = wide(int(state.range(0)));
+    const std::string recordsText = shape == Shape::records ? recordList(wideText.size()) : std::string();
+    const std::string &text = shape == Shape::records ? recordsText : wideText;
     size_t size = 0;
     for (auto _ : state) {
-        const J value = J::parse(text);
-        size = value.size();
+        size = parse(text);
         benchmark::DoNotOptimize(size);
     }
     state.SetBytesProcessed(qint64(state.iterations()) * qint64(text.size()));
-    state.counters["members"] = double(size);
-    state.SetLabel(std::string(what) + ", " + std::to_string(text.size() / 1024) + " KB");
-}
-
-void BM_WideObject_Json(benchmark::State &state)
-{
-    parseWide<ruvo::Json>(state, "the program's Json (ordered, indexed)");
-}
-void BM_WideObject_StdMapJson(benchmark::State &state)
-{
-    parseWide<nlohmann::json>(state, "nlohmann::json (std::map)");
-}
-void BM_WideObject_OrderedJson(benchmark::State &state)
-{
-    parseWide<nlohmann::ordered_json>(state, "nlohmann::ordered_json (searched member by member)");
-}
-
-// The same number of bytes as the wide object, in small objects.
-template <typename J> void parseRecords(benchmark::State &state, const char *what)
-{
-    const std::string text = recordList(wide(int(state.range(0))).size());
-    size_t size = 0;
-    for (auto _ : state) {
-        const J value = J::parse(text);
-        size = value.size();
-        benchmark::DoNotOptimize(size);
-    }
-    state.SetBytesProcessed(qint64(state.iterations()) * qint64(text.size()));
-    state.counters["records"] = double(size);
-    state.SetLabel(std::string(what) + ", records of eight members, " + std::to_string(text.size() / 1024) + " KB");
-}
-
-void BM_RecordList_Json(benchmark::State &state)
-{
-    parseRecords<ruvo::Json>(state, "the program's Json");
-}
-void BM_RecordList_OrderedJson(benchmark::State &state)
-{
-    parseRecords<nlohmann::ordered_json>(state, "nlohmann::ordered_json");
+    state.counters[shape == Shape::records ? "records" : "members"] = double(size);
+    state.SetLabel(std::string(what) + (shape == Shape::records ? ", records of eight members, " : ", ") +
+                   std::to_string(text.size() / 1024) + " KB");
 }
 
 } // namespace
 
-BENCHMARK(BM_WideObject_Json)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WideObject_StdMapJson)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordList_Json)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordList_OrderedJson)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WideObject_OrderedJson)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, WideObject_Json, Shape::wideObject, parsedSize<ruvo::Json>,
+                  "the program's Json (ordered, indexed)")
+    ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, WideObject_StdMapJson, Shape::wideObject, parsedSize<nlohmann::json>,
+                  "nlohmann::json (std::map)")
+    ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, RecordList_Json, Shape::records, parsedSize<ruvo::Json>, "the program's Json")
+    ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, RecordList_OrderedJson, Shape::records, parsedSize<nlohmann::ordered_json>,
+                  "nlohmann::ordered_json")
+    ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, WideObject_OrderedJson, Shape::wideObject, parsedSize<nlohmann::ordered_json>,
+                  "nlohmann::ordered_json (searched member by member)")
+    ->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

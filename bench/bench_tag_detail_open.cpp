@@ -9,13 +9,12 @@
 #include "screens/tag_detail_screen.h"
 #include "served_elsewhere.h"
 #include "support/screen_fixture.h"
+#include "ui_gap.h"
 #include "widgets/card_page.h"
 #include "widgets/vision_widgets.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -90,13 +89,8 @@ void routes(FakeServer &server)
 // `done` becomes true, then one more paint.
 template <typename Open, typename Done> qint64 longestGap(Open open, Done done)
 {
-    qint64 longest = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
-    sinceTick.start();
-    ticker.start();
+    bench::UiGapWatch gap(1);
+    gap.start();
     open();
     QDeadlineTimer deadline(30'000);
     while (!done() && !deadline.hasExpired())
@@ -104,8 +98,7 @@ template <typename Open, typename Done> qint64 longestGap(Open open, Done done)
     QDeadlineTimer settle(100); // the paints and layouts that follow
     while (!settle.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 1);
-    longest = std::max(longest, sinceTick.elapsed());
-    ticker.stop();
+    const auto longest = qint64(gap.stop());
     return done() ? longest : -1;
 }
 

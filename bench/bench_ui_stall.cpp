@@ -17,10 +17,10 @@
 #include "served_elsewhere.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"
+#include "ui_gap.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <cstdio>
 
 using namespace ruvo;
@@ -66,22 +66,15 @@ template <typename F> Run measure(F call)
 {
     Run run;
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        run.longestGapMs = std::max(run.longestGapMs, sinceTick.restart());
-    });
+    bench::UiGapWatch gap(1);
     clock.start();
-    sinceTick.start();
-    ticker.start();
+    gap.start();
     try {
         run.tags = test::runSync(call()).size();
     } catch (const std::exception &) {
         run.tags = -1; // the hostile reply fails, as it should
     }
-    run.longestGapMs = std::max(run.longestGapMs, sinceTick.elapsed());
-    ticker.stop();
+    run.longestGapMs = qint64(gap.stop());
     run.totalMs = clock.elapsed();
     return run;
 }
