@@ -419,10 +419,21 @@ void TagDetailScreen::_refresh()
     const ui::Loader<Tag> &tag = record();
     // A tag on screen stays while it is fetched again; a failure replaces
     // the page.
-    _stack->set({.loading = tag.loading() && !tag.hasValue(), .error = tag.error(), .onRetry = [this] { _load(); }});
-    if (!tag.hasValue())
+    const ui::StateView::State state{
+        .loading = tag.loading() && !tag.hasValue(), .error = tag.error(), .onRetry = [this] { _load(); }};
+    if (!tag.hasValue()) {
+        _stack->set(state);
         return;
-    const Tag &t = *tag.value();
+    }
+    // The page is filled before the stack shows it: a widget shown inside
+    // a visible page makes Qt lay out every layout around it at once, so
+    // the first tag's page would be laid out once more for its asset rows.
+    _fill(*tag.value());
+    _stack->set(state);
+}
+
+void TagDetailScreen::_fill(const Tag &t)
+{
     _name->setText(t.name);
     _name->setToolTip(t.name); // any text: shown through plainToolTip
     _epc->setText(t.epcid);

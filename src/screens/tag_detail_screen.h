@@ -92,6 +92,8 @@ private:
     QWidget *_alertRow(const TagAlert &alert);
     QWidget *_assetCard();
     QWidget *_eventsCard();
+    // The page's texts and rows for the tag (the redraw, before showing it).
+    void _fill(const Tag &tag);
     void _refreshAssets(const Tag &tag);
     void _refreshReadings();
     void _refreshAlerts();
