@@ -10,6 +10,9 @@
 //   server) asked for as readings: the operation decodes, fails to read
 //   and frees the tree on a worker; for comparison the tree decoded on a
 //   worker but read and freed on the UI thread.
+// Aim: no gap over 8 ms. The records a call returns are freed after the
+// watch stops and timed apart: a screen keeps them, and freeing 120,000 of
+// them is a stall of its own, not part of reading the reply.
 // The fake server runs in a child process, so only the client's work shows.
 
 #include "api/api_client.h"
@@ -32,6 +35,9 @@ struct Run {
     qint64 longestGapMs = 0;
     qint64 totalMs = 0;
     qsizetype tags = 0;
+    // The records freed on the UI thread once the call is done (a screen
+    // keeps them; freeing a map's list is a cost of its own).
+    qint64 freeMs = 0;
 };
 
 QCoro::Task<QList<MapTag>> allOnTheUiThread(ApiClient api)
@@ -70,12 +76,19 @@ template <typename F> Run measure(F call)
     clock.start();
     gap.start();
     try {
-        run.tags = test::runSync(call()).size();
+        auto records = test::runSync(call());
+        run.longestGapMs = qint64(gap.stop());
+        run.totalMs = clock.elapsed();
+        run.tags = records.size();
+        QElapsedTimer freeing;
+        freeing.start();
+        records = {};
+        run.freeMs = freeing.elapsed();
     } catch (const std::exception &) {
+        run.longestGapMs = qint64(gap.stop());
+        run.totalMs = clock.elapsed();
         run.tags = -1; // the hostile reply fails, as it should
     }
-    run.longestGapMs = qint64(gap.stop());
-    run.totalMs = clock.elapsed();
     return run;
 }
 
@@ -120,11 +133,14 @@ int main(int argc, char **argv)
     const Run deflatedRun = measure([&] { return api.tagsMap(QStringLiteral("o2")); });
 
     std::printf("map reply of %.1f MB, %lld tags\n", double(body.size()) / 1e6, static_cast<long long>(worker.tags));
-    std::printf("  tagsMap, read on a worker thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
-                static_cast<long long>(worker.longestGapMs), static_cast<long long>(worker.totalMs));
+    std::printf("  tagsMap, read on a worker thread: UI thread blocked at most %lld ms, aim 8 ms (whole call %lld ms; "
+                "the list freed afterwards on the UI thread: %lld ms)\n",
+                static_cast<long long>(worker.longestGapMs), static_cast<long long>(worker.totalMs),
+                static_cast<long long>(worker.freeMs));
     std::printf("  the same, read on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(uiThread.longestGapMs), static_cast<long long>(uiThread.totalMs));
-    std::printf("  the same deflated to %.1f MB, inflated by the reader: UI thread blocked at most %lld ms (whole call %lld ms)\n",
+    std::printf("  the same deflated to %.1f MB, inflated by the reader: UI thread blocked at most %lld ms, aim 8 ms "
+                "(whole call %lld ms)\n",
                 double(deflatedMap.size()) / 1e6, static_cast<long long>(deflatedRun.longestGapMs),
                 static_cast<long long>(deflatedRun.totalMs));
 
@@ -134,7 +150,8 @@ int main(int argc, char **argv)
     const Run bombUi = measure(bombInline);
     std::printf("deflated reply of %.0f KB inflating to %.0f MB, read as readings (it fails)\n",
                 double(deflated.size()) / 1e3, double(inflated) / 1e6);
-    std::printf("  tagReadings, read and freed on a worker thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
+    std::printf("  tagReadings, read and freed on a worker thread: UI thread blocked at most %lld ms, aim 8 ms "
+                "(whole call %lld ms)\n",
                 static_cast<long long>(bomb.longestGapMs), static_cast<long long>(bomb.totalMs));
     std::printf("  the same, read and freed on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(bombUi.longestGapMs), static_cast<long long>(bombUi.totalMs));
