@@ -12,6 +12,12 @@
 
 namespace ruvo::http::detail {
 
+namespace {
+
+constexpr size_t kBytesPerTurn = 1024 * 1024;
+
+} // namespace
+
 // The one curl multi handle of the process, on the UI thread. It hands
 // curl's socket and timer wishes to the Qt event loop and tells each
 // exchange when its transfer is done.
@@ -379,6 +385,22 @@ bool Exchange::piping() const
 
 size_t Exchange::write(const char *data, size_t n)
 {
+    // While the socket stays readable curl reads on, up to a hundred
+    // buffers in one socket event: past a megabyte the transfer pauses and
+    // goes on in the event loop's next turn, so a fast large reply never
+    // holds the UI thread for the whole of it.
+    if (_sinceTurn >= kBytesPerTurn) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _sinceTurn = 0;
+                if (_end == End::running)
+                    curl_easy_pause(static_cast<CURL *>(_easy), CURLPAUSE_CONT);
+            },
+            Qt::QueuedConnection);
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    _sinceTurn += n;
     if (downloading()) {
         QIODevice *device = _request.download;
         // A file write that is cut short (a disk filling up) reports no

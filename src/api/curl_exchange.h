@@ -119,6 +119,8 @@ private:
     QString _downloadError;
     qint64 _downloaded = 0;
     qint64 _piped = 0;
+    // Body bytes taken since the UI thread last had a turn of its own.
+    size_t _sinceTurn = 0;
     bool _pipeBegun = false; // this exchange hands its body to the pipe
     QList<QPair<QByteArray, QByteArray>> _headers;
     QByteArray _body;
