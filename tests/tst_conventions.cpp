@@ -5,6 +5,7 @@
 #include "support/fake_server.h"
 #include "support/test_util.h"
 #include "widgets/form_controls.h"
+#include "widgets/list_controls.h"
 #include "widgets/screen_kit.h"
 
 #include <QLineEdit>

@@ -6,6 +6,9 @@
 
 #include "core/json.h"
 
+// QCOMPARE weighs its qfloat16 overload for Json, whose conversion is a
+// template: the type must be complete.
+#include <QFloat16>
 #include <QTest>
 #include <algorithm>
 #include <numeric>
