@@ -16,7 +16,7 @@
 
 #include "widgets/icons.h"
 #include "widgets/item_input.h"
-#include "widgets/row_spec.h"
+#include "widgets/row_content.h"
 #include "widgets/row_state.h"
 
 #include <QAbstractListModel>

@@ -2,7 +2,7 @@
 // The screen kit: how every screen loads, acts and opens its dialogs.
 //
 // A screen includes the parts it uses: this header (loads, actions,
-// dialogs, the screen base); row_spec.h for what rows and cards show,
+// dialogs, the screen base); row_content.h for what rows and cards show,
 // record_list.h / record_grid.h for the views; form_controls.h for the
 // controls, form_fields.h for a form's fields, form_dialog.h for the form
 // dialog; list_section.h, list_screen.h, tool_page.h, settings_section.h

@@ -1,4 +1,4 @@
-#include "widgets/row_spec.h"
+#include "widgets/row_content.h"
 
 #include "widgets/server_text.h"
 
