@@ -394,13 +394,25 @@ size_t Exchange::write(const char *data, size_t n)
             this,
             [this] {
                 _sinceTurn = 0;
-                if (_end == End::running)
-                    curl_easy_pause(static_cast<CURL *>(_easy), CURLPAUSE_CONT);
+                resumeTransfer();
             },
             Qt::QueuedConnection);
         return CURL_WRITEFUNC_PAUSE;
     }
-    _sinceTurn += n;
+    const size_t taken = take(data, n);
+    if (taken != CURL_WRITEFUNC_PAUSE)
+        _sinceTurn += taken;
+    return taken;
+}
+
+void Exchange::resumeTransfer()
+{
+    if (_end == End::running)
+        curl_easy_pause(static_cast<CURL *>(_easy), CURLPAUSE_CONT);
+}
+
+size_t Exchange::take(const char *data, size_t n)
+{
     if (downloading()) {
         QIODevice *device = _request.download;
         // A file write that is cut short (a disk filling up) reports no
@@ -426,11 +438,7 @@ size_t Exchange::write(const char *data, size_t n)
         // Held back while the reader is behind: it asks for the rest, from
         // its thread, once it caught up (the call is dropped if this
         // exchange is gone by then).
-        auto resume = [this] {
-            if (_end == End::running)
-                curl_easy_pause(static_cast<CURL *>(_easy), CURLPAUSE_CONT);
-        };
-        if (!_request.pipe->offer(data, n, [this, resume] { QMetaObject::invokeMethod(this, resume); }))
+        if (!_request.pipe->offer(data, n, [this] { QMetaObject::invokeMethod(this, [this] { resumeTransfer(); }); }))
             return CURL_WRITEFUNC_PAUSE;
         _piped += qint64(n);
         return n;

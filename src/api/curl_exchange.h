@@ -96,6 +96,11 @@ private:
     static size_t onRead(char *data, size_t size, size_t count, void *self);
     size_t header(const char *data, size_t n);
     size_t write(const char *data, size_t n);
+    // The body bytes curl hands over: written, piped or kept (or the
+    // transfer paused while the reader is behind).
+    size_t take(const char *data, size_t n);
+    // Lets a paused transfer go on, unless it has ended.
+    void resumeTransfer();
     bool downloading() const;
     bool piping() const;
     size_t read(char *data, size_t n);

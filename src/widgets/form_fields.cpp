@@ -1,39 +1,21 @@
 #include "widgets/form_fields.h"
 
 #include "core/readers.h"
-#include "theme/app_style.h"
-#include "widgets/accessibility.h"
 #include "widgets/radio_group.h"
-#include "widgets/server_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
-#include <QButtonGroup>
-#include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QRadioButton>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QStyleOptionFrame>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace ruvo::ui {
 
