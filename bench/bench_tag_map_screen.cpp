@@ -223,13 +223,13 @@ void BM_SearchLetter(benchmark::State &state)
 
 // One fleet after the other (each is loaded once).
 BENCHMARK(BM_CameraReport)
-    ->ArgsProduct({{3, 5, 8, 12}, {level, northSouth}, {kTags}})
+    ->ArgsProduct({{3, 4, 5, 6, 8, 12}, {level, northSouth}, {kTags}})
     ->Args({5, selected, kTags})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainScan)->ArgsProduct({{3, 5, 8, 12}, {kTags}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScan)->ArgsProduct({{3, 4, 5, 6, 8, 12}, {kTags}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLetter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CameraReport)->ArgsProduct({{3, 5, 8, 12}, {level, northSouth}, {kBigFleet}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainScan)->ArgsProduct({{3, 5, 8, 12}, {kBigFleet}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraReport)->ArgsProduct({{3, 4, 5, 6, 8, 12}, {level, northSouth}, {kBigFleet}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScan)->ArgsProduct({{3, 4, 5, 6, 8, 12}, {kBigFleet}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,8 @@
 #include "screens/tag_positions.h"
 
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 using namespace ruvo;
 
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void radiusText();
     void cellKey_data();
     void cellKey();
+    void cellOnAndBesideEdges();
     void clusters_data();
     void clusters();
     void clusterMeanAndMembers();
@@ -137,6 +140,59 @@ void TagClusteringTest::cellKey()
     QFETCH(double, radius);
     QFETCH(QString, key);
     QCOMPARE(clusterCell(lat, lon, radius).key(), key);
+}
+
+// The cell of a position is that of the plain formula to the last bit, also
+// on a cell's edge and one unit in the last place either side of it.
+void TagClusteringTest::cellOnAndBesideEdges()
+{
+    constexpr double pi = 3.14159265358979323846;
+    auto plain = [](double lat, double lon, double r) {
+        const double cellLat = r / 111;
+        const auto row = std::int64_t(std::floor(lat / cellLat));
+        double k = std::cos((double(row) + 0.5) * cellLat * pi / 180);
+        if (k < 0.01)
+            k = 0.01;
+        const double cellLon = r / (k * 111);
+        return ClusterCell{row, std::int64_t(std::floor(lon / cellLon))};
+    };
+    quint32 x = 777;
+    auto u = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x / 4294967296.0;
+    };
+    int checked = 0;
+    for (const double r : {0.005, 0.0191, 0.857, 1.0 / 3, 10.0, 239.84106, 438.88, 15000.0}) {
+        const double cellLat = r / 111;
+        for (int i = 0; i < 400; ++i) {
+            // On a row edge and a column edge, as near as a product gets.
+            const double lat = std::clamp(std::round((u() * 180 - 90) / cellLat) * cellLat, -90.0, 90.0);
+            const ClusterCell around = plain(lat, 0, r);
+            double k = std::cos((double(around.row) + 0.5) * cellLat * pi / 180);
+            k = std::max(k, 0.01);
+            const double cellLon = r / (k * 111);
+            const double lon = std::clamp(std::round((u() * 360 - 180) / cellLon) * cellLon, -180.0, 180.0);
+            double la = lat;
+            double lo = lon;
+            for (int step = 0; step < 3; ++step) {
+                la = std::nextafter(la, -1000.0);
+                lo = std::nextafter(lo, -1000.0);
+            }
+            for (int step = 0; step < 7; ++step) {
+                const ClusterCell got = clusterCell(la, lo, r);
+                const ClusterCell want = plain(la, lo, r);
+                QVERIFY2(got == want, qPrintable(QStringLiteral("r %1 at %2, %3: %4 for %5")
+                                                      .arg(r)
+                                                      .arg(la, 0, 'g', 17)
+                                                      .arg(lo, 0, 'g', 17)
+                                                      .arg(got.key(), want.key())));
+                la = std::nextafter(la, 1000.0);
+                lo = std::nextafter(lo, 1000.0);
+                ++checked;
+            }
+        }
+    }
+    QVERIFY(checked > 20000);
 }
 
 void TagClusteringTest::clusters_data()

@@ -718,7 +718,7 @@ void TagMapScreenTest::levelPanKeepsClustersANewLoadReplacesThem()
 
     Json renamed = europe();
     for (Json &t : renamed)
-        t["id"] = "n" + t["id"].get<std::string>();
+        t["id"] = (QStringLiteral("n") + QString::fromStdString(t["id"].get<std::string>())).toStdString();
     page.f.server.on("GET", "/organizations/o2/tags/map", Scripted::json(renamed));
     page.f.selectOrganisation("o2");
     QVERIFY(page.loaded(4));

@@ -25,7 +25,27 @@ std::int64_t floorToIndex(double q)
         return std::int64_t(bound);
     if (q <= -bound)
         return -std::int64_t(bound);
-    return std::int64_t(std::floor(q));
+    // floor without a library call: the cast cuts towards zero.
+    const std::int64_t cut = std::int64_t(q);
+    return double(cut) > q ? cut - 1 : cut;
+}
+
+// floorToIndex(x / divisor), mostly without the division, which is what a
+// cell lookup waits for: x times the inverse lies within a few units in
+// the last place of the quotient, so the two floors agree unless the
+// product lies that close to a whole number; then the division decides.
+std::int64_t floorQuotient(double x, double divisor, double inverse)
+{
+    const double q = x * inverse;
+    if (q > -2e9 && q < 2e9) { // false for NaN
+        const std::int64_t cut = std::int64_t(q);
+        const std::int64_t f = double(cut) > q ? cut - 1 : cut;
+        const double frac = q - double(f);
+        const double margin = 1e-14 * (std::abs(q) + 1);
+        if (frac > margin && frac < 1 - margin)
+            return f;
+    }
+    return floorToIndex(x / divisor);
 }
 
 double usableRadius(double radiusKm)
@@ -46,34 +66,43 @@ double rowCellLon(std::int64_t row, double cellLat, double r)
 // mostly share rows, and the cosine costs more than all the rest.
 class CellFinder {
 public:
-    CellFinder(double cellLat, double r) : _cellLat(cellLat), _r(r) {}
+    CellFinder(double cellLat, double r) : _cellLat(cellLat), _inverseLat(1 / cellLat), _r(r) {}
 
     ClusterCell operator()(double lat, double lon)
     {
         ClusterCell c;
         c.row = row(lat);
-        c.col = floorToIndex(lon / cellLon(c.row));
+        c.col = col(c.row, lon);
         return c;
     }
-    std::int64_t row(double lat) const { return floorToIndex(lat / _cellLat); }
-    std::int64_t col(std::int64_t row, double lon) { return floorToIndex(lon / cellLon(row)); }
-
-    double cellLon(std::int64_t row)
+    std::int64_t row(double lat) const { return floorQuotient(lat, _cellLat, _inverseLat); }
+    std::int64_t col(std::int64_t row, double lon)
     {
-        Row &slot = _rows[size_t(row) & (kRows - 1)];
-        if (!slot.known || slot.row != row)
-            slot = {row, rowCellLon(row, _cellLat, _r), true};
-        return slot.cellLon;
+        const Row &r = _row(row);
+        return floorQuotient(lon, r.cellLon, r.inverse);
     }
+    double cellLon(std::int64_t row) { return _row(row).cellLon; }
 
 private:
-    static constexpr size_t kRows = 1024;
+    static constexpr size_t kRows = 256;
     struct Row {
         std::int64_t row = 0;
         double cellLon = 0;
+        double inverse = 0;
         bool known = false;
     };
+    const Row &_row(std::int64_t row)
+    {
+        Row &slot = _rows[size_t(row) & (kRows - 1)];
+        if (!slot.known || slot.row != row) {
+            const double width = rowCellLon(row, _cellLat, _r);
+            slot = {row, width, 1 / width, true};
+        }
+        return slot;
+    }
+
     double _cellLat;
+    double _inverseLat;
     double _r;
     std::array<Row, kRows> _rows{};
 };
@@ -317,11 +346,11 @@ public:
                 _view,
                 // A node that holds none of the cell's tags is taken whole
                 // and dropped; one that holds only them, taken whole.
-                [&](const TagPositionIndex::Node &n) { return !mayHold(n.box) || holdsOnly(n.box); },
+                [&](const TagPositionIndex::Node &n) { return !mayHold(n.box()) || holdsOnly(n.box()); },
                 [&](const TagPositionIndex::Node &n) {
-                    if (!mayHold(n.box))
+                    if (!mayHold(n.box()))
                         return;
-                    for (quint32 k = n.begin; k < n.end; ++k)
+                    for (quint32 k = n.begin(), end = n.end(); k < end; ++k)
                         found.push_back(qsizetype(d.treeOrder[k]));
                 },
                 [&](qsizetype i, const GeoPoint &p) {
@@ -373,8 +402,12 @@ QList<Cluster> clusterInView(const TagPositionIndex &index, const GeoBounds &vie
         ClusterCell cell;
     };
     std::vector<Acc> acc;
+    // Nodes and tags come in tree order, mostly several of one cell after
+    // another: the cell added to last is asked first.
+    int last = -1;
     auto add = [&](const ClusterCell &cell, qsizetype count, double latSum, double lonSum, qsizetype first) {
-        const int c = table.find(cell, int(acc.size()));
+        const int c = last >= 0 && acc[size_t(last)].cell == cell ? last : table.find(cell, int(acc.size()));
+        last = c;
         if (size_t(c) == acc.size()) {
             acc.push_back({latSum, lonSum, count, first, cell});
             return;
@@ -390,18 +423,19 @@ QList<Cluster> clusterInView(const TagPositionIndex &index, const GeoBounds &vie
     // box's corners bound those of every tag inside.
     ClusterCell whole;
     auto oneCell = [&](const TagPositionIndex::Node &n) {
-        const std::int64_t row = cellOf.row(n.box.south);
-        if (cellOf.row(n.box.north) != row)
+        const GeoBounds &box = n.box();
+        const std::int64_t row = cellOf.row(box.south);
+        if (cellOf.row(box.north) != row)
             return false;
-        const std::int64_t col = cellOf.col(row, n.box.west);
-        if (cellOf.col(row, n.box.east) != col)
+        const std::int64_t col = cellOf.col(row, box.west);
+        if (cellOf.col(row, box.east) != col)
             return false;
         whole = {row, col};
         return true;
     };
     index.visit(
         view, oneCell,
-        [&](const TagPositionIndex::Node &n) { add(whole, n.count(), n.latSum, n.lonSum, qsizetype(n.first)); },
+        [&](const TagPositionIndex::Node &n) { add(whole, n.count(), n.latSum(), n.lonSum(), qsizetype(n.first())); },
         [&](qsizetype i, const GeoPoint &p) { add(cellOf(p.lat, p.lon), 1, p.lat, p.lon, i); });
 
     // In the order their cells were first met in the list.

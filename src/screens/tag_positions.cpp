@@ -95,78 +95,96 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags)
     for (size_t k = 0; k < d->treeOrder.size(); ++k)
         d->treePoints[k] = d->points[d->treeOrder[k]];
 
-    // The tree, top down: a node is a run of codes sharing their first
-    // 2 * level bits; its children split the run by the next two.
+    // The tree, top down and in preorder: a node is a run of codes sharing
+    // their first bits; its children split the run by the next two bits
+    // in which its codes differ (a node with one child would only repeat
+    // it). A node is written when it is taken from the stack, and its
+    // children go onto the stack last first, so each subtree is one run of
+    // nodes.
     if (!codes.empty()) {
         struct Pending {
-            quint32 node;
-            int level;
+            quint32 begin;
+            quint32 end;
+            int depth;
         };
-        std::vector<Pending> pending;
-        d->nodes.push_back({});
-        d->nodes[0].begin = 0;
-        d->nodes[0].end = quint32(codes.size());
-        pending.push_back({0, 0});
+        std::vector<Pending> pending{{0, quint32(codes.size()), 0}};
+        std::vector<int> depths;
         while (!pending.empty()) {
             const Pending at = pending.back();
             pending.pop_back();
-            const quint32 begin = d->nodes[at.node].begin;
-            const quint32 end = d->nodes[at.node].end;
+            Data::Place place;
+            place.begin = at.begin;
+            place.end = at.end;
+            d->nodes.push_back(place);
+            depths.push_back(at.depth);
             // A few tags, or tags all on one grid step: a leaf.
-            if (qsizetype(end - begin) <= kLeafTags || at.level >= kBits || codes[begin] == codes[end - 1])
+            const quint64 differ = codes[at.begin] ^ codes[at.end - 1];
+            if (qsizetype(at.end - at.begin) <= kLeafTags || differ == 0)
                 continue;
-            const int shift = 2 * (kBits - at.level - 1);
-            quint32 from = begin;
-            const quint32 firstChild = quint32(d->nodes.size());
-            for (quint64 quarter = 0; quarter < 4 && from < end; ++quarter) {
-                const auto stop = std::partition_point(codes.begin() + from, codes.begin() + end, [&](quint64 c) {
-                    return ((c >> shift) & 3) <= quarter;
-                });
+            // The codes are sorted, so all of the run agree above the
+            // highest bit in which its first and last differ.
+            const int shift = (63 - std::countl_zero(differ)) & ~1;
+            Pending children[4];
+            int made = 0;
+            quint32 from = at.begin;
+            for (quint64 quarter = 0; quarter < 4 && from < at.end; ++quarter) {
+                const auto stop = std::partition_point(codes.begin() + from, codes.begin() + at.end,
+                                                       [&](quint64 c) { return ((c >> shift) & 3) <= quarter; });
                 const quint32 to = quint32(stop - codes.begin());
-                if (to > from) {
-                    Node child;
-                    child.begin = from;
-                    child.end = to;
-                    d->nodes.push_back(child);
-                    pending.push_back({quint32(d->nodes.size() - 1), at.level + 1});
-                }
+                if (to > from)
+                    children[made++] = {from, to, at.depth + 1};
                 from = to;
             }
-            d->nodes[at.node].child = firstChild;
-            d->nodes[at.node].children = quint32(d->nodes.size()) - firstChild;
+            while (made > 0)
+                pending.push_back(children[--made]);
         }
+        const quint32 count = quint32(d->nodes.size());
+        // Where each subtree ends: at the next node as deep or less.
+        std::vector<quint32> open;
+        for (quint32 i = 0; i < count; ++i) {
+            while (!open.empty() && depths[open.back()] >= depths[i]) {
+                d->nodes[open.back()].skip = i;
+                open.pop_back();
+            }
+            open.push_back(i);
+        }
+        for (const quint32 i : open)
+            d->nodes[i].skip = count;
+
         // Boxes, sums and first tags bottom up: children come after their
         // parent, so a backward pass meets every child before its parent.
-        for (size_t i = d->nodes.size(); i-- > 0;) {
-            Node &node = d->nodes[i];
-            if (node.child == 0) {
+        for (quint32 i = count; i-- > 0;) {
+            Data::Place &node = d->nodes[i];
+            Data::Place &sums = node;
+            if (node.skip == i + 1) {
                 const GeoPoint &p0 = d->treePoints[node.begin];
                 node.box = {p0.lat, p0.lat, p0.lon, p0.lon};
-                node.first = d->treeOrder[node.begin];
+                sums.first = d->treeOrder[node.begin];
                 for (quint32 k = node.begin; k < node.end; ++k) {
                     const GeoPoint &p = d->treePoints[k];
                     node.box.north = std::max(node.box.north, p.lat);
                     node.box.south = std::min(node.box.south, p.lat);
                     node.box.east = std::max(node.box.east, p.lon);
                     node.box.west = std::min(node.box.west, p.lon);
-                    node.latSum += p.lat;
-                    node.lonSum += p.lon;
-                    node.first = std::min(node.first, d->treeOrder[k]);
+                    sums.latSum += p.lat;
+                    sums.lonSum += p.lon;
+                    sums.first = std::min(sums.first, d->treeOrder[k]);
                 }
                 continue;
             }
-            const Node &c0 = d->nodes[node.child];
-            node.box = c0.box;
-            node.first = c0.first;
-            for (quint32 c = 0; c < node.children; ++c) {
-                const Node &child = d->nodes[node.child + c];
-                node.box.north = std::max(node.box.north, child.box.north);
-                node.box.south = std::min(node.box.south, child.box.south);
-                node.box.east = std::max(node.box.east, child.box.east);
-                node.box.west = std::min(node.box.west, child.box.west);
-                node.latSum += child.latSum;
-                node.lonSum += child.lonSum;
-                node.first = std::min(node.first, child.first);
+            // Its children: the first follows it, each next one follows
+            // the subtree before.
+            node.box = d->nodes[i + 1].box;
+            sums.first = d->nodes[i + 1].first;
+            for (quint32 c = i + 1; c < node.skip; c = d->nodes[c].skip) {
+                const GeoBounds &box = d->nodes[c].box;
+                node.box.north = std::max(node.box.north, box.north);
+                node.box.south = std::min(node.box.south, box.south);
+                node.box.east = std::max(node.box.east, box.east);
+                node.box.west = std::min(node.box.west, box.west);
+                sums.latSum += d->nodes[c].latSum;
+                sums.lonSum += d->nodes[c].lonSum;
+                sums.first = std::min(sums.first, d->nodes[c].first);
             }
         }
     }
@@ -202,7 +220,7 @@ QList<qsizetype> TagPositionIndex::inView(const GeoBounds &view) const
     visit(
         view, [](const Node &) { return true; },
         [&](const Node &n) {
-            for (quint32 k = n.begin; k < n.end; ++k)
+            for (quint32 k = n.begin(), end = n.end(); k < end; ++k)
                 mark(d.treeOrder[k]);
         },
         [&](qsizetype i, const GeoPoint &) { mark(quint32(i)); });
@@ -283,7 +301,7 @@ void InViewRows::_listAll() const
     _index.visit(
         _view, [](const TagPositionIndex::Node &) { return true; },
         [&](const TagPositionIndex::Node &n) {
-            rows.insert(rows.end(), d.treeOrder.begin() + n.begin, d.treeOrder.begin() + n.end);
+            rows.insert(rows.end(), d.treeOrder.begin() + n.begin(), d.treeOrder.begin() + n.end());
         },
         [&](qsizetype i, const GeoPoint &) { rows.push_back(quint32(i)); });
     std::sort(rows.begin(), rows.end());

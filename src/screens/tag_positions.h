@@ -17,7 +17,6 @@
 
 #include <QList>
 #include <QtGlobal>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -25,16 +24,24 @@ namespace ruvo {
 
 class TagPositionIndex {
 public:
-    struct Node {
-        GeoBounds box;      // around its tags, edges included
-        double latSum = 0;  // over its tags, in tree order
-        double lonSum = 0;
-        quint32 begin = 0;  // its tags: treeOrder()[begin, end)
-        quint32 end = 0;
-        quint32 first = 0;  // the smallest list index among its tags
-        quint32 child = 0;  // its first child (the others follow it); 0: a leaf
-        quint32 children = 0;
-        qsizetype count() const { return qsizetype(end - begin); }
+    struct Data;
+
+    // One node of the tree, as a visit hands it on: its box, its tags and
+    // what they add up to.
+    class Node {
+    public:
+        Node(const Data &d, quint32 i) : _d(&d), _i(i) {}
+        const GeoBounds &box() const;  // around its tags, edges included
+        quint32 begin() const;         // its tags: treeOrder[begin, end)
+        quint32 end() const;
+        qsizetype count() const { return qsizetype(end() - begin()); }
+        double latSum() const;         // over its tags
+        double lonSum() const;
+        quint32 first() const;         // the smallest list index among its tags
+
+    private:
+        const Data *_d;
+        quint32 _i;
     };
 
     TagPositionIndex() = default;
@@ -57,12 +64,11 @@ public:
     // Calls whole(node) for each node wholly in view for which
     // takeWhole(node) holds, and one(listIndex, position) for every other
     // tag in view; descends where neither applies. Nothing is visited
-    // twice, and every tag in view is visited once.
+    // twice, and every tag in view is visited once, in tree order.
     template <typename TakeWhole, typename Whole, typename One>
     void visit(const GeoBounds &view, TakeWhole takeWhole, Whole whole, One one) const;
 
     // The data the index shares with every cluster made from it.
-    struct Data;
     std::shared_ptr<const Data> data() const { return _d; }
 
 private:
@@ -97,14 +103,33 @@ private:
     mutable bool _all = false;           // _rows holds every one
 };
 
+// The tree in preorder: a node's subtree is the run of nodes from it to
+// its `skip`, so a visit reads the nodes forward, jumping over the
+// subtrees it takes whole or leaves out, and a node is one cache line.
 struct TagPositionIndex::Data {
+    struct alignas(64) Place {
+        GeoBounds box;
+        double latSum = 0;
+        double lonSum = 0;
+        quint32 skip = 0;   // the node after its subtree
+        quint32 begin = 0;  // its tags in tree order: [begin, end)
+        quint32 end = 0;
+        quint32 first = 0;
+    };
     QList<MapTag> tags;                // shared with the loaded list, never copied
     std::vector<GeoPoint> points;      // list order
-    std::vector<Node> nodes;           // nodes[0] is the root (when there are tags on the globe)
+    std::vector<Place> nodes;          // preorder, nodes[0] the root (when there are tags on the globe)
     std::vector<GeoPoint> treePoints;  // tree order
     std::vector<quint32> treeOrder;    // tree order: list indexes
     std::vector<quint32> offGlobe;     // tags without a place on the globe, looked at one by one
 };
+
+inline const GeoBounds &TagPositionIndex::Node::box() const { return _d->nodes[_i].box; }
+inline quint32 TagPositionIndex::Node::begin() const { return _d->nodes[_i].begin; }
+inline quint32 TagPositionIndex::Node::end() const { return _d->nodes[_i].end; }
+inline double TagPositionIndex::Node::latSum() const { return _d->nodes[_i].latSum; }
+inline double TagPositionIndex::Node::lonSum() const { return _d->nodes[_i].lonSum; }
+inline quint32 TagPositionIndex::Node::first() const { return _d->nodes[_i].first; }
 
 inline bool TagPositionIndex::isFor(const QList<MapTag> &tags) const
 {
@@ -130,29 +155,30 @@ void TagPositionIndex::visit(const GeoBounds &view, TakeWhole takeWhole, Whole w
     for (const quint32 i : d.offGlobe)
         if (view.contains(d.points[i]))
             one(qsizetype(i), d.points[i]);
-    if (d.nodes.empty() || !(view.south <= view.north) || !(view.west <= view.east))
+    if (!(view.south <= view.north) || !(view.west <= view.east))
         return;
-    // Depth first, children in order: a stack of node numbers.
-    quint32 stack[128];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const Node &n = d.nodes[stack[--top]];
-        if (!boxesMeet(n.box, view))
-            continue;
-        const bool inside = boxWithin(n.box, view);
-        if (inside && takeWhole(n)) {
-            whole(n);
+    const quint32 count = quint32(d.nodes.size());
+    quint32 i = 0;
+    while (i < count) {
+        const Data::Place &n = d.nodes[i];
+        if (!boxesMeet(n.box, view)) {
+            i = n.skip;
             continue;
         }
-        if (n.child == 0 || top + int(n.children) > int(std::size(stack))) {
+        const bool inside = boxWithin(n.box, view);
+        if (inside && takeWhole(Node(d, i))) {
+            whole(Node(d, i));
+            i = n.skip;
+            continue;
+        }
+        if (n.skip == i + 1) { // a leaf
             for (quint32 k = n.begin; k < n.end; ++k)
                 if (inside || view.contains(d.treePoints[k]))
                     one(qsizetype(d.treeOrder[k]), d.treePoints[k]);
+            i = n.skip;
             continue;
         }
-        for (quint32 c = n.children; c-- > 0;)
-            stack[top++] = n.child + c;
+        ++i; // into its first child
     }
 }
 
