@@ -161,8 +161,9 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         Json tags = Json::array();
         for (int i = 0; i < 3; ++i)
-            tags.push_back({{"id", "t" + std::to_string(i)}, {"name", "Tag " + std::to_string(i)},
-                            {"epcid", "E" + std::to_string(i)}, {"state", "LOGGING"}});
+            tags.push_back({{"id", QStringLiteral("t%1").arg(i).toStdString()},
+                            {"name", QStringLiteral("Tag %1").arg(i).toStdString()},
+                            {"epcid", QStringLiteral("E%1").arg(i).toStdString()}, {"state", "LOGGING"}});
         f->server.on("GET", "/organizations/o1/tags/paginated", Scripted::json({{"data", tags}, {"count", 3}}));
         f->server.on("GET", "/organizations/o1/readers/paginated",
                      Scripted::json({{"data", Json::array({readerJson()})}, {"count", 1}}));

@@ -34,8 +34,8 @@ const QByteArray kRequests = "/licenses/requests";
 
 Json licence(int n)
 {
-    return {{"id", "L" + std::to_string(n)},
-            {"key", "RUVO-PRO-" + std::to_string(1000 + n)},
+    return {{"id", QStringLiteral("L%1").arg(n).toStdString()},
+            {"key", QStringLiteral("RUVO-PRO-%1").arg(1000 + n).toStdString()},
             {"customer_name", "Customer " + std::to_string(n)},
             {"product", "RuvoDroid"},
             {"status", "active"},

@@ -461,8 +461,12 @@ void TagDetailScreen::_refreshAssets(const Tag &t)
         return;
     }
     // Other rows: built while the box is hidden and shown at once, so the
-    // page is laid out once for all of them, not once for each.
-    _assetRows->hide();
+    // page is laid out once for all of them, not once for each. A box that
+    // is not on screen is left alone: showing it would lay its rows out at
+    // once, at whatever width it had, only for the page to do it again.
+    const bool onScreen = _assetRows->isVisible();
+    if (onScreen)
+        _assetRows->hide();
     QLayout *rows = _assetRows->layout();
     ui::clearLayout(rows);
     _assetLines.clear();
@@ -491,7 +495,8 @@ void TagDetailScreen::_refreshAssets(const Tag &t)
         none->setObjectName(QStringLiteral("assetEmpty"));
         rows->addWidget(none);
     }
-    _assetRows->show();
+    if (onScreen)
+        _assetRows->show();
 }
 
 void TagDetailScreen::_refreshReadings()

@@ -117,13 +117,13 @@ int TextLabel::heightForWidth(int width) const
         h = {text(), font(), margin(), indent(), frameWidth(), alignment(), contentsMargins(),
              textInteractionFlags(), textFormat()};
     }
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < HeightsFor::kKept; ++i)
         if (h.widths[i] == width)
             return h.heights[i];
     const int height = QLabel::heightForWidth(width);
     h.widths[h.next] = width;
     h.heights[h.next] = height;
-    h.next = 1 - h.next;
+    h.next = (h.next + 1) % HeightsFor::kKept;
     return height;
 }
 

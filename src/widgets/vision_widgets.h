@@ -53,9 +53,12 @@ public:
     void setElided(bool elided);
     bool elided() const { return _elided; }
     QSize minimumSizeHint() const override;
-    // Layouts ask again and again for the height at one width, and a
-    // word-wrapped (or selectable) text is laid out anew for every answer:
-    // the last two answers are kept with all they depend on.
+    // Layouts ask again and again for the height at a few widths (at the
+    // layout's minimum, at its hint, at the width given, with and without
+    // the page's scroll bar), and a word-wrapped (or selectable) text is
+    // laid out anew for every answer: the last answers are kept with all
+    // they depend on, enough of them that one layout pass never lays the
+    // text out twice for one width.
     int heightForWidth(int width) const override;
 
 protected:
@@ -73,8 +76,9 @@ private:
         QMargins contents;
         Qt::TextInteractionFlags interaction;
         Qt::TextFormat format = Qt::PlainText;
-        int widths[2] = {-1, -1};
-        int heights[2] = {0, 0};
+        static constexpr int kKept = 8;
+        int widths[kKept] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        int heights[kKept] = {};
         int next = 0;
     };
     mutable HeightsFor _heights;
