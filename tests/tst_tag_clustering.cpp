@@ -67,6 +67,7 @@ private Q_SLOTS:
     void positionIndexAnswersAsAScan();
     void positionIndexAroundAWholeFleet_data();
     void positionIndexAroundAWholeFleet();
+    void crowdOnOnePointBesideACellEdge();
     void levelPanKeepsTheRadius();
 };
 
@@ -389,6 +390,37 @@ void TagClusteringTest::positionIndexAroundAWholeFleet()
     const TagPositionIndex index(tags);
     QCOMPARE(index.inView(view), scan);
     QCOMPARE(index.inView(view), scan); // asked again
+}
+
+// A crowd on one point, a hair beside a cluster cell's edge or the view's
+// (closer than the index's rounded boxes resolve): the clusters and the
+// tags in view are still exactly those of the tags one by one.
+void TagClusteringTest::crowdOnOnePointBesideACellEdge()
+{
+    const double lat = 45.5017;
+    const double lon = -73.5673;
+    QList<MapTag> tags;
+    for (int i = 0; i < 600; ++i)
+        tags.append(tag(QString::number(i), lat, lon));
+    for (int i = 0; i < 400; ++i)
+        tags.append(tag(QStringLiteral("n%1").arg(i), lat + (i % 20 - 10) * 1e-4, lon + (i / 20 - 10) * 1e-4));
+    const TagPositionIndex index(tags);
+    // Radii whose row edge lies a few units in the last place below or
+    // above the crowd's latitude.
+    QList<double> radii{0.005, 0.0191, 1.0};
+    for (const int k : {1000, 30000, 900000})
+        for (const double nudge : {-4e-16, 4e-16})
+            radii << 111 * lat / k * (1 + nudge);
+    const QList<GeoBounds> views{GeoBounds{lat, lat, lon, lon}, GeoBounds{lat + 0.01, lat, lon + 0.01, lon},
+                                 GeoBounds{lat, lat - 0.01, lon, lon - 0.01}, GeoBounds{46, 45, -73, -74}};
+    for (const GeoBounds &view : views) {
+        const QList<qsizetype> scan = scanned(tags, view);
+        QCOMPARE(index.inView(view), scan);
+        for (const double radiusKm : radii) {
+            const QList<Cluster> byIndex = clusterInView(index, view, radiusKm);
+            QCOMPARE(layout(byIndex), layout(clusterByRadius(tags, scan, radiusKm)));
+        }
+    }
 }
 
 // The latitude of a level pan, read back from the screen, wanders in its

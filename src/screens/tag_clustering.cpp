@@ -423,7 +423,7 @@ QList<Cluster> clusterInView(const TagPositionIndex &index, const GeoBounds &vie
     // box's corners bound those of every tag inside.
     ClusterCell whole;
     auto oneCell = [&](const TagPositionIndex::Node &n) {
-        const GeoBounds &box = n.box();
+        const GeoBounds box = n.box();
         const std::int64_t row = cellOf.row(box.south);
         if (cellOf.row(box.north) != row)
             return false;

@@ -13,11 +13,23 @@ namespace {
 // (under a metre), finer than the smallest cluster cell.
 constexpr int kBits = 28;
 // A node of this many tags or fewer is a leaf.
-constexpr qsizetype kLeafTags = 8;
+constexpr qsizetype kLeafTags = 16;
 
 bool onGlobe(const GeoPoint &p)
 {
     return p.lat >= -90 && p.lat <= 90 && p.lon >= -180 && p.lon <= 180; // false for NaN
+}
+
+// The nearest float at or below (above) a coordinate.
+float floatBelow(double v)
+{
+    const float f = float(v);
+    return double(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float floatAbove(double v)
+{
+    const float f = float(v);
+    return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
 quint32 step(double v, double low, double span)
@@ -153,39 +165,51 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags)
 
         // Boxes, sums and first tags bottom up: children come after their
         // parent, so a backward pass meets every child before its parent.
+        std::vector<GeoBounds> boxes(count);
         for (quint32 i = count; i-- > 0;) {
             Data::Place &node = d->nodes[i];
             Data::Place &sums = node;
+            GeoBounds &box = boxes[i];
             if (node.skip == i + 1) {
                 const GeoPoint &p0 = d->treePoints[node.begin];
-                node.box = {p0.lat, p0.lat, p0.lon, p0.lon};
-                sums.first = d->treeOrder[node.begin];
+                box = {p0.lat, p0.lat, p0.lon, p0.lon};
+                node.first = d->treeOrder[node.begin];
                 for (quint32 k = node.begin; k < node.end; ++k) {
                     const GeoPoint &p = d->treePoints[k];
-                    node.box.north = std::max(node.box.north, p.lat);
-                    node.box.south = std::min(node.box.south, p.lat);
-                    node.box.east = std::max(node.box.east, p.lon);
-                    node.box.west = std::min(node.box.west, p.lon);
+                    box.north = std::max(box.north, p.lat);
+                    box.south = std::min(box.south, p.lat);
+                    box.east = std::max(box.east, p.lon);
+                    box.west = std::min(box.west, p.lon);
                     sums.latSum += p.lat;
                     sums.lonSum += p.lon;
-                    sums.first = std::min(sums.first, d->treeOrder[k]);
+                    node.first = std::min(node.first, d->treeOrder[k]);
                 }
                 continue;
             }
             // Its children: the first follows it, each next one follows
             // the subtree before.
-            node.box = d->nodes[i + 1].box;
-            sums.first = d->nodes[i + 1].first;
+            box = boxes[i + 1];
+            node.first = d->nodes[i + 1].first;
             for (quint32 c = i + 1; c < node.skip; c = d->nodes[c].skip) {
-                const GeoBounds &box = d->nodes[c].box;
-                node.box.north = std::max(node.box.north, box.north);
-                node.box.south = std::min(node.box.south, box.south);
-                node.box.east = std::max(node.box.east, box.east);
-                node.box.west = std::min(node.box.west, box.west);
+                const GeoBounds &b = boxes[c];
+                box.north = std::max(box.north, b.north);
+                box.south = std::min(box.south, b.south);
+                box.east = std::max(box.east, b.east);
+                box.west = std::min(box.west, b.west);
                 sums.latSum += d->nodes[c].latSum;
                 sums.lonSum += d->nodes[c].lonSum;
-                sums.first = std::min(sums.first, d->nodes[c].first);
+                node.first = std::min(node.first, d->nodes[c].first);
             }
+        }
+        for (quint32 i = 0; i < count; ++i) {
+            Data::Place &node = d->nodes[i];
+            const GeoBounds &box = boxes[i];
+            node.south = floatBelow(box.south);
+            node.north = floatAbove(box.north);
+            node.west = floatBelow(box.west);
+            node.east = floatAbove(box.east);
+            if (box.isPoint())
+                node.end |= Data::Place::kOnePoint;
         }
     }
     _d = std::move(d);

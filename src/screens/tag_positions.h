@@ -6,11 +6,11 @@
 // groups of tags it keeps, looking at single tags only where a group
 // straddles the edge of the view or of a cluster cell.
 //
-// The index is a quadtree over latitude and longitude. Each node holds the
-// box around its tags (the tightest one, so it is exact: every tag of the
-// node lies inside, edges included), how many they are, the sums of their
-// latitudes and longitudes, and the first of them in list order. Leaves
-// hold a few tags, stored in tree order next to each other.
+// The index is a quadtree over latitude and longitude. Each node holds a
+// box around its tags (every tag of the node lies inside, edges included),
+// how many they are, the sums of their latitudes and longitudes, and the
+// first of them in list order. Leaves hold a few tags, stored in tree
+// order next to each other.
 
 #include "models/models.h"
 #include "platform/geo.h"
@@ -31,7 +31,7 @@ public:
     class Node {
     public:
         Node(const Data &d, quint32 i) : _d(&d), _i(i) {}
-        const GeoBounds &box() const;  // around its tags, edges included
+        GeoBounds box() const;         // around its tags, edges included
         quint32 begin() const;         // its tags: treeOrder[begin, end)
         quint32 end() const;
         qsizetype count() const { return qsizetype(end() - begin()); }
@@ -105,16 +105,28 @@ private:
 
 // The tree in preorder: a node's subtree is the run of nodes from it to
 // its `skip`, so a visit reads the nodes forward, jumping over the
-// subtrees it takes whole or leaves out, and a node is one cache line.
+// subtrees it takes whole or leaves out. A visit waits for memory more than
+// it computes, so a node is small: its box is kept in floats rounded
+// outwards, and a box a hair larger than its tags only makes a visit look
+// closer (at the tags themselves), never decide wrongly. A node whose tags
+// all lie on one point says so, and its box is that point exactly, so such
+// a crowd is never looked at tag by tag for the rounding alone.
 struct TagPositionIndex::Data {
-    struct alignas(64) Place {
-        GeoBounds box;
-        double latSum = 0;
-        double lonSum = 0;
+    struct Place {
+        float south = 0;
+        float north = 0;
+        float west = 0;
+        float east = 0;
         quint32 skip = 0;   // the node after its subtree
         quint32 begin = 0;  // its tags in tree order: [begin, end)
-        quint32 end = 0;
-        quint32 first = 0;
+        quint32 end = 0;    // (the top bit: its tags all lie on one point; lists stay far below 2^31)
+        quint32 first = 0;  // the smallest list index among its tags
+        double latSum = 0;  // over its tags, in tree order
+        double lonSum = 0;
+        static constexpr quint32 kOnePoint = 0x80000000u;
+        quint32 stop() const { return end & ~kOnePoint; }
+        bool onePoint() const { return (end & kOnePoint) != 0; }
+        GeoBounds box() const { return {double(north), double(south), double(east), double(west)}; }
     };
     QList<MapTag> tags;                // shared with the loaded list, never copied
     std::vector<GeoPoint> points;      // list order
@@ -124,9 +136,16 @@ struct TagPositionIndex::Data {
     std::vector<quint32> offGlobe;     // tags without a place on the globe, looked at one by one
 };
 
-inline const GeoBounds &TagPositionIndex::Node::box() const { return _d->nodes[_i].box; }
+inline GeoBounds TagPositionIndex::Node::box() const
+{
+    const Data::Place &n = _d->nodes[_i];
+    if (!n.onePoint())
+        return n.box();
+    const GeoPoint &p = _d->treePoints[n.begin];
+    return {p.lat, p.lat, p.lon, p.lon};
+}
 inline quint32 TagPositionIndex::Node::begin() const { return _d->nodes[_i].begin; }
-inline quint32 TagPositionIndex::Node::end() const { return _d->nodes[_i].end; }
+inline quint32 TagPositionIndex::Node::end() const { return _d->nodes[_i].stop(); }
 inline double TagPositionIndex::Node::latSum() const { return _d->nodes[_i].latSum; }
 inline double TagPositionIndex::Node::lonSum() const { return _d->nodes[_i].lonSum; }
 inline quint32 TagPositionIndex::Node::first() const { return _d->nodes[_i].first; }
@@ -161,18 +180,19 @@ void TagPositionIndex::visit(const GeoBounds &view, TakeWhole takeWhole, Whole w
     quint32 i = 0;
     while (i < count) {
         const Data::Place &n = d.nodes[i];
-        if (!boxesMeet(n.box, view)) {
+        const GeoBounds box = n.box();
+        if (!boxesMeet(box, view)) {
             i = n.skip;
             continue;
         }
-        const bool inside = boxWithin(n.box, view);
+        const bool inside = boxWithin(box, view);
         if (inside && takeWhole(Node(d, i))) {
             whole(Node(d, i));
             i = n.skip;
             continue;
         }
         if (n.skip == i + 1) { // a leaf
-            for (quint32 k = n.begin; k < n.end; ++k)
+            for (quint32 k = n.begin, stop = n.stop(); k < stop; ++k)
                 if (inside || view.contains(d.treePoints[k]))
                     one(qsizetype(d.treeOrder[k]), d.treePoints[k]);
             i = n.skip;
