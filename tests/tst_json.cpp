@@ -69,12 +69,12 @@ private Q_SLOTS:
         std::string expected = text;
         if (duplicate >= 0) {
             // The later value takes the first one's place.
-            // Built through QString: "literal" + std::string warns falsely at -O3.
-            const std::string name =
-                (QStringLiteral("\"") + QString::fromStdString(key(order[size_t(duplicate)])) + QStringLiteral("\":"))
-                    .toStdString();
-            text.insert(text.size() - 1, (QStringLiteral(",") + QString::fromStdString(name) + QStringLiteral("\"again\""))
-                                             .toStdString());
+            // Appended, not added: "literal" + std::string warns falsely at -O3.
+            std::string name = "\"";
+            name.append(key(order[size_t(duplicate)])).append("\":");
+            std::string again = ",";
+            again.append(name).append("\"again\"");
+            text.insert(text.size() - 1, again);
             const size_t at = expected.find(name) + name.size();
             expected.replace(at, std::to_string(order[size_t(duplicate)]).size(), "\"again\"");
         }

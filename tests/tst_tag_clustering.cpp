@@ -148,14 +148,14 @@ void TagClusteringTest::cellKey()
 void TagClusteringTest::cellOnAndBesideEdges()
 {
     constexpr double pi = 3.14159265358979323846;
-    auto plain = [](double lat, double lon, double r) {
+    auto cellLonOf = [](std::int64_t row, double r) {
         const double cellLat = r / 111;
-        const auto row = std::int64_t(std::floor(lat / cellLat));
-        double k = std::cos((double(row) + 0.5) * cellLat * pi / 180);
-        if (k < 0.01)
-            k = 0.01;
-        const double cellLon = r / (k * 111);
-        return ClusterCell{row, std::int64_t(std::floor(lon / cellLon))};
+        const double k = std::max(std::cos((double(row) + 0.5) * cellLat * pi / 180), 0.01);
+        return r / (k * 111);
+    };
+    auto plain = [&](double lat, double lon, double r) {
+        const auto row = std::int64_t(std::floor(lat / (r / 111)));
+        return ClusterCell{row, std::int64_t(std::floor(lon / cellLonOf(row, r)))};
     };
     quint32 x = 777;
     auto u = [&x] {
@@ -168,10 +168,7 @@ void TagClusteringTest::cellOnAndBesideEdges()
         for (int i = 0; i < 400; ++i) {
             // On a row edge and a column edge, as near as a product gets.
             const double lat = std::clamp(std::round((u() * 180 - 90) / cellLat) * cellLat, -90.0, 90.0);
-            const ClusterCell around = plain(lat, 0, r);
-            double k = std::cos((double(around.row) + 0.5) * cellLat * pi / 180);
-            k = std::max(k, 0.01);
-            const double cellLon = r / (k * 111);
+            const double cellLon = cellLonOf(plain(lat, 0, r).row, r);
             const double lon = std::clamp(std::round((u() * 360 - 180) / cellLon) * cellLon, -180.0, 180.0);
             double la = lat;
             double lo = lon;

@@ -13,6 +13,14 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kKmPerDegree = 111;
 
+// floor(q) for a q well inside 64 bits, without a library call: the cast
+// cuts towards zero.
+std::int64_t floorInRange(double q)
+{
+    const std::int64_t cut = std::int64_t(q);
+    return double(cut) > q ? cut - 1 : cut;
+}
+
 // floor(q) as an integer. Rows and columns of real positions stay far
 // inside 32 bits even at 5 m; absurd ones (finite but far outside the
 // globe) are held at the bound instead of overflowing the conversion.
@@ -25,9 +33,7 @@ std::int64_t floorToIndex(double q)
         return std::int64_t(bound);
     if (q <= -bound)
         return -std::int64_t(bound);
-    // floor without a library call: the cast cuts towards zero.
-    const std::int64_t cut = std::int64_t(q);
-    return double(cut) > q ? cut - 1 : cut;
+    return floorInRange(q);
 }
 
 // floorToIndex(x / divisor), mostly without the division, which is what a
@@ -38,8 +44,7 @@ std::int64_t floorQuotient(double x, double divisor, double inverse)
 {
     const double q = x * inverse;
     if (q > -2e9 && q < 2e9) { // false for NaN
-        const std::int64_t cut = std::int64_t(q);
-        const std::int64_t f = double(cut) > q ? cut - 1 : cut;
+        const std::int64_t f = floorInRange(q);
         const double frac = q - double(f);
         const double margin = 1e-14 * (std::abs(q) + 1);
         if (frac > margin && frac < 1 - margin)

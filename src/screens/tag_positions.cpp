@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace ruvo {
 
@@ -117,10 +118,8 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags)
         struct Pending {
             quint32 begin;
             quint32 end;
-            int depth;
         };
-        std::vector<Pending> pending{{0, quint32(codes.size()), 0}};
-        std::vector<int> depths;
+        std::vector<Pending> pending{{0, quint32(codes.size())}};
         while (!pending.empty()) {
             const Pending at = pending.back();
             pending.pop_back();
@@ -128,7 +127,6 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags)
             place.begin = at.begin;
             place.end = at.end;
             d->nodes.push_back(place);
-            depths.push_back(at.depth);
             // A few tags, or tags all on one grid step: a leaf.
             const quint64 differ = codes[at.begin] ^ codes[at.end - 1];
             if (qsizetype(at.end - at.begin) <= kLeafTags || differ == 0)
@@ -144,17 +142,18 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags)
                                                        [&](quint64 c) { return ((c >> shift) & 3) <= quarter; });
                 const quint32 to = quint32(stop - codes.begin());
                 if (to > from)
-                    children[made++] = {from, to, at.depth + 1};
+                    children[made++] = {from, to};
                 from = to;
             }
             while (made > 0)
                 pending.push_back(children[--made]);
         }
         const quint32 count = quint32(d->nodes.size());
-        // Where each subtree ends: at the next node as deep or less.
+        // Where each subtree ends: at the first node after it whose tags
+        // begin past its own.
         std::vector<quint32> open;
         for (quint32 i = 0; i < count; ++i) {
-            while (!open.empty() && depths[open.back()] >= depths[i]) {
+            while (!open.empty() && d->nodes[open.back()].end <= d->nodes[i].begin) {
                 d->nodes[open.back()].skip = i;
                 open.pop_back();
             }
@@ -168,20 +167,14 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags)
         std::vector<GeoBounds> boxes(count);
         for (quint32 i = count; i-- > 0;) {
             Data::Place &node = d->nodes[i];
-            Data::Place &sums = node;
             GeoBounds &box = boxes[i];
             if (node.skip == i + 1) {
-                const GeoPoint &p0 = d->treePoints[node.begin];
-                box = {p0.lat, p0.lat, p0.lon, p0.lon};
+                const std::span<const GeoPoint> points(d->treePoints.data() + node.begin, node.end - node.begin);
+                box = GeoBounds::around(points, [](const GeoPoint &p) { return p; });
                 node.first = d->treeOrder[node.begin];
                 for (quint32 k = node.begin; k < node.end; ++k) {
-                    const GeoPoint &p = d->treePoints[k];
-                    box.north = std::max(box.north, p.lat);
-                    box.south = std::min(box.south, p.lat);
-                    box.east = std::max(box.east, p.lon);
-                    box.west = std::min(box.west, p.lon);
-                    sums.latSum += p.lat;
-                    sums.lonSum += p.lon;
+                    node.latSum += d->treePoints[k].lat;
+                    node.lonSum += d->treePoints[k].lon;
                     node.first = std::min(node.first, d->treeOrder[k]);
                 }
                 continue;
@@ -196,8 +189,8 @@ TagPositionIndex::TagPositionIndex(const QList<MapTag> &tags)
                 box.south = std::min(box.south, b.south);
                 box.east = std::max(box.east, b.east);
                 box.west = std::min(box.west, b.west);
-                sums.latSum += d->nodes[c].latSum;
-                sums.lonSum += d->nodes[c].lonSum;
+                node.latSum += d->nodes[c].latSum;
+                node.lonSum += d->nodes[c].lonSum;
                 node.first = std::min(node.first, d->nodes[c].first);
             }
         }

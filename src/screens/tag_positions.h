@@ -180,7 +180,7 @@ void TagPositionIndex::visit(const GeoBounds &view, TakeWhole takeWhole, Whole w
     quint32 i = 0;
     while (i < count) {
         const Data::Place &n = d.nodes[i];
-        const GeoBounds box = n.box();
+        const GeoBounds box = Node(d, i).box();
         if (!boxesMeet(box, view)) {
             i = n.skip;
             continue;
