@@ -4,6 +4,7 @@
 // the same path back.
 
 #include "screens/reader_detail_screen.h"
+#include "screens/tag_detail_screen.h"
 #include "screens/readers_screen.h"
 #include "screens/tag_form_screen.h"
 #include "screens/tags_screen.h"
@@ -150,7 +151,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QSize>("size");
-        for (const char *s : {"readers", "reader detail"}) {
+        for (const char *s : {"readers", "reader detail", "tag detail"}) {
             QTest::addRow("%s wide", s) << QString(s) << QSize(1144, 788);
             QTest::addRow("%s narrow", s) << QString(s) << QSize(664, 488);
         }
@@ -168,19 +169,36 @@ private Q_SLOTS:
         f->server.on("GET", "/organizations/o1/readers/paginated",
                      Scripted::json({{"data", Json::array({readerJson()})}, {"count", 1}}));
         f->server.on("GET", "/organizations/o1/readers/r1", Scripted::json(readerJson()));
+        // The alert rows come after the cards below them were made.
+        f->server.on("GET", "/organizations/o1/tags/t1",
+                     Scripted::json({{"id", "t1"}, {"name", "Fridge"}, {"epcid", "E1"}, {"tag_type", "TEMPERATURE"},
+                                     {"description", "Dock level"}}));
+        f->server.on("GET", "/tags/t1/readings", Scripted::json(Json::array()));
+        f->server.on("GET", "/tags/t1/alerts",
+                     Scripted::json(Json::array({{{"id", "a1"},
+                                                  {"alert_type", "high_temperature"},
+                                                  {"triggered_at", "2025-03-07T13:05:00Z"},
+                                                  {"resolved_at", nullptr},
+                                                  {"acknowledged_at", nullptr},
+                                                  {"severity", "warning"}}})));
+        f->server.on("GET", "/organizations/o1/tags/t1/events", Scripted::json(Json::array()));
         f->signIn();
         QWidget *shown = nullptr;
         if (screen == "tags")
             shown = f->show(new TagsScreen, size);
         else if (screen == "readers")
             shown = f->show(new ReadersScreen, size);
-        else
+        else if (screen == "reader detail")
             shown = f->show(new ReaderDetailScreen(QStringLiteral("r1"), std::nullopt), size);
+        else
+            shown = f->show(new TagDetailScreen(QStringLiteral("t1"), std::nullopt), size);
         QApplication::setActiveWindow(shown->window());
         QVERIFY(QTest::qWaitForWindowActive(shown->window()));
         // Loaded: the rows, the card or the reader's name show.
         if (screen == "reader detail")
             QTRY_COMPARE(f->text("readerName"), "North gate");
+        else if (screen == "tag detail")
+            QTRY_VERIFY(shown->findChild<QWidget *>("acknowledgeButton"));
         else
             QTRY_VERIFY(static_cast<ui::ListScreenBase *>(shown)->list()->model()->rowCount() > 0);
         QTest::qWait(20);

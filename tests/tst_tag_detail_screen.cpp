@@ -13,6 +13,7 @@
 #include "widgets/card_page.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -102,6 +103,22 @@ class TagDetailScreenTest : public QObject {
         QTRY_VERIFY(!screen->chartCard()->loading());
         QTRY_COMPARE(f->text("alertsCount").contains("Loading"), false);
         QTRY_COMPARE(f->text("eventsCount").contains("Loading"), false);
+    }
+    // Two open alerts, "a" and "b".
+    static Json twoAlerts()
+    {
+        return Json::array({alert("a", "high_temperature", "2025-03-07T13:05:00Z", nullptr, nullptr, 9.6, 8.0),
+                            alert("b", "low_temperature", "2025-03-07T12:00:00Z", nullptr, nullptr, 1.2, 2.0)});
+    }
+    // Serves `alerts` as they are now; an acknowledgement (answered after
+    // `delayMs`) marks the one at `acknowledged`.
+    void serveAlertsAcknowledging(Json &alerts, size_t acknowledged, int delayMs)
+    {
+        f->server.on("GET", kAlerts, [&alerts](const RecordedRequest &) { return Scripted::json(alerts); });
+        f->server.on("POST", kAck, [&alerts, acknowledged, delayMs](const RecordedRequest &) {
+            alerts[acknowledged]["acknowledged_at"] = "2025-03-07T14:00:00Z";
+            return Scripted::json({{"acknowledged", 1}}).after(delayMs);
+        });
     }
     // The alert rows in the order shown.
     QList<QWidget *> alertRows() const
@@ -344,13 +361,8 @@ private Q_SLOTS:
 
     void acknowledgeNamesTheTagAndRefetches()
     {
-        Json alerts = Json::array({alert("a", "high_temperature", "2025-03-07T13:05:00Z", nullptr, nullptr, 9.6, 8.0),
-                                   alert("b", "low_temperature", "2025-03-07T12:00:00Z", nullptr, nullptr, 1.2, 2.0)});
-        f->server.on("GET", kAlerts, [&alerts](const RecordedRequest &) { return Scripted::json(alerts); });
-        f->server.on("POST", kAck, [&alerts](const RecordedRequest &) {
-            alerts[1]["acknowledged_at"] = "2025-03-07T14:00:00Z";
-            return Scripted::json({{"acknowledged", 1}}).after(250);
-        });
+        Json alerts = twoAlerts();
+        serveAlertsAcknowledging(alerts, 1, 250);
         f->signIn();
         TagDetailScreen *screen = open();
         waitLoaded(screen);
@@ -378,6 +390,42 @@ private Q_SLOTS:
         QVERIFY(rows[1]->findChild<QWidget *>("alertAcknowledged"));
         QCOMPARE(screen->acknowledging(), std::nullopt);
         QVERIFY(f->snack().isEmpty());
+    }
+
+    // The acknowledged row is built anew without its button: the keyboard
+    // goes on from where the button stood, not from the top of the page.
+    void acknowledgeByKeyboardGoesOnFromTheRow_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("lands"); // the row ("b") or the name of the control
+        QTest::newRow("Tab: the next row's button") << true << "b";
+        QTest::newRow("Backtab: the control above the alerts") << false << "maxInput";
+    }
+    void acknowledgeByKeyboardGoesOnFromTheRow()
+    {
+        QFETCH(bool, forward);
+        QFETCH(QString, lands);
+        Json alerts = twoAlerts();
+        serveAlertsAcknowledging(alerts, 0, 100);
+        f->signIn();
+        TagDetailScreen *screen = open();
+        waitLoaded(screen);
+        QApplication::setActiveWindow(screen->window());
+        QVERIFY(QTest::qWaitForWindowActive(screen->window()));
+        auto *button = alertRows()[0]->findChild<ui::Button *>("acknowledgeButton");
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(alertRows().value(0) && alertRows()[0]->findChild<QWidget *>("alertAcknowledged"));
+        QTRY_COMPARE(screen->acknowledging(), std::nullopt);
+        QWidget *held = QApplication::focusWidget();
+        QVERIFY(held);
+        QTest::keyClick(held, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY(now);
+        if (lands == "b")
+            QCOMPARE(now, alertRows()[1]->findChild<QWidget *>("acknowledgeButton"));
+        else
+            QCOMPARE(now->objectName(), lands);
     }
 
     void acknowledgeFailure_data()

@@ -4,10 +4,12 @@
 
 #include <QAbstractScrollArea>
 #include <cmath>
+#include <memory>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWidget>
@@ -237,8 +239,10 @@ protected:
         QMetaObject::invokeMethod(
             home,
             [home, control] {
-                if (home && control && home->hasFocus() && control->isEnabled() && control->isVisible())
+                if (home && control && home->hasFocus() && control->isEnabled() && control->isVisible()) {
+                    FocusRing::takeParkedSpot(home);
                     control->setFocus(Qt::OtherFocusReason);
+                }
             },
             Qt::QueuedConnection);
         return false;
@@ -248,6 +252,44 @@ private:
     QPointer<QWidget> _home;
     QPointer<QWidget> _control;
 };
+
+// Where a control stood whose focus its home took: in the coordinates of
+// the page it scrolls with (the page moves under the home as it scrolls
+// to the focus), or of the home.
+class ParkedSpot : public QObject {
+public:
+    static constexpr const char *kName = "_ruvo_parkedSpot";
+
+    ParkedSpot(QWidget *home, QWidget *control) : QObject(home)
+    {
+        setObjectName(QLatin1String(kName));
+        QWidget *frame = home;
+        for (QWidget *w = control; w && w != home; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+                area && area->widget() == w && home->isAncestorOf(area)) {
+                frame = w;
+                break;
+            }
+        _frame = frame;
+        _box = QRect(control->mapTo(frame, QPoint(0, 0)), control->size());
+    }
+    // In the home's coordinates now; none once its page is gone.
+    std::optional<QRect> place(QWidget *home) const
+    {
+        if (!_frame)
+            return std::nullopt;
+        return QRect(_frame->mapTo(home, _box.topLeft()), _box.size());
+    }
+
+private:
+    QPointer<QWidget> _frame;
+    QRect _box;
+};
+
+ParkedSpot *parkedSpot(QWidget *home)
+{
+    return home->findChild<ParkedSpot *>(QLatin1String(ParkedSpot::kName), Qt::FindDirectChildrenOnly);
+}
 
 } // namespace
 
@@ -301,10 +343,22 @@ bool FocusRing::keepFromDisabled(QWidget *home)
         || (focused != home && !home->isAncestorOf(focused)))
         return false;
     home->setProperty(kHomeProperty, true);
+    if (focused != home) {
+        delete parkedSpot(home);
+        new ParkedSpot(home, focused);
+    }
     home->setFocus(Qt::OtherFocusReason);
     if (focused != home)
         new FocusReturn(home, focused);
     return true;
+}
+
+std::optional<QRect> FocusRing::takeParkedSpot(QWidget *home)
+{
+    std::unique_ptr<ParkedSpot> spot(parkedSpot(home));
+    if (!spot || !home->hasFocus())
+        return std::nullopt;
+    return spot->place(home);
 }
 
 QWidget *FocusRing::target() { return gManager ? gManager->target() : nullptr; }

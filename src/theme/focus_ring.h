@@ -21,7 +21,9 @@
 
 #include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
+#include <optional>
 
 class QWidget;
 
@@ -55,10 +57,15 @@ public:
     //       return FocusRing::keepFromDisabled(this) || QWidget::focusNextPrevChild(next);
     //   }
     //
-    // It takes the focus itself (without a ring); the next Tab goes on from
-    // its first control. Once the control is enabled again while the home
-    // still holds the focus, the focus goes back to it.
+    // It takes the focus itself (without a ring) and keeps where the
+    // control stood (see takeParkedSpot); without it the next Tab goes on
+    // from its first control. Once the control is enabled again while the
+    // home still holds the focus, the focus goes back to it.
     static bool keepFromDisabled(QWidget *home);
+    // Where the control stood (in the home's coordinates) whose focus the
+    // home holds now, once: the home's next Tab goes on from there, also
+    // when the control itself is gone (its row was built anew).
+    static std::optional<QRect> takeParkedSpot(QWidget *home);
 
     // The control showing the ring now, or null.
     static QWidget *target();

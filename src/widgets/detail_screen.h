@@ -40,6 +40,7 @@ public:
         : Screen(parent), _id(std::move(id)), _config(std::move(config)), _record(this, [this] { _refresh(); },
                                                                                  _config.rule)
     {
+        tabInReadingOrder();
         // Not drawn here: the screen's own constructor ends with _refresh().
         if (attached)
             _record.setValue(std::move(*attached), _config.refetchAttached, false);

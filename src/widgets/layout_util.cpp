@@ -9,42 +9,74 @@
 
 namespace ruvo::ui {
 
-void chainInReadingOrder(QWidget *root)
+namespace {
+
+// Whether b comes after a when reading: further along the same line (their
+// heights overlap by half the lower one), or on a later line.
+bool readsAfter(const QRect &a, const QRect &b)
 {
-    struct Stop {
-        QWidget *widget;
-        QRect box;
-    };
-    std::vector<Stop> stops;
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    if (overlap * 2 >= std::min(a.height(), b.height()))
+        return b.left() > a.left();
+    return b.center().y() > a.center().y();
+}
+
+} // namespace
+
+std::vector<ReadingStop> chainInReadingOrder(QWidget *root)
+{
+    std::vector<ReadingStop> stops;
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(root) && !w->focusProxy()
             && w->window() == root->window())
             stops.push_back({w, QRect(w->mapTo(root, QPoint(0, 0)), w->size())});
     }
-    std::stable_sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) { return a.box.top() < b.box.top(); });
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const ReadingStop &a, const ReadingStop &b) { return a.box.top() < b.box.top(); });
     // Lines, top down; each line left to right.
-    std::vector<std::vector<Stop>> lines;
+    std::vector<ReadingStop> order;
+    order.reserve(stops.size());
+    size_t lineStart = 0;
     int bandTop = 0, bandBottom = -1;
-    for (const Stop &s : stops) {
+    for (const ReadingStop &s : stops) {
         const int overlap = std::min(bandBottom, s.box.bottom()) - std::max(bandTop, s.box.top());
-        if (lines.empty() || overlap * 2 < std::min(bandBottom - bandTop, s.box.height())) {
-            lines.emplace_back();
+        if (order.empty() || overlap * 2 < std::min(bandBottom - bandTop, s.box.height())) {
+            lineStart = order.size();
             bandTop = s.box.top();
             bandBottom = s.box.bottom();
         } else {
             bandBottom = std::max(bandBottom, s.box.bottom());
         }
-        lines.back().push_back(s);
+        // Into its line by its left edge.
+        auto at = std::upper_bound(order.begin() + std::ptrdiff_t(lineStart), order.end(), s,
+                                   [](const ReadingStop &a, const ReadingStop &b) { return a.box.left() < b.box.left(); });
+        order.insert(at, s);
     }
-    QWidget *previous = nullptr;
-    for (auto &line : lines) {
-        std::stable_sort(line.begin(), line.end(), [](const Stop &a, const Stop &b) { return a.box.left() < b.box.left(); });
-        for (const Stop &s : line) {
-            if (previous)
-                QWidget::setTabOrder(previous, s.widget);
-            previous = s.widget;
-        }
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1].widget, order[i].widget);
+    return order;
+}
+
+bool focusBeside(const std::vector<ReadingStop> &order, const QRect &spot, bool next)
+{
+    const ReadingStop *to = nullptr;
+    if (next) {
+        for (const ReadingStop &s : order)
+            if (readsAfter(spot, s.box) && s.widget->isEnabled()) {
+                to = &s;
+                break;
+            }
+    } else {
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if (readsAfter(it->box, spot) && it->widget->isEnabled()) {
+                to = &*it;
+                break;
+            }
     }
+    if (!to)
+        return false;
+    to->widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void clearLayout(QLayout *layout)

@@ -103,7 +103,7 @@ QString pluralName(const QString &noun)
     return plural;
 }
 
-ListScreenBase::ListScreenBase(QWidget *parent) : Screen(parent) {}
+ListScreenBase::ListScreenBase(QWidget *parent) : Screen(parent) { tabInReadingOrder(); }
 
 void ListScreenBase::build(ListSectionBase *section, RecordModelBase *model, const Presentation &presentation)
 {
@@ -320,14 +320,6 @@ bool ListScreenBase::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         chainTabsLater();
     return done;
-}
-
-bool ListScreenBase::focusNextPrevChild(bool next)
-{
-    if (FocusRing::keepFromDisabled(this))
-        return true;
-    chainInReadingOrder(this);
-    return QWidget::focusNextPrevChild(next);
 }
 
 void ListScreenBase::chainTabsLater()

@@ -158,8 +158,6 @@ protected:
     void _refresh();
     void actionStateChanged() override { _refresh(); }
     void resizeEvent(QResizeEvent *event) override;
-    // Tab follows the screen as it is laid out now.
-    bool focusNextPrevChild(bool next) override;
     bool event(QEvent *event) override;
 
     Selection _selection;

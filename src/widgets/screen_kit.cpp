@@ -1,6 +1,7 @@
 #include "widgets/screen_kit.h"
 
 #include "theme/focus_ring.h"
+#include "widgets/layout_util.h"
 #include "widgets/snack.h"
 
 #include <QEvent>
@@ -109,7 +110,18 @@ Screen::Screen(QWidget *parent) : QWidget(parent) {}
 
 bool Screen::focusNextPrevChild(bool next)
 {
-    return FocusRing::keepFromDisabled(this) || QWidget::focusNextPrevChild(next);
+    if (FocusRing::keepFromDisabled(this))
+        return true;
+    if (!_readingOrder)
+        return QWidget::focusNextPrevChild(next);
+    // Rows and chips are made when their data comes, after the controls
+    // below them: Tab follows the screen as it is laid out now.
+    const std::vector<ReadingStop> order = chainInReadingOrder(this);
+    // The focus held for a control that turned busy: Tab goes on from
+    // where that control stood, also once its row was built anew.
+    if (const std::optional<QRect> spot = FocusRing::takeParkedSpot(this); spot && focusBeside(order, *spot, next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void Screen::followOrganisation(std::function<void()> load)

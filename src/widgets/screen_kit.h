@@ -441,6 +441,12 @@ protected:
     // A control of the screen disabled while focused leaves the focus on
     // the screen, not on the next control of the window.
     bool focusNextPrevChild(bool next) override;
+    // For pages laid out as they read (lists, cards of a record): Tab
+    // follows the screen in reading order, whatever order its controls
+    // were made in, and goes on from where a control stood that turned
+    // busy and was built anew. Not for a screen of rows that scroll and
+    // order their own controls.
+    void tabInReadingOrder() { _readingOrder = true; }
 
     void _snack(const QString &message);
     void _openEntry(const QString &route) { ui::_openEntry(this, route); }
@@ -451,6 +457,7 @@ protected:
 
 private:
     OrgScope *_orgScope = nullptr;
+    bool _readingOrder = false;
 };
 
 } // namespace ruvo::ui
