@@ -609,6 +609,44 @@ private Q_SLOTS:
         QVERIFY(server.waitForAllClosed(1000));
     }
 
+    // What a worker's job holds (a reply's body, its tree) is freed on the
+    // worker before the caller goes on, whether the job succeeds or fails:
+    // freeing a 100 MB body is a stall of its own.
+    void workerJobsFreeWhatTheyHoldThere_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("result") << false;
+        QTest::newRow("failure") << true;
+    }
+
+    void workerJobsFreeWhatTheyHoldThere()
+    {
+        QFETCH(bool, fails);
+        QThread *freedOn = nullptr;
+        bool freedBeforeResuming = false;
+        std::function<int()> work = [held = std::shared_ptr<int>(new int(7), [&](int *p) {
+                                         freedOn = QThread::currentThread();
+                                         delete p;
+                                     }),
+                                     fails] {
+            if (fails)
+                throw FormatError(QStringLiteral("no"));
+            return *held;
+        };
+        auto call = [&]() -> QCoro::Task<int> {
+            int value = -1;
+            try {
+                value = co_await http::computeOnWorker(std::move(work));
+            } catch (const FormatError &) {
+            }
+            freedBeforeResuming = freedOn != nullptr;
+            co_return value;
+        };
+        QCOMPARE(runSync(call()), fails ? -1 : 7);
+        QVERIFY(freedBeforeResuming);
+        QVERIFY(freedOn != QThread::currentThread());
+    }
+
     // A whole fleet for the map (a body past the worker threshold) is
     // read into models, and its JSON freed, on a worker thread: the same
     // records, the same failures.

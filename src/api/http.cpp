@@ -164,16 +164,20 @@ QList<QByteArray> headerLines(const Headers &headers)
 }
 
 // Resumes the awaiting coroutine on the UI thread once the job has run on
-// a pool thread.
+// a pool thread. The job stays where the coroutine keeps it until it is
+// moved to the pool: GCC copies an awaiter that is co_awaited by name, and
+// a copy of a job is a second owner of what it holds (a reply's body, a
+// tree), which would then be freed on the UI thread.
 struct WorkerAwaiter {
-    std::function<void()> job;
+    std::function<void()> *job;
     QThreadPool *pool;
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> awaiting)
     {
-        pool->start([job = std::move(job), awaiting] {
+        pool->start([job = std::move(*job), awaiting]() mutable {
             job();
+            job = nullptr; // what it holds is freed here, before the caller goes on
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
         });
@@ -347,8 +351,7 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
 
 QCoro::Task<void> onWorker(std::function<void()> job, WorkerPool pool)
 {
-    WorkerAwaiter awaiter{std::move(job), pool == WorkerPool::readers ? readerPool() : QThreadPool::globalInstance()};
-    co_await awaiter;
+    co_await WorkerAwaiter{&job, pool == WorkerPool::readers ? readerPool() : QThreadPool::globalInstance()};
 }
 
 QCoro::Task<Json> decode(HttpResponse response)
