@@ -315,6 +315,81 @@ private Q_SLOTS:
         grabToPng(page, "label-value-dark");
     }
 
+    // A selectable text is measured on a document of the label's own; its
+    // sizes are exactly what QLabel gives for the same label, at every width
+    // a layout asks, and they follow a change of text or wrapping.
+    void selectableTextsMeasureAsQLabelDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("indent");
+        QTest::addColumn<int>("minimumWidth");
+        QTest::addColumn<int>("alignment");
+        const QString paragraph = QStringLiteral("checked ").repeated(120).trimmed();
+        const int topLeft = int(Qt::AlignLeft | Qt::AlignTop);
+        QTest::newRow("short") << QStringLiteral("Cold store B") << true << 0 << -1 << 0 << topLeft;
+        QTest::newRow("paragraph") << paragraph << true << 0 << -1 << 0 << topLeft;
+        QTest::newRow("a few words") << QStringLiteral("vaccine ").repeated(12) << true << 0 << -1 << 0 << topLeft;
+        QTest::newRow("lines") << QStringLiteral("first line\nsecond, a little longer\n\nfourth") << true << 0 << -1
+                               << 0 << topLeft;
+        QTest::newRow("one long word") << QStringLiteral("x").repeated(300) << true << 0 << -1 << 0 << topLeft;
+        QTest::newRow("right to left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ").repeated(20)
+                                       << true << 0 << -1 << 0 << topLeft;
+        QTest::newRow("empty") << QString() << true << 0 << -1 << 0 << topLeft;
+        QTest::newRow("not wrapped") << paragraph.left(200) << false << 0 << -1 << 0 << topLeft;
+        QTest::newRow("margin and indent") << paragraph << true << 3 << 7 << 0 << topLeft;
+        QTest::newRow("minimum width") << paragraph << true << 0 << -1 << 260 << topLeft;
+        QTest::newRow("centred") << paragraph << true << 0 << 5 << 0 << int(Qt::AlignCenter);
+    }
+
+    void selectableTextsMeasureAsQLabelDoes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFETCH(int, margin);
+        QFETCH(int, indent);
+        QFETCH(int, minimumWidth);
+        QFETCH(int, alignment);
+        auto *host = f->show(new QWidget, QSize(600, 300));
+        auto *column = new QVBoxLayout(host);
+        auto *ours = new ui::TextLabel(text, appFont(14, 500), Role::text);
+        auto *theirs = new QLabel;
+        theirs->setTextFormat(Qt::PlainText);
+        theirs->setFont(ours->font());
+        theirs->setText(ours->text());
+        for (QLabel *label : {static_cast<QLabel *>(ours), theirs}) {
+            label->setWordWrap(wrap);
+            label->setMargin(margin);
+            label->setIndent(indent);
+            label->setContentsMargins(2, 1, 4, 3);
+            label->setMinimumWidth(minimumWidth);
+            label->setAlignment(Qt::Alignment(alignment));
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            column->addWidget(label);
+        }
+        settle();
+        auto compare = [&](const char *when) {
+            QVERIFY2(ours->sizeHint() == theirs->sizeHint(), qPrintable(QStringLiteral("%1: %2x%3 against %4x%5").arg(when).arg(ours->sizeHint().width()).arg(ours->sizeHint().height()).arg(theirs->sizeHint().width()).arg(theirs->sizeHint().height())));
+            QVERIFY2(ours->minimumSizeHint() == theirs->minimumSizeHint(), when);
+            for (int width : {0, 1, 60, 140, 258, 457, 599, 948, 2000, QWIDGETSIZE_MAX})
+                QVERIFY2(ours->heightForWidth(width) == theirs->heightForWidth(width),
+                         qPrintable(QStringLiteral("%1, width %2: %3 against %4")
+                                        .arg(when)
+                                        .arg(width)
+                                        .arg(ours->heightForWidth(width))
+                                        .arg(theirs->heightForWidth(width))));
+        };
+        compare("first");
+        ours->setText(text + QStringLiteral(" and more"));
+        theirs->setText(ours->text());
+        compare("new text");
+        ours->setWordWrap(!wrap);
+        theirs->setWordWrap(!wrap);
+        compare("wrapping changed");
+        QCOMPARE(ours->height(), theirs->height());
+    }
+
     // ---- the text view ----
 
     void textViewShownForm_data()

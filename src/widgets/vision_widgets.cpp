@@ -12,6 +12,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QtMath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
@@ -100,30 +104,118 @@ void TextLabel::setElided(bool elided)
     update();
 }
 
+TextLabel::SizeKey TextLabel::_sizeKey() const
+{
+    return {text(),        font(),           margin(),     indent(),      frameWidth(),
+            alignment(),   wordWrap(),       contentsMargins(), minimumSize(), textInteractionFlags(),
+            textFormat()};
+}
+
+bool TextLabel::_measuresItself() const
+{
+    // An empty text QLabel sizes as one average character, whatever it
+    // shows it in.
+    return textInteractionFlags() != Qt::NoTextInteraction && !text().isEmpty();
+}
+
+void TextLabel::_checkSizes() const
+{
+    SizeKey key = _sizeKey();
+    if (key == _sizes.key)
+        return;
+    _sizes = {};
+    _sizes.key = std::move(key);
+    _measure.reset();
+}
+
+QSize TextLabel::_selectableSizeFor(int width) const
+{
+    // The steps and the document are QLabel's own (a plain text, the
+    // label's font, alignment and wrapping, no document margin), so every
+    // size is the one it would give.
+    if (minimumWidth() > 0)
+        width = std::max(width, minimumWidth());
+    const QMargins cm = contentsMargins();
+    const QSize contentsMargin(cm.left() + cm.right(), cm.top() + cm.bottom());
+    int hextra = 2 * margin();
+    int vextra = hextra;
+    // QLabel keeps the wrapping among the alignment's bits.
+    const Qt::Alignment withWrap(QFlag(int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0)));
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), withWrap);
+    int m = indent();
+    if (m < 0 && frameWidth())
+        m = fontMetrics().horizontalAdvance(u'x') - margin() * 2;
+    if (m > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            hextra += m;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            vextra += m;
+    }
+    if (!_measure) {
+        _measure = std::make_unique<QTextDocument>();
+        _measure->setUndoRedoEnabled(false);
+        _measure->setDefaultFont(font());
+        _measure->setPlainText(text());
+        QTextOption option = _measure->defaultTextOption();
+        option.setAlignment(withWrap);
+        option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        _measure->setDefaultTextOption(option);
+        QTextFrameFormat frame = _measure->rootFrame()->frameFormat();
+        frame.setMargin(0);
+        _measure->rootFrame()->setFrameFormat(frame);
+    }
+    if (!wordWrap())
+        _measure->setTextWidth(-1);
+    else if (width >= 0)
+        _measure->setTextWidth(std::max(width - hextra - contentsMargin.width(), 0));
+    else
+        _measure->adjustSize();
+    const QSizeF size = _measure->size();
+    const QSize contents(qCeil(size.width()) + hextra, qCeil(size.height()) + vextra);
+    return (contents + contentsMargin).expandedTo(minimumSize());
+}
+
+QSize TextLabel::sizeHint() const
+{
+    if (!_measuresItself())
+        return QLabel::sizeHint();
+    ensurePolished();
+    _checkSizes();
+    if (!_sizes.hint)
+        _sizes.hint = _selectableSizeFor(-1);
+    return *_sizes.hint;
+}
+
 QSize TextLabel::minimumSizeHint() const
 {
-    if (!_elided)
+    if (_elided)
+        return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height());
+    if (!_measuresItself())
         return QLabel::minimumSizeHint();
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height());
+    ensurePolished();
+    _checkSizes();
+    if (!_sizes.minimumHint) {
+        // QLabel's: one line high (at most the hint), as wide as the
+        // narrowest the text can be laid out.
+        const QSize hint = sizeHint();
+        QSize least(_selectableSizeFor(0).width(), _selectableSizeFor(QWIDGETSIZE_MAX).height());
+        least.setHeight(std::min(least.height(), hint.height()));
+        _sizes.minimumHint = least;
+    }
+    return *_sizes.minimumHint;
 }
 
 int TextLabel::heightForWidth(int width) const
 {
-    HeightsFor &h = _heights;
-    const bool same = h.text == text() && h.font == font() && h.margin == margin() && h.indent == indent() &&
-                      h.frame == frameWidth() && h.alignment == alignment() && h.contents == contentsMargins() &&
-                      h.interaction == textInteractionFlags() && h.format == textFormat();
-    if (!same) {
-        h = {text(), font(), margin(), indent(), frameWidth(), alignment(), contentsMargins(),
-             textInteractionFlags(), textFormat()};
-    }
-    for (int i = 0; i < HeightsFor::kKept; ++i)
+    _checkSizes();
+    Sizes &h = _sizes;
+    for (int i = 0; i < Sizes::kKept; ++i)
         if (h.widths[i] == width)
             return h.heights[i];
-    const int height = QLabel::heightForWidth(width);
+    const int height = _measuresItself() ? _selectableSizeFor(width).height() : QLabel::heightForWidth(width);
     h.widths[h.next] = width;
     h.heights[h.next] = height;
-    h.next = (h.next + 1) % HeightsFor::kKept;
+    h.next = (h.next + 1) % Sizes::kKept;
     return height;
 }
 

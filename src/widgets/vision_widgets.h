@@ -22,9 +22,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
+class QTextDocument;
 class QVBoxLayout;
 class QStackedLayout;
 class QVariantAnimation;
@@ -52,6 +54,7 @@ public:
     // One line, cut with "…" when too long for the width.
     void setElided(bool elided);
     bool elided() const { return _elided; }
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // Layouts ask again and again for the height at a few widths (at the
     // layout's minimum, at its hint, at the width given, with and without
@@ -65,23 +68,45 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool _elided = false;
-    struct HeightsFor {
+    // What the sizes of the text depend on; the sizes kept are dropped
+    // when any of it changes.
+    struct SizeKey {
         QString text;
         QFont font;
         int margin = 0;
         int indent = 0;
         int frame = 0;
         Qt::Alignment alignment;
+        bool wordWrap = false;
         QMargins contents;
+        QSize minimum;
         Qt::TextInteractionFlags interaction;
         Qt::TextFormat format = Qt::PlainText;
+        bool operator==(const SizeKey &) const = default;
+    };
+    SizeKey _sizeKey() const;
+    // A text shown selectable is measured here, not by QLabel.
+    bool _measuresItself() const;
+    // Drops the sizes kept when what they depend on changed.
+    void _checkSizes() const;
+    // A selectable text's size at a width (-1: the label's preferred
+    // width) as QLabel finds it, measured on a document of the label's
+    // own instead of the one it shows: QLabel measures on the shown one
+    // and lays it out once more to put its width back, twice the work.
+    QSize _selectableSizeFor(int width) const;
+
+    bool _elided = false;
+    struct Sizes {
+        SizeKey key;
+        std::optional<QSize> hint;
+        std::optional<QSize> minimumHint;
         static constexpr int kKept = 8;
         int widths[kKept] = {-1, -1, -1, -1, -1, -1, -1, -1};
         int heights[kKept] = {};
         int next = 0;
     };
-    mutable HeightsFor _heights;
+    mutable Sizes _sizes;
+    mutable std::unique_ptr<QTextDocument> _measure; // selectable texts only
 };
 
 // The circular indeterminate progress indicator. Turns only while visible.
