@@ -119,19 +119,24 @@ QPolygonF envelope(const QList<QPointF> &px, bool top)
     return out;
 }
 
-// The picture of a dot, centred in a square pixmap; cached by look.
-const QPixmap &dotStamp(const Dot &dot, qreal dpr)
+// The picture of a dot, centred in a square pixmap; cached by look. The
+// look is found by its numbers: a chart stamps thousands of dots, and a
+// key written out as text cost more than the stamping.
+QPixmap dotStamp(const Dot &dot, qreal dpr)
 {
-    static QHash<QString, QPixmap> stamps;
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
-                            .arg(dot.radius)
-                            .arg(dot.color.rgba())
-                            .arg(dot.ringWidth)
-                            .arg(dot.ringColor.rgba())
-                            .arg(dpr);
-    auto it = stamps.find(key);
-    if (it != stamps.end())
-        return *it;
+    struct Look {
+        qreal radius;
+        QRgb color;
+        qreal ringWidth;
+        QRgb ringColor;
+        qreal dpr;
+        bool operator==(const Look &) const = default;
+    };
+    static std::vector<std::pair<Look, QPixmap>> stamps;
+    const Look look{dot.radius, dot.color.rgba(), dot.ringWidth, dot.ringColor.rgba(), dpr};
+    for (const auto &[known, pixmap] : stamps)
+        if (known == look)
+            return pixmap;
     if (stamps.size() > 256)
         stamps.clear(); // looks come from a handful of constants; never grow
     const qreal outer = dot.radius + std::max<qreal>(dot.ringWidth, 0);
@@ -152,7 +157,8 @@ const QPixmap &dotStamp(const Dot &dot, qreal dpr)
         q.drawEllipse(c, r, r);
     }
     q.end();
-    return *stamps.insert(key, pm);
+    stamps.emplace_back(look, pm);
+    return pm;
 }
 
 // More points than pixels across: drawn through the fast path below.
@@ -625,7 +631,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
                 continue;
             // Each look is drawn once and stamped: hundreds of
             // out-of-range dots cost a blit each.
-            const QPixmap &stamp = dotStamp(*dot, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+            const QPixmap stamp = dotStamp(*dot, p.device() ? p.device()->devicePixelRatioF() : 1.0);
             const QPointF c = toPixel(d);
             const qreal half = stamp.width() / stamp.devicePixelRatio() / 2;
             p.drawPixmap(QPoint(int(std::round(c.x() - half)), int(std::round(c.y() - half))), stamp);
