@@ -13,6 +13,7 @@
 #include "widgets/card_page.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -390,6 +391,30 @@ private Q_SLOTS:
         QVERIFY(rows[1]->findChild<QWidget *>("alertAcknowledged"));
         QCOMPARE(screen->acknowledging(), std::nullopt);
         QVERIFY(f->snack().isEmpty());
+    }
+
+    // Every open alert's button is named "Acknowledge"; a screen reader
+    // also hears which alert each one acknowledges.
+    void acknowledgeButtonsSayWhichAlert()
+    {
+        Json alerts = twoAlerts();
+        serveAlertsAcknowledging(alerts, 0, 0);
+        f->signIn();
+        TagDetailScreen *screen = open();
+        waitLoaded(screen);
+        QStringList descriptions;
+        for (QWidget *row : alertRows()) {
+            auto *button = row->findChild<ui::Button *>("acknowledgeButton");
+            QVERIFY(button);
+            QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(button);
+            QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Acknowledge"));
+            descriptions << spoken->text(QAccessible::Description);
+        }
+        QCOMPARE(descriptions.size(), 2);
+        QVERIFY2(descriptions[0].contains(QStringLiteral("high_temperature")) &&
+                     descriptions[0].contains(QStringLiteral("Triggered ")),
+                 qPrintable(descriptions[0]));
+        QVERIFY2(descriptions[1].contains(QStringLiteral("low_temperature")), qPrintable(descriptions[1]));
     }
 
     // The acknowledged row is built anew without its button: the keyboard

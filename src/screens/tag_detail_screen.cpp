@@ -6,6 +6,7 @@
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
 #include "widgets/page_title_row.h"
+#include "widgets/server_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -316,7 +317,8 @@ QWidget *TagDetailScreen::_alertRow(const TagAlert &alert)
     texts->setSpacing(4);
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
-    auto *type = new ui::TextLabel(alert.alertType.value_or(QStringLiteral("ALERT")), appFont(14, 600), Role::textStrong);
+    const QString typeText = alert.alertType.value_or(QStringLiteral("ALERT"));
+    auto *type = new ui::TextLabel(typeText, appFont(14, 600), Role::textStrong);
     type->setObjectName(QStringLiteral("alertType"));
     first->addWidget(type, 0, Qt::AlignVCenter);
     if (alert.severity) {
@@ -350,6 +352,9 @@ QWidget *TagDetailScreen::_alertRow(const TagAlert &alert)
                                       QColor::fromRgba(brand::accent));
         button->setObjectName(QStringLiteral("acknowledgeButton"));
         button->setPadding(16, 8);
+        // Every open alert has a button of this name: its description says
+        // which alert it is, as the row beside it does.
+        button->setAccessibleDescription(ui::isolated(typeText) + kDot + tagdetail::_alertSubtitle(alert));
         connect(button, &QAbstractButton::clicked, this, [this, alert] { _acknowledge(alert); });
         _ackButtons.emplace_back(alert.id, button);
         layout->addWidget(button, 0, Qt::AlignVCenter);
