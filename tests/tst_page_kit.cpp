@@ -316,8 +316,9 @@ private Q_SLOTS:
     }
 
     // A selectable text is measured on a document of the label's own; its
-    // sizes are exactly what QLabel gives for the same label, at every width
-    // a layout asks, and they follow a change of text or wrapping.
+    // sizes, like those of a text that is not selectable, are exactly what
+    // QLabel gives for the same label, at every width a layout asks, and
+    // they follow a change of text or wrapping.
     void selectableTextsMeasureAsQLabelDoes_data()
     {
         QTest::addColumn<QString>("text");
@@ -326,21 +327,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("indent");
         QTest::addColumn<int>("minimumWidth");
         QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("interaction");
+        const int selectable = int(Qt::TextSelectableByMouse);
         const QString paragraph = QStringLiteral("checked ").repeated(120).trimmed();
         const int topLeft = int(Qt::AlignLeft | Qt::AlignTop);
-        QTest::newRow("short") << QStringLiteral("Cold store B") << true << 0 << -1 << 0 << topLeft;
-        QTest::newRow("paragraph") << paragraph << true << 0 << -1 << 0 << topLeft;
-        QTest::newRow("a few words") << QStringLiteral("vaccine ").repeated(12) << true << 0 << -1 << 0 << topLeft;
+        QTest::newRow("short") << QStringLiteral("Cold store B") << true << 0 << -1 << 0 << topLeft << selectable;
+        QTest::newRow("paragraph") << paragraph << true << 0 << -1 << 0 << topLeft << selectable;
+        QTest::newRow("a few words") << QStringLiteral("vaccine ").repeated(12) << true << 0 << -1 << 0 << topLeft << selectable;
         QTest::newRow("lines") << QStringLiteral("first line\nsecond, a little longer\n\nfourth") << true << 0 << -1
-                               << 0 << topLeft;
-        QTest::newRow("one long word") << QStringLiteral("x").repeated(300) << true << 0 << -1 << 0 << topLeft;
+                               << 0 << topLeft << selectable;
+        QTest::newRow("one long word") << QStringLiteral("x").repeated(300) << true << 0 << -1 << 0 << topLeft << selectable;
         QTest::newRow("right to left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ").repeated(20)
-                                       << true << 0 << -1 << 0 << topLeft;
-        QTest::newRow("empty") << QString() << true << 0 << -1 << 0 << topLeft;
-        QTest::newRow("not wrapped") << paragraph.left(200) << false << 0 << -1 << 0 << topLeft;
-        QTest::newRow("margin and indent") << paragraph << true << 3 << 7 << 0 << topLeft;
-        QTest::newRow("minimum width") << paragraph << true << 0 << -1 << 260 << topLeft;
-        QTest::newRow("centred") << paragraph << true << 0 << 5 << 0 << int(Qt::AlignCenter);
+                                       << true << 0 << -1 << 0 << topLeft << selectable;
+        QTest::newRow("empty") << QString() << true << 0 << -1 << 0 << topLeft << selectable;
+        QTest::newRow("not wrapped") << paragraph.left(200) << false << 0 << -1 << 0 << topLeft << selectable;
+        QTest::newRow("margin and indent") << paragraph << true << 3 << 7 << 0 << topLeft << selectable;
+        QTest::newRow("minimum width") << paragraph << true << 0 << -1 << 260 << topLeft << selectable;
+        QTest::newRow("centred") << paragraph << true << 0 << 5 << 0 << int(Qt::AlignCenter) << selectable;
+        // QLabel's default: links by mouse, which a plain text has none of.
+        QTest::newRow("not selectable") << paragraph << true << 0 << -1 << 0 << topLeft
+                                        << int(Qt::LinksAccessibleByMouse);
+        QTest::newRow("by keyboard") << paragraph << true << 0 << -1 << 0 << topLeft
+                                     << int(Qt::TextSelectableByKeyboard);
     }
 
     void selectableTextsMeasureAsQLabelDoes()
@@ -351,6 +359,7 @@ private Q_SLOTS:
         QFETCH(int, indent);
         QFETCH(int, minimumWidth);
         QFETCH(int, alignment);
+        QFETCH(int, interaction);
         auto *host = f->show(new QWidget, QSize(600, 300));
         auto *column = new QVBoxLayout(host);
         auto *ours = new ui::TextLabel(text, appFont(14, 500), Role::text);
@@ -365,7 +374,7 @@ private Q_SLOTS:
             label->setContentsMargins(2, 1, 4, 3);
             label->setMinimumWidth(minimumWidth);
             label->setAlignment(Qt::Alignment(alignment));
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->setTextInteractionFlags(Qt::TextInteractionFlags(interaction));
             column->addWidget(label);
         }
         settle();

@@ -113,9 +113,12 @@ TextLabel::SizeKey TextLabel::_sizeKey() const
 
 bool TextLabel::_measuresItself() const
 {
-    // An empty text QLabel sizes as one average character, whatever it
-    // shows it in.
-    return textInteractionFlags() != Qt::NoTextInteraction && !text().isEmpty();
+    // What makes QLabel show a plain text in a document: selecting it. (Its
+    // default, links by mouse, does not.) An empty text QLabel sizes as one
+    // average character, whatever it shows it in.
+    constexpr Qt::TextInteractionFlags kDocument =
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    return (textInteractionFlags() & kDocument) && !text().isEmpty();
 }
 
 void TextLabel::_checkSizes() const
