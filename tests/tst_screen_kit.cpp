@@ -721,6 +721,37 @@ private Q_SLOTS:
         QCOMPARE(FocusRing::target(), nullptr);
     }
 
+    // Answers that arrive together are taken in one turn of the event loop
+    // each, in the order they came, so the window can draw between them; an
+    // answer whose screen went while it waited is dropped and the next one
+    // still gets its turn.
+    void answersAreTakenOneTurnEach()
+    {
+        class Loads : public ui::Screen {
+        public:
+            ui::Loader<int> a{this, {}}, b{this, {}}, c{this, {}};
+        };
+        const auto answered = [](int v) { return [v]() -> QCoro::Task<int> { co_return v; }; };
+        QStringList taken;
+        const auto note = [&taken](const char *name) { return [&taken, name](int &) { taken << name; }; };
+        auto *page = f->show(new Loads);
+        auto *gone = new Loads;
+        page->a.start(answered(1), note("a"));
+        page->b.start(answered(2), note("b"));
+        gone->a.start(answered(3), note("gone"));
+        page->c.start(answered(4), note("c"));
+        QCOMPARE(taken, QStringList({"a"}));
+        QVERIFY(page->b.loading());
+        delete gone;
+        QCoreApplication::processEvents();
+        QCOMPARE(taken, QStringList({"a", "b"}));
+        QCoreApplication::processEvents(); // the turn of the screen that went
+        QCoreApplication::processEvents();
+        QCOMPARE(taken, QStringList({"a", "b", "c"}));
+        QCOMPARE(page->c.get(), 4);
+        QVERIFY(!page->c.loading());
+    }
+
     void closedScreenAbortsItsRequests()
     {
         // The list load and a delete, both left hanging by the server.

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -62,6 +63,18 @@ ApiClient sessionClient();
 std::optional<QString> currentOrganisation();
 bool isCancelled(std::exception_ptr failure);
 
+// Answers are taken in one at a time, one per turn of the event loop: the
+// answers of a screen's loads often arrive together, and each builds or
+// lays out part of a page; taken in one turn they would hold the window
+// still for all of them at once, with no frame between them. An answer
+// awaits its turn here; it goes on at once when no other answer was taken
+// in this turn, else in a later turn, in the order they came.
+struct AnswerTurn {
+    bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> waiting);
+    void await_resume() const noexcept {}
+};
+
 // Binds an operation to a client tied to `owner` (and to the organisation)
 // as a callable of no arguments that starts the task.
 template <typename Op> auto bind(const QObject *owner, Op op, std::optional<QString> org)
@@ -96,6 +109,7 @@ QCoro::Task<void> perform(QPointer<const QObject> owner, Start start, DoneFn<T> 
     } catch (...) {
         failure = std::current_exception();
     }
+    co_await AnswerTurn{};
     if (!owner)
         co_return;
     if (!failure) {

@@ -4,7 +4,9 @@
 #include "widgets/layout_util.h"
 #include "widgets/snack.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <deque>
 
 namespace ruvo::ui {
 
@@ -68,6 +70,59 @@ StateView::State viewOf(const LoadState &state, bool empty, const QString &empty
         return {.loading = false, .error = std::nullopt, .empty = true, .emptyMessage = kNotAvailableText};
     return {.loading = state.loading, .error = state.error, .empty = empty, .emptyMessage = emptyMessage,
             .onRetry = std::move(retry)};
+}
+
+namespace {
+
+struct AnswerTurns {
+    bool taken = false; // an answer was taken in this turn
+    std::deque<std::coroutine_handle<>> waiting;
+};
+
+AnswerTurns &answerTurns()
+{
+    static AnswerTurns turns;
+    return turns;
+}
+
+void endAnswerTurn();
+
+// Marks this turn as taken; the next turn frees it (a posted call is
+// delivered in the event loop's next round, after what is due then).
+void takeAnswerTurn()
+{
+    answerTurns().taken = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &endAnswerTurn, Qt::QueuedConnection);
+}
+
+void endAnswerTurn()
+{
+    AnswerTurns &turns = answerTurns();
+    turns.taken = false;
+    if (turns.waiting.empty())
+        return;
+    const std::coroutine_handle<> next = turns.waiting.front();
+    turns.waiting.pop_front();
+    takeAnswerTurn();
+    next.resume();
+}
+
+} // namespace
+
+bool AnswerTurn::await_ready() const noexcept
+{
+    if (!QCoreApplication::instance())
+        return true; // no event loop to wait for
+    const AnswerTurns &turns = answerTurns();
+    if (turns.taken || !turns.waiting.empty())
+        return false;
+    takeAnswerTurn();
+    return true;
+}
+
+void AnswerTurn::await_suspend(std::coroutine_handle<> waiting)
+{
+    answerTurns().waiting.push_back(waiting);
 }
 
 bool isCancelled(std::exception_ptr failure)
