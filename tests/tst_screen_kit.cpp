@@ -721,8 +721,9 @@ private Q_SLOTS:
         QCOMPARE(FocusRing::target(), nullptr);
     }
 
-    // Answers that arrive together are taken in one turn of the event loop
-    // each, in the order they came, so the window can draw between them; an
+    // Answers that arrive together are taken one at a time, in the order
+    // they came, each with the turn of the event loop after it left to the
+    // layout and paint it caused, so the window draws between them; an
     // answer whose screen went while it waited is dropped and the next one
     // still gets its turn.
     void answersAreTakenOneTurnEach()
@@ -736,6 +737,10 @@ private Q_SLOTS:
         const auto note = [&taken](const char *name) { return [&taken, name](int &) { taken << name; }; };
         auto *page = f->show(new Loads);
         auto *gone = new Loads;
+        // The turns of answers taken before (the fixture's, an earlier
+        // case's) pass first.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         page->a.start(answered(1), note("a"));
         page->b.start(answered(2), note("b"));
         gone->a.start(answered(3), note("gone"));
@@ -743,10 +748,16 @@ private Q_SLOTS:
         QCOMPARE(taken, QStringList({"a"}));
         QVERIFY(page->b.loading());
         delete gone;
-        QCoreApplication::processEvents();
+        const auto turn = [] { QCoreApplication::processEvents(); };
+        turn(); // a's layout and paint
+        QCOMPARE(taken, QStringList({"a"}));
+        turn();
         QCOMPARE(taken, QStringList({"a", "b"}));
-        QCoreApplication::processEvents(); // the turn of the screen that went
-        QCoreApplication::processEvents();
+        turn();
+        turn(); // the turn of the screen that went
+        turn();
+        QCOMPARE(taken, QStringList({"a", "b"}));
+        turn();
         QCOMPARE(taken, QStringList({"a", "b", "c"}));
         QCOMPARE(page->c.get(), 4);
         QVERIFY(!page->c.loading());

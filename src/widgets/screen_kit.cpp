@@ -75,7 +75,8 @@ StateView::State viewOf(const LoadState &state, bool empty, const QString &empty
 namespace {
 
 struct AnswerTurns {
-    bool taken = false; // an answer was taken in this turn
+    bool taken = false; // an answer was taken in this turn or the one before
+    int roundsLeft = 0; // turns until the next answer may be taken
     std::deque<std::coroutine_handle<>> waiting;
 };
 
@@ -85,19 +86,27 @@ AnswerTurns &answerTurns()
     return turns;
 }
 
-void endAnswerTurn();
+void passAnswerTurn();
 
-// Marks this turn as taken; the next turn frees it (a posted call is
-// delivered in the event loop's next round, after what is due then).
+// Marks the turn as taken for this turn and the next: the layout and the
+// paint an answer causes come in the next turn (posted as it is handled),
+// and the next answer comes after them, not with them. A posted call is
+// delivered in the event loop's next round, after what is due then.
 void takeAnswerTurn()
 {
-    answerTurns().taken = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &endAnswerTurn, Qt::QueuedConnection);
+    AnswerTurns &turns = answerTurns();
+    turns.taken = true;
+    turns.roundsLeft = 2;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &passAnswerTurn, Qt::QueuedConnection);
 }
 
-void endAnswerTurn()
+void passAnswerTurn()
 {
     AnswerTurns &turns = answerTurns();
+    if (--turns.roundsLeft > 0) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &passAnswerTurn, Qt::QueuedConnection);
+        return;
+    }
     turns.taken = false;
     if (turns.waiting.empty())
         return;
