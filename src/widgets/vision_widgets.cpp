@@ -106,9 +106,17 @@ void TextLabel::setElided(bool elided)
 
 TextLabel::SizeKey TextLabel::_sizeKey() const
 {
-    return {text(),        font(),           margin(),     indent(),      frameWidth(),
-            alignment(),   wordWrap(),       contentsMargins(), minimumSize(), textInteractionFlags(),
-            textFormat()};
+    return {.text = text(),
+            .font = font(),
+            .margin = margin(),
+            .indent = indent(),
+            .frame = frameWidth(),
+            .alignment = alignment(),
+            .wordWrap = wordWrap(),
+            .contents = contentsMargins(),
+            .minimum = minimumSize(),
+            .interaction = textInteractionFlags(),
+            .format = textFormat()};
 }
 
 bool TextLabel::_measuresItself() const

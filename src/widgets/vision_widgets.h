@@ -85,7 +85,8 @@ private:
         bool operator==(const SizeKey &) const = default;
     };
     SizeKey _sizeKey() const;
-    // A text shown selectable is measured here, not by QLabel.
+    // A text QLabel would show in a document (selectable) is measured
+    // here, not by QLabel.
     bool _measuresItself() const;
     // Drops the sizes kept when what they depend on changed.
     void _checkSizes() const;
