@@ -397,8 +397,7 @@ private Q_SLOTS:
     // also hears which alert each one acknowledges.
     void acknowledgeButtonsSayWhichAlert()
     {
-        Json alerts = twoAlerts();
-        serveAlertsAcknowledging(alerts, 0, 0);
+        f->server.on("GET", kAlerts, Scripted::json(twoAlerts()));
         f->signIn();
         TagDetailScreen *screen = open();
         waitLoaded(screen);

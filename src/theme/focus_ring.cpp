@@ -346,10 +346,9 @@ bool FocusRing::keepFromDisabled(QWidget *home)
     if (focused != home) {
         delete parkedSpot(home);
         new ParkedSpot(home, focused);
+        new FocusReturn(home, focused);
     }
     home->setFocus(Qt::OtherFocusReason);
-    if (focused != home)
-        new FocusReturn(home, focused);
     return true;
 }
 

@@ -75,8 +75,7 @@ StateView::State viewOf(const LoadState &state, bool empty, const QString &empty
 namespace {
 
 struct AnswerTurns {
-    bool taken = false; // an answer was taken in this turn or the one before
-    int roundsLeft = 0; // turns until the next answer may be taken
+    int roundsLeft = 0; // turns until the next answer may be taken (0: now)
     std::deque<std::coroutine_handle<>> waiting;
 };
 
@@ -94,9 +93,7 @@ void passAnswerTurn();
 // delivered in the event loop's next round, after what is due then.
 void takeAnswerTurn()
 {
-    AnswerTurns &turns = answerTurns();
-    turns.taken = true;
-    turns.roundsLeft = 2;
+    answerTurns().roundsLeft = 2;
     QMetaObject::invokeMethod(QCoreApplication::instance(), &passAnswerTurn, Qt::QueuedConnection);
 }
 
@@ -107,7 +104,6 @@ void passAnswerTurn()
         QMetaObject::invokeMethod(QCoreApplication::instance(), &passAnswerTurn, Qt::QueuedConnection);
         return;
     }
-    turns.taken = false;
     if (turns.waiting.empty())
         return;
     const std::coroutine_handle<> next = turns.waiting.front();
@@ -123,7 +119,7 @@ bool AnswerTurn::await_ready() const noexcept
     if (!QCoreApplication::instance())
         return true; // no event loop to wait for
     const AnswerTurns &turns = answerTurns();
-    if (turns.taken || !turns.waiting.empty())
+    if (turns.roundsLeft > 0 || !turns.waiting.empty())
         return false;
     takeAnswerTurn();
     return true;
