@@ -6,7 +6,7 @@
 // on worker threads, the text and the paint on the UI thread. For
 // comparison, the request alone through ApiClient. Aim: under 300 ms.
 
-#include "screens/api_explorer_screen.h"
+#include "screens/system/api_explorer_screen.h"
 #include "served_elsewhere.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -10,7 +10,7 @@
 
 #include "api/api_client.h"
 #include "api/http.h"
-#include "screens/admin_audit_screen.h"
+#include "screens/system/admin_audit_screen.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"

@@ -4,8 +4,8 @@
 // one keystroke in the search field. Aim: under 16 ms a first paint, under
 // 2 ms a keystroke.
 
-#include "screens/dpp_bindings_screen.h"
-#include "screens/dpp_records_screen.h"
+#include "screens/passports/dpp_bindings_screen.h"
+#include "screens/passports/dpp_records_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "widget_bench_main.h"

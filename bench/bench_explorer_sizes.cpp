@@ -12,7 +12,7 @@
 // - an answer of one object of 100,000 keys: from "Send" to the text shown,
 //   and the longest stall.
 
-#include "screens/api_explorer_screen.h"
+#include "screens/system/api_explorer_screen.h"
 #include "served_elsewhere.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -11,11 +11,11 @@
 // spaces, 3 right-to-left; screen 0 categories, 1 users, 2 organisations,
 // 3 templates, 4 tag detail.
 
-#include "screens/organisations_screen.h"
-#include "screens/tag_categories_screen.h"
-#include "screens/tag_detail_screen.h"
-#include "screens/tag_templates_screen.h"
-#include "screens/users_screen.h"
+#include "screens/admin/organisations_screen.h"
+#include "screens/catalog/tag_categories_screen.h"
+#include "screens/tags/tag_detail_screen.h"
+#include "screens/catalog/tag_templates_screen.h"
+#include "screens/admin/users_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -5,7 +5,7 @@
 // scrolling through them. Aim: an append under 5 ms, a scroll repaint under
 // 8 ms.
 
-#include "screens/licenses_screen.h"
+#include "screens/system/licenses_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/list_controls.h"
 #include "widgets/record_list.h"

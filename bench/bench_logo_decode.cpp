@@ -10,7 +10,7 @@
 // BM_PreviewDecode/0: PNG, /1: SVG. BM_WholeDecode: the same, unscaled.
 
 #include "peak_memory.h"
-#include "screens/branding_screen.h"
+#include "screens/system/branding_screen.h"
 #include "widget_bench_main.h"
 
 #include <QBuffer>

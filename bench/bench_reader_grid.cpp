@@ -3,7 +3,7 @@
 // between the wide and the narrow window (2 and 4 columns, repainted).
 // Aim: each under 16 ms, one frame.
 
-#include "screens/readers_screen.h"
+#include "screens/readers/readers_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/record_grid.h"
 #include "widget_bench_main.h"

@@ -4,7 +4,7 @@
 // every redraw, and a hover move (marker and tooltip over the kept chart).
 // Aim: under 4 ms per repaint and per hover.
 
-#include "screens/readings_chart.h"
+#include "screens/tags/readings_chart.h"
 #include "widget_bench_main.h"
 
 #include <QApplication>

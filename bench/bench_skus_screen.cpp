@@ -5,7 +5,7 @@
 // 50 (decoded, the selection pruned, the rows rebuilt and painted).
 // Aim: under 16 ms each, one frame.
 
-#include "screens/tag_skus_screen.h"
+#include "screens/catalog/tag_skus_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "widget_bench_main.h"

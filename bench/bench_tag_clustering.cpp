@@ -16,8 +16,8 @@
 #include "platform/tile_map.h"
 #include "platform/tile_source.h"
 #include "platform/web_mercator.h"
-#include "screens/tag_clustering.h"
-#include "screens/tag_positions.h"
+#include "screens/tags/tag_clustering.h"
+#include "screens/tags/tag_positions.h"
 #include "support/tile_server.h"
 
 #include <QApplication>

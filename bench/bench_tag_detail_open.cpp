@@ -6,7 +6,7 @@
 // cards with as many labels opened and painted. The server runs in a child
 // process, so only the program's own work counts.
 
-#include "screens/tag_detail_screen.h"
+#include "screens/tags/tag_detail_screen.h"
 #include "served_elsewhere.h"
 #include "support/screen_fixture.h"
 #include "ui_gap.h"

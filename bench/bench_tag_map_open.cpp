@@ -10,7 +10,7 @@
 #include "map_reply.h"
 #include "peak_memory.h"
 #include "platform/tile_source.h"
-#include "screens/tag_map_screen.h"
+#include "screens/tags/tag_map_screen.h"
 #include "served_elsewhere.h"
 #include "support/screen_fixture.h"
 

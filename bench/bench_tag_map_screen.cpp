@@ -10,7 +10,7 @@
 // measured.
 
 #include "platform/tile_source.h"
-#include "screens/tag_map_screen.h"
+#include "screens/tags/tag_map_screen.h"
 #include "support/screen_fixture.h"
 
 #include <QApplication>

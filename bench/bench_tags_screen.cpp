@@ -4,7 +4,7 @@
 // and the first paint of the screen after the rows arrive. Aim: under 1 ms
 // per keystroke, under 16 ms for the first paint.
 
-#include "screens/tags_screen.h"
+#include "screens/tags/tags_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "widget_bench_main.h"

@@ -3,7 +3,7 @@
 // across the 4-column breakpoint (1280 <-> 1279 px wide: 4 <-> 3 columns,
 // repainted). Aim: under 16 ms and under 8 ms.
 
-#include "screens/tag_templates_screen.h"
+#include "screens/catalog/tag_templates_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/record_grid.h"
 #include "widget_bench_main.h"

@@ -4,9 +4,9 @@
 // settings save, the manual ban's body and its ruling, lifting by id) and
 // the sign-in audit (paging by 50 and a late page of an earlier list).
 
-#include "screens/admin_audit_screen.h"
-#include "screens/admin_ip_bans_screen.h"
-#include "screens/admin_two_sv_screen.h"
+#include "screens/system/admin_audit_screen.h"
+#include "screens/system/admin_ip_bans_screen.h"
+#include "screens/system/admin_two_sv_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -5,14 +5,14 @@
 // its actions do on the wire (a radio group chosen by arrows, "Load more"
 // pressed).
 
-#include "screens/admin_two_sv_screen.h"
-#include "screens/command_history_screen.h"
-#include "screens/dpp_bindings_screen.h"
-#include "screens/dpp_record_dialog.h"
-#include "screens/licenses_screen.h"
-#include "screens/tag_categories_screen.h"
-#include "screens/tag_templates_screen.h"
-#include "screens/user_permissions_screen.h"
+#include "screens/system/admin_two_sv_screen.h"
+#include "screens/system/command_history_screen.h"
+#include "screens/passports/dpp_bindings_screen.h"
+#include "screens/passports/dpp_record_dialog.h"
+#include "screens/system/licenses_screen.h"
+#include "screens/catalog/tag_categories_screen.h"
+#include "screens/catalog/tag_templates_screen.h"
+#include "screens/admin/user_permissions_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -221,7 +221,7 @@ class AccessibilityTest : public QObject {
                                           {"created_at", "2026-03-05T13:07:09Z"}, {"result", {{"tags", 3}}}}});
             f->server.on("GET", "/organizations/o1/readers/r1/commands", Scripted::json(commands));
             f->signIn();
-            auto *screen = f->show(new DebugScreen);
+            auto *screen = f->show(new CommandHistoryScreen);
             auto *box = f->find<ui::Dropdown>("readerDropdown");
             [&] { QTRY_VERIFY(box->isVisible() && box->count() == 1); }();
             if (name == QLatin1String("commands"))

@@ -5,10 +5,10 @@
 // only, the lists working without a selected organisation, and
 // "Permissions" pushing the user's screen with the account attached.
 
-#include "screens/organisation_form_screen.h"
-#include "screens/organisations_screen.h"
-#include "screens/user_form_screen.h"
-#include "screens/users_screen.h"
+#include "screens/admin/organisation_form_dialog.h"
+#include "screens/admin/organisations_screen.h"
+#include "screens/admin/user_form_dialog.h"
+#include "screens/admin/users_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

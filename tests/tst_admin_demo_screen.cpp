@@ -3,7 +3,7 @@
 // reload everything (and replace what was typed), the buttons while busy,
 // and the statistics and purge rows.
 
-#include "screens/admin_demo_screen.h"
+#include "screens/system/admin_demo_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

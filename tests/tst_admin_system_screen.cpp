@@ -3,7 +3,7 @@
 // session rows following each notification without a new check.
 
 #include "api/http.h"
-#include "screens/admin_system_screen.h"
+#include "screens/system/admin_system_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -6,7 +6,7 @@
 // lines, a long one takes the page's free height, a wide one says it is cut.
 
 #include "api/http.h"
-#include "screens/api_explorer_screen.h"
+#include "screens/system/api_explorer_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,7 +4,7 @@
 // revoking, the creation dialog's checks and the bytes it sends ("Read-
 // Write" is 7), and the once-only display that only "Close" ends.
 
-#include "screens/api_tokens_screen.h"
+#include "screens/system/api_tokens_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -6,7 +6,7 @@
 #include "app/ruvo_app.h"
 #include "api/credential_store.h"
 #include "api/storage.h"
-#include "screens/settings_screen.h"
+#include "screens/account/settings_screen.h"
 #include "state/app_state.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"

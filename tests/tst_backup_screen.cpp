@@ -5,8 +5,8 @@
 // restore's checks before anything is sent, one restore at a time, and an
 // export or restore that goes on when the user leaves the screen.
 
-#include "screens/backup_screen.h"
-#include "screens/system_administration_screen.h"
+#include "screens/system/backup_screen.h"
+#include "screens/system/system_administration_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

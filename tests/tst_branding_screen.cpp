@@ -3,7 +3,7 @@
 // without the session's token and following the typing, the saved body on
 // the wire, the organisation fixed at opening, and the failures of a save.
 
-#include "screens/branding_screen.h"
+#include "screens/system/branding_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,7 +4,7 @@
 // under the row), paging by 50, the no-organisation ruling, and pages that
 // arrive after another reader was chosen.
 
-#include "screens/command_history_screen.h"
+#include "screens/system/command_history_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -106,7 +106,7 @@ class DebugScreenTest : public QObject {
         f->server.on("GET", kOrgReaders, Scripted::json(readers()));
         f->server.on("GET", kAllReaders, Scripted::json(readers()));
         f->signIn();
-        f->show(new DebugScreen);
+        f->show(new CommandHistoryScreen);
         QTRY_COMPARE(f->find<ui::Dropdown>("readerDropdown")->count(), 3);
     }
 
@@ -151,7 +151,7 @@ private Q_SLOTS:
             f->serveAccount({}, Json::array());
         f->server.on("GET", organisation ? kOrgReaders : kAllReaders, answer);
         f->signIn();
-        f->show(new DebugScreen);
+        f->show(new CommandHistoryScreen);
         auto *body = f->find<ui::ContentStack>("readerPicker");
         QTRY_COMPARE(shownState(body), picker);
         QCOMPARE(f->screenRequests(), QList<QByteArray>{request});

@@ -4,7 +4,7 @@
 // breakpoint of the figure tiles, the refresh by F5, wheel and drag, and
 // newest load wins.
 
-#include "screens/dashboard_screen.h"
+#include "screens/tags/dashboard_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -3,7 +3,7 @@
 // cell texts as they arrive on the wire, paging by kept rows, the
 // organisation filter, and answers that come back after the user moved on.
 
-#include "screens/data_browser_screen.h"
+#include "screens/system/data_browser_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -5,7 +5,7 @@
 // side by side, rows reset by an organisation switch, and rows built only
 // while in view.
 
-#include "screens/dpp_bindings_screen.h"
+#include "screens/passports/dpp_bindings_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,9 +4,9 @@
 // swatches; the record dialog's parties (loading, failure, no
 // organisation) and its two numeric validators.
 
-#include "screens/dpp_record_dialog.h"
-#include "screens/dpp_template_dialog.h"
-#include "screens/party_dialog.h"
+#include "screens/passports/dpp_record_dialog.h"
+#include "screens/passports/dpp_template_dialog.h"
+#include "screens/passports/party_dialog.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

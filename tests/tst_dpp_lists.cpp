@@ -4,9 +4,9 @@
 // the bulk texts with their two nouns, and that a dialog opened from a row
 // reloads the list after a save.
 
-#include "screens/dpp_records_screen.h"
-#include "screens/dpp_templates_screen.h"
-#include "screens/parties_screen.h"
+#include "screens/passports/dpp_records_screen.h"
+#include "screens/passports/dpp_templates_screen.h"
+#include "screens/passports/parties_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -2,7 +2,7 @@
 // and its cap, when the search is sent, the row's subtitle, newest load
 // wins, failures and the organisation rule.
 
-#include "screens/events_screen.h"
+#include "screens/tags/events_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -6,14 +6,14 @@
 // form; a field the user edits sends what it shows, keeping every
 // character the user did not change.
 
-#include "screens/admin_demo_screen.h"
-#include "screens/admin_ip_bans_screen.h"
-#include "screens/admin_two_sv_screen.h"
-#include "screens/dpp_record_dialog.h"
-#include "screens/dpp_template_dialog.h"
-#include "screens/organisation_form_screen.h"
-#include "screens/party_dialog.h"
-#include "screens/template_form_dialog.h"
+#include "screens/system/admin_demo_screen.h"
+#include "screens/system/admin_ip_bans_screen.h"
+#include "screens/system/admin_two_sv_screen.h"
+#include "screens/passports/dpp_record_dialog.h"
+#include "screens/passports/dpp_template_dialog.h"
+#include "screens/admin/organisation_form_dialog.h"
+#include "screens/passports/party_dialog.h"
+#include "screens/catalog/tag_template_dialog.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -109,7 +109,7 @@ class FormEditsTest : public QObject {
         if (form == "passportTemplate")
             dialog = new PassportTemplateFormDialog(nullptr, PassportTemplate::fromJson(stored));
         else if (form == "tagTemplate")
-            dialog = new TemplateFormDialog(nullptr, TagTemplate::fromJson(stored));
+            dialog = new TagTemplateFormDialog(nullptr, TagTemplate::fromJson(stored));
         else if (form == "dppRecord")
             dialog = new DppRecordFormDialog(nullptr, DppRecord::fromJson(stored));
         else if (form == "manufacturer")

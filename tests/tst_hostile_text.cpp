@@ -11,11 +11,11 @@
 // shows its start, laid out from no more than that, while the record keeps
 // the whole text and a save sends it whole.
 
-#include "screens/data_browser_screen.h"
-#include "screens/tag_categories_screen.h"
-#include "screens/tag_detail_screen.h"
-#include "screens/tag_templates_screen.h"
-#include "screens/tags_screen.h"
+#include "screens/system/data_browser_screen.h"
+#include "screens/catalog/tag_categories_screen.h"
+#include "screens/tags/tag_detail_screen.h"
+#include "screens/catalog/tag_templates_screen.h"
+#include "screens/tags/tags_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -3,10 +3,10 @@
 // tile's tap replacing the location, and the one back arrow (the system
 // administration hub's, to the administration hub).
 
-#include "screens/admin_screen.h"
-#include "screens/catalog_screen.h"
-#include "screens/dpp_screen.h"
-#include "screens/system_administration_screen.h"
+#include "screens/admin/admin_screen.h"
+#include "screens/catalog/catalog_screen.h"
+#include "screens/passports/dpp_screen.h"
+#include "screens/system/system_administration_screen.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"

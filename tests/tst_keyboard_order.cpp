@@ -3,11 +3,11 @@
 // line), reaches every visible control that takes it, and Backtab walks
 // the same path back.
 
-#include "screens/reader_detail_screen.h"
-#include "screens/tag_detail_screen.h"
-#include "screens/readers_screen.h"
-#include "screens/tag_form_screen.h"
-#include "screens/tags_screen.h"
+#include "screens/readers/reader_detail_screen.h"
+#include "screens/tags/tag_detail_screen.h"
+#include "screens/readers/readers_screen.h"
+#include "screens/tags/tag_form_dialog.h"
+#include "screens/tags/tags_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,8 +4,8 @@
 // checks in order, the bodies on the wire, staying open while saving), and
 // the decisions on requests with the reloads that follow them.
 
-#include "screens/license_dialogs.h"
-#include "screens/licenses_screen.h"
+#include "screens/system/license_dialogs.h"
+#include "screens/system/licenses_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,8 +4,8 @@
 // the page in both themes.
 
 #include "api/http.h"
-#include "screens/login_screen.h"
-#include "screens/splash_screen.h"
+#include "screens/account/login_screen.h"
+#include "screens/account/splash_screen.h"
 #include "state/app_state.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"

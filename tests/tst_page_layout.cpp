@@ -4,9 +4,9 @@
 // page, no field is laid out lower than it asks to be, and nothing overlaps.
 
 #include "app/app_shell.h"
-#include "screens/admin_demo_screen.h"
-#include "screens/admin_ip_bans_screen.h"
-#include "screens/admin_two_sv_screen.h"
+#include "screens/system/admin_demo_screen.h"
+#include "screens/system/admin_ip_bans_screen.h"
+#include "screens/system/admin_two_sv_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

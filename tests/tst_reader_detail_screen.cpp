@@ -4,8 +4,8 @@
 // reboot confirmation, busy buttons, and the edit that reloads; and the
 // inventory rendering rules.
 
-#include "screens/reader_detail_screen.h"
-#include "screens/reader_form_screen.h"
+#include "screens/readers/reader_detail_screen.h"
+#include "screens/readers/reader_form_dialog.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

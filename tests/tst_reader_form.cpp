@@ -4,7 +4,7 @@
 // error line, the busy state, and the keys (Enter presses the focused
 // button, saves from a field).
 
-#include "screens/reader_form_screen.h"
+#include "screens/readers/reader_form_dialog.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,7 +4,7 @@
 // organisation switch ending the selection), opening a reader, the keyboard
 // and the hover fade; and the grid view of the kit by mouse and keys.
 
-#include "screens/readers_screen.h"
+#include "screens/readers/readers_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

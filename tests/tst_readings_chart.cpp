@@ -2,7 +2,7 @@
 // and the card driven with the mouse and the keyboard.
 
 #include "platform/line_chart.h"
-#include "screens/readings_chart.h"
+#include "screens/tags/readings_chart.h"
 #include "support/test_util.h"
 
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // page shown, local time and UTC, the status column and its states.
 // Times in Europe/Berlin, which has an offset and summer time.
 
-#include "screens/readings_log.h"
+#include "screens/tags/readings_log.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 

@@ -6,8 +6,8 @@
 
 #include "api/http.h"
 #include "platform/qr_painter.h"
-#include "screens/settings_screen.h"
-#include "screens/two_sv_card.h"
+#include "screens/account/settings_screen.h"
+#include "screens/account/two_sv_card.h"
 #include "state/app_state.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"

@@ -4,7 +4,7 @@
 // and dialogs that are cancelled, the bytes of every create and edit
 // (an emptied label as null), and refusals in the dialog's red line.
 
-#include "screens/tag_skus_screen.h"
+#include "screens/catalog/tag_skus_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

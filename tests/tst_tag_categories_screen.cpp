@@ -3,7 +3,7 @@
 // refusal in the snack bar), the rename dialog's rules on the wire, select
 // mode's hold on the field, a row tap that opens nothing, the rows' look.
 
-#include "screens/tag_categories_screen.h"
+#include "screens/catalog/tag_categories_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

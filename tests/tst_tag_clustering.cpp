@@ -1,8 +1,8 @@
 // Tag clustering: the radius for a camera, its text, the grid cell of a
 // position, and the clusters of a tag list (cells, order, means, members).
 
-#include "screens/tag_clustering.h"
-#include "screens/tag_positions.h"
+#include "screens/tags/tag_clustering.h"
+#include "screens/tags/tag_positions.h"
 
 #include <QTest>
 #include <algorithm>

@@ -4,8 +4,8 @@
 // flow, the readings loads (newest answer wins) and the log beside the
 // chart. Dates in Europe/Berlin, which has an offset and summer time.
 
-#include "screens/tag_detail_screen.h"
-#include "screens/tag_form_screen.h"
+#include "screens/tags/tag_detail_screen.h"
+#include "screens/tags/tag_form_dialog.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,7 +4,7 @@
 // the validators, a failed or slow save, the wheel over its drop-downs, and
 // how the dialog follows its messages (focus, height, scrolling).
 
-#include "screens/tag_form_screen.h"
+#include "screens/tags/tag_form_dialog.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "platform/tile_source.h"
-#include "screens/tag_map_screen.h"
+#include "screens/tags/tag_map_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -4,7 +4,7 @@
 // whose counts stay only while another organisation's load runs, and the
 // state rows in the shared state colours of both themes.
 
-#include "screens/tag_references_screen.h"
+#include "screens/catalog/tag_references_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

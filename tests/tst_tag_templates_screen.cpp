@@ -4,8 +4,8 @@
 // wire for a table of creates and edits (key order, nulls, numbers by value,
 // a stored type outside the six or none, numbers that do not read).
 
-#include "screens/tag_templates_screen.h"
-#include "screens/template_form_dialog.h"
+#include "screens/catalog/tag_templates_screen.h"
+#include "screens/catalog/tag_template_dialog.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -212,7 +212,7 @@ private Q_SLOTS:
             j["tag_type"] = type;
             t = TagTemplate::fromJson(j);
         }
-        TemplateFormDialog dialog(nullptr, t);
+        TagTemplateFormDialog dialog(nullptr, t);
         auto *d = qobject_cast<ui::Dropdown *>(dialog.control("tag_type"));
         QVERIFY(d);
         QCOMPARE(entries(d), shown);
@@ -289,7 +289,7 @@ private Q_SLOTS:
         f->server.on("PUT", kTemplates + "tp1", Scripted::json(::stored()));
         f->signIn();
         const bool edit = !stored.is_null();
-        auto *dialog = new TemplateFormDialog(nullptr, edit ? std::optional(TagTemplate::fromJson(stored))
+        auto *dialog = new TagTemplateFormDialog(nullptr, edit ? std::optional(TagTemplate::fromJson(stored))
                                                             : std::nullopt);
         auto result = ui::execDialog(dialog);
         QCOMPARE(dialog->findChild<QLabel *>("formTitle")->text(), edit ? "Edit template" : "New template");
@@ -342,11 +342,11 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), grid());
         QTest::keyClick(grid(), Qt::Key_Right);
         QTest::keyClick(grid(), Qt::Key_Return);
-        TemplateFormDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = f->screen()->findChild<TemplateFormDialog *>()));
+        TagTemplateFormDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f->screen()->findChild<TagTemplateFormDialog *>()));
         QCOMPARE(qobject_cast<QLineEdit *>(dialog->control("name"))->text(), "Template 2");
         QTRY_COMPARE(QApplication::focusWidget(), dialog->control("name"));
-        QPointer<TemplateFormDialog> alive(dialog);
+        QPointer<TagTemplateFormDialog> alive(dialog);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!alive);
         QCOMPARE(countLines(f->screenRequests(), "PUT"), 0);
@@ -371,7 +371,7 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
                 grabToPng(f->screen(), "templates-" + QString::number(size.width()) + "-" + theme);
             }
-            auto *dialog = new TemplateFormDialog(nullptr, TagTemplate::fromJson(list[1]));
+            auto *dialog = new TagTemplateFormDialog(nullptr, TagTemplate::fromJson(list[1]));
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             grabToPng(dialog, "template-dialog-" + theme);

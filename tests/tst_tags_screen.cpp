@@ -3,8 +3,8 @@
 // five sort columns with their missing values, selection and both deletes,
 // rows that open the detail screen, newest load wins, and how it looks.
 
-#include "screens/tag_form_screen.h"
-#include "screens/tags_screen.h"
+#include "screens/tags/tag_form_dialog.h"
+#include "screens/tags/tags_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -7,7 +7,7 @@
 #include "platform/tile_loader.h"
 #include "platform/tile_map.h"
 #include "platform/tile_source.h"
-#include "screens/tag_clustering.h"
+#include "screens/tags/tag_clustering.h"
 #include "support/test_util.h"
 #include "support/tile_server.h"
 #include "theme/app_theme.h"

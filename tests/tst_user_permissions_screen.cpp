@@ -4,7 +4,7 @@
 // "No organisation selected." at once, grants matched by the text form of
 // "user_id", the preset grid's columns, and what "Apply role" sends.
 
-#include "screens/user_permissions_screen.h"
+#include "screens/admin/user_permissions_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"

@@ -1,4 +1,4 @@
-#include "screens/login_screen.h"
+#include "screens/account/login_screen.h"
 
 #include "state/app_state.h"
 #include "theme/app_theme.h"

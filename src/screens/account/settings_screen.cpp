@@ -1,6 +1,6 @@
-#include "screens/settings_screen.h"
+#include "screens/account/settings_screen.h"
 
-#include "screens/two_sv_card.h"
+#include "screens/account/two_sv_card.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
 #include "widgets/vision_widgets.h"

@@ -1,4 +1,4 @@
-#include "screens/splash_screen.h"
+#include "screens/account/splash_screen.h"
 
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"

@@ -1,4 +1,4 @@
-#include "screens/two_sv_card.h"
+#include "screens/account/two_sv_card.h"
 
 #include "core/errors.h"
 #include "models/models.h"

@@ -1,4 +1,4 @@
-#include "screens/admin_screen.h"
+#include "screens/admin/admin_screen.h"
 
 namespace ruvo {
 

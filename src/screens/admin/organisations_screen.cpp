@@ -1,6 +1,6 @@
-#include "screens/organisations_screen.h"
+#include "screens/admin/organisations_screen.h"
 
-#include "screens/organisation_form_screen.h"
+#include "screens/admin/organisation_form_dialog.h"
 #include "theme/app_theme.h"
 
 namespace ruvo {

@@ -1,4 +1,4 @@
-#include "screens/user_form_screen.h"
+#include "screens/admin/user_form_dialog.h"
 
 #include "api/api_client.h"
 #include "widgets/screen_helpers.h"

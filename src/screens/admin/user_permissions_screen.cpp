@@ -1,4 +1,4 @@
-#include "screens/user_permissions_screen.h"
+#include "screens/admin/user_permissions_screen.h"
 
 #include "api/api_client.h"
 #include "core/readers.h"

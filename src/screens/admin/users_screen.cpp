@@ -1,6 +1,6 @@
-#include "screens/users_screen.h"
+#include "screens/admin/users_screen.h"
 
-#include "screens/user_form_screen.h"
+#include "screens/admin/user_form_dialog.h"
 #include "theme/app_theme.h"
 
 namespace ruvo {

@@ -1,4 +1,4 @@
-#include "screens/catalog_screen.h"
+#include "screens/catalog/catalog_screen.h"
 
 namespace ruvo {
 

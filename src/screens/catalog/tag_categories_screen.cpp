@@ -1,4 +1,4 @@
-#include "screens/tag_categories_screen.h"
+#include "screens/catalog/tag_categories_screen.h"
 
 #include "theme/app_theme.h"
 #include "widgets/looks.h"

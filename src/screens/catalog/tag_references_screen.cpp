@@ -1,4 +1,4 @@
-#include "screens/tag_references_screen.h"
+#include "screens/catalog/tag_references_screen.h"
 
 #include "core/readers.h"
 #include "theme/app_theme.h"

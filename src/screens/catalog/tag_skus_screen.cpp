@@ -1,4 +1,4 @@
-#include "screens/tag_skus_screen.h"
+#include "screens/catalog/tag_skus_screen.h"
 
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"

@@ -1,4 +1,4 @@
-#include "screens/template_form_dialog.h"
+#include "screens/catalog/tag_template_dialog.h"
 
 #include "widgets/screen_helpers.h"
 
@@ -66,7 +66,7 @@ ui::FormSpec<TagTemplate> alertsForm()
 
 } // namespace
 
-TemplateFormDialog::TemplateFormDialog(QWidget *parent, std::optional<TagTemplate> tagTemplate)
+TagTemplateFormDialog::TagTemplateFormDialog(QWidget *parent, std::optional<TagTemplate> tagTemplate)
     : ui::FormDialog(parent, QStringLiteral("template"), tagTemplate.has_value(), 480),
       _template(std::move(tagTemplate))
 {

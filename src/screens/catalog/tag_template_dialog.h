@@ -11,10 +11,10 @@
 
 namespace ruvo {
 
-class TemplateFormDialog : public ui::FormDialog {
+class TagTemplateFormDialog : public ui::FormDialog {
     Q_OBJECT
 public:
-    TemplateFormDialog(QWidget *parent, std::optional<TagTemplate> tagTemplate);
+    TagTemplateFormDialog(QWidget *parent, std::optional<TagTemplate> tagTemplate);
 
 private:
     std::optional<TagTemplate> _template;

@@ -1,6 +1,6 @@
-#include "screens/tag_templates_screen.h"
+#include "screens/catalog/tag_templates_screen.h"
 
-#include "screens/template_form_dialog.h"
+#include "screens/catalog/tag_template_dialog.h"
 #include "theme/app_theme.h"
 #include "widgets/error_texts.h"
 #include "widgets/looks.h"
@@ -52,7 +52,7 @@ TagTemplatesScreen::TagTemplatesScreen(QWidget *parent)
               .list = [](ApiClient api, QString org) { return api.tagTemplates(org, kLimit); },
               .remove = [](ApiClient api, QString org, QString id) { return api.deleteTagTemplate(org, id); },
               .form = [](QWidget *parent, std::optional<TagTemplate> t) -> QDialog * {
-                  return new TemplateFormDialog(parent, std::move(t));
+                  return new TagTemplateFormDialog(parent, std::move(t));
               },
               .card = &TagTemplatesScreen::_card,
           },

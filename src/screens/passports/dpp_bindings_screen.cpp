@@ -1,4 +1,4 @@
-#include "screens/dpp_bindings_screen.h"
+#include "screens/passports/dpp_bindings_screen.h"
 
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"

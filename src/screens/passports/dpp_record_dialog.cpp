@@ -1,4 +1,4 @@
-#include "screens/dpp_record_dialog.h"
+#include "screens/passports/dpp_record_dialog.h"
 
 #include "core/readers.h"
 #include "widgets/error_texts.h"

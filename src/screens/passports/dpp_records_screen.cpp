@@ -1,6 +1,6 @@
-#include "screens/dpp_records_screen.h"
+#include "screens/passports/dpp_records_screen.h"
 
-#include "screens/dpp_record_dialog.h"
+#include "screens/passports/dpp_record_dialog.h"
 #include "theme/app_theme.h"
 
 namespace ruvo {

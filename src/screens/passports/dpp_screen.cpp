@@ -1,4 +1,4 @@
-#include "screens/dpp_screen.h"
+#include "screens/passports/dpp_screen.h"
 
 namespace ruvo {
 

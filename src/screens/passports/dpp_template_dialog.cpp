@@ -1,4 +1,4 @@
-#include "screens/dpp_template_dialog.h"
+#include "screens/passports/dpp_template_dialog.h"
 
 #include "core/readers.h"
 #include "theme/app_theme.h"

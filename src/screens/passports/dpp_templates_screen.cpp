@@ -1,6 +1,6 @@
-#include "screens/dpp_templates_screen.h"
+#include "screens/passports/dpp_templates_screen.h"
 
-#include "screens/dpp_template_dialog.h"
+#include "screens/passports/dpp_template_dialog.h"
 #include "theme/app_theme.h"
 #include "widgets/looks.h"
 

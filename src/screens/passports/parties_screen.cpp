@@ -1,6 +1,6 @@
-#include "screens/parties_screen.h"
+#include "screens/passports/parties_screen.h"
 
-#include "screens/party_dialog.h"
+#include "screens/passports/party_dialog.h"
 #include "theme/app_theme.h"
 #include "widgets/looks.h"
 

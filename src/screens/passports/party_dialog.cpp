@@ -1,4 +1,4 @@
-#include "screens/party_dialog.h"
+#include "screens/passports/party_dialog.h"
 
 #include "widgets/error_texts.h"
 

@@ -1,6 +1,6 @@
-#include "screens/reader_detail_screen.h"
+#include "screens/readers/reader_detail_screen.h"
 
-#include "screens/reader_form_screen.h"
+#include "screens/readers/reader_form_dialog.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
 #include "widgets/error_texts.h"

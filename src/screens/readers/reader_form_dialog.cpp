@@ -1,4 +1,4 @@
-#include "screens/reader_form_screen.h"
+#include "screens/readers/reader_form_dialog.h"
 
 #include "api/api_client.h"
 #include "core/readers.h"

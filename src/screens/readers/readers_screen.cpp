@@ -1,6 +1,6 @@
-#include "screens/readers_screen.h"
+#include "screens/readers/readers_screen.h"
 
-#include "screens/reader_form_screen.h"
+#include "screens/readers/reader_form_dialog.h"
 #include "theme/app_theme.h"
 #include "widgets/error_texts.h"
 #include "widgets/looks.h"

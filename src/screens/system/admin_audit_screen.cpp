@@ -1,4 +1,4 @@
-#include "screens/admin_audit_screen.h"
+#include "screens/system/admin_audit_screen.h"
 
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"

@@ -1,4 +1,4 @@
-#include "screens/admin_demo_screen.h"
+#include "screens/system/admin_demo_screen.h"
 
 #include "core/readers.h"
 #include "theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "screens/admin_system_screen.h"
+#include "screens/system/admin_system_screen.h"
 
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"

@@ -1,4 +1,4 @@
-#include "screens/api_explorer_screen.h"
+#include "screens/system/api_explorer_screen.h"
 
 #include "api/http.h"
 #include "theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "screens/api_tokens_screen.h"
+#include "screens/system/api_tokens_screen.h"
 
 #include "core/readers.h"
 #include "theme/app_theme.h"

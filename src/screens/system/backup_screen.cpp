@@ -1,4 +1,4 @@
-#include "screens/backup_screen.h"
+#include "screens/system/backup_screen.h"
 
 #include "api/private_files.h"
 #include "theme/app_theme.h"

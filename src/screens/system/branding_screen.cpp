@@ -1,4 +1,4 @@
-#include "screens/branding_screen.h"
+#include "screens/system/branding_screen.h"
 
 #include "api/http.h"
 #include "theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "screens/command_history_screen.h"
+#include "screens/system/command_history_screen.h"
 
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"
@@ -18,27 +18,27 @@ QString commandId(const Json &command) { return read::firstText(command, "id").v
 
 } // namespace
 
-QString DebugScreen::titleOf(const Json &command)
+QString CommandHistoryScreen::titleOf(const Json &command)
 {
     return read::firstText(command, "command_type", "command", "command_id").value_or(QStringLiteral("command"));
 }
 
-const Json &DebugScreen::timeOf(const Json &command) { return read::firstPresent(command, "created_at", "timestamp"); }
+const Json &CommandHistoryScreen::timeOf(const Json &command) { return read::firstPresent(command, "created_at", "timestamp"); }
 
-QString DebugScreen::resultText(const Json &command)
+QString CommandHistoryScreen::resultText(const Json &command)
 {
     const Json &result = read::firstPresent(command, "result");
     return result.is_null() ? QStringLiteral("No result") : ui::_pretty(result);
 }
 
-QString DebugScreen::readerLabel(const Reader &reader)
+QString CommandHistoryScreen::readerLabel(const Reader &reader)
 {
     if (reader.name.isEmpty())
         return reader.id;
     return reader.name + QStringLiteral(" (") + reader.deviceModel + QStringLiteral(")");
 }
 
-ui::RowSpec DebugScreen::_commandRow(const Json &command)
+ui::RowSpec CommandHistoryScreen::_commandRow(const Json &command)
 {
     ui::Cell what = ui::Cell::textCell(titleOf(command), ui::_fmtTs(timeOf(command)));
     what.font = appFont(14, 600);
@@ -54,16 +54,16 @@ ui::RowSpec DebugScreen::_commandRow(const Json &command)
                        .lead = QStringLiteral("terminal")};
 }
 
-DebugScreen::DebugScreen(QWidget *parent)
+CommandHistoryScreen::CommandHistoryScreen(QWidget *parent)
     : ui::Screen(parent), _readers(this, [this] { _refresh(); }, ui::LoadRule::availability)
 {
-    setObjectName(QStringLiteral("debugScreen"));
+    setObjectName(QStringLiteral("commandHistoryScreen"));
     auto *page = new ui::ToolPage(this, QStringLiteral("Debug"), kHub, ui::ToolPage::Layout::fill);
     page->header()->setSubtitle(QStringLiteral("Inspect the recent MQTT command history for a reader."));
     page->addAbove(_readerPicker());
 
     // The rows straight on the page, each opening to show its result.
-    _commands = new ui::ListSection<Json>(this, {.row = &DebugScreen::_commandRow,
+    _commands = new ui::ListSection<Json>(this, {.row = &CommandHistoryScreen::_commandRow,
                                                  .id = commandId,
                                                  .emptyText = QStringLiteral("No commands"),
                                                  .rule = ui::LoadRule::availability,
@@ -86,12 +86,11 @@ DebugScreen::DebugScreen(QWidget *parent)
     _refresh();
 }
 
-QWidget *DebugScreen::_readerPicker()
+QWidget *CommandHistoryScreen::_readerPicker()
 {
     _dropdown = new ui::Dropdown;
     _dropdown->setObjectName(QStringLiteral("readerDropdown"));
     _dropdown->setPlaceholderText(QStringLiteral("Select a reader"));
-    ui::nameField(_dropdown, QStringLiteral("Reader"));
     ui::nameField(_dropdown, QStringLiteral("Reader"));
     connect(_dropdown, &QComboBox::activated, this,
             [this](int index) { _choose(_dropdown->itemData(index).toString()); });
@@ -101,7 +100,7 @@ QWidget *DebugScreen::_readerPicker()
     return _pickerBody;
 }
 
-void DebugScreen::_loadReaders()
+void CommandHistoryScreen::_loadReaders()
 {
     // The list follows the organisation selected now; it is not reloaded
     // when another one is selected later.
@@ -112,7 +111,7 @@ void DebugScreen::_loadReaders()
         _readers.start([](ApiClient api) { return api.allReaders(); }, fill);
 }
 
-void DebugScreen::_fillDropdown(const QList<Reader> &readers)
+void CommandHistoryScreen::_fillDropdown(const QList<Reader> &readers)
 {
     std::vector<ui::Dropdown::Choice> choices;
     choices.reserve(size_t(readers.size()));
@@ -127,7 +126,7 @@ void DebugScreen::_fillDropdown(const QList<Reader> &readers)
     }
 }
 
-void DebugScreen::_choose(const QString &readerId)
+void CommandHistoryScreen::_choose(const QString &readerId)
 {
     _selectedReaderId = readerId;
     // Another reader's list: from the top; a page still on its way for the
@@ -137,14 +136,14 @@ void DebugScreen::_choose(const QString &readerId)
     }, ui::Place::reset);
 }
 
-void DebugScreen::_loadCommands()
+void CommandHistoryScreen::_loadCommands()
 {
     // The same reader again ("Retry"): the rows keep their place.
     if (_selectedReaderId)
         _commands->reload();
 }
 
-void DebugScreen::_refresh()
+void CommandHistoryScreen::_refresh()
 {
     _pickerBody->set(
         _readers.view(_readers.get().items.isEmpty(), QStringLiteral("No readers"), [this] { _loadReaders(); }));

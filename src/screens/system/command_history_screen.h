@@ -23,13 +23,13 @@ namespace ui {
 class Dropdown;
 } // namespace ui
 
-class DebugScreen : public ui::Screen {
+class CommandHistoryScreen : public ui::Screen {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 50;
     static constexpr int kReaderLimit = 200;
 
-    explicit DebugScreen(QWidget *parent = nullptr);
+    explicit CommandHistoryScreen(QWidget *parent = nullptr);
 
     // What a command record shows, by its keys in order of preference.
     static QString titleOf(const Json &command);

@@ -1,4 +1,4 @@
-#include "screens/data_browser_screen.h"
+#include "screens/system/data_browser_screen.h"
 
 #include "core/errors.h"
 #include "core/readers.h"

@@ -1,4 +1,4 @@
-#include "screens/license_dialogs.h"
+#include "screens/system/license_dialogs.h"
 
 #include "widgets/server_text.h"
 

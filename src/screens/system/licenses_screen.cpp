@@ -1,7 +1,7 @@
-#include "screens/licenses_screen.h"
+#include "screens/system/licenses_screen.h"
 
 #include "core/readers.h"
-#include "screens/license_dialogs.h"
+#include "screens/system/license_dialogs.h"
 #include "theme/app_theme.h"
 #include "widgets/error_texts.h"
 #include "widgets/looks.h"

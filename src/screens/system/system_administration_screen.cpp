@@ -1,4 +1,4 @@
-#include "screens/system_administration_screen.h"
+#include "screens/system/system_administration_screen.h"
 
 namespace ruvo {
 

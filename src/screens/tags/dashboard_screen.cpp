@@ -1,4 +1,4 @@
-#include "screens/dashboard_screen.h"
+#include "screens/tags/dashboard_screen.h"
 
 #include "core/errors.h"
 #include "theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "screens/events_screen.h"
+#include "screens/tags/events_screen.h"
 
 #include "theme/app_theme.h"
 #include "widgets/form_controls.h"

@@ -1,4 +1,4 @@
-#include "screens/readings_chart.h"
+#include "screens/tags/readings_chart.h"
 
 #include "core/readers.h"
 #include "widgets/layout_util.h"

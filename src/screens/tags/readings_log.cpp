@@ -1,4 +1,4 @@
-#include "screens/readings_log.h"
+#include "screens/tags/readings_log.h"
 
 #include "widgets/card_page.h"
 #include "widgets/wrap_layout.h"

@@ -15,7 +15,7 @@
 // The paging rules are plain functions in ruvo::readings, tested on their own.
 
 #include "models/models.h"
-#include "screens/readings_chart.h"
+#include "screens/tags/readings_chart.h"
 #include "widgets/record_list.h"
 #include "widgets/vision_widgets.h"
 

@@ -1,6 +1,6 @@
-#include "screens/tag_clustering.h"
+#include "screens/tags/tag_clustering.h"
 
-#include "screens/tag_positions.h"
+#include "screens/tags/tag_positions.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "screens/tag_detail_screen.h"
+#include "screens/tags/tag_detail_screen.h"
 
-#include "screens/tag_form_screen.h"
+#include "screens/tags/tag_form_dialog.h"
 #include "widgets/card_page.h"
 #include "widgets/layout_util.h"
 #include "widgets/list_controls.h"

@@ -15,8 +15,8 @@
 // The texts the page builds from a tag, an alert or an event are plain
 // functions in ruvo::tagdetail below, tested on their own.
 
-#include "screens/readings_chart.h"
-#include "screens/readings_log.h"
+#include "screens/tags/readings_chart.h"
+#include "screens/tags/readings_log.h"
 #include "widgets/detail_screen.h"
 #include "widgets/facts_grid.h"
 

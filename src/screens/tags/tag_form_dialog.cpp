@@ -1,4 +1,4 @@
-#include "screens/tag_form_screen.h"
+#include "screens/tags/tag_form_dialog.h"
 
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"

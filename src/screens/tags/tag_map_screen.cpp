@@ -1,4 +1,4 @@
-#include "screens/tag_map_screen.h"
+#include "screens/tags/tag_map_screen.h"
 
 #include "core/clock.h"
 #include "theme/app_theme.h"

@@ -16,8 +16,8 @@
 // the rows keep their places from one report to the next.
 
 #include "platform/tile_map.h"
-#include "screens/tag_clustering.h"
-#include "screens/tag_positions.h"
+#include "screens/tags/tag_clustering.h"
+#include "screens/tags/tag_positions.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_kit.h"
 

@@ -1,4 +1,4 @@
-#include "screens/tag_positions.h"
+#include "screens/tags/tag_positions.h"
 
 #include <algorithm>
 #include <bit>

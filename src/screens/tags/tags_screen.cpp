@@ -1,6 +1,6 @@
-#include "screens/tags_screen.h"
+#include "screens/tags/tags_screen.h"
 
-#include "screens/tag_form_screen.h"
+#include "screens/tags/tag_form_dialog.h"
 #include "theme/app_theme.h"
 #include "widgets/error_texts.h"
 #include "widgets/filter_chip.h"
