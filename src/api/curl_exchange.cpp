@@ -481,3 +481,5 @@ size_t Exchange::read(char *data, size_t n)
 }
 
 } // namespace ruvo::http::detail
+
+#include "moc_curl_exchange.cpp"

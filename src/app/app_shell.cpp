@@ -679,3 +679,5 @@ void AppShell::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_app_shell.cpp"

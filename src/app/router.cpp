@@ -344,3 +344,5 @@ QWidget *Router::currentPage() const
 }
 
 } // namespace ruvo
+
+#include "moc_router.cpp"

@@ -63,3 +63,5 @@ void RuvoApp::_apply(bool animated)
 }
 
 } // namespace ruvo
+
+#include "moc_ruvo_app.cpp"

@@ -754,3 +754,5 @@ bool PanDragRecognizer::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ruvo::chart
+
+#include "moc_line_chart.cpp"

@@ -113,3 +113,5 @@ void QrCodeView::paintEvent(QPaintEvent *)
 }
 
 } // namespace ruvo
+
+#include "moc_qr_painter.cpp"

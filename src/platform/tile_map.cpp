@@ -738,3 +738,5 @@ ui::ToolTipAt TileMapView::toolTipAt(const QPoint &pos) const
 }
 
 } // namespace ruvo
+
+#include "moc_tile_map.cpp"

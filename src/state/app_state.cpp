@@ -308,3 +308,5 @@ QCoro::Task<void> AppState::toggleTheme()
 }
 
 } // namespace ruvo
+
+#include "moc_app_state.cpp"

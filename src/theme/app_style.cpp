@@ -667,3 +667,5 @@ void installAppStyle()
 }
 
 } // namespace ruvo
+
+#include "moc_app_style.cpp"

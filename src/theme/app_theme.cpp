@@ -840,3 +840,5 @@ void ThemeController::pushPalette(const VisionColors &colors)
 }
 
 } // namespace ruvo
+
+#include "moc_app_theme.cpp"

@@ -113,3 +113,5 @@ void GradientButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace ruvo::account
+
+#include "moc_account_widgets.cpp"

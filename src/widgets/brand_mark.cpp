@@ -38,3 +38,5 @@ void BrandMark::paintEvent(QPaintEvent *)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_brand_mark.cpp"

@@ -143,3 +143,5 @@ void CardPage::addCard(QWidget *card) { _column->addWidget(card); }
 void CardPage::addStretch() { _column->addStretch(1); }
 
 } // namespace ruvo::ui
+
+#include "moc_card_page.cpp"

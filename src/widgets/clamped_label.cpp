@@ -95,3 +95,5 @@ void ClampedLabel::paintEvent(QPaintEvent *)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_clamped_label.cpp"

@@ -70,3 +70,5 @@ QCoro::Task<bool> confirm(QWidget *parent, Confirmation confirmation)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_confirm_dialog.cpp"

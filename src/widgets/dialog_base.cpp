@@ -362,3 +362,5 @@ void openDialog(QWidget *owner, QDialog *dialog, std::function<void(Json)> answe
 } // namespace ruvo::ui
 
 #include "dialog_base.moc"
+
+#include "moc_dialog_base.cpp"

@@ -47,3 +47,5 @@ TextLabel *FactsGrid::valueLabel(int index) const
 }
 
 } // namespace ruvo::ui
+
+#include "moc_facts_grid.cpp"

@@ -74,3 +74,5 @@ FilterChip *_filterChip(const QString &label, bool selected, std::function<void(
 }
 
 } // namespace ruvo::ui
+
+#include "moc_filter_chip.cpp"

@@ -406,3 +406,5 @@ QWidget *_field(const QString &caption, QLineEdit *field, const QString &hint)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_form_controls.cpp"

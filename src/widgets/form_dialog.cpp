@@ -592,3 +592,5 @@ void FormDialog::showLoadState()
 }
 
 } // namespace ruvo::ui
+
+#include "moc_form_dialog.cpp"

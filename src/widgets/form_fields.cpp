@@ -601,3 +601,5 @@ Json FieldSet::editBody() const
 }
 
 } // namespace ruvo::ui
+
+#include "moc_form_fields.cpp"

@@ -142,3 +142,5 @@ HubGrid *hubPage(QWidget *screen, const HubSpec &content)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_hub_grid.cpp"

@@ -393,3 +393,5 @@ void JsonTable::focusOutEvent(QFocusEvent *event)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_json_table.cpp"

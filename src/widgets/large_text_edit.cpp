@@ -140,3 +140,5 @@ void LargeTextEdit::hold(QString text)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_large_text_edit.cpp"

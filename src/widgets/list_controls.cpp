@@ -201,3 +201,5 @@ void CheckBox::leaveEvent(QEvent *)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_list_controls.cpp"

@@ -392,3 +392,5 @@ void ListScreenBase::_refresh()
 }
 
 } // namespace ruvo::ui
+
+#include "moc_list_screen.cpp"

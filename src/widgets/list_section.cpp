@@ -112,3 +112,5 @@ void ListSectionBase::present(const StateView::State &state)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_list_section.cpp"

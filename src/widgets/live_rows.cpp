@@ -194,3 +194,5 @@ void LiveRows::chainFocus()
 }
 
 } // namespace ruvo::ui
+
+#include "moc_live_rows.cpp"

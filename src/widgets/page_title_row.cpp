@@ -136,3 +136,5 @@ void PageTitleRow::relayout()
 }
 
 } // namespace ruvo::ui
+
+#include "moc_page_title_row.cpp"

@@ -197,3 +197,5 @@ bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_pull_refresh.cpp"

@@ -126,3 +126,5 @@ bool RadioGroup::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_radio_group.cpp"

@@ -498,3 +498,5 @@ ItemInput::Hooks RecordGrid::inputHooks()
 }
 
 } // namespace ruvo::ui
+
+#include "moc_record_grid.cpp"

@@ -1638,3 +1638,5 @@ void ListHeader::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_record_list.cpp"

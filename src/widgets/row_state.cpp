@@ -91,3 +91,5 @@ void Selection::notify(const QStringList &ids)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_row_state.cpp"

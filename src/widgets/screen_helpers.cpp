@@ -192,3 +192,5 @@ std::optional<QString> _optionalNumber(const std::optional<QString> &text)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_screen_helpers.cpp"

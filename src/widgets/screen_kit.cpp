@@ -245,3 +245,5 @@ void Screen::_push(const QString &path, Attached attached)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_screen_kit.cpp"

@@ -204,3 +204,5 @@ void SettingsSection::sync()
 }
 
 } // namespace ruvo::ui
+
+#include "moc_settings_section.cpp"

@@ -129,3 +129,5 @@ void SnackHost::paintEvent(QPaintEvent *)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_snack.cpp"

@@ -187,3 +187,5 @@ QWidget *TabView::page(int index) const { return _pages->widget(index); }
 QWidget *TabView::currentPage() const { return _pages->currentWidget(); }
 
 } // namespace ruvo::ui
+
+#include "moc_tab_view.cpp"

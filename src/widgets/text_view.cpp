@@ -392,3 +392,5 @@ void TextView::changeEvent(QEvent *event)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_text_view.cpp"

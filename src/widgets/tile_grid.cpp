@@ -132,3 +132,5 @@ void TileGrid::place()
 }
 
 } // namespace ruvo::ui
+
+#include "moc_tile_grid.cpp"

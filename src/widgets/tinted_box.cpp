@@ -25,3 +25,5 @@ void TintedBox::paintEvent(QPaintEvent *)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_tinted_box.cpp"

@@ -105,3 +105,5 @@ bool ToolPage::focusNextPrevChild(bool next)
 }
 
 } // namespace ruvo::ui
+
+#include "moc_tool_page.cpp"

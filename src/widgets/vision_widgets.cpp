@@ -888,3 +888,5 @@ QSize StateView::sizeHint() const
 }
 
 } // namespace ruvo::ui
+
+#include "moc_vision_widgets.cpp"

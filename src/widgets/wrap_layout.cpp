@@ -105,3 +105,5 @@ int WrapLayout::arrange(const QRect &rect, bool apply) const
 }
 
 } // namespace ruvo::ui
+
+#include "moc_wrap_layout.cpp"

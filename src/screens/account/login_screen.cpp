@@ -551,3 +551,5 @@ void LoginScreen::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_login_screen.cpp"

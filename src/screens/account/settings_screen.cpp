@@ -92,3 +92,5 @@ void SettingsScreen::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_settings_screen.cpp"

@@ -22,3 +22,5 @@ void SplashScreen::paintEvent(QPaintEvent *)
 }
 
 } // namespace ruvo
+
+#include "moc_splash_screen.cpp"

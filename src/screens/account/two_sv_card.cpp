@@ -383,3 +383,5 @@ void TwoStepVerificationSection::_copy(const QString &text, const QString &label
 }
 
 } // namespace ruvo
+
+#include "moc_two_sv_card.cpp"

@@ -33,3 +33,5 @@ AdminScreen::AdminScreen(QWidget *parent) : ui::Screen(parent)
 }
 
 } // namespace ruvo
+
+#include "moc_admin_screen.cpp"

@@ -53,3 +53,5 @@ OrganisationFormDialog::OrganisationFormDialog(QWidget *parent, std::optional<Or
 }
 
 } // namespace ruvo
+
+#include "moc_organisation_form_dialog.cpp"

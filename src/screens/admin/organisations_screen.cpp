@@ -50,3 +50,5 @@ OrganisationsScreen::OrganisationsScreen(QWidget *parent)
 }
 
 } // namespace ruvo
+
+#include "moc_organisations_screen.cpp"

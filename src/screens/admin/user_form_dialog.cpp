@@ -86,3 +86,5 @@ UserFormDialog::UserFormDialog(QWidget *parent, std::optional<UserPublic> user)
 }
 
 } // namespace ruvo
+
+#include "moc_user_form_dialog.cpp"

@@ -275,3 +275,5 @@ void UserPermissionsScreen::_showGrants()
 }
 
 } // namespace ruvo
+
+#include "moc_user_permissions_screen.cpp"

@@ -74,3 +74,5 @@ void UsersScreen::_openPermissions(const UserPublic &user)
 }
 
 } // namespace ruvo
+
+#include "moc_users_screen.cpp"

@@ -29,3 +29,5 @@ CatalogScreen::CatalogScreen(QWidget *parent) : ui::Screen(parent)
 }
 
 } // namespace ruvo
+
+#include "moc_catalog_screen.cpp"

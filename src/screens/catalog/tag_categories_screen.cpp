@@ -149,3 +149,5 @@ void TagCategoriesScreen::redrawAround()
 }
 
 } // namespace ruvo
+
+#include "moc_tag_categories_screen.cpp"

@@ -175,3 +175,5 @@ TagStatesScreen::TagStatesScreen(QWidget *parent) : Screen(parent)
 }
 
 } // namespace ruvo
+
+#include "moc_tag_references_screen.cpp"

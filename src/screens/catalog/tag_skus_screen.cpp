@@ -94,3 +94,5 @@ TagSkusScreen::TagSkusScreen(QWidget *parent)
 }
 
 } // namespace ruvo
+
+#include "moc_tag_skus_screen.cpp"

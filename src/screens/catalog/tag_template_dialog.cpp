@@ -85,3 +85,5 @@ TagTemplateFormDialog::TagTemplateFormDialog(QWidget *parent, std::optional<TagT
 }
 
 } // namespace ruvo
+
+#include "moc_tag_template_dialog.cpp"

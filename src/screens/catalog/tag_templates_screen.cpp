@@ -63,3 +63,5 @@ TagTemplatesScreen::TagTemplatesScreen(QWidget *parent)
 }
 
 } // namespace ruvo
+
+#include "moc_tag_templates_screen.cpp"

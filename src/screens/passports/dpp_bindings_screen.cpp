@@ -298,3 +298,5 @@ void DppBindingsScreen::_apply(const Tag &tag)
 }
 
 } // namespace ruvo
+
+#include "moc_dpp_bindings_screen.cpp"

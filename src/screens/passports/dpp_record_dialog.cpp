@@ -98,3 +98,5 @@ DppRecordFormDialog::DppRecordFormDialog(QWidget *parent, std::optional<DppRecor
 }
 
 } // namespace ruvo
+
+#include "moc_dpp_record_dialog.cpp"

@@ -64,3 +64,5 @@ DppRecordsScreen::DppRecordsScreen(QWidget *parent)
 }
 
 } // namespace ruvo
+
+#include "moc_dpp_records_screen.cpp"

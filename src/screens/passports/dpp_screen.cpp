@@ -29,3 +29,5 @@ DppScreen::DppScreen(QWidget *parent) : ui::Screen(parent)
 }
 
 } // namespace ruvo
+
+#include "moc_dpp_screen.cpp"

@@ -174,3 +174,5 @@ PassportTemplateFormDialog::PassportTemplateFormDialog(QWidget *parent, std::opt
 }
 
 } // namespace ruvo
+
+#include "moc_dpp_template_dialog.cpp"

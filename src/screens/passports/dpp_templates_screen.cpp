@@ -43,3 +43,5 @@ PassportTemplatesScreen::PassportTemplatesScreen(QWidget *parent)
 }
 
 } // namespace ruvo
+
+#include "moc_dpp_templates_screen.cpp"

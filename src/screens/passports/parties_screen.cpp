@@ -67,3 +67,5 @@ RepresentativesScreen::RepresentativesScreen(QWidget *parent)
 }
 
 } // namespace ruvo
+
+#include "moc_parties_screen.cpp"

@@ -73,3 +73,5 @@ RepresentativeFormDialog::RepresentativeFormDialog(QWidget *parent, std::optiona
 }
 
 } // namespace ruvo
+
+#include "moc_party_dialog.cpp"

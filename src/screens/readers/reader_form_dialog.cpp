@@ -125,3 +125,5 @@ ReaderFormDialog::ReaderFormDialog(QWidget *parent, std::optional<Reader> reader
 }
 
 } // namespace ruvo
+
+#include "moc_reader_form_dialog.cpp"

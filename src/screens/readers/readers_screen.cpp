@@ -102,3 +102,5 @@ void ReadersScreen::_open(const Reader &reader)
 }
 
 } // namespace ruvo
+
+#include "moc_readers_screen.cpp"

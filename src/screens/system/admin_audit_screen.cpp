@@ -157,3 +157,5 @@ void AdminAuditScreen::_loadSessions()
 }
 
 } // namespace ruvo
+
+#include "moc_admin_audit_screen.cpp"

@@ -252,3 +252,5 @@ void AdminDemoScreen::_runAction(const QString &key, std::function<QCoro::Task<v
 }
 
 } // namespace ruvo
+
+#include "moc_admin_demo_screen.cpp"

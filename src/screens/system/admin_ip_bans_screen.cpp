@@ -196,3 +196,5 @@ void AdminIpBansScreen::_banDialog()
 }
 
 } // namespace ruvo
+
+#include "moc_admin_ip_bans_screen.cpp"

@@ -127,3 +127,5 @@ void AdminSystemScreen::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_admin_system_screen.cpp"

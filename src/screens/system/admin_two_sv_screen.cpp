@@ -125,3 +125,5 @@ void AdminTwoSvScreen::_load()
 }
 
 } // namespace ruvo
+
+#include "moc_admin_two_sv_screen.cpp"

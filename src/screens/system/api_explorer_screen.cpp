@@ -306,3 +306,5 @@ void ApiExplorerScreen::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_api_explorer_screen.cpp"

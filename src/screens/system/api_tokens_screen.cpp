@@ -353,3 +353,5 @@ QWidget *CreateTokenDialog::_scopeRow(int index)
 }
 
 } // namespace ruvo
+
+#include "moc_api_tokens_screen.cpp"

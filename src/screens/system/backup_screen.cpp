@@ -244,3 +244,5 @@ void BackupScreen::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_backup_screen.cpp"

@@ -352,3 +352,5 @@ void BrandingScreen::_save()
 }
 
 } // namespace ruvo
+
+#include "moc_branding_screen.cpp"

@@ -150,3 +150,5 @@ void CommandHistoryScreen::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_command_history_screen.cpp"

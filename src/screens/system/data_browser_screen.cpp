@@ -204,3 +204,5 @@ void DataBrowserScreen::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_data_browser_screen.cpp"

@@ -196,3 +196,5 @@ RejectRequestDialog::RejectRequestDialog(QWidget *parent, const Json &request)
 }
 
 } // namespace ruvo
+
+#include "moc_license_dialogs.cpp"

@@ -163,3 +163,5 @@ void LicensesScreen::_mintDialog()
 }
 
 } // namespace ruvo
+
+#include "moc_licenses_screen.cpp"

@@ -44,3 +44,5 @@ SystemAdministrationScreen::SystemAdministrationScreen(QWidget *parent) : ui::Sc
 }
 
 } // namespace ruvo
+
+#include "moc_system_administration_screen.cpp"

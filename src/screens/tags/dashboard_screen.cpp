@@ -228,3 +228,5 @@ QWidget *DashboardScreen::_activityRow(const RecentActivity &entry)
 }
 
 } // namespace ruvo
+
+#include "moc_dashboard_screen.cpp"

@@ -154,3 +154,5 @@ void EventsScreen::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_events_screen.cpp"

@@ -1255,3 +1255,5 @@ void ReadingsCard::_rebuildChart()
 }
 
 } // namespace ruvo
+
+#include "moc_readings_chart.cpp"

@@ -382,3 +382,5 @@ void ReadingsLogCard::_refresh()
 }
 
 } // namespace ruvo
+
+#include "moc_readings_log.cpp"

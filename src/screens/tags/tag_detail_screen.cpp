@@ -559,3 +559,5 @@ void TagDetailScreen::_refreshEvents()
 }
 
 } // namespace ruvo
+
+#include "moc_tag_detail_screen.cpp"

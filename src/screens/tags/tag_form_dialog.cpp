@@ -140,3 +140,5 @@ TagFormDialog::TagFormDialog(QWidget *parent, std::optional<Tag> tag)
 }
 
 } // namespace ruvo
+
+#include "moc_tag_form_dialog.cpp"

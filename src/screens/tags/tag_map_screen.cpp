@@ -732,3 +732,5 @@ void TagMapScreen::_openTag(const QString &id)
 }
 
 } // namespace ruvo
+
+#include "moc_tag_map_screen.cpp"

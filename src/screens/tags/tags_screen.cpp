@@ -494,3 +494,5 @@ void TagsScreen::redrawAround()
 }
 
 } // namespace ruvo
+
+#include "moc_tags_screen.cpp"
