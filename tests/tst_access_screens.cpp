@@ -10,6 +10,7 @@
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
+#include "typed_text.h"
 #include "widgets/form_dialog.h"
 #include "widgets/list_controls.h"
 #include "widgets/tab_view.h"
@@ -282,6 +283,16 @@ private Q_SLOTS:
         QTest::newRow("zero") << QStringList{"198.51.100.7", "", "0"} << QByteArray() << rule << false;
         QTest::newRow("negative") << QStringList{"198.51.100.7", "", "-5"} << QByteArray() << rule << false;
         QTest::newRow("blank address closes silently") << QStringList{"  ", "spam", "60"} << QByteArray() << "" << true;
+        // Every Unicode blank at the ends goes, from the address (then
+        // checked as blank) and from the reason alike.
+        for (const char16_t blank : {u'\u00a0', u'\u2007', u'\u3000'}) {
+            const QString b(QChar{blank});
+            QTest::addRow("U+%04X alone: an address of blanks closes silently", unsigned(blank))
+                << QStringList{b + b, "spam", "60"} << QByteArray() << "" << true;
+            QTest::addRow("U+%04X at the ends", unsigned(blank))
+                << QStringList{b + "192.0.2.7" + b, b + b, b + "60"} << QByteArray(R"({"ip":"192.0.2.7","ban_seconds":60})")
+                << "" << true;
+        }
     }
 
     void manualBan()
@@ -301,7 +312,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit *>("banAddress"));
         const QStringList names{"banAddress", "banReason", "banDuration"};
         for (int i = 0; i < 3; ++i)
-            QTest::keyClicks(dialog->findChild<QLineEdit *>(names[i]), typed[i]);
+            typeText(dialog->findChild<QLineEdit *>(names[i]), typed[i]);
         QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         if (closed)
             QTRY_VERIFY(!screen->banDialog());

@@ -227,27 +227,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("days");
         QTest::addColumn<QString>("error"); // empty: sent
+        QTest::addColumn<QString>("sent");  // the name sent
         const QString name = "Name is required (1\u2013100 characters).";
         const QString days = "Expiry must be between 1 and 3650 days.";
-        QTest::newRow("blank name") << "   " << "90" << name;
-        QTest::newRow("both wrong: the name") << "" << "0" << name;
-        QTest::newRow("100 units after trimming") << "  " + QString(100, 'n') + " " << "90" << "";
-        QTest::newRow("101 units") << QString(101, 'n') << "90" << name;
-        QTest::newRow("50 emoji are 100 units") << QString("\U0001F511").repeated(50) << "90" << "";
-        QTest::newRow("51 emoji are 102 units") << QString("\U0001F511").repeated(51) << "90" << name;
-        QTest::newRow("0 days") << "CI" << "0" << days;
-        QTest::newRow("3651 days") << "CI" << "3651" << days;
-        QTest::newRow("-5 days") << "CI" << "-5" << days;
-        QTest::newRow("abc days") << "CI" << "abc" << days;
-        QTest::newRow("hexadecimal days") << "CI" << "0x10" << days;
-        QTest::newRow("3650 days") << "CI" << "3650" << "";
-        QTest::newRow("7 with blanks") << "CI" << " 7 " << "";
+        QTest::newRow("blank name") << "   " << "90" << name << "";
+        QTest::newRow("both wrong: the name") << "" << "0" << name << "";
+        QTest::newRow("100 units after trimming") << "  " + QString(100, 'n') + " " << "90" << "" << QString(100, 'n');
+        QTest::newRow("101 units") << QString(101, 'n') << "90" << name << "";
+        QTest::newRow("50 emoji are 100 units") << QString("\U0001F511").repeated(50) << "90" << ""
+                                                << QString("\U0001F511").repeated(50);
+        QTest::newRow("51 emoji are 102 units") << QString("\U0001F511").repeated(51) << "90" << name << "";
+        QTest::newRow("0 days") << "CI" << "0" << days << "";
+        QTest::newRow("3651 days") << "CI" << "3651" << days << "";
+        QTest::newRow("-5 days") << "CI" << "-5" << days << "";
+        QTest::newRow("abc days") << "CI" << "abc" << days << "";
+        QTest::newRow("hexadecimal days") << "CI" << "0x10" << days << "";
+        QTest::newRow("3650 days") << "CI" << "3650" << "" << "CI";
+        QTest::newRow("7 with blanks") << "CI" << " 7 " << "" << "CI";
+        // Every Unicode blank at the ends goes, for the check and the name
+        // sent alike; one inside stays.
+        for (const char16_t blank : {u'\u00a0', u'\u2007', u'\u3000'}) {
+            const QString b(QChar{blank});
+            QTest::addRow("U+%04X alone is blank", unsigned(blank)) << b + b << "90" << name << "";
+            QTest::addRow("U+%04X at the ends", unsigned(blank)) << b + "CI" + b + "bot" + b << "90" << ""
+                                                                   << "CI" + b + "bot";
+            QTest::addRow("U+%04X: 100 units inside them", unsigned(blank))
+                << b + QString(100, 'n') + b << "90" << "" << QString(100, 'n');
+        }
     }
     void dialogChecks()
     {
         QFETCH(QString, name);
         QFETCH(QString, days);
         QFETCH(QString, error);
+        QFETCH(QString, sent);
         f->server.on("GET", "/api-tokens/", Scripted::json(Json::array()));
         f->server.on("POST", "/api-tokens/", Scripted::json(201, {{"id", "n"}}));
         f->signIn();
@@ -261,6 +274,9 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         if (error.isEmpty()) {
             QTRY_COMPARE(countLines(f->screenRequests(), "POST /api/v1/api-tokens/"), 1);
+            for (const RecordedRequest &r : f->server.requests())
+                if (r.method == "POST")
+                    QCOMPARE(jsonString(r.json()["name"]), sent);
             return;
         }
         QCOMPARE(dialog->error(), error);

@@ -2,8 +2,11 @@
 // private HOME: where the file goes and who may read it, that an existing
 // backup is never replaced without asking (the file a link leads to named)
 // nor lost to a failed download or a full disk, the failure texts, the
-// restore's checks before anything is sent, one restore at a time, and an
-// export or restore that goes on when the user leaves the screen.
+// restore's checks before anything is sent, one restore at a time, an
+// export or restore that goes on when the user leaves the screen or
+// switches organisation, and one that a sign-out cuts off, leaving no part
+// on disk and no whole upload at the server, with nothing of it shown in
+// the next session.
 
 #include "screens/system/backup_screen.h"
 #include "screens/system/system_administration_screen.h"
@@ -17,7 +20,10 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +45,105 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// A relay on real TCP in front of the fake server that holds one upload
+// back: of the request whose head begins with `heldLine` it reads only
+// `allowed` bytes of the body until release(), so the client is still
+// sending; it counts the body bytes the client sent and the answer's bytes
+// it passed on, and notes when the client closed that connection.
+// Everything else passes as it comes.
+class HoldingRelay : public QObject {
+public:
+    HoldingRelay(quint16 upstream, QByteArray heldLine, qint64 allowed)
+        : _upstream(upstream), _heldLine(std::move(heldLine)), _allowed(allowed)
+    {
+        QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = _server.nextPendingConnection())
+                accept(client);
+        });
+        _server.listen(QHostAddress::LocalHost);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
+
+    qint64 bodyBytes = 0;   // of the held request, sent by the client
+    qint64 length = -1;     // the held request's Content-Length
+    qint64 answerBytes = 0; // of its answer, passed on to the client
+    bool closed = false;  // the client closed the held connection
+
+    // Reads the rest of the held upload as it comes.
+    void release()
+    {
+        _released = true;
+        if (_held)
+            pump(_held, _heldUp);
+    }
+
+private:
+    void accept(QTcpSocket *client)
+    {
+        client->setParent(this);
+        // Unread bytes stop at this, then the kernel's buffers fill and the
+        // sender waits.
+        client->setReadBufferSize(64 * 1024);
+        auto *up = new QTcpSocket(this);
+        up->connectToHost(QHostAddress::LocalHost, _upstream);
+        up->waitForConnected(5000);
+        auto head = std::make_shared<QByteArray>();
+        QObject::connect(up, &QTcpSocket::readyRead, client, [this, up, client] {
+            const QByteArray bytes = up->readAll();
+            if (client == _held)
+                answerBytes += bytes.size();
+            client->write(bytes);
+        });
+        QObject::connect(up, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        QObject::connect(client, &QTcpSocket::readyRead, this, [this, client, up, head] {
+            if (client == _held) {
+                pump(client, up);
+                return;
+            }
+            const QByteArray bytes = client->readAll();
+            up->write(bytes);
+            if (_held || head->contains("\r\n\r\n"))
+                return;
+            head->append(bytes);
+            const qsizetype end = head->indexOf("\r\n\r\n");
+            if (end < 0 || !head->startsWith(_heldLine))
+                return;
+            _held = client;
+            _heldUp = up;
+            const QByteArray lower = head->left(end).toLower();
+            const qsizetype at = lower.indexOf("content-length:");
+            if (at >= 0)
+                length = lower.mid(at + 15, lower.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+            bodyBytes = head->size() - (end + 4);
+            pump(client, up);
+        });
+        QObject::connect(client, &QTcpSocket::disconnected, this, [this, client, up] {
+            if (client == _held) {
+                bodyBytes += client->bytesAvailable();
+                up->write(client->readAll());
+                closed = true;
+            }
+            up->disconnectFromHost();
+        });
+    }
+    // The held body: up to `allowed` bytes before release(), then all.
+    void pump(QTcpSocket *client, QTcpSocket *up)
+    {
+        const qint64 room = _released ? client->bytesAvailable() : std::max<qint64>(0, _allowed - bodyBytes);
+        const QByteArray bytes = client->read(std::min(room, client->bytesAvailable()));
+        bodyBytes += bytes.size();
+        up->write(bytes);
+    }
+
+    QTcpServer _server;
+    quint16 _upstream;
+    QByteArray _heldLine;
+    qint64 _allowed;
+    bool _released = false;
+    QPointer<QTcpSocket> _held;
+    QPointer<QTcpSocket> _heldUp;
+};
 
 } // namespace
 
@@ -66,6 +171,25 @@ class BackupScreenTest : public QObject {
         return digit(QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner)
             + digit(QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup)
             + digit(QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther);
+    }
+    // Signs in again on the same session state: nothing of the transfer
+    // the sign-out stopped is told or shown, and nothing runs.
+    void nothingShowsInTheNextSession(const QString &baseUrl, const QSignalSpy &ended)
+    {
+        f->server.on("POST", "/login/access-token",
+                     Scripted::json({{"access_token", "fresh"}, {"token_type", "bearer"}}));
+        runSync(f->state()->login(QStringLiteral("ann@example.com"), QStringLiteral("pw"), baseUrl));
+        QCOMPARE(f->state()->status(), AuthStatus::signedIn);
+        // Neither on the screen that stayed through both, nor on a new one.
+        for (int shown = 0; shown < 2; ++shown) {
+            if (shown)
+                f->show(new BackupScreen);
+            QVERIFY(!f->find<ui::Button>("exportButton")->isBusy());
+            QVERIFY(!f->find<ui::Button>("restoreButton")->isBusy());
+            QVERIFY(!f->visible("savedBox"));
+            QCOMPARE(f->snacks(), QStringList());
+        }
+        QCOMPARE(ended.count(), 0);
     }
     // Starts an export and waits for the request to arrive.
     void startExport()
@@ -419,6 +543,97 @@ private Q_SLOTS:
         QTRY_VERIFY(f->visible("savedBox"));
         QCOMPARE(f->snacks(), QStringList());
         QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/admin/backup/export"), 1);
+    }
+
+    // A sign-out ends the session's export: the download is cut off at
+    // once, no part of it stays on disk, the earlier backup is kept, and
+    // nothing of it shows, then or in the next session.
+    void signOutStopsAnExport()
+    {
+        const QString path = BackupScreen::_backupPath();
+        const QString folder = QFileInfo(path).path();
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("PK earlier");
+        }
+        // A part of the body, then the server keeps the rest coming.
+        f->server.on("GET", "/admin/backup/export",
+                     Scripted::raw(200, zip(100'000), "application/zip").withHeader("Content-Length", "8000000").stalled());
+        HoldingRelay relay(f->server.port(), "GET /api/v1/admin/backup/export", 0);
+        f->signIn(true, relay.baseUrl());
+        QSignalSpy ended(f->state(), &AppState::backupEnded);
+        f->show(new BackupScreen);
+        click("exportButton");
+        QVERIFY(f->answerConfirmation(true));
+        QTRY_VERIFY(relay.answerBytes > 100'000); // the part has reached the app
+        QVERIFY(f->state()->exportingBackup());
+
+        runSync(f->state()->logout());
+        QVERIFY(!f->state()->exportingBackup());
+        QVERIFY(!f->find<ui::Button>("exportButton")->isBusy());
+        QTRY_VERIFY(relay.closed); // the download's connection went with it
+        QVERIFY(f->server.waitForAllClosed());
+        // No part of it beside the earlier backup, which is as it was.
+        QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"ruvo_backup.zip"});
+        QVERIFY(readAll(path) == "PK earlier");
+        nothingShowsInTheNextSession(relay.baseUrl(), ended);
+    }
+
+    void signOutStopsARestore_data()
+    {
+        QTest::addColumn<bool>("signOut"); // else the organisation changes
+        QTest::newRow("sign-out: cut off before its end") << true;
+        QTest::newRow("an organisation switch: it goes on") << false;
+    }
+
+    // A sign-out ends the session's restore: the upload is cut off before
+    // its end, so the server never has the whole file, and nothing of it
+    // shows, then or in the next session. A switch of organisation is no
+    // end of the session: the restore goes on (a backup is server-wide).
+    void signOutStopsARestore()
+    {
+        QFETCH(bool, signOut);
+        HoldingRelay relay(f->server.port(), "POST /api/v1/admin/backup/restore", 256 * 1024);
+        f->signIn(true, relay.baseUrl());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("b.zip");
+        const QByteArray bytes = zip(16 << 20, 'r');
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        f->server.on("POST", "/admin/backup/restore", Scripted::json({{"restored", true}}));
+        QSignalSpy ended(f->state(), &AppState::backupEnded);
+        f->show(new BackupScreen);
+        QTest::keyClicks(f->find<QLineEdit>("restorePath"), file);
+        click("restoreButton");
+        QVERIFY(f->answerConfirmation(true));
+        QTRY_VERIFY(relay.bodyBytes >= 256 * 1024); // under way, held back
+        QVERIFY(relay.length > qint64(bytes.size()));
+        QVERIFY(f->state()->restoringBackup());
+
+        if (!signOut) {
+            f->selectOrganisation("o2");
+            relay.release();
+            QTRY_COMPARE(f->snack(), QStringLiteral("Database restored."));
+            QCOMPARE(relay.bodyBytes, relay.length);
+            QVERIFY(f->server.last().body.contains(bytes));
+            return;
+        }
+        runSync(f->state()->logout());
+        QVERIFY(!f->state()->restoringBackup());
+        QVERIFY(!f->find<ui::Button>("restoreButton")->isBusy());
+        // What was still on its way arrives, then the connection ends short.
+        relay.release();
+        QTRY_VERIFY(relay.closed);
+        QVERIFY2(relay.bodyBytes < relay.length,
+                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(relay.bodyBytes).arg(relay.length)));
+        QVERIFY(f->server.waitForAllClosed());
+        QCOMPARE(countLines(f->server.lines(), "POST /api/v1/admin/backup/restore"), 0);
+        nothingShowsInTheNextSession(relay.baseUrl(), ended);
     }
 
     // Export and restore are independent: both run at once.

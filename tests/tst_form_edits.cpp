@@ -38,7 +38,8 @@ QString longText(const QString &head, qsizetype size)
     return text.left(size);
 }
 
-// A stored record of each dialog, with one key replaced.
+// A stored record of each dialog, with keys replaced; a key written
+// "~name" in the changes is one the server never sent, left out.
 Json record(const QString &form, const Json &changes)
 {
     Json r;
@@ -73,7 +74,12 @@ Json record(const QString &form, const Json &changes)
     else if (form == "twoSv")
         r = {{"enabled", true}, {"enforcement", "optional"}};
     if (changes.is_object())
-        r.update(changes);
+        for (const auto &[key, value] : changes.items()) {
+            if (key.starts_with('~'))
+                r.erase(key.substr(1));
+            else
+                r[key] = value;
+        }
     return r;
 }
 
@@ -279,6 +285,11 @@ private Q_SLOTS:
             << QByteArray(R"({"enabled":1,"enforcement":2})");
         QTest::newRow("2SV enforcement null")
             << "twoSv" << Json{{"enforcement", nullptr}} << "" << "" << QByteArray(R"({"enabled":true,"enforcement":null})");
+        // A key never sent goes as the screen shows it: off, "Optional".
+        QTest::newRow("2SV {}") << "twoSv" << Json{{"~enabled", 0}, {"~enforcement", 0}} << "" << ""
+                                << QByteArray(R"({"enabled":false,"enforcement":"optional"})");
+        QTest::newRow("2SV only enabled true") << "twoSv" << Json{{"~enforcement", 0}} << "" << ""
+                                               << QByteArray(R"({"enabled":true,"enforcement":"optional"})");
     }
     void untouchedSaves()
     {
@@ -298,6 +309,13 @@ private Q_SLOTS:
         QByteArray sent;
         save(sent);
         QCOMPARE(sent, body);
+        if (form == "twoSv") {
+            // The reply is the stored record again, lacking the same keys:
+            // the next untouched save sends the same, never a null for them.
+            QTest::mouseClick(f->find<ui::Button>("saveButton"), Qt::LeftButton);
+            QTRY_COMPARE(writes().size(), 2);
+            QCOMPARE(writes().last().body, body);
+        }
     }
 
     void touchedSaves_data()

@@ -10,6 +10,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "typed_text.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/list_controls.h"
 #include "widgets/looks.h"
@@ -98,7 +99,7 @@ class LicensesScreenTest : public QObject {
     {
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
+        typeText(field, text);
     }
     static QString errorLine(ui::FormDialog *d) { return d->findChild<QLabel *>("formError")->text(); }
     // The request lines of the licences and the requests, in wire order.
@@ -316,6 +317,9 @@ private Q_SLOTS:
         QTest::newRow("revoked kept, emptied tag limit: no key")
             << QByteArray(R"({"id":"L1","status":"revoked","max_tags":50})") << "" << "" << "" << "Revoked"
             << QByteArray(R"({"status":"revoked"})");
+        QTest::newRow("a tag limit stored as 50.0, untouched: the 50 it shows")
+            << QByteArray(R"({"id":"L1","status":"active","max_tags":50.0})") << "" << "=" << "" << "Active"
+            << QByteArray(R"({"status":"active","max_tags":50})");
         QTest::newRow("no status: active; hexadecimal and leading zeros")
             << QByteArray(R"({"key":"K1"})") << "revoked" << "0x10" << "010" << "Active"
             << QByteArray(R"({"status":"revoked","extend_days":10,"max_tags":16})");
@@ -358,6 +362,9 @@ private Q_SLOTS:
         const QString maxTags = "Max tags must be a non-negative integer.";
         const QString valid = "Valid days must be a positive integer.";
         QTest::newRow("mint: blank device before the tag limit") << "mint" << QStringList{"device_id=   ", "max_tags=-1"} << device;
+        for (const char16_t blank : {u'\u00a0', u'\u2007', u'\u3000'})
+            QTest::addRow("mint: a device of U+%04X alone is blank", unsigned(blank))
+                << "mint" << QStringList{"device_id=" + QString(2, QChar{blank})} << device;
         QTest::newRow("mint: tag limit -1") << "mint" << QStringList{"device_id=D", "max_tags=-1"} << maxTags;
         QTest::newRow("mint: 1.5 fails") << "mint" << QStringList{"device_id=D", "max_tags=1.5"} << maxTags;
         QTest::newRow("mint: tag limit before days") << "mint" << QStringList{"device_id=D", "max_tags=1e3", "valid_days=0"} << maxTags;
@@ -418,6 +425,16 @@ private Q_SLOTS:
                            "customer_name=Acme", "device_id=D1"}
             << QStringList{"is_trial", "is_activated", "is_subscription"}
             << QByteArray(R"({"device_id":"D1","customer_name":"Acme","customer_email":"e@x","product":"P","mac_address":"00:11","is_trial":true,"is_activated":false,"is_subscription":true,"max_tags":0,"valid_days":30})");
+        // Every Unicode blank at the ends goes, from the device and the
+        // optional texts alike; an optional text of blanks alone is left out.
+        for (const char16_t blank : {u'\u00a0', u'\u2007', u'\u3000'}) {
+            const QString b(QChar{blank});
+            QTest::addRow("U+%04X at the ends", unsigned(blank))
+                << QStringList{"device_id=" + b + "D1" + b, "customer_name=" + b + b, "mac_address=" + b + "00:11" + b,
+                               "max_tags=" + b + "7" + b}
+                << QStringList{}
+                << QByteArray(R"({"device_id":"D1","product":"RuvoDroid","mac_address":"00:11","is_trial":false,"is_activated":true,"is_subscription":false,"max_tags":7})");
+        }
     }
     void mintBody()
     {

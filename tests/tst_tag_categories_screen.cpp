@@ -8,6 +8,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "typed_text.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -116,6 +117,14 @@ private Q_SLOTS:
         QTest::newRow("server message") << "Crates" << true << Scripted::json(409, {{"detail", "Name taken"}})
                                         << QByteArray(R"({"organisation_id":"o1","name":"Crates"})") << "Crates"
                                         << "Name taken";
+        // Every Unicode blank at the ends goes; one inside stays.
+        for (const char16_t blank : {u'\u00a0', u'\u2007', u'\u3000'}) {
+            const QString b(QChar{blank});
+            QTest::addRow("U+%04X alone is blank", unsigned(blank)) << b + b << true << ok << QByteArray() << b + b << "";
+            QTest::addRow("U+%04X at the ends", unsigned(blank))
+                << b + "Cold" + b + "crates" + b << false << ok
+                << "{\"organisation_id\":\"o1\",\"name\":\"Cold" + b.toUtf8() + "crates\"}" << "" << "";
+        }
     }
     void createFromTheField()
     {
@@ -128,7 +137,7 @@ private Q_SLOTS:
         f->server.on("POST", kCategories, answer);
         f->signIn();
         auto *screen = open();
-        QTest::keyClicks(field(), typed);
+        typeText(field(), typed);
         if (byEnter)
             QTest::keyClick(field(), Qt::Key_Return);
         else
@@ -195,6 +204,14 @@ private Q_SLOTS:
         QTest::newRow("a stored name with blanks, untouched") << 2 << "=" << "save" << QByteArray(R"({"name":"Vans"})");
         QTest::newRow("cancelled") << 1 << "Crates" << "cancel" << QByteArray();
         QTest::newRow("escape") << 1 << "Crates" << "escape" << QByteArray();
+        // A rename to blanks alone sends nothing, whichever blanks.
+        for (const char16_t blank : {u'\u00a0', u'\u2007', u'\u3000'}) {
+            const QString b(QChar{blank});
+            QTest::addRow("U+%04X alone is blank", unsigned(blank)) << 0 << b + b << "save" << QByteArray();
+            QTest::addRow("U+%04X at the ends", unsigned(blank))
+                << 1 << b + "Cold" + b + "crates" + b << "enter"
+                << "{\"name\":\"Cold" + b.toUtf8() + "crates\"}";
+        }
     }
     void rename()
     {
@@ -216,7 +233,7 @@ private Q_SLOTS:
         if (typed != "=") {
             dialog->field()->selectAll();
             QTest::keyClick(dialog->field(), Qt::Key_Delete);
-            QTest::keyClicks(dialog->field(), typed);
+            typeText(dialog->field(), typed);
         }
         QPointer<RenameCategoryDialog> alive(dialog);
         if (how == "enter")
@@ -228,6 +245,8 @@ private Q_SLOTS:
                               Qt::LeftButton);
         QTRY_VERIFY(!alive);
         if (body.isEmpty()) {
+            // A rename would be on its way by now.
+            QVERIFY(!f->server.waitForRequests(int(f->server.requests().size()) + 1, 300));
             QCOMPARE(sent("PUT").size(), 0);
             QCOMPARE(countLines(f->screenRequests(), "GET"), 1);
             return;

@@ -1,6 +1,7 @@
 #include "state/app_state.h"
 
 #include <QPointer>
+#include <optional>
 #include <variant>
 
 namespace ruvo {
@@ -31,7 +32,7 @@ QString toText(AuthStatus status)
 }
 
 AppState::AppState(AppStorage &storage, QObject *parent)
-    : QObject(parent), _storage(storage), _baseUrl(defaultBaseUrl())
+    : QObject(parent), _storage(storage), _baseUrl(defaultBaseUrl()), _work(new QObject(this))
 {
 }
 
@@ -225,6 +226,9 @@ QCoro::Task<void> AppState::_loadOrganisations(std::optional<QString> preferredI
 QCoro::Task<void> AppState::logout()
 {
     QPointer<AppState> self(this);
+    // First: nothing the session started may run on without it, not even
+    // while the token is being forgotten on disk.
+    _endSessionWork();
     _token.reset();
     _user.reset();
     _organisations = {};
@@ -273,26 +277,44 @@ bool AppState::_startBackup(BackupEnd::Task task, bool includeReadings, QString 
 QCoro::Task<void> AppState::_runBackup(BackupEnd::Task task, bool includeReadings, QString path)
 {
     QPointer<AppState> self(this);
+    const quint64 generation = _generation;
     BackupEnd end{task, path, {}};
-    // Tied to the session, which lives as long as the program: only its end
-    // at exit aborts the transfer.
-    const ApiClient client = api().withCaller(this);
+    // Tied to the session's work: a sign-out (or the program's exit)
+    // aborts the transfer, and the token copied here goes with it.
+    std::optional<ApiClient> client = api().withCaller(_work);
     try {
         if (task == BackupEnd::Task::exported) {
-            auto download = client.exportBackup(includeReadings, path);
+            auto download = client->exportBackup(includeReadings, path);
             co_await std::move(download);
         } else {
-            auto upload = client.restoreBackup(path);
+            auto upload = client->restoreBackup(path);
             co_await std::move(upload);
         }
     } catch (...) {
         end.failure = std::current_exception();
     }
-    if (!self)
+    client.reset();
+    // Stopped by a sign-out: its flag was cleared then, and its end belongs
+    // to a session that is over (a new one may run a transfer of its own).
+    if (!self || generation != _generation)
         co_return;
     (task == BackupEnd::Task::exported ? _exportingBackup : _restoringBackup) = false;
     Q_EMIT backupsChanged();
     Q_EMIT backupEnded(end);
+}
+
+void AppState::_endSessionWork()
+{
+    ++_generation;
+    const bool running = _exportingBackup || _restoringBackup;
+    _exportingBackup = false;
+    _restoringBackup = false;
+    // Each transfer's exchange is aborted as this goes: its connection
+    // closes now, not when the server or the time gives up.
+    delete _work;
+    _work = new QObject(this);
+    if (running)
+        Q_EMIT backupsChanged();
 }
 
 QCoro::Task<void> AppState::toggleTheme()

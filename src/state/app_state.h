@@ -66,7 +66,9 @@ public:
     // changes nothing.
     QCoro::Task<DemoBanner> demoBanner(QString baseUrl) const;
     // Forgets the token, the user and the organisations without telling the
-    // server; the server address, organisation and theme stay stored.
+    // server; the server address, organisation and theme stay stored. The
+    // session's work ends with it, at once: a running backup export or
+    // restore is stopped (see exportBackup) and its end is told to no one.
     QCoro::Task<void> logout();
     QCoro::Task<void> selectOrganisation(Organisation organisation);
     QCoro::Task<void> toggleTheme();
@@ -76,9 +78,16 @@ public:
 
     // The backup export and restore run here, on the session, not on the
     // screen that starts them: leaving the screen never cuts a download
-    // or an upload short. One of each runs at a time; a start while one
-    // runs is refused (false). Each start and end emits backupsChanged(),
-    // each end then backupEnded().
+    // or an upload short, and neither does a switch of organisation (a
+    // backup is server-wide). A sign-out does: the transfer is aborted and
+    // its connection closed at once, so an upload never reaches its end
+    // (the server cannot take it as a whole file) and a download leaves no
+    // part on disk and the earlier backup as it was; its copy of the token
+    // goes with it. One of each runs at a time; a start while one runs is
+    // refused (false). Each start and end emits backupsChanged(), each end
+    // then backupEnded(); a transfer stopped by a sign-out emits
+    // backupsChanged() as it stops and never backupEnded(), so nothing of
+    // one session shows in the next.
     bool exportingBackup() const { return _exportingBackup; }
     bool restoringBackup() const { return _restoringBackup; }
     // Downloads the server's backup into the file at path.
@@ -104,6 +113,9 @@ private:
     QCoro::Task<void> _loadOrganisations(std::optional<QString> preferredId);
     bool _startBackup(BackupEnd::Task task, bool includeReadings, QString path);
     QCoro::Task<void> _runBackup(BackupEnd::Task task, bool includeReadings, QString path);
+    // Stops what runs for the session (the transfers) and starts a new
+    // generation of it.
+    void _endSessionWork();
 
     AppStorage &_storage;
     AuthStatus _status = AuthStatus::unknown;
@@ -116,6 +128,10 @@ private:
     ThemeMode _themeMode = ThemeMode::dark;
     bool _exportingBackup = false;
     bool _restoringBackup = false;
+    // The session's transfers are tied to this object: deleting it aborts
+    // them. Replaced at each sign-out, as the generation counts on.
+    QObject *_work = nullptr;
+    quint64 _generation = 0;
 };
 
 } // namespace ruvo

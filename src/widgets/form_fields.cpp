@@ -19,10 +19,12 @@
 
 namespace ruvo::ui {
 
+QString lineValue(const QString &typed) { return typed.trimmed(); }
+
 Validator wholeNumber(WholeRule rule)
 {
     return [rule = std::move(rule)](const std::optional<QString> &text) -> std::optional<QString> {
-        const QString trimmed = text.value_or(QString()).trimmed();
+        const QString trimmed = lineValue(text.value_or(QString()));
         if (trimmed.isEmpty())
             return std::nullopt;
         const OptInt v = readWhole(rule, trimmed);
@@ -78,16 +80,25 @@ namespace {
 
 QString storedText(const Json &stored) { return stored.is_null() ? QString() : read::textForm(stored); }
 
+// A stored float that holds a whole number of 64 bits (300.0), as that.
+OptInt wholeFloat(const Json &stored)
+{
+    if (!stored.is_number_float())
+        return std::nullopt;
+    const double d = stored.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        return qint64(d);
+    return std::nullopt;
+}
+
 // A stored whole number in whole digits (300.0 as "300"); a fraction keeps
 // its point, a text stays as it is.
 QString wholeText(const Json &stored)
 {
-    if (stored.is_number_float()) {
-        const double d = stored.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return QString::number(qint64(d));
-        return numberText(d);
-    }
+    if (const OptInt whole = wholeFloat(stored))
+        return QString::number(*whole);
+    if (stored.is_number_float())
+        return numberText(stored.get<double>());
     return storedText(stored);
 }
 
@@ -96,8 +107,9 @@ QString numberFieldText(const Json &stored)
     return stored.is_number_float() ? numberText(stored.get<double>()) : storedText(stored);
 }
 
-// Blanks and line breaks at the ends of a typed text go; every other
-// character stays, no-break spaces included.
+// Blanks and line breaks at the ends of a multi-line text go; every other
+// character stays, no-break spaces included (an edited text keeps the
+// spacing it was given).
 bool isBlankOrBreak(QChar c)
 {
     switch (c.unicode()) {
@@ -147,11 +159,8 @@ bool sameWhole(const Json &stored, qint64 value)
     }
     if (stored.is_number_integer())
         return stored.get<qint64>() == value;
-    if (stored.is_number_float()) {
-        const double d = stored.get<double>();
-        return std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0
-               && qint64(d) == value;
-    }
+    if (const OptInt whole = wholeFloat(stored))
+        return *whole == value;
     return false;
 }
 
@@ -181,12 +190,44 @@ bool differs(const Field &field, const Json &now, const Json &stored)
     return false;
 }
 
+bool multiLine(const Field &field) { return field.kind == Field::Kind::text && field.lines > 1; }
+
+// A typed text as the field checks and sends it: a one-line value loses
+// every Unicode blank at its ends, a multi-line text only blanks and breaks.
+QString trimmedFor(const Field &field, const QString &text)
+{
+    return multiLine(field) ? trimBlanks(text) : lineValue(text);
+}
+
 // Whether an untouched field shows something (for Send::whenFilled).
 bool showsSomething(const Field &field, const Json &stored)
 {
     if (stored.is_null() || field.kind == Field::Kind::password)
         return false;
-    return !stored.is_string() || !trimBlanks(jsonString(stored)).isEmpty();
+    return !stored.is_string() || !trimmedFor(field, jsonString(stored)).isEmpty();
+}
+
+// What an untouched field sends of its stored value: the value exactly as
+// it came (1 stays 1, null stays null), except that a whole-number field
+// sends the whole number it shows (50.0 shows as 50 and goes as 50).
+Json storedToSend(const Field &field, const Json &stored)
+{
+    if (field.kind == Field::Kind::whole)
+        if (const OptInt whole = wholeFloat(stored))
+            return Json(*whole);
+    return stored;
+}
+
+// What a field holds for a key the server never sent: the value it then
+// shows (a switch off, a choice its starting value, an empty field), so
+// that it goes back as that and never as a null the server did not send.
+Json missingValue(const Field &field)
+{
+    if (!field.initial.is_null())
+        return field.initial;
+    if (field.kind == Field::Kind::toggle)
+        return Json(false);
+    return Json();
 }
 
 } // namespace
@@ -418,8 +459,10 @@ void FieldSet::fill(const std::string &key, const Json &stored)
 
 void FieldSet::fillFrom(const Json &record)
 {
-    for (auto &it : _items)
-        show(*it, record.is_object() && record.contains(it->field.key) ? record[it->field.key] : Json());
+    for (auto &it : _items) {
+        const bool present = record.is_object() && record.contains(it->field.key);
+        show(*it, present ? record[it->field.key] : missingValue(it->field));
+    }
 }
 
 void FieldSet::setChoices(const std::string &key, const std::vector<Dropdown::Choice> &choices)
@@ -513,7 +556,7 @@ Json FieldSet::value(size_t at) const
     default:
         break;
     }
-    const QString trimmed = trimBlanks(text(at).value_or(QString()));
+    const QString trimmed = trimmedFor(field, text(at).value_or(QString()));
     if (trimmed.isEmpty())
         return Json();
     switch (field.kind) {
@@ -573,11 +616,11 @@ Json FieldSet::editBody() const
         const Item &it = item(i);
         const Field &field = it.field;
         if (!it.touched) {
-            // Left alone: what the server holds, exactly as it came, for a
-            // key that must go; nothing otherwise.
+            // Left alone: what the server holds, as it came, for a key
+            // that must go; nothing otherwise.
             if (field.onEdit == Send::always
                 || (field.onEdit == Send::whenFilled && showsSomething(field, it.stored)))
-                out[field.key] = it.stored;
+                out[field.key] = storedToSend(field, it.stored);
             continue;
         }
         const Json now = value(i);

@@ -28,9 +28,16 @@ namespace ruvo::ui {
 
 using Validator = std::function<std::optional<QString>(const std::optional<QString> &)>;
 
+// A one-line value as every form checks and sends it: every Unicode blank
+// at both ends gone (spaces, tabs, no-break and ideographic spaces, line
+// breaks), as QString::trimmed() does; what lies inside stays as typed.
+// Validators of one-line fields read their text through it too.
+QString lineValue(const QString &typed);
+
 // When a field's key goes into the body. On an edit, a field the user has
 // not edited sends its stored value for `always` (and for `whenFilled`
-// when that shows something), never a read-back of its control.
+// when that shows something), never a read-back of its control; a
+// whole-number field sends it as the whole number it shows (50.0 as 50).
 enum class Send {
     whenFilled,  // only when the field holds something (create; also on an edit)
     whenChanged, // edit: only when the user edited it and it differs from the stored value
@@ -58,7 +65,8 @@ Validator wholeNumber(WholeRule rule);
 // One field of a form.
 struct Field {
     enum class Kind {
-        text,     // trimmed of blanks and line breaks at its ends; an emptied one is sent as null on an edit
+        text,     // trimmed at its ends (one line: lineValue; more lines: blanks and breaks, no-break
+                  // spaces kept); an emptied one is sent as null on an edit
         number,   // a decimal number (read::parseDouble); an emptied one is not sent (see clearable)
         whole,    // a whole number by `whole`; an emptied one is not sent (see clearable)
         password, // hidden, never prefilled, sent exactly as typed, only when not empty
@@ -124,7 +132,10 @@ public:
     // Shows a newly stored value (a load, a save's reply) and forgets the
     // user's edits of the field; a key the form lacks is ignored.
     void fill(const std::string &key, const Json &stored);
-    // Fills every field from the record's key (missing: null).
+    // Fills every field from the record's key. A present value is kept as
+    // it came, null included; a missing key is what the field then shows
+    // (its starting value, a switch off, an empty field), and an untouched
+    // key that must go sends that.
     void fillFrom(const Json &record);
     // Replaces a choice field's entries (loaded ones), keeping its stored
     // value (an edit) or its starting value; not an edit by the user.

@@ -95,7 +95,7 @@ void TagCategoriesScreen::_create()
     // One create at a time, by "Add" or by Enter.
     if (_creating)
         return;
-    const QString name = _newName->text().trimmed();
+    const QString name = ui::lineValue(_newName->text());
     if (name.isEmpty() || !currentOrgId())
         return;
     act([name](ApiClient api, QString org) { return api.createTagCategory(org, name); },
@@ -103,7 +103,7 @@ void TagCategoriesScreen::_create()
         [this, name](TagCategory) {
             // Text typed while the request ran is the user's next entry:
             // only the name that was sent is cleared.
-            if (_newName->text().trimmed() == name)
+            if (ui::lineValue(_newName->text()) == name)
                 _newName->clear();
             _load();
         });

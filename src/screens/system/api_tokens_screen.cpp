@@ -214,7 +214,7 @@ CreateTokenDialog::CreateTokenDialog(QWidget *parent, QString organisationId)
                   .key = "name",
                   .hint = QStringLiteral("e.g. CI pipeline"),
                   .validate = [](const std::optional<QString> &text) -> std::optional<QString> {
-                      const qsizetype units = text.value_or(QString()).trimmed().size();
+                      const qsizetype units = ui::lineValue(text.value_or(QString())).size();
                       if (units < 1 || units > 100)
                           return QStringLiteral("Name is required (1\u2013100 characters).");
                       return std::nullopt;
@@ -223,7 +223,7 @@ CreateTokenDialog::CreateTokenDialog(QWidget *parent, QString organisationId)
                   .key = "expires_in_days",
                   .hint = QStringLiteral("blank = never"),
                   .validate = [](const std::optional<QString> &text) -> std::optional<QString> {
-                      const QString t = text.value_or(QString()).trimmed();
+                      const QString t = ui::lineValue(text.value_or(QString()));
                       if (t.isEmpty())
                           return std::nullopt;
                       const std::optional<read::DecimalText> d = read::parseDecimalText(t);

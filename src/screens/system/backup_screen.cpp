@@ -195,7 +195,7 @@ void BackupScreen::_confirmRestore()
 {
     if (!context() || restoring())
         return; // also Enter in the path field while one runs
-    const QString path = _pathField->text().trimmed();
+    const QString path = ui::lineValue(_pathField->text());
     if (path.isEmpty()) {
         _snack(QStringLiteral("Enter the absolute path of a backup file."));
         return;

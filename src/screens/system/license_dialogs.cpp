@@ -29,7 +29,7 @@ ui::FieldDef<Json> stored(ui::Field f, const char *key)
 
 std::optional<QString> deviceRequired(const std::optional<QString> &text)
 {
-    if (text.value_or(QString()).trimmed().isEmpty())
+    if (ui::lineValue(text.value_or(QString())).isEmpty())
         return QStringLiteral("Device ID is required.");
     return std::nullopt;
 }

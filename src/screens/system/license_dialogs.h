@@ -34,7 +34,8 @@ public:
 // administrator picks Active or Revoked: changing a tag limit must not
 // re-activate an expired licence or end a trial. An active or revoked
 // licence always sends its status. A filled "Max tags" is sent again even
-// when unchanged; an emptied one sends no "max_tags" (no change).
+// when unchanged, as the whole number it shows (a stored 50.0 as 50); an
+// emptied one sends no "max_tags" (no change).
 class EditLicenseDialog : public ui::FormDialog {
     Q_OBJECT
 public:
