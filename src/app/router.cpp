@@ -265,7 +265,8 @@ void Router::navigate(QString location, Attached attached, Mode mode)
         return;
     }
     _navigating = true;
-    const bool focusHere = focusInPages() || std::exchange(_focusIntoPage, false);
+    const bool into = std::exchange(_focusIntoPage, false);
+    const bool focusHere = focusInPages() || into;
     const bool keyboard = FocusRing::keyboardInUse();
     if (auto target = redirected(location)) {
         location = *target;
