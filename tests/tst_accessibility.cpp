@@ -6,13 +6,18 @@
 // pressed).
 
 #include "screens/system/admin_two_sv_screen.h"
+#include "screens/system/api_tokens_screen.h"
 #include "screens/system/command_history_screen.h"
 #include "screens/passports/dpp_bindings_screen.h"
 #include "screens/passports/dpp_record_dialog.h"
+#include "screens/system/license_dialogs.h"
 #include "screens/system/licenses_screen.h"
+#include "screens/account/login_screen.h"
 #include "screens/catalog/tag_categories_screen.h"
+#include "screens/catalog/tag_skus_screen.h"
 #include "screens/catalog/tag_templates_screen.h"
 #include "screens/admin/user_permissions_screen.h"
+#include "state/app_state.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
@@ -24,8 +29,17 @@
 #include <QAccessible>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QToolTip>
+#include <QWhatsThis>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -34,6 +48,7 @@ namespace {
 
 // What a screen reader was told, in order.
 struct Heard {
+    QObject *object;
     QAccessible::Event type;
     QAccessible::Role role;
     QString name;
@@ -54,7 +69,7 @@ void listen(QAccessibleEvent &e)
         return; // others may come from objects on their way out
     }
     QAccessibleInterface *iface = event->accessibleInterface();
-    Heard h{event->type(), iface ? iface->role() : QAccessible::NoRole,
+    Heard h{event->object(), event->type(), iface ? iface->role() : QAccessible::NoRole,
             iface ? iface->text(QAccessible::Name) : QString(), event->child(), {}};
     if (event->type() == QAccessible::StateChanged)
         h.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
@@ -133,6 +148,34 @@ QAccessibleInterface *findNamed(QWidget *root, QAccessible::Role role, const QSt
     return nullptr;
 }
 
+// The rows of a view that were told as the focus, in order.
+QList<int> itemFocus(QWidget *view)
+{
+    QList<int> rows;
+    for (const Heard &h : std::as_const(gHeard))
+        if (h.type == QAccessible::Focus && h.child >= 0 && h.object == view)
+            rows << h.child;
+    return rows;
+}
+
+// The label of the tooltip shown now, if any.
+QLabel *shownTooltipLabel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return static_cast<QLabel *>(w);
+    return nullptr;
+}
+
+// The what's-this box shown now, if any.
+QWidget *shownWhatsThis()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QWhatsThat") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
 } // namespace
 
 class AccessibilityTest : public QObject {
@@ -155,6 +198,35 @@ class AccessibilityTest : public QObject {
             [&] { QTRY_VERIFY(!dialog->choicesLoading()); }();
             if (name == QLatin1String("recordFormRefused"))
                 QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+            return dialog;
+        }
+        if (name.startsWith(QLatin1String("signIn"))) {
+            f->server.on("GET", "/demo/banner", Scripted::json({{"enabled", false}}));
+            f->signIn(false);
+            auto *screen = f->show(new LoginScreen(f->state()));
+            [&] { QTRY_VERIFY(f->find("passwordForm")->isVisible()); }();
+            QTest::mouseClick(f->find("serverLink"), Qt::LeftButton);
+            if (name == QLatin1String("signIn"))
+                return screen;
+            if (name == QLatin1String("signInRefused"))
+                f->server.on("POST", "/login/access-token", Scripted::json(401, {{"detail", "Bad credentials"}}));
+            else
+                f->server.on("POST", "/login/access-token", Scripted::json({{"mfa_required", true}, {"mfa_token", "t1"}}));
+            QTest::keyClicks(f->find("emailField"), QStringLiteral("ann@example.com"));
+            QTest::keyClicks(f->find("passwordField"), QStringLiteral("pw"));
+            QTest::mouseClick(f->find("signInButton"), Qt::LeftButton);
+            const char *shows = name == QLatin1String("signInRefused") ? "errorBox" : "challengeSection";
+            [&] { QTRY_VERIFY(f->find(shows)->isVisible()); }();
+            return screen;
+        }
+        if (name == QLatin1String("token")) {
+            f->server.on("GET", "/api-tokens/", Scripted::json(Json::array()));
+            f->signIn();
+            auto *screen = f->show(new ApiTokensScreen);
+            screen->_showTokenDialog(QStringLiteral("ruvo_pat_SECRET123"), {});
+            auto *dialog = f->find<QDialog>("tokenDialog");
+            _dialog = dialog;
+            [&] { QTRY_VERIFY(dialog->isVisible()); }();
             return dialog;
         }
         if (name.startsWith(QLatin1String("templates"))) {
@@ -336,9 +408,28 @@ private Q_SLOTS:
         QTest::newRow("2SV: a user not enrolled has nothing to reset")
             << "twoSv" << "item:userList:1" << int(A::ListItem) << "Bo Viewer, u2@ruvo.example, NOT ENROLLED" << ""
             << "";
+        // A hint that repeats the caption is not said a second time.
+        QTest::newRow("form: a caption said once")
+            << "recordForm" << "widget:gs1_skuField" << int(A::EditableText) << "GS1 SKU" << "" << "";
+        // The names stand isolated in the sentence on screen; a reader is
+        // given the words alone.
         QTest::newRow("permissions: the group") << "permissions" << "widget:presetGrid" << int(A::Grouping) << "Role"
-                                                << "Set the access role for \u2068Ann Lee\u2069 in \u2068Acme\u2069."
-                                                << "";
+                                                << "Set the access role for Ann Lee in Acme." << "";
+        QTest::newRow("permissions: the sentence")
+            << "permissions" << "widget:permissionsSubtitle" << int(A::StaticText)
+            << "Set the access role for Ann Lee in Acme." << "" << "";
+        // The sign-in page: every field by its caption, the failure an alert.
+        QTest::newRow("sign-in: the server address")
+            << "signIn" << "widget:serverField" << int(A::EditableText) << "API base URL" << AppState::defaultBaseUrl()
+            << "";
+        QTest::newRow("sign-in: the verification code")
+            << "signInChallenge" << "widget:codeField" << int(A::EditableText) << "Verification code" << "123456"
+            << "";
+        QTest::newRow("sign-in: the failure")
+            << "signInRefused" << "widget:errorText" << int(A::AlertMessage) << "Incorrect email or password" << ""
+            << "";
+        QTest::newRow("tokens: the once-only token")
+            << "token" << "widget:textViewText" << int(A::EditableText) << "Token" << "" << "";
         QTest::newRow("permissions: a preset")
             << "permissions" << "widget:preset_admin" << int(A::RadioButton) << "Admin"
             << "Full access: read, create, update and delete all resources" << "unchecked";
@@ -497,6 +588,162 @@ private Q_SLOTS:
         QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/licenses/?skip=100&limit=100"), 1);
         // The last page was short: no more to load, and no more child.
         QTRY_COMPARE(of(list)->childCount(), 150);
+    }
+
+    void signInFailuresAreReadOut_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("told"); // the start of what is read out
+        QTest::newRow("a refused password") << "password" << "Incorrect email or password";
+        QTest::newRow("a server out of reach") << "unreachable" << "Could not reach http://127.0.0.1:1.\n";
+        QTest::newRow("a refused code") << "code" << "Invalid verification code";
+        QTest::newRow("no code") << "noCode" << "Enter your verification code.";
+    }
+    // A failed sign-in is read out each time: a second press with the
+    // same failure still on screen is told again.
+    void signInFailuresAreReadOut()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, told);
+        const bool challenge = way == QLatin1String("code") || way == QLatin1String("noCode");
+        scene(challenge ? "signInChallenge" : "signIn");
+        QVERIFY(!QTest::currentTestFailed());
+        f->server.on("POST", "/login/access-token", Scripted::json(401, {{"detail", "Bad credentials"}}));
+        f->server.on("POST", "/login/2sv-verify", Scripted::json(401, {{"detail", "Bad code"}}));
+        QWidget *press = f->find(challenge ? "verifyButton" : "signInButton");
+        if (way == QLatin1String("unreachable")) {
+            auto *server = f->find<QLineEdit>("serverField");
+            server->selectAll();
+            QTest::keyClicks(server, QStringLiteral("http://127.0.0.1:1"));
+        }
+        if (!challenge) {
+            QTest::keyClicks(f->find("emailField"), QStringLiteral("ann@example.com"));
+            QTest::keyClicks(f->find("passwordField"), QStringLiteral("pw"));
+        } else if (way == QLatin1String("code")) {
+            QTest::keyClicks(f->find("codeField"), QStringLiteral("000000"));
+        }
+        gHeard.clear();
+        for (int press_ = 1; press_ <= 2; ++press_) {
+            QTest::mouseClick(press, Qt::LeftButton);
+            QTRY_COMPARE(alerts().size(), press_);
+            QVERIFY2(alerts().last().startsWith(told), qPrintable(alerts().last()));
+            QCOMPARE(alerts().last(), f->text("errorText"));
+            QTRY_VERIFY(press->isEnabled()); // the request has ended
+        }
+    }
+
+    // A list tells a reader its current row as the focus only while the
+    // keyboard is on the list: not as the screen opens with the focus on
+    // its button, nor when the current row moves without the keyboard.
+    void aListTellsItsRowOnlyWithTheFocus()
+    {
+        Json skus = Json::array();
+        for (const char *value : {"A-1", "A-2", "A-3"})
+            skus.push_back({{"id", value}, {"value", value}});
+        f->server.on("GET", "/organizations/o1/tag-skus-catalog/", Scripted::json(skus));
+        f->signIn();
+        f->show(new TagSkusScreen);
+        QWidget *create = f->find("createButton");
+        create->setFocus(Qt::TabFocusReason);
+        auto *list = f->find<ui::RecordList>("recordList");
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        QCoreApplication::processEvents();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QCOMPARE(itemFocus(list), QList<int>{});
+
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(itemFocus(list), QList<int>{1});
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(itemFocus(list), (QList<int>{1, 2}));
+        QVERIFY(of(list)->child(2)->state().focused);
+
+        create->setFocus(Qt::BacktabFocusReason);
+        gHeard.clear();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QCOMPARE(itemFocus(list), QList<int>{});
+        QVERIFY(!of(list)->child(0)->state().focused);
+    }
+
+    // Alt with an arrow is not the radio group's: the chosen role stays
+    // chosen and the keyboard stays on it (Alt+Left is the platform's Back,
+    // the shell's to take).
+    void aRadioGroupLeavesAltArrowsAlone()
+    {
+        scene("permissions");
+        auto *admin = f->find<QAbstractButton>("preset_admin");
+        QTest::mouseClick(admin, Qt::LeftButton);
+        admin->setFocus(Qt::TabFocusReason);
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+            QTest::keyClick(admin, key, Qt::AltModifier);
+        QVERIFY(admin->isChecked());
+        QVERIFY(admin->hasFocus());
+        QCOMPARE(f->navigator.log, QStringList{});
+        QTest::keyClick(admin, Qt::Key_Right); // the plain arrow still chooses
+        QVERIFY(f->find<QAbstractButton>("preset_operator")->isChecked());
+    }
+
+    // The kit's own row actions show their tooltip as written, without
+    // the marks that isolate server text inside a sentence.
+    void rowActionTooltipsReadAsWritten()
+    {
+        scene("categories");
+        auto *list = f->find<ui::RecordList>("recordList");
+        const QRect action = list->rowGeometry(0).actions.at(0);
+        QHelpEvent help(QEvent::ToolTip, action.center(), list->viewport()->mapToGlobal(action.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        QLabel *tip = shownTooltipLabel();
+        QVERIFY(tip);
+        QCOMPARE(tip->text(), QStringLiteral("Rename"));
+        QToolTip::hideText();
+    }
+
+    // A menu action's own tooltip shows (the menu asks for them), and a
+    // what's-this text; both as plain text, so markup in them loads
+    // nothing: an image named in them is not drawn.
+    void menuTooltipsAndWhatsThisArePlain()
+    {
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("big.png"));
+        QImage big(300, 300, QImage::Format_RGB32);
+        big.fill(Qt::red);
+        QVERIFY(big.save(image));
+        const QString markup = QStringLiteral("<b>Fridge</b> <img src='%1'>").arg(image);
+
+        QWidget window;
+        window.resize(400, 300);
+        window.setWhatsThis(markup);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMenu menu(&window);
+        menu.setToolTipsVisible(true);
+        QAction *own = menu.addAction(QStringLiteral("Delete"));
+        own->setToolTip(markup);
+        QAction *plain = menu.addAction(QStringLiteral("Rename"));
+        menu.popup(window.mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(menu.isVisible());
+        const auto hover = [&menu](QAction *action) {
+            if (QLabel *earlier = shownTooltipLabel())
+                earlier->hide();
+            const QPoint at = menu.actionGeometry(action).center();
+            QHelpEvent help(QEvent::ToolTip, at, menu.mapToGlobal(at));
+            QApplication::sendEvent(&menu, &help);
+            QLabel *tip = shownTooltipLabel();
+            if (!tip)
+                return QStringLiteral("<none>");
+            if (tip->textFormat() != Qt::PlainText)
+                return QStringLiteral("<markup>");
+            return tip->text().remove(QChar(0x200B));
+        };
+        QCOMPARE(hover(own), markup);
+        QCOMPARE(hover(plain), QStringLiteral("<none>")); // its text is all it has
+        menu.close();
+
+        QHelpEvent help(QEvent::WhatsThis, QPoint(20, 20), window.mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(&window, &help);
+        QWidget *box = nullptr;
+        QTRY_VERIFY((box = shownWhatsThis()));
+        QVERIFY2(box->height() < 300, qPrintable(QString::number(box->height())));
+        QWhatsThis::hideText();
     }
 
     // The rows of the bindings chain their controls for Tab without a

@@ -17,12 +17,14 @@
 #include "widgets/record_list.h"
 #include "widgets/vision_widgets.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -133,6 +135,27 @@ struct Program {
         }
         return out;
     }
+};
+
+// The accessible names of the widgets that take the focus while one is
+// alive: what a screen reader is told (Qt announces every focus change;
+// offscreen no reader listens, so the changes are watched here).
+struct FocusNames {
+    FocusNames()
+    {
+        _watch = QObject::connect(qApp, &QApplication::focusChanged, [this](QWidget *, QWidget *now) {
+            if (QAccessibleInterface *iface = now ? QAccessible::queryAccessibleInterface(now) : nullptr)
+                names << iface->text(QAccessible::Name);
+        });
+    }
+    ~FocusNames() { QObject::disconnect(_watch); }
+    FocusNames(const FocusNames &) = delete;
+    FocusNames &operator=(const FocusNames &) = delete;
+
+    QStringList names;
+
+private:
+    QMetaObject::Connection _watch;
 };
 
 } // namespace
@@ -398,13 +421,33 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), tile("/settings"));
         QTest::keyClick(tile("/settings"), Qt::Key_Home);
         QTest::keyClick(tile("/"), Qt::Key_Down);
+        // Enter opens the entry and takes the keyboard into the page, as a
+        // hub tile does: a second Enter is the page's.
+        const auto inPage = [&p] {
+            QWidget *page = p.router()->currentPage();
+            QWidget *now = QApplication::focusWidget();
+            return page && now && (now == page || page->isAncestorOf(now));
+        };
         QTest::keyClick(tile("/readers"), Qt::Key_Return);
         QCOMPARE(p.router()->currentPath(), QStringLiteral("/readers"));
         QCOMPARE(p.title(), QStringLiteral("Readers"));
-        QCOMPARE(QApplication::focusWidget(), tile("/readers"));
+        QTRY_VERIFY(inPage());
+        QTRY_VERIFY(QApplication::focusWidget() != p.router()->currentPage()); // its first control, once shown
+        QCOMPARE(FocusRing::target(), QApplication::focusWidget());
+        // The entry stays the sidebar's tab stop (Shift+Tab finds it there).
+        QCOMPARE(tile("/readers")->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        tile("/readers")->setFocus(Qt::BacktabFocusReason);
         QTest::keyClick(tile("/readers"), Qt::Key_Down);
         QTest::keyClick(tile("/tags"), Qt::Key_Space);
         QCOMPARE(p.router()->currentPath(), QStringLiteral("/tags"));
+        QTRY_VERIFY(inPage());
+        // Enter on the entry of the page shown: the keyboard goes into it
+        // too, the page is kept.
+        QWidget *tags = p.router()->currentPage();
+        tile("/tags")->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(tile("/tags"), Qt::Key_Return);
+        QCOMPARE(p.router()->currentPage(), tags);
+        QTRY_VERIFY(inPage());
 
         // A click opens the entry; the focus stays where it was, unringed.
         QTest::mouseClick(tile("/events"), Qt::LeftButton);
@@ -455,6 +498,9 @@ private Q_SLOTS:
         }
         from->setFocus(Qt::TabFocusReason);
         QTest::keyClick(from, Qt::Key_Shift); // the keyboard is in use
+        // What a reader is told on the way: every control or page that
+        // takes the focus has a name (no nameless pane in between).
+        FocusNames heard;
         if (way == "tile") {
             QTest::keyClick(from, Qt::Key_Return);
         } else if (way == "menu") {
@@ -478,6 +524,82 @@ private Q_SLOTS:
             QVERIFY(!FocusRing::target());
             QCOMPARE(page->accessibleName(), way == "menu" ? QStringLiteral("Permissions") : QStringLiteral("Tags"));
         }
+        QVERIFY(!heard.names.isEmpty());
+        QVERIFY2(!heard.names.contains(QString()), qPrintable(heard.names.join(u'|')));
+        QCOMPARE(heard.names.last(), p.app->focusWidget() == page ? page->accessibleName()
+                                                                  : p.app->focusWidget()->accessibleName());
+    }
+
+    void backKeys_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("press"); // "Alt+Left" or "the Back button"
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("then"); // after a second press
+        QTest::newRow("Alt+Left on Permissions")
+            << "/admin/users/u1/permissions" << "Alt+Left" << "/admin/users" << "/admin";
+        QTest::newRow("the Back button on Permissions")
+            << "/admin/users/u1/permissions" << "the Back button" << "/admin/users" << "/admin";
+        QTest::newRow("Alt+Left below a hub, no arrow") << "/catalog/categories" << "Alt+Left" << "/catalog" << "/catalog";
+        QTest::newRow("the Back button below a hub")
+            << "/catalog/categories" << "the Back button" << "/catalog" << "/catalog";
+        QTest::newRow("Alt+Left by a tool's arrow")
+            << "/admin/api-tokens" << "Alt+Left" << "/admin/system-administration" << "/admin";
+        QTest::newRow("Alt+Left on a detail screen") << "/readers/r1" << "Alt+Left" << "/readers" << "/readers";
+    }
+    // Every page below a hub or a list goes back by the platform's Back key
+    // and the mouse's back button, wherever the keyboard is on it: a chosen
+    // role keeps its choice (Alt+Left is not the radio group's).
+    void backKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, press);
+        QFETCH(QString, to);
+        QFETCH(QString, then);
+        Program p(QStringLiteral("good"));
+        p.server.on("GET", "/users/", Scripted::json({{"data", Json::array({user()})}, {"count", 1}}));
+        p.server.on("GET", "/organisations/o1/permissions", Scripted::json(Json::array()));
+        p.server.on("GET", "/organizations/o1/tag-categories/", Scripted::json(Json::array()));
+        p.server.on("GET", "/organizations/o1/readers/r1", Scripted::json({{"id", "r1"}, {"name", "North gate"}}));
+        p.server.on("GET", "/api-tokens/", Scripted::json(Json::array()));
+        p.start();
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        const bool permissions = from.endsWith(QLatin1String("/permissions"));
+        if (permissions) {
+            p.router()->go("/admin/users");
+            p.router()->push(from);
+        } else {
+            p.router()->go(from);
+        }
+        QWidget *page = p.router()->currentPage();
+        QPointer<QAbstractButton> role;
+        QWidget *on = page;
+        if (permissions) {
+            QTRY_VERIFY((role = page->findChild<QAbstractButton *>("preset_admin")) && role->isVisible());
+            QTest::mouseClick(role, Qt::LeftButton);
+            role->setFocus(Qt::TabFocusReason);
+            on = role;
+        } else {
+            QTRY_VERIFY(page->isVisible());
+            page->setFocus(Qt::TabFocusReason);
+        }
+        if (press == QLatin1String("Alt+Left"))
+            QTest::keyClick(on, Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::mouseClick(on, Qt::BackButton);
+        if (role)
+            QVERIFY(role->isChecked()); // the page goes with its choice unchanged
+        QTRY_COMPARE(p.router()->currentPath(), to);
+        QCOMPARE(countLines(p.server.lines(), "PUT"), 0);
+        QCOMPARE(countLines(p.server.lines(), "POST /api/v1/organisations"), 0);
+        // A list goes on up to its hub; a hub or a sidebar destination has
+        // no way further back, and the key does nothing there.
+        QWidget *now = p.router()->currentPage();
+        QTRY_VERIFY(now->isVisible());
+        now->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(now, Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(p.router()->currentPath(), then);
     }
 
     void disabledButtonKeepsTheFocusOnThePage_data()
@@ -494,6 +616,7 @@ private Q_SLOTS:
         QFETCH(bool, byKeyboard);
         Program p(QStringLiteral("good"));
         p.server.on("GET", "/organizations/o1/readers/r1", Scripted::json({{"id", "r1"}, {"name", "North gate"}}));
+        p.server.on("GET", "/api-tokens/", Scripted::json(Json::array()));
         p.server.on("GET", "/organizations/o1/readers/r1/status", Scripted::json({{"online", true}}).after(400));
         p.start();
         p.router()->go("/readers/r1");

@@ -502,8 +502,15 @@ private Q_SLOTS:
         inView("after an error");
         auto *scroll = mint->findChild<QScrollArea *>("formScroll");
         auto *red = mint->findChild<QLabel *>("formError");
-        QTRY_VERIFY(scroll->viewport()->rect().intersects(
-            QRect(red->mapTo(scroll->viewport(), QPoint(0, 0)), red->size())));
+        // The red line above the buttons, and the field it is about in
+        // view with it, above it.
+        QVERIFY(red->isVisible());
+        QVERIFY(!red->visibleRegion().isEmpty());
+        QVERIFY(mint->rect().contains(QRect(red->mapTo(mint, QPoint(0, 0)), red->size())));
+        QWidget *device = mint->control("device_id");
+        QTRY_VERIFY(scroll->viewport()->rect().contains(
+            QRect(device->mapTo(scroll->viewport(), QPoint(0, 0)), device->size())));
+        QVERIFY(device->mapTo(mint, QPoint(0, 0)).y() < red->mapTo(mint, QPoint(0, 0)).y());
         grabToPng(mint, QStringLiteral("licence-mint-error-%1").arg(window.height()));
         QTest::keyClick(mint, Qt::Key_Escape);
         QTRY_VERIFY(!screen->findChild<MintLicenseDialog *>());

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(error(), ui::kNoOrganisationText);
         QVERIFY(f->find("stateRetry")->isVisible());
         QVERIFY(!f->find("permissionsContent")->isVisible());
-        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for \u2068User\u2069 in this organisation.");
+        QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for User in this organisation.");
         QTest::qWait(30);
         QVERIFY(f->screenRequests().isEmpty());
     }

@@ -12,6 +12,7 @@
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,11 +66,12 @@ private:
 };
 
 // One sidebar entry: icon tile and label, hover and selection backgrounds
-// blended over 150 ms. Enter or Space opens it like a click; a click does
-// not take the keyboard focus.
+// blended over 150 ms. Enter or Space opens it and takes the keyboard into
+// the page; a click opens it without taking the keyboard focus.
 class SidebarTile : public QWidget {
 public:
-    SidebarTile(NavItem item, std::function<void()> onClick, QWidget *parent = nullptr)
+    // byKeyboard: Enter, Space or a screen reader's press.
+    SidebarTile(NavItem item, std::function<void(bool byKeyboard)> onClick, QWidget *parent = nullptr)
         : QWidget(parent), _item(std::move(item)), _onClick(std::move(onClick))
     {
         setObjectName(QStringLiteral("navTile:") + _item.path);
@@ -78,7 +81,7 @@ public:
         setFocusPolicy(Qt::NoFocus); // the entry list makes one of them the tab stop
         setAccessibleName(_item.label);
         // Painted, so a screen reader is told it is a button it can press.
-        ui::setAccessibleRole(this, QAccessible::Button, [this] { activate(); });
+        ui::setAccessibleRole(this, QAccessible::Button, [this] { activate(true); });
         FocusRing::setShape(this, 12, QMargins(0, 2, 0, 2)); // the entry's box
         _fade = new QVariantAnimation(this);
         _fade->setDuration(150);
@@ -118,7 +121,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            activate(); // also when already selected
+            activate(false); // also when already selected
     }
     void keyPressEvent(QKeyEvent *e) override
     {
@@ -127,7 +130,7 @@ protected:
         case Qt::Key_Enter:
         case Qt::Key_Space:
             if (!e->isAutoRepeat())
-                activate();
+                activate(true);
             e->accept();
             return;
         default:
@@ -167,11 +170,11 @@ protected:
     }
 
 private:
-    void activate()
+    void activate(bool byKeyboard)
     {
         if (_onClick) {
             auto run = _onClick; // the location change may redraw the shell
-            run();
+            run(byKeyboard);
         }
     }
 
@@ -194,7 +197,7 @@ private:
     }
 
     NavItem _item;
-    std::function<void()> _onClick;
+    std::function<void(bool)> _onClick;
     bool _selected = false;
     bool _hovered = false;
     bool _fromSelected = false;
@@ -524,7 +527,8 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
     entryColumn->setSpacing(2);
     for (const NavItem &item : navItems()) {
         const QString path = item.path;
-        auto *tile = new SidebarTile(item, [router, path] { router->go(path); }, entries);
+        auto *tile = new SidebarTile(
+            item, [router, path](bool byKeyboard) { byKeyboard ? router->enter(path) : router->go(path); }, entries);
         entryColumn->addWidget(tile);
         entries->add(tile);
         _parts->tiles.append(tile);
@@ -616,12 +620,37 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
     column->addLayout(content, 1);
     row->addLayout(column, 1);
 
+    // A page without a title of its own is named by its place, should a
+    // screen reader rest on it.
+    router->setPageNames(&AppShell::_titleForPath);
+    // The platform's Back (Alt+Left; Backspace too on Windows) and the
+    // mouse's back button go back from every page that has a way back.
+    auto *back = new QShortcut(QKeySequence::Back, this, this, [router] { router->back(); },
+                               Qt::WidgetWithChildrenShortcut);
+    back->setObjectName(QStringLiteral("backShortcut"));
+    qApp->installEventFilter(this);
     connect(router, &Router::locationChanged, this, &AppShell::_refresh);
     connect(state, &AppState::changed, this, &AppShell::_refresh);
     _refresh();
 }
 
 AppShell::~AppShell() = default;
+
+bool AppShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        return false;
+    if (static_cast<QMouseEvent *>(event)->button() != Qt::BackButton || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget != this && !isAncestorOf(widget))
+        return false; // a dialog, a pop-up: not the shell's
+    // Back on the release, as browsers do; the press is taken too, so no
+    // control under the pointer acts on it.
+    if (event->type() == QEvent::MouseButtonRelease)
+        _router->back();
+    return true;
+}
 
 void AppShell::_refresh()
 {
@@ -636,9 +665,6 @@ void AppShell::_refresh()
     if (!_parts->entries->focused())
         _parts->entries->setTabStop(selected ? selected : _parts->tiles.first());
     _parts->title->setText(_titleForPath(path));
-    // A page is named by its place, should a screen reader rest on it.
-    if (QWidget *page = _router->currentPage(); page && page->accessibleName().isEmpty())
-        page->setAccessibleName(_titleForPath(path));
 
     const bool dark = _state->themeMode() == ThemeMode::dark;
     _parts->themeToggle->setIcon(ui::themedIcon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"),

@@ -45,6 +45,10 @@ public:
 
     QWidget *child() const { return _child; }
 
+protected:
+    // The mouse's back button anywhere in the frame.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _refresh();
 

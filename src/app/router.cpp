@@ -4,6 +4,7 @@
 #include "widgets/page_title_row.h"
 #include "widgets/vision_widgets.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace ruvo {
 namespace {
@@ -82,21 +84,28 @@ bool Router::focusInPages() const
     return false;
 }
 
-void Router::holdFocus()
+void Router::namePage(QWidget *page, const QString &path) const
 {
-    // On the page stack itself (no ring) while the pages change: Qt would
-    // pass the focus of a page that goes to the next control of the
-    // window, a sidebar entry as likely as not, ringed as if Tab had taken
-    // it there.
-    _pages->setFocus(Qt::OtherFocusReason);
+    // Named for a screen reader, should it hold the focus: by its own
+    // title, else by its place.
+    if (const auto *header = page->findChild<ui::PageTitleRow *>(); header && !header->title()->text().isEmpty())
+        page->setAccessibleName(header->title()->text());
+    else if (page->accessibleName().isEmpty() && _pageName)
+        page->setAccessibleName(_pageName(path));
+}
+
+void Router::takeFocus(QWidget *page)
+{
+    // Straight from the page that goes (or the sidebar) to the one that
+    // comes, before the pages change: Qt would pass the focus of a page
+    // that goes to the next control of the window, a sidebar entry as
+    // likely as not, ringed as if Tab had taken it there. A page not yet
+    // shown takes it as it shows.
+    page->setFocus(Qt::OtherFocusReason);
 }
 
 void Router::settleFocus(QWidget *page, bool keyboard)
 {
-    // Named for a screen reader by its own title, should it hold the focus
-    // (the shell names every page by the title of its place).
-    if (const auto *header = page->findChild<ui::PageTitleRow *>(); header && !header->title()->text().isEmpty())
-        page->setAccessibleName(header->title()->text());
     page->setFocus(Qt::OtherFocusReason);
     if (!keyboard)
         return;
@@ -175,6 +184,40 @@ void Router::go(const QString &location)
     navigate(location, {}, Mode::Replace);
 }
 
+void Router::enter(const QString &location)
+{
+    _focusIntoPage = true;
+    navigate(location, {}, Mode::Replace);
+}
+
+bool Router::back()
+{
+    QWidget *page = currentPage();
+    if (!_shell || !page)
+        return false;
+    // The page's back arrow knows where it leads (the page below, the hub
+    // that lists it, a detail screen's own way back), also while a load
+    // hides it with the page's content.
+    if (auto *arrow = page->findChild<QAbstractButton *>(QStringLiteral("backButton")); arrow && arrow->isEnabled()) {
+        arrow->click();
+        return true;
+    }
+    if (pop())
+        return true;
+    // A page a hub lists without an arrow (the catalog's, the passports'):
+    // up to the hub, the location one segment shorter ("/catalog/skus" to
+    // "/catalog"); a sidebar destination has none above it.
+    const QString path = currentPath();
+    const qsizetype cut = path.lastIndexOf(u'/');
+    if (cut <= 0)
+        return false;
+    QString id;
+    if (!find(path.left(cut), &id))
+        return false;
+    go(path.left(cut));
+    return true;
+}
+
 void Router::push(const QString &location, Attached attached)
 {
     navigate(location, std::move(attached), Mode::Push);
@@ -191,14 +234,14 @@ bool Router::pop()
         return false;
     const bool focusHere = focusInPages();
     const bool keyboard = FocusRing::keyboardInUse();
-    if (focusHere)
-        holdFocus();
     Page top = _stack.takeLast();
+    if (focusHere && _stack.last().widget)
+        takeFocus(_stack.last().widget);
+    _pages->setCurrentWidget(_stack.last().widget);
     if (top.widget) {
         _pages->removeWidget(top.widget);
         top.widget->deleteLater();
     }
-    _pages->setCurrentWidget(_stack.last().widget);
     _location = _stack.last().location;
     Q_EMIT locationChanged();
     if (focusHere && _pages && currentPage() && _pages->isAncestorOf(currentPage()))
@@ -222,7 +265,8 @@ void Router::navigate(QString location, Attached attached, Mode mode)
         return;
     }
     _navigating = true;
-    const bool focusHere = focusInPages();
+    const bool into = std::exchange(_focusIntoPage, false);
+    const bool focusHere = focusInPages() || into;
     const bool keyboard = FocusRing::keyboardInUse();
     if (auto target = redirected(location)) {
         location = *target;
@@ -247,8 +291,6 @@ void Router::navigate(QString location, Attached attached, Mode mode)
             _view->addWidget(_shell);
             mode = Mode::Replace;
         }
-        if (focusHere)
-            holdFocus();
         // A replace to the location already shown keeps its page (it may
         // hold what the user has not dismissed yet, such as one-time codes);
         // only the pages below it go.
@@ -263,6 +305,13 @@ void Router::navigate(QString location, Attached attached, Mode mode)
                 }
             _stack = {top};
         } else {
+            // The new page first, so the focus can go straight to it.
+            QWidget *page = route->build(RouteArgs{id, std::move(attached)});
+            namePage(page, path);
+            _pages->addWidget(page);
+            if (focusHere)
+                takeFocus(page);
+            _pages->setCurrentWidget(page);
             if (mode == Mode::Replace) {
                 for (Page &p : _stack) {
                     if (p.widget) {
@@ -272,9 +321,6 @@ void Router::navigate(QString location, Attached attached, Mode mode)
                 }
                 _stack.clear();
             }
-            QWidget *page = route->build(RouteArgs{id, std::move(attached)});
-            _pages->addWidget(page);
-            _pages->setCurrentWidget(page);
             _stack.append({location, page});
         }
         _view->setCurrentWidget(_shell);

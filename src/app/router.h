@@ -56,11 +56,22 @@ public:
 
     // Replaces the location (the shell's page stack becomes the one page).
     void go(const QString &location);
+    // The same, and the keyboard goes into the new page, as when the page
+    // that held it goes (a sidebar entry chosen by keyboard).
+    void enter(const QString &location);
     // Puts the location on top of the current page of the shell.
     void push(const QString &location, Attached attached = {});
     // Goes back one page of the shell's stack; false when there is none.
     bool pop();
     bool canPop() const;
+    // Goes back from the current shell page as its back arrow does (the
+    // platform's Back key and mouse button): the arrow's own way when the
+    // page has one, else one page down, else up to the hub that lists it
+    // (the location one segment shorter); false when there is no way back.
+    bool back();
+    // Names a page for assistive technology by its location's path, when
+    // the page has no title of its own (the shell: its top bar's title).
+    void setPageNames(std::function<QString(const QString &path)> name) { _pageName = std::move(name); }
     // Re-runs the redirect rule on the current location (on every session
     // notification).
     void refresh();
@@ -98,14 +109,18 @@ private:
     void clearShell();
     // Whether the keyboard focus is on a page of the shell.
     bool focusInPages() const;
-    void holdFocus();
-    // A page took the place of the one that held the focus: it takes the
-    // focus, and its first control when the keyboard was in use.
+    void namePage(QWidget *page, const QString &path) const;
+    // Gives the focus to a page about to show, before the one holding it
+    // goes.
+    void takeFocus(QWidget *page);
+    // A page took the place of the one that held the focus: it keeps the
+    // focus, and its first control takes it when the keyboard was in use.
     void settleFocus(QWidget *page, bool keyboard);
 
     QList<Route> _routes;
     ShellBuilder _shellBuilder;
     Redirect _redirect;
+    std::function<QString(const QString &)> _pageName;
     QPointer<QStackedWidget> _view;
     QPointer<QWidget> _topLevel;     // splash, sign-in or not-found page
     QPointer<QWidget> _shell;        // the frame while in the shell
@@ -113,6 +128,7 @@ private:
     QList<Page> _stack;
     QString _location;
     bool _navigating = false;
+    bool _focusIntoPage = false; // the next navigation takes the focus into its page
     std::optional<std::pair<QString, Attached>> _pending; // asked for while navigating
 };
 

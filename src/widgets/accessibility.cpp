@@ -1,6 +1,7 @@
 #include "widgets/accessibility.h"
 
 #include "widgets/item_input.h"
+#include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractButton>
@@ -66,12 +67,15 @@ public:
         QAccessibleWidget::doAction(name);
     }
 
+    // A label's text may isolate a name inside its sentence: a reader is
+    // given the words only.
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             if (const auto *label = qobject_cast<const QLabel *>(widget()))
-                return label->text();
-        return QAccessibleWidget::text(t);
+                return spokenText(label->text());
+        const QString said = QAccessibleWidget::text(t);
+        return t == QAccessible::Name || t == QAccessible::Description ? spokenText(said) : said;
     }
 };
 
@@ -124,7 +128,7 @@ public:
             return {};
         switch (t) {
         case QAccessible::Name:
-            return _items->itemFacts(row()).name;
+            return spokenText(_items->itemFacts(row()).name);
         case QAccessible::Description: {
             // Only what can be done now: select mode hides the actions, a
             // running request or a disabled action ("Reset" with nothing

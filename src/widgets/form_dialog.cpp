@@ -75,19 +75,23 @@ FormDialog::FormDialog(QWidget *parent, const QString &kind, bool isEdit, int wi
     _fields = new QVBoxLayout;
     _fields->setSpacing(16);
     column->addLayout(_fields);
-    _errorGap = new QWidget;
-    _errorGap->setFixedHeight(16);
-    column->addWidget(_errorGap);
-    _errorLine = new TextLabel({}, appFont(13), QColor::fromRgba(brand::red));
-    _errorLine->setObjectName(QStringLiteral("formError"));
-    _errorLine->setWordWrap(true);
-    markAlert(_errorLine);
-    column->addWidget(_errorLine);
     column->addStretch(1);
     scroll->setWidget(form);
     // The dialog's surface shows through (setWidget turns the fill on).
     form->setAutoFillBackground(false);
     contentLayout()->addWidget(scroll, 1);
+    // The red line stands above the buttons, out of the scrolling form: in
+    // view together with whichever field the form scrolls to.
+    _errorGap = new QWidget;
+    _errorGap->setObjectName(QStringLiteral("formErrorBox"));
+    auto *errorColumn = new QVBoxLayout(_errorGap);
+    errorColumn->setContentsMargins(24, 16 - kFocusRoom, 24, 0);
+    _errorLine = new TextLabel({}, appFont(13), QColor::fromRgba(brand::red));
+    _errorLine->setObjectName(QStringLiteral("formError"));
+    _errorLine->setWordWrap(true);
+    markAlert(_errorLine);
+    errorColumn->addWidget(_errorLine);
+    contentLayout()->addWidget(_errorGap);
     contentLayout()->addSpacing(24 - kFocusRoom);
 
     _actions = new QWidget;
@@ -190,7 +194,9 @@ void FormDialog::addRow(QWidget *row)
     noteFocusable(row);
 }
 
-void FormDialog::setError(std::optional<QString> error)
+void FormDialog::setError(std::optional<QString> error) { showError(std::move(error), nullptr); }
+
+void FormDialog::showError(std::optional<QString> error, QWidget *field)
 {
     const bool again = error && _errorLine->isVisible() && _errorLine->text() != *error;
     _error = std::move(error);
@@ -201,13 +207,21 @@ void FormDialog::setError(std::optional<QString> error)
     _errorGap->setVisible(_error.has_value());
     if (isVisible())
         fitHeight();
-    if (_error) {
-        // Once laid out at its new height, the red line is scrolled to.
-        QTimer::singleShot(0, this, [this] {
-            if (_error)
-                _scroll->ensureWidgetVisible(_errorLine, 0, 24);
-        });
-    }
+    if (_error && field)
+        scrollToMessage(nullptr, field);
+}
+
+void FormDialog::scrollToMessage(QWidget *message, QWidget *field)
+{
+    // Once laid out at its new height: the message under a field in view,
+    // then the field, which wins when the two do not fit together (the red
+    // line above the buttons is always in view).
+    QTimer::singleShot(0, this, [this, message = QPointer<QWidget>(message), field = QPointer<QWidget>(field)] {
+        if (message && message->isVisible())
+            _scroll->ensureWidgetVisible(message, 0, 24);
+        if (field && field->isVisible())
+            _scroll->ensureWidgetVisible(field, 0, 24);
+    });
 }
 
 void FormDialog::setBusy(bool busy)
@@ -221,14 +235,14 @@ void FormDialog::setBusy(bool busy)
 bool FormDialog::validateAll()
 {
     bool ok = true;
-    TextLabel *first = nullptr;
+    const FieldEntry *first = nullptr;
     for (const FieldEntry &e : _entries) {
         std::optional<QString> text = ok || !_validationInErrorLine ? e.validate() : std::nullopt;
         if (_validationInErrorLine) {
             e.errorLabel->hide();
             describeField(e.control, text && ok ? text : std::nullopt);
             if (text && ok)
-                setError(text);
+                showError(text, e.control);
         } else {
             const bool again = text && e.errorLabel->isVisible() && e.errorLabel->text() != *text;
             e.errorLabel->setText(text.value_or(QString()));
@@ -237,18 +251,14 @@ bool FormDialog::validateAll()
             if (again)
                 alert(e.errorLabel); // shown already: a new text is read out too
             if (text && !first)
-                first = e.errorLabel;
+                first = &e;
         }
         ok = ok && !text;
     }
     if (isVisible())
         fitHeight();
-    if (first) {
-        QTimer::singleShot(0, this, [this, label = QPointer<TextLabel>(first)] {
-            if (label && label->isVisible())
-                _scroll->ensureWidgetVisible(label, 0, 24);
-        });
-    }
+    if (first)
+        scrollToMessage(first->errorLabel, first->control);
     return ok;
 }
 
@@ -322,8 +332,11 @@ void FormDialog::fitHeight()
     // The form scrolls rather than squeezing its fields when it is taller.
     _form->setMinimumHeight(formHeight);
     const QMargins m = contentLayout()->contentsMargins();
+    const int errorHeight = _errorGap->isVisibleTo(this)
+                                ? _errorGap->layout()->totalHeightForWidth(std::max(1, width() - m.left() - m.right()))
+                                : 0;
     const int frame = m.top() + m.bottom() + _title->heightForWidth(std::max(1, width())) + (20 - kFocusRoom)
-                      + (24 - kFocusRoom) + _actions->sizeHint().height();
+                      + errorHeight + (24 - kFocusRoom) + _actions->sizeHint().height();
     const int wanted = frame + formHeight;
     // Never so low that the fields vanish altogether.
     _scroll->setMinimumHeight(std::min(formHeight, 120));

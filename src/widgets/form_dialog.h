@@ -210,9 +210,9 @@ public:
     // "Edit <kind>", button "Create <kind>" or "Save changes". width: the
     // dialog's, its insets of 24 included; narrower when the window is.
     //
-    // The title stays at the top and the actions at the bottom, always in
-    // view; the fields and the red line scroll between them when the window
-    // is too low for all of it.
+    // The title stays at the top, the actions and the red line above them
+    // at the bottom, always in view; the fields scroll between them when
+    // the window is too low for all of it.
     FormDialog(QWidget *parent, const QString &kind, bool isEdit, int width = 480);
 
     // Titles that do not follow the noun (e.g. "New DPP record" with
@@ -321,7 +321,7 @@ public:
     bool _isEdit() const { return _edit; }
     bool busy() const { return _busy; }
     std::optional<QString> error() const { return _error; }
-    // Sets or clears the red line (a failure scrolls it into view).
+    // Sets or clears the red line (above the buttons, always in view).
     void setError(std::optional<QString> error);
 
     // A check after the validators and the organisation: a text stops the
@@ -383,6 +383,10 @@ private:
     QWidget *fieldBox(const QString &caption, QWidget *control, std::function<std::optional<QString>()> validate);
     void addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch);
     bool validateAll();
+    // The red line's text, with the field it is about scrolled into view.
+    void showError(std::optional<QString> error, QWidget *field);
+    // Brings a message and its field (if any) into view, the field first.
+    void scrollToMessage(QWidget *message, QWidget *field);
     int formWidth() const;
     void fitHeight();
     void setBusy(bool busy);
@@ -406,7 +410,7 @@ private:
     QWidget *_actions;
     QVBoxLayout *_fields;
     TextLabel *_errorLine;
-    QWidget *_errorGap;
+    QWidget *_errorGap; // holds the red line above the buttons, the gap above it included
     Button *_cancel;
     Button *_submitButton;
     std::vector<FieldEntry> _entries;

@@ -110,8 +110,13 @@ bool RadioGroup::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        // Not the group's (Alt+Left is the platform's Back): the button's
+        // own arrow handling would choose the next option, so it is kept
+        // from the button and goes on to the widgets around it.
+        event->ignore();
+        return true;
+    }
     int from = -1;
     for (int at = 0; at < count(); ++at)
         if (_options[size_t(at)] == watched)

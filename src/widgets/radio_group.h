@@ -7,7 +7,8 @@
 //   is chosen;
 // - the arrow keys go to the next (Right, Down) or previous (Left, Up)
 //   option, round the ends, and choose it; Space and a click choose the
-//   option they are on, and a chosen option stays chosen;
+//   option they are on, and a chosen option stays chosen; the arrows with
+//   Ctrl, Alt or Meta are left to the page (Alt+Left goes back);
 // - none may be chosen (a stored value the options lack, a choice not yet
 //   made), set by the program, never by the user.
 //

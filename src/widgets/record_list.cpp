@@ -1089,13 +1089,9 @@ QSize RecordList::viewportSizeHint() const
 void RecordList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     // QListView would name the row by its own layout, which these rows do
-    // not use: the row is its place in the list.
-    if (QAccessible::isActive() && current.isValid()) {
-        QAccessibleEvent event(this, QAccessible::Focus);
-        event.setChild(current.row());
-        QAccessible::updateAccessibility(&event);
-    }
-    QAbstractItemView::currentChanged(current, previous);
+    // not use: the row is its place in the list, told as the focus only
+    // while the list has the keyboard (the kit's item views do so).
+    ItemInputView<QListView>::currentChanged(current, previous);
 }
 
 void RecordList::paintEvent(QPaintEvent *event)

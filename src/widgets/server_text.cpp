@@ -37,13 +37,10 @@ QString withBreakChances(QStringView line)
 
 } // namespace
 
-QString isolated(const QString &text)
+QString directionSafe(const QString &text)
 {
-    if (text.isEmpty())
-        return text;
     QString out;
-    out.reserve(text.size() + 2);
-    out.append(QChar(kFirstStrongIsolate));
+    out.reserve(text.size());
     int open = 0;
     for (QChar ch : text) {
         const char16_t c = ch.unicode();
@@ -53,14 +50,34 @@ QString isolated(const QString &text)
             ++open;
         } else if (c == kPopIsolate) {
             if (open == 0)
-                continue; // would close ours
+                continue; // would close an isolate around it
             --open;
         }
         out.append(ch);
     }
     for (; open > 0; --open)
         out.append(QChar(kPopIsolate));
-    out.append(QChar(kPopIsolate));
+    return out;
+}
+
+QString isolated(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QChar(kFirstStrongIsolate) + directionSafe(text) + QChar(kPopIsolate);
+}
+
+QString spokenText(const QString &text)
+{
+    const auto directional = [](QChar ch) {
+        const char16_t c = ch.unicode();
+        return isEmbeddingOrOverride(c) || opensIsolate(c) || c == kPopIsolate || c == 0x200E || c == 0x200F
+            || c == 0x061C;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), directional))
+        return text; // shared, not copied
+    QString out = text;
+    out.removeIf(directional);
     return out;
 }
 
@@ -131,8 +148,10 @@ QString plainToolTip(const QString &text)
         const QStringView line = head.sliced(from, (newline < 0 ? head.size() : newline) - from);
         if (lines > 0)
             out += u'\n';
-        // Each line is a paragraph of its own, so each is isolated apart.
-        out += isolated(withBreakChances(line));
+        // A line stands alone: in its own order, none of its marks reaching
+        // into the next, but not isolated (the program's own tooltips are
+        // read out as written).
+        out += directionSafe(withBreakChances(line));
         if (newline < 0)
             break;
         from = newline + 1;

@@ -22,10 +22,17 @@ namespace ruvo::ui {
 // it (U+202A..U+202E) left out, so a name cannot turn itself round, and its
 // own isolates balanced, so none reaches past its end. Empty stays empty.
 QString isolated(const QString &text);
+// The same without the isolate around it: for a text that stands alone
+// (a tooltip's line), not inside a sentence of the program's.
+QString directionSafe(const QString &text);
+// What assistive technology is given of a text (an accessible name or
+// description): without any directional mark, isolate, embedding or
+// override, which a reader would spell out or show in braille.
+QString spokenText(const QString &text);
 
 // What a tooltip shows of a text: its start, at most kToolTipChars
 // characters in at most kToolTipLines lines (a longer text ends in "…"),
-// each line isolated, with a zero-width space wherever it runs on for
+// each line direction-safe (not isolated), with a zero-width space wherever it runs on for
 // long without a blank (so it wraps). Every tooltip of the program passes through it on
 // its way to the screen, where it shows as plain text (widgets/tooltip_guard.h):
 // callers hand tooltips over as they are, server text included. Empty

@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTextDocument>
+#include <QWhatsThis>
 #include <QTabBar>
 #include <QToolTip>
 #include <optional>
@@ -59,6 +62,17 @@ std::optional<ToolTipAt> toolTipOf(QWidget *widget, const QPoint &pos)
             return std::nullopt;
         }
     }
+    if (auto *menu = qobject_cast<QMenu *>(widget)) {
+        // As QMenu shows them: an action's own tooltip (not the text it
+        // falls back to), when the menu shows tooltips at all.
+        QAction *action = menu->actionAt(pos);
+        if (!action || !menu->toolTipsVisible())
+            return ToolTipAt{};
+        const QString tip = action->toolTip();
+        if (tip == QString(action->text()).remove(u'&'))
+            return ToolTipAt{};
+        return ToolTipAt{tip, menu->actionGeometry(action)};
+    }
     if (auto *bar = qobject_cast<QTabBar *>(widget)) {
         const int tab = bar->tabAt(pos);
         if (tab >= 0 && !bar->tabToolTip(tab).isEmpty())
@@ -69,9 +83,35 @@ std::optional<ToolTipAt> toolTipOf(QWidget *widget, const QPoint &pos)
     return ToolTipAt{widget->toolTip()};
 }
 
+// A widget's what's-this text, else none (the request then goes on to its
+// parent): a menu's is its action's under the pointer, else its own.
+QString whatsThisOf(QWidget *widget, const QPoint &pos)
+{
+    if (auto *menu = qobject_cast<QMenu *>(widget))
+        if (const QAction *action = menu->actionAt(pos); action && !action->whatsThis().isEmpty())
+            return action->whatsThis();
+    return widget->whatsThis();
+}
+
 class ToolTipGuard : public QObject {
 public:
     using QObject::QObject;
+
+private:
+    // Qt shows a what's-this text as rich text when it looks like markup
+    // (an <img> loads a file on the UI thread): it is shown here, the
+    // start of it, escaped, so it reads as written.
+    static bool whatsThis(QWidget *widget, QHelpEvent *help)
+    {
+        const QString text = whatsThisOf(widget, help->pos());
+        if (text.isEmpty()) {
+            help->ignore();
+            return true;
+        }
+        QWhatsThis::showText(help->globalPos(), Qt::convertFromPlainText(plainToolTip(text)), widget);
+        help->accept();
+        return true;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -82,6 +122,8 @@ protected:
                 static_cast<QLabel *>(watched)->setTextFormat(Qt::PlainText);
             return false;
         }
+        if (event->type() == QEvent::WhatsThis && watched->isWidgetType())
+            return whatsThis(static_cast<QWidget *>(watched), static_cast<QHelpEvent *>(event));
         if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);

@@ -5,11 +5,13 @@
 // widget it is for, finds the text itself and shows it: a painted part's
 // text (a ToolTipSource: a row's action, a map marker), an item's tooltip
 // role in an item view (a header's section's too), a tab's, else the
-// widget's toolTip property and then its parents', as Qt would. The text
-// goes through ui::plainToolTip (its start, each line isolated), and
+// widget's toolTip property and then its parents', as Qt would; a menu's
+// action's tooltip where the menu shows them. The text
+// goes through ui::plainToolTip (its start, each line direction-safe), and
 // Qt's tooltip label is made a plain-text label as it is created, so no
 // tooltip is ever read as markup, whoever asks for it: a name holding
-// <img src='/dev/zero'> shows those characters and loads nothing.
+// <img src='/dev/zero'> shows those characters and loads nothing. A
+// what's-this text (Shift+F1) is shown by the filter too, as plain text.
 //
 // The filter installs itself as each QApplication is constructed, so the
 // program and every test have it without a call; screens and models set

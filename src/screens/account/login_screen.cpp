@@ -3,6 +3,7 @@
 #include "state/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/account_widgets.h"
+#include "widgets/accessibility.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/vision_widgets.h"
@@ -176,6 +177,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     challenge->addWidget(account::caption(QStringLiteral("Verification code")));
     challenge->addSpacing(6);
     _code = field(QStringLiteral("codeField"), QStringLiteral("123456"));
+    ui::nameField(_code, QStringLiteral("Verification code"));
     // Recovery codes may hold letters: no digit-only keyboard.
     _code->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
     challenge->addWidget(_code);
@@ -200,6 +202,9 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     _errorText->setObjectName(QStringLiteral("errorText"));
     _errorText->setWordWrap(true);
     _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Read out each time it shows, as a form's message is: the answer to
+    // a press of Sign In or Verify.
+    ui::markAlert(_errorText);
     errorBox->contentLayout()->addWidget(_errorText);
     column->addSpacing(16);
     column->addWidget(_errorBox);
@@ -217,6 +222,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     server->setSpacing(6);
     server->addWidget(account::caption(QStringLiteral("API base URL")));
     _baseUrl = field(QStringLiteral("serverField"), AppState::defaultBaseUrl());
+    ui::nameField(_baseUrl, QStringLiteral("API base URL"));
     _baseUrl->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     server->addWidget(_baseUrl);
     column->addWidget(_serverSection);
@@ -369,8 +375,7 @@ void LoginScreen::_submit()
     ui::act(this, [state, email, password, server] { return state->login(email, password, server); },
             {.busy = &_busy, .changed = [this] { _refresh(); },
              .failed = [this, server](std::exception_ptr failure) {
-                 _error = _signInError(server, failure, kIncorrectPassword);
-                 _refresh();
+                 _showError(_signInError(server, failure, kIncorrectPassword));
              }},
             [this, server](std::optional<LoginMfaRequired> challenge) {
                 if (!challenge)
@@ -388,8 +393,7 @@ void LoginScreen::_verify()
         return;
     const QString code = _code->text().trimmed();
     if (code.isEmpty()) {
-        _error = kEnterCode;
-        _refresh();
+        _showError(kEnterCode);
         return;
     }
     const QString token = *_mfaToken;
@@ -399,9 +403,15 @@ void LoginScreen::_verify()
     ui::act(this, [state, token, code] { return state->verifyTwoSv(token, code); },
             {.busy = &_busy, .changed = [this] { _refresh(); },
              .failed = [this, server](std::exception_ptr failure) {
-                 _error = _signInError(server, failure, kInvalidCode);
-                 _refresh();
+                 _showError(_signInError(server, failure, kInvalidCode));
              }});
+}
+
+void LoginScreen::_showError(const QString &text)
+{
+    _error = text;
+    _errorToTell = true;
+    _refresh();
 }
 
 void LoginScreen::_cancelChallenge()
@@ -424,8 +434,7 @@ void LoginScreen::_openDemo()
     ui::act(this, [state, server] { return state->loginAsVisitor(server); },
             {.busy = &_demoBusy, .changed = [this] { _refresh(); },
              .failed = [this, server](std::exception_ptr failure) {
-                 _error = _demoError(server, failure);
-                 _refresh();
+                 _showError(_demoError(server, failure));
              }});
 }
 
@@ -531,8 +540,13 @@ void LoginScreen::_refresh()
     _openDemoButton->setEnabled(!anyBusy);
     _challengeBack->setEnabled(!_busy);
 
-    _errorBox->setVisible(_error.has_value());
+    // The text first: it is read out as the box shows.
+    const bool errorShown = _errorBox->isVisible();
     _errorText->setText(_error.value_or(QString()));
+    _errorBox->setVisible(_error.has_value());
+    if (_error && errorShown && _errorToTell)
+        ui::alert(_errorText); // shown already: told again, as it answers a press
+    _errorToTell = false;
 
     _serverLink->setText(_showServer ? QStringLiteral("Hide server") : QStringLiteral("Change server"));
     _serverLink->updateGeometry();

@@ -52,6 +52,8 @@ private:
     void _submit();
     void _verify();
     void _cancelChallenge();
+    // Shows a failure in the error box and reads it out.
+    void _showError(const QString &text);
     void _openDemo();
     void _refreshDemo();
     bool _demoEnabled() const { return _demo.hasValue() && _demo.get().enabled; }
@@ -75,6 +77,9 @@ private:
     bool _obscure = true;
     bool _showServer = false;
     std::optional<QString> _error;
+    // A failure just came: told to assistive technology even when the box
+    // already showed one.
+    bool _errorToTell = false;
     std::optional<QString> _mfaToken;
     // The server the password step went to: the code goes there too, so a
     // failure of the code names it even if the field was edited since.

@@ -222,11 +222,18 @@ void UserPermissionsScreen::_apply()
 void UserPermissionsScreen::_refresh()
 {
     const std::optional<Organisation> org = context() ? context()->currentOrganisation() : std::nullopt;
-    const QString name = _user ? _user->displayName() : QStringLiteral("User");
-    // The two names are isolated: one cannot turn the sentence round.
-    _subtitle->setText(QStringLiteral("Set the access role for ") + ui::isolated(name) + QStringLiteral(" in ")
-                       + (org ? ui::isolated(org->name) : QStringLiteral("this organisation")) + QLatin1Char('.'));
-    _grid->setAccessibleDescription(_subtitle->text()); // what the choice is for
+    // The server's two names are isolated on screen (one cannot turn the
+    // sentence round); the program's own words and what a reader is told
+    // are not.
+    const auto sentence = [&](const auto &named) {
+        return QStringLiteral("Set the access role for ")
+            + (_user ? named(_user->displayName()) : QStringLiteral("User")) + QStringLiteral(" in ")
+            + (org ? named(org->name) : QStringLiteral("this organisation")) + QLatin1Char('.');
+    };
+    _subtitle->setText(sentence([](const QString &name) { return ui::isolated(name); }));
+    const QString spoken = sentence([](const QString &name) { return ui::spokenText(name); });
+    _subtitle->setAccessibleName(spoken);
+    _grid->setAccessibleDescription(spoken); // what the choice is for
     _body->set(_grants.view(false, {}, [this] { _load(); }));
 
     int chosen = -1;

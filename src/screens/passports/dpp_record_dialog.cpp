@@ -28,7 +28,7 @@ Def party(const char *caption, const char *key, OptText DppRecord::*member)
 ui::FormSpec<DppRecord> recordForm()
 {
     return {{
-        Def{{.caption = QStringLiteral("GS1 SKU"), .key = "gs1_sku", .hint = QStringLiteral("GS1 SKU"),
+        Def{{.caption = QStringLiteral("GS1 SKU"), .key = "gs1_sku",
              .validate = &DppRecordFormDialog::gs1SkuRequired, .onCreate = ui::Send::always, .maxLength = 255},
             [](const DppRecord &r) { return jsonOf(r.gs1Sku); }},
         text("Product description", "product_description", &DppRecord::productDescription, 2),

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -50,6 +51,7 @@ public:
         box->setWrapAnywhere(true);
         box->setText(token);
         box->setCopiedMessage(QStringLiteral("Token copied to clipboard."));
+        box->editor()->setAccessibleName(QStringLiteral("Token")); // what the reader finds in the box
         column->addWidget(box);
         column->addSpacing(24);
         auto *buttons = new QHBoxLayout;
