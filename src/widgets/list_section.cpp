@@ -22,12 +22,62 @@ Reload ListSectionBase::reloadStep()
             }};
 }
 
+bool ListSectionBase::hasCommand(const QString &action) const { return commandIndex(action) >= 0; }
+
+int ListSectionBase::commandIndex(const QString &action) const
+{
+    for (size_t i = 0; i < _commands.size(); ++i)
+        if (_commands[i].action == action)
+            return int(i);
+    return -1;
+}
+
+void ListSectionBase::runCommandOn(int index, const QString &id, std::optional<QString> subject,
+                                   std::function<QDialog *(QWidget *parent)> dialog)
+{
+    if (id.isEmpty())
+        return; // nothing names it to the server
+    const CommandCore &c = _commands[size_t(index)];
+    ActionOptions options{.busyRow = {busyRows(), id},
+                          .reload = c.reload.empty() ? std::vector<Reload>{reloadStep()} : c.reload};
+    if (c.confirm) {
+        options.confirm = *c.confirm;
+        options.confirm->subject = subject ? *subject : id;
+    }
+    QPointer<ListSectionBase> self(this);
+    auto done = [self, snack = c.snack] {
+        if (self && !snack.isEmpty())
+            _snack(self, snack);
+    };
+    if (auto inOrg = c.runInOrganisation) {
+        act(this, [inOrg, id](ApiClient api, QString org) { return inOrg(api, org, id); }, options, done);
+        return;
+    }
+    auto run = c.run;
+    if (!dialog) {
+        act(this, [run, id](ApiClient api) { return run(api, id, Json()); }, options, done);
+        return;
+    }
+    QDialog *shown = dialog(this);
+    if (!run) {
+        auto reloads = options.reload;
+        openDialog(this, shown, [self, reloads] { kit::chainReloads(self.data(), reloads, 0, {}); });
+        return;
+    }
+    openDialog(this, shown, [self, run, id, options, done](Json answer) {
+        if (self)
+            act(self, [run, id, answer](ApiClient api) { return run(api, id, answer); }, options, done);
+    });
+}
+
 void ListSectionBase::build(RecordModelBase *model, const SectionLook &look, const QString &emptyText)
 {
     _model = model;
     _busy = new BusyRows(BusyRows::Rule::one, this);
     _list = new RecordList(model);
     _list->setBusyRows(_busy);
+    connect(_list, &RecordList::actionTriggered, this,
+            [this](int row, const QString &action) { runCommandAt(row, action); });
     _list->setRowHeight(look.rowHeight);
     _list->setRowPadding(look.rowPadding);
     _list->setDividers(look.dividers);
