@@ -38,7 +38,9 @@ void ListSectionBase::runCommandOn(int index, const QString &id, std::optional<Q
     if (id.isEmpty())
         return; // nothing names it to the server
     const CommandCore &c = _commands[size_t(index)];
-    ActionOptions options{.busyRow = {busyRows(), id},
+    // Only the running action spins; the row's other actions are off
+    // meanwhile.
+    ActionOptions options{.busyRow = {busyRows(), id, c.action},
                           .reload = c.reload.empty() ? std::vector<Reload>{reloadStep()} : c.reload};
     if (c.confirm) {
         options.confirm = *c.confirm;
