@@ -4,10 +4,46 @@
 #include "widgets/layout_util.h"
 #include "widgets/vision_widgets.h"
 
+#include <QAccessibleWidget>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace ruvo::ui {
+
+namespace {
+
+// The views of a section (the list, a card grid): one shows at a time.
+class ViewStack : public QStackedWidget {};
+
+// A view that is not shown is not in the accessibility tree: Qt's own
+// stacked widget lists every page, and the items of a hidden one are not
+// marked invisible, so a screen reader would meet the rows twice.
+class ViewStackAccessible : public QAccessibleWidget {
+public:
+    explicit ViewStackAccessible(QWidget *stack) : QAccessibleWidget(stack, QAccessible::LayeredPane) {}
+    int childCount() const override { return shown() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        QWidget *view = shown();
+        return index == 0 && view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && shown() && child->object() == shown() ? 0 : -1;
+    }
+
+private:
+    QWidget *shown() const { return static_cast<QStackedWidget *>(widget())->currentWidget(); }
+};
+
+QAccessibleInterface *viewStackAccessible(const QString &, QObject *object)
+{
+    if (auto *stack = dynamic_cast<ViewStack *>(object))
+        return new ViewStackAccessible(stack);
+    return nullptr;
+}
+
+} // namespace
 
 Reload ListSectionBase::reloadStep()
 {
@@ -108,7 +144,12 @@ void ListSectionBase::build(RecordModelBase *model, const SectionLook &look, con
         _fit = [fit] { fit->fit(); };
         content = fit;
     }
-    _views = new QStackedWidget;
+    static const bool installed = [] {
+        QAccessible::installFactory(&viewStackAccessible);
+        return true;
+    }();
+    (void)installed;
+    _views = new ViewStack;
     _views->addWidget(content);
     auto *column = new QVBoxLayout(this);
     // Room below a card for its shadow.
@@ -136,6 +177,12 @@ void ListSectionBase::addView(QWidget *view) { _views->addWidget(view); }
 
 void ListSectionBase::showView(int index)
 {
+    if (index != _views->currentIndex() && QAccessible::isActive()) {
+        _views->setCurrentIndex(index);
+        // The one view in the tree is another.
+        QAccessibleEvent event(_views, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
     _views->setCurrentIndex(index);
     if (_fit)
         _fit();
