@@ -473,7 +473,7 @@ private Q_SLOTS:
         field->end(false);
         QTest::keyClick(field, Qt::Key_2);
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_VERIFY(f->server.waitUntilDelivered("PUT /api/v1" + kCategories + "c1"));
+        QTRY_VERIFY(f->server.waitUntilHandled("PUT /api/v1" + kCategories + "c1"));
         QCOMPARE(jsonString(f->server.last().json()["name"]), sent + "2");
     }
 

@@ -204,7 +204,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->snack(), "License deleted.");
         // The list again from its first page only.
         QTRY_COMPARE(listRequests().size(), 5);
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1/licenses/"));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1/licenses/"));
         QCOMPARE(licenceList()->model()->rowCount(), 100);
         QCOMPARE(listRequests().last(), "/licenses/?skip=0&limit=100");
         QVERIFY(moreShown());
