@@ -330,6 +330,20 @@ private Q_SLOTS:
     }
     void cleanup() { f.reset(); }
 
+    // A widget that is not there fails the test function that looked for
+    // it, not the whole program: the function goes on (to return at its
+    // next check) with a stand-in that is in no window.
+    void aMissingWidgetFailsOnlyItsFunction()
+    {
+        f->show(new QWidget);
+        QEXPECT_FAIL("", "no widget of that name", Continue);
+        QWidget *missing = f->find("noSuchWidget");
+        QVERIFY(missing);
+        QVERIFY(missing != f->screen() && missing->window() != f->screen()->window());
+        QEXPECT_FAIL("", "no label of that name", Continue);
+        QCOMPARE(f->text("noSuchLabel"), QString());
+    }
+
     void loadsOnShowAndOnEveryOrganisationChange()
     {
         f->server.on("GET", kSkusA, Scripted::json(skus({"A-1", "A-2"})));
