@@ -356,16 +356,13 @@ bool FakeServer::waitUntilHandled(const QByteArray &line, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     if (!waitUntilDelivered(line, timeoutMs))
         return false;
-    // Each answer is taken after it was written: the count must pass the
-    // count at each writing by the answers written from then on.
-    std::vector<quint64> written;
+    // The last of them written is taken after its writing, by the kit's
+    // answer that awaited it (one answer may await several requests, a
+    // screen's figures): the count must pass the count at that writing.
+    quint64 needed = 0;
     for (qsizetype i = 0; i < _requests.size(); ++i)
         if (_requests[i].line().startsWith(line))
-            written.push_back(_takenWhenWritten.value(i));
-    std::sort(written.begin(), written.end());
-    quint64 needed = 0;
-    for (size_t j = 0; j < written.size(); ++j)
-        needed = std::max<quint64>(needed, written[j] + (written.size() - j));
+            needed = std::max<quint64>(needed, _takenWhenWritten.value(i) + 1);
     while (ui::kit::answersTaken() < needed && !deadline.hasExpired())
         QTest::qWait(5);
     return ui::kit::answersTaken() >= needed;

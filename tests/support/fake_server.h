@@ -130,10 +130,10 @@ public:
     // begins with `line` was recorded and every such request's answer was
     // delivered (true), or the time runs out (false).
     bool waitUntilDelivered(const QByteArray &line, int timeoutMs = 5000);
-    // As waitUntilDelivered, then until the screens' kit has also taken
-    // those answers in (decoded, handled or dropped: ui::kit::answersTaken()
-    // moved past them). A check of what an answer did, or that a late one
-    // was dropped, comes after this.
+    // As waitUntilDelivered, then until the screens' kit has also taken an
+    // answer since the last of those was written (decoded, then handled or
+    // dropped: ui::kit::answersTaken() moved past it). A check of what an
+    // answer did, or that a late one was dropped, comes after this.
     bool waitUntilHandled(const QByteArray &line, int timeoutMs = 5000);
 
 Q_SIGNALS:
