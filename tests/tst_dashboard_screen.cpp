@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(f->text("overview"), "Overview of Beta");
         QTRY_COMPARE(tile("tagsTile"), "222");
         // o1's late answer arrives and is dropped.
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1/organizations/o1/"));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1/organizations/o1/"));
         QCOMPARE(tile("tagsTile"), "222");
         QCOMPARE(tile("readersTile"), "2");
         QCOMPARE(screen->findChildren<QWidget *>("activityRow").size(), 2);

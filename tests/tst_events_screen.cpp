@@ -234,7 +234,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->events().loading());
         QCOMPARE(screen->events().get().items.first().event, "Event 100");
         // The second page arrives late and is dropped.
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kEventsA));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1" + kEventsA));
         QCOMPARE(screen->events().get().items.first().event, "Event 100");
         QCOMPARE(f->text("pageText"), "Page 3 of 10");
     }

@@ -373,7 +373,7 @@ private Q_SLOTS:
     }
 
     // The forms as they show such values, in both themes.
-    void looks_data()
+    void writesPictures_data()
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<Json>("changes");
@@ -386,7 +386,7 @@ private Q_SLOTS:
             << Json{{"gs1_sku", longText("0401", 300).toStdString()}, {"repairability_notes", "Hinge\r\nLid\u00a0A"}};
         QTest::newRow("two-sv-stored-1-and-2") << "twoSv" << Json{{"enabled", 1}, {"enforcement", 2}};
     }
-    void looks()
+    void writesPictures()
     {
         QFETCH(QString, form);
         QFETCH(Json, changes);

@@ -473,8 +473,13 @@ private Q_SLOTS:
         field->end(false);
         QTest::keyClick(field, Qt::Key_2);
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_VERIFY(f->server.waitUntilDelivered("PUT /api/v1" + kCategories + "c1"));
-        QCOMPARE(jsonString(f->server.last().json()["name"]), sent + "2");
+        QTRY_VERIFY(f->server.waitUntilHandled("PUT /api/v1" + kCategories + "c1"));
+        // The save's body (the list has loaded again since).
+        Json saved;
+        for (const RecordedRequest &r : f->server.requests())
+            if (r.method == "PUT")
+                saved = r.json();
+        QCOMPARE(jsonString(saved["name"]), sent + "2");
     }
 
     void deleteSentence_data() { hostileTexts(); }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QUrlQuery>
 #include <QTest>
 
@@ -204,10 +205,36 @@ private Q_SLOTS:
         QTRY_COMPARE(f->snack(), "License deleted.");
         // The list again from its first page only.
         QTRY_COMPARE(listRequests().size(), 5);
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1/licenses/"));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1/licenses/"));
         QCOMPARE(licenceList()->model()->rowCount(), 100);
         QCOMPARE(listRequests().last(), "/licenses/?skip=0&limit=100");
         QVERIFY(moreShown());
+    }
+
+    // While a delete runs only its action spins; the row's other actions
+    // are off (a click on Edit does nothing) and do not spin.
+    void onlyTheRunningActionSpins()
+    {
+        f->server.on("GET", kLicences, Scripted::json(licences(3)));
+        f->server.on("DELETE", "/licenses/L1", Scripted::stall());
+        f->signIn();
+        auto *screen = open();
+        QTRY_COMPARE(licenceList()->model()->rowCount(), 3);
+        const QString id = licenceList()->recordModel()->rowId(1);
+        clickAction(licenceList(), 1, 1);
+        QVERIFY(f->answerConfirmation(true));
+        QTRY_COMPARE(countLines(f->screenRequests(), "DELETE"), 1);
+        ui::BusyRows *busy = screen->licenceBusy();
+        QVERIFY(busy->contains(id));
+        QVERIFY(busy->spins(id, "delete"));
+        QVERIFY(!busy->spins(id, "edit"));
+        QSignalSpy triggered(licenceList(), &ui::RecordList::actionTriggered);
+        clickAction(licenceList(), 1, 0);
+        QCOMPARE(triggered.count(), 0);
+        QVERIFY(!f->screen()->findChild<QDialog *>());
+        // Another row stays usable and shows no spinner.
+        const QString other = licenceList()->recordModel()->rowId(0);
+        QVERIFY(!busy->spins(other, "edit") && !busy->spins(other, "delete"));
     }
 
     void identityAndTheDeleteQuestion_data()

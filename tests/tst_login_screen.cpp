@@ -362,7 +362,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(shown("passwordForm"));
         QVERIFY(slow.waitForRequests(1));
-        QTest::qWait(1500);
+        QVERIFY(slow.waitUntilHandled(slow.last().line())); // the slow answer has come and been taken
         QVERIFY(shown("passwordForm"));
         QVERIFY(!shown("demoBox"));
     }

@@ -316,7 +316,7 @@ private Q_SLOTS:
         QTRY_COMPARE(revokes(), 2);
         QVERIFY(screen->revoking().contains("s2"));
         QVERIFY(!screen->revoking().contains("s1"));
-        QVERIFY(f->server.waitUntilDelivered("POST /api/v1/admin/sessions/s1/revoke"));
+        QVERIFY(f->server.waitUntilHandled("POST /api/v1/admin/sessions/s1/revoke"));
         QVERIFY(screen->revoking().contains("s2"));
         QTRY_VERIFY(screen->revoking().isEmpty());
         // Idle again: the keyboard reaches the row's action through its menu.

@@ -478,7 +478,7 @@ private Q_SLOTS:
         QVERIFY(f->server.waitForRequests(f->server.requests().size() + 1));
         f->selectOrganisation("o2");
         QTRY_COMPARE(f->text("listCount"), "1 reader(s)");
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kReadersA));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1" + kReadersA));
         QCOMPARE(screen->readers().size(), 1);
         runSync(f->state()->toggleTheme());
         QTest::qWait(50);

@@ -330,6 +330,20 @@ private Q_SLOTS:
     }
     void cleanup() { f.reset(); }
 
+    // A widget that is not there fails the test function that looked for
+    // it, not the whole program: the function goes on (to return at its
+    // next check) with a stand-in that is in no window.
+    void aMissingWidgetFailsOnlyItsFunction()
+    {
+        f->show(new QWidget);
+        QEXPECT_FAIL("", "no widget of that name", Continue);
+        QWidget *missing = f->find("noSuchWidget");
+        QVERIFY(missing);
+        QVERIFY(missing != f->screen() && missing->window() != f->screen()->window());
+        QEXPECT_FAIL("", "no label of that name", Continue);
+        QCOMPARE(f->text("noSuchLabel"), QString());
+    }
+
     void loadsOnShowAndOnEveryOrganisationChange()
     {
         f->server.on("GET", kSkusA, Scripted::json(skus({"A-1", "A-2"})));
@@ -360,7 +374,7 @@ private Q_SLOTS:
         f->selectOrganisation("o2");
         QTRY_COMPARE(screen->shown(), QStringList({"B-1"}));
         // The slow answer for the organisation left behind arrives and is dropped.
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kSkusA));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1" + kSkusA));
         QCOMPARE(screen->shown(), QStringList({"B-1"}));
         QCOMPARE(f->text("listCount"), "1 SKU(s)");
     }
@@ -833,12 +847,12 @@ private Q_SLOTS:
             QCOMPARE(f->screenRequests().size(), 1);
             return;
         }
-        QVERIFY(f->server.waitUntilDelivered("POST /api/v1/admin/sessions/s1/revoke"));
+        QVERIFY(f->server.waitUntilHandled("POST /api/v1/admin/sessions/s1/revoke"));
         QCOMPARE(f->snack(), snack);
         if (loads == 2) {
             QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
             QVERIFY(busy->contains("s1"));
-            QVERIFY(f->server.waitUntilDelivered("GET /api/v1/admin/sessions"));
+            QVERIFY(f->server.waitUntilHandled("GET /api/v1/admin/sessions"));
         }
         QVERIFY(busy->isEmpty());
         QCOMPARE(countLines(f->screenRequests(), "GET"), loads);
@@ -869,7 +883,7 @@ private Q_SLOTS:
         clickAction(150, 1);
         QVERIFY(f->answerConfirmation(true));
         QTRY_COMPARE(countLines(f->screenRequests(), "GET"), 2);
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kSkusA));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1" + kSkusA));
         QCOMPARE(screen->shown().size(), 199);
         QCOMPARE(screen->shown().value(150), "SKU-151");
         QCOMPARE(resets.size(), 0);
@@ -897,7 +911,7 @@ private Q_SLOTS:
         QTRY_COMPARE(countLines(f->screenRequests(), "GET /api/v1/admin/sessions?skip=50"), 1);
         page->load(true);
         QTRY_COMPARE(list->model()->rowCount(), 3);
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1/admin/sessions?skip=50"));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1/admin/sessions?skip=50"));
         QCOMPARE(list->model()->rowCount(), 3);
         QCOMPARE(page->sessions->records().size(), 3);
         QVERIFY(!page->sessions->pages().loadingMore());

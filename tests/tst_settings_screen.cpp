@@ -384,7 +384,7 @@ private Q_SLOTS:
         QTest::keyClicks(w<QLineEdit>("enableCodeField"), QStringLiteral("123456"));
         QTest::mouseClick(w("enableButton"), Qt::LeftButton);
         QTRY_COMPARE(f->server.lines().last(), QByteArray("GET /api/v1/2sv/status"));
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1/2sv/status"));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1/2sv/status"));
         QCOMPARE(card()->view(), View::recoveryCodes);
         QVERIFY(w("recoveryCodesCard")->isVisible());
         QVERIFY(!w("twoSvState")->isVisible());

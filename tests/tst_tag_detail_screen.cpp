@@ -617,7 +617,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->text("pointCount"), "3 points");
         QCOMPARE(f->text("logCount"), "3 entries");
         // The slower answer of the range left behind arrives and is dropped.
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kReadings + "?skip=0&limit=4096"));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1" + kReadings + "?skip=0&limit=4096"));
         QCOMPARE(f->text("pointCount"), "3 points");
         QCOMPARE(screen->logCard()->paging().end, 3);
         QList<QByteArray> loads;

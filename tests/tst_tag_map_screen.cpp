@@ -684,7 +684,7 @@ void TagMapScreenTest::newestLoadWins()
     page.f.selectOrganisation("o2");
     QVERIFY(page.loaded(2));
     // Acme's answer has come and gone.
-    QVERIFY(page.f.server.waitUntilDelivered("GET /api/v1/organizations/o1/tags/map"));
+    QVERIFY(page.f.server.waitUntilHandled("GET /api/v1/organizations/o1/tags/map"));
     QCOMPARE(page.f.text("locatedCount"), "2 located tags");
     QCOMPARE(rowIds(page.screen), (QStringList{"b1", "b2"}));
     QCOMPARE(drawnCount(page.screen), 2);

@@ -10,8 +10,10 @@
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
+#include "widgets/accessibility.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -74,6 +76,24 @@ class TagTemplatesScreenTest : public QObject {
 
     std::unique_ptr<ScreenFixture> f;
     ui::RecordGrid *grid() { return f->find<ui::RecordGrid>("recordGrid"); }
+    // The record views (a row list or a card grid) a reader reaches from
+    // the window down.
+    static QList<QObject *> reached(QWidget *window)
+    {
+        QList<QObject *> views;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            if (!node || depth > 40)
+                return;
+            if (qobject_cast<QAbstractItemView *>(node->object())) {
+                views << node->object();
+                return; // its children are its items
+            }
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(window), 0);
+        return views;
+    }
 
 private Q_SLOTS:
     void init()
@@ -350,6 +370,37 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!alive);
         QCOMPARE(countLines(f->screenRequests(), "PUT"), 0);
+    }
+
+    // Of the grid and the table of the same templates only the view shown
+    // is in the accessibility tree, and only it tells of a tick: a reader
+    // meets the templates once and hears each Space once.
+    void onlyTheShownViewIsInTheAccessibilityTree()
+    {
+        f->server.on("GET", kTemplates, Scripted::json(templates(3)));
+        f->signIn();
+        auto *screen = f->show(new TagTemplatesScreen);
+        QTRY_COMPARE(f->text("listCount"), "3 template(s)");
+        auto *table = f->find<ui::RecordList>("recordList");
+        QVERIFY(table);
+        QCOMPARE(reached(screen->window()), (QList<QObject *>{grid()}));
+        screen->setView(ui::ListView::table);
+        QCOMPARE(reached(screen->window()), (QList<QObject *>{table}));
+        screen->setView(ui::ListView::cards);
+        QCOMPARE(reached(screen->window()), (QList<QObject *>{grid()}));
+
+        int told = 0;
+        ui::setAccessibilityListener([&told](QAccessibleEvent &event) {
+            if (event.type() == QAccessible::StateChanged)
+                ++told;
+        });
+        QTest::mouseClick(f->find("selectButton"), Qt::LeftButton);
+        grid()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid(), Qt::Key_Right);
+        QTest::keyClick(grid(), Qt::Key_Space);
+        ui::setAccessibilityListener({});
+        QCOMPARE(f->text("selectedCount"), "1 selected");
+        QCOMPARE(told, 1);
     }
 
     void looks()

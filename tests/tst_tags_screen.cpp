@@ -474,7 +474,7 @@ private Q_SLOTS:
         QVERIFY(f->server.waitForRequests(f->server.requests().size() + 1));
         f->selectOrganisation("o2");
         QTRY_COMPARE(idsOf(screen->shown()), QStringList({"b0", "b1"}));
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kTagsA));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1" + kTagsA));
         QCOMPARE(idsOf(screen->shown()), QStringList({"b0", "b1"}));
         QCOMPARE(f->text("countsText"), "2 shown \u00B7 2 total");
         // A slow "All" overtaken by a quick "200".
@@ -486,7 +486,7 @@ private Q_SLOTS:
         click("showChip:All");
         click("showChip:200");
         QTRY_COMPARE(idsOf(screen->shown()), QStringList({"y0"}));
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kTagsB));
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1" + kTagsB));
         QCOMPARE(idsOf(screen->shown()), QStringList({"y0"}));
     }
 

@@ -120,7 +120,7 @@ private Q_SLOTS:
         f->selectOrganisation("o2");
         QTRY_COMPARE(grantTexts(), QStringList{"item RC"});
         QTRY_COMPARE(f->screenRequests().size(), 4);
-        QVERIFY(f->server.waitUntilDelivered("GET /api/v1" + kGrantsA)); // the slow answer has come
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1" + kGrantsA)); // the slow answer has come
         QCOMPARE(grantTexts(), QStringList{"item RC"});
         QCOMPARE(f->text("permissionsSubtitle"), "Set the access role for \u2068Ann Lee\u2069 in \u2068Beta\u2069.");
     }

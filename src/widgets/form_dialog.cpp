@@ -294,6 +294,24 @@ void FormDialog::_submit()
 
 std::optional<QString> FormDialog::precheck() { return _precheck ? _precheck() : std::nullopt; }
 
+void FormDialog::setSubmitted(bool inOrganisation, bool answers, Submit submit)
+{
+    _needsOrganisation = inOrganisation;
+    _send = [this, inOrganisation, answers, submit = std::move(submit)](Json body) {
+        const std::optional<QString> org = inOrganisation ? kit::currentOrganisation() : std::nullopt;
+        auto start = kit::bind(this, [submit, body](ApiClient api, QString id) { return submit(api, id, body); }, org);
+        // Closed answering Accepted; busy stays set, the dialog is gone.
+        kit::DoneFn<Json> saved = [this, answers](Json answer) {
+            if (answers)
+                closeWith(std::move(answer));
+            else
+                QDialog::done(Accepted);
+        };
+        kit::perform<decltype(start), Json>(QPointer<const QObject>(this), std::move(start), std::move(saved),
+                                            [this](std::exception_ptr failure) { _submitFailed(failure); });
+    };
+}
+
 void FormDialog::_submitFailed(std::exception_ptr failure)
 {
     setBusy(false);

@@ -119,6 +119,24 @@ namespace ruvo::ui {
 // A field with its getter: the record's stored value as JSON (null for
 // none). Without a getter the field shows its initial value also on an
 // edit (a field the record does not hold: "Extend by (days)").
+namespace kit {
+// A request's answer as JSON, for one awaiting place of every answer type:
+// null when it answers nothing or a value JSON cannot hold.
+template <typename X> QCoro::Task<Json> answerOf(QCoro::Task<X> task)
+{
+    if constexpr (std::is_void_v<X>) {
+        co_await std::move(task);
+        co_return Json();
+    } else if constexpr (std::is_constructible_v<Json, X>) {
+        X answer = co_await std::move(task);
+        co_return Json(std::move(answer));
+    } else {
+        co_await std::move(task);
+        co_return Json();
+    }
+}
+} // namespace kit
+
 template <typename T> struct FieldDef {
     Field field;
     std::function<Json(const T &)> get = {};
@@ -284,21 +302,27 @@ public:
     // dialog with that answer (AppDialog::answer), for the opener.
     template <typename Op> void setSubmit(Op op)
     {
-        if constexpr (std::is_invocable_v<Op, ApiClient, QString, Json>) {
-            _needsOrganisation = true;
-            _send = [this, op = std::move(op)](Json body) {
-                const std::optional<QString> org = kit::currentOrganisation();
-                auto start = kit::bind(this, [op, body](ApiClient api, QString id) { return op(api, id, body); }, org);
-                _perform(std::move(start));
-            };
-        } else {
-            _needsOrganisation = false;
-            _send = [this, op = std::move(op)](Json body) {
-                auto start = kit::bind(this, [op, body](ApiClient api) { return op(api, body); }, std::nullopt);
-                _perform(std::move(start));
-            };
-        }
+        // Held as one function type for every operation: the save's
+        // request and its answer are awaited in one place, compiled once.
+        constexpr bool inOrganisation = std::is_invocable_v<Op, ApiClient, QString, Json>;
+        using Task = std::conditional_t<inOrganisation, std::invoke_result<Op, ApiClient, QString, Json>,
+                                        std::invoke_result<Op, ApiClient, Json>>;
+        using T = typename Task::type::value_type;
+        constexpr bool answers = !std::is_void_v<T> && std::is_constructible_v<Json, T>;
+        if constexpr (inOrganisation)
+            setSubmitted(true, answers, [op = std::move(op)](ApiClient api, QString org, Json body) {
+                return kit::answerOf(op(api, org, body));
+            });
+        else
+            setSubmitted(false, answers, [op = std::move(op)](ApiClient api, QString, Json body) {
+                return kit::answerOf(op(api, body));
+            });
     }
+    // The request of the save, its answer as JSON (null when it answers
+    // none or one the opener does not read).
+    using Submit = std::function<QCoro::Task<Json>(ApiClient, QString org, Json body)>;
+    // As setSubmit: `answers` closes the dialog with the request's answer.
+    void setSubmitted(bool inOrganisation, bool answers, Submit submit);
     // A custom body in place of the described one (e.g. extra keys).
     void setBodyBuilder(std::function<Json()> build) { _bodyBuilder = std::move(build); }
     // The order of the keys in the described bodies when it is not the
@@ -366,20 +390,6 @@ private:
         TextLabel *empty;
         std::vector<Dropdown::Choice> entries;
     };
-    template <typename Start> void _perform(Start start)
-    {
-        using T = typename std::invoke_result_t<Start>::value_type;
-        kit::DoneFn<T> saved;
-        // Closed answering Accepted; busy stays set, the dialog is gone.
-        if constexpr (std::is_void_v<T>)
-            saved = [this] { QDialog::done(Accepted); };
-        else if constexpr (std::is_constructible_v<Json, T>)
-            saved = [this](T answer) { closeWith(Json(std::move(answer))); };
-        else
-            saved = [this](T) { QDialog::done(Accepted); };
-        kit::perform<Start, T>(QPointer<const QObject>(this), std::move(start), std::move(saved),
-                               [this](std::exception_ptr failure) { _submitFailed(failure); });
-    }
     QWidget *fieldBox(const QString &caption, QWidget *control, std::function<std::optional<QString>()> validate);
     void addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch);
     bool validateAll();

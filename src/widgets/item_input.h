@@ -154,6 +154,8 @@ public:
         if (!selection)
             return;
         selection->watch(this, [this](const QStringList &ids) {
+            if (!this->isVisible())
+                return; // a view not shown tells nothing (its twin does)
             for (const QString &id : ids)
                 if (const int row = rowOfId(id); row >= 0)
                     itemStateChanged(this, row, true, false);

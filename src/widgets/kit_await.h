@@ -76,6 +76,19 @@ struct AnswerTurn {
     void await_resume() const noexcept {}
 };
 
+// The answers taken so far, process-wide: each counts once it was handled
+// (its `done` or `failed` has run) or dropped (its owner is gone, or it
+// was cancelled). A test that saw the server deliver an answer waits for
+// this count to move past it before it checks what the answer did.
+quint64 answersTaken();
+// Counts its answer as taken when it goes (at the end of perform()).
+struct AnswerTaken {
+    AnswerTaken() = default;
+    AnswerTaken(const AnswerTaken &) = delete;
+    AnswerTaken &operator=(const AnswerTaken &) = delete;
+    ~AnswerTaken();
+};
+
 // Binds an operation to a client tied to `owner` (and to the organisation)
 // as a callable of no arguments that starts the task.
 template <typename Op> auto bind(const QObject *owner, Op op, std::optional<QString> org)
@@ -111,6 +124,7 @@ QCoro::Task<void> perform(QPointer<const QObject> owner, Start start, DoneFn<T> 
         failure = std::current_exception();
     }
     co_await AnswerTurn{};
+    const AnswerTaken taken;
     if (!owner)
         co_return;
     if (!failure) {

@@ -105,8 +105,10 @@ QString pluralName(const QString &noun)
 
 ListScreenBase::ListScreenBase(QWidget *parent) : Screen(parent) { tabInReadingOrder(); }
 
-void ListScreenBase::build(ListSectionBase *section, RecordModelBase *model, const Presentation &presentation)
+void ListScreenBase::build(ListSectionBase *section, RecordModelBase *model, const Presentation &presentation,
+                           Deletes deletes)
 {
+    _deletes = std::move(deletes);
     _selectStyle = presentation.select;
     const bool ticks = _selectStyle == SelectStyle::ticks;
     _column = new QVBoxLayout(this);
@@ -183,6 +185,95 @@ void ListScreenBase::build(ListSectionBase *section, RecordModelBase *model, con
     _body->setObjectName(QStringLiteral("listBody"));
     _column->addWidget(section, 1);
     connect(section, &ListSectionBase::changed, this, [this] { _refresh(); });
+
+    auto toggle = [this](int row) { toggleSelected(idAt(row)); };
+    // "delete" is the section's command; the others are the screen's.
+    connect(_list, &RecordList::rowActivated, this, [this](int row) { openRow(row); });
+    connect(_list, &RecordList::rowToggled, this, toggle);
+    connect(_list, &RecordList::actionTriggered, this, [this](int row, const QString &action) {
+        if (action == QLatin1String("edit") || !_section->hasCommand(action))
+            rowAction(row, action);
+    });
+    if (_grid) {
+        connect(_grid, &RecordGrid::cardActivated, this, [this](int row) { openRow(row); });
+        connect(_grid, &RecordGrid::cardToggled, this, toggle);
+        connect(_grid, &RecordGrid::actionTriggered, this, [this](int row, const QString &action) {
+            if (!_section->runCommandAt(row, action))
+                rowAction(row, action);
+        });
+    }
+}
+
+void ListScreenBase::followScope()
+{
+    if (_deletes.orgScoped)
+        followOrganisation([this] { organisationChanged(); });
+    else
+        loadWhenShown([this] { _load(); });
+}
+
+void ListScreenBase::openForm(QDialog *dialog)
+{
+    openDialog(dialog, [this] { _load(); });
+}
+
+std::function<QCoro::Task<void>(ApiClient, QString, Json)>
+ListScreenBase::serverWideRemove(std::function<QCoro::Task<void>(ApiClient, QString, QString)> remove)
+{
+    return [remove](ApiClient api, QString id, Json) { return remove(api, QString(), id); };
+}
+
+void ListScreenBase::_bulkDelete()
+{
+    const Deletes &d = _deletes;
+    if (_selection.isEmpty() || (d.orgScoped && !currentOrgId()))
+        return;
+    const QStringList ids = _selection.ids();
+    const QString k = QString::number(ids.size());
+    const QString noun = d.bulkNoun.isEmpty() ? d.noun : d.bulkNoun;
+    const QString tail = d.bulkDeleteTail.isEmpty() ? d.deleteTail : d.bulkDeleteTail;
+    Confirmation ask{QStringLiteral("Delete ") + k + QLatin1Char(' ') + d.noun,
+                     QStringLiteral("Delete the ") + k + QStringLiteral(" selected ") + noun + tail};
+    // A server-wide list runs in no organisation.
+    const bool scoped = d.orgScoped;
+    if (d.bulk == BulkDelete::oneRequest) {
+        ActionOptions options{.confirm = ask,
+                              .busy = &_bulkBusy,
+                              .reload = {_section->reloadStep()},
+                              .failed =
+                                  [this](std::exception_ptr failure) {
+                                      _snack(actionErrorText(failure));
+                                      _load();
+                                  }};
+        auto ended = [this] {
+            _selectMode = false;
+            _selection.clear();
+        };
+        auto removeAll = d.removeAll;
+        auto op = [removeAll, ids](ApiClient api, QString org) { return removeAll(api, org, ids); };
+        if (scoped)
+            act(op, std::move(options), ended);
+        else
+            act([op](ApiClient api) { return op(api, QString()); }, std::move(options), ended);
+        return;
+    }
+    auto remove = d.remove;
+    const QString failedNoun = d.noun;
+    ActionOptions options{.confirm = ask, .busy = &_bulkBusy, .reload = {_section->reloadStep()}};
+    auto ended = [this, failedNoun](kit::BulkOutcome out) {
+        _selectMode = false;
+        _selection.clear();
+        if (out.refused)
+            _snack(kPermissionText);
+        else if (out.failures > 0)
+            _snack(QStringLiteral("Failed to delete ") + QString::number(out.failures) + QLatin1Char(' ') + failedNoun
+                   + QLatin1Char('.'));
+    };
+    auto op = [remove, ids](ApiClient api, QString org) { return kit::removeEach(api, org, ids, remove); };
+    if (scoped)
+        act(op, std::move(options), ended);
+    else
+        act([op](ApiClient api) { return op(api, QString()); }, std::move(options), ended);
 }
 
 QWidget *ListScreenBase::_viewToggle()

@@ -78,6 +78,12 @@ enum class ListView { cards, table };
 // "SKUs", "category(ies)" "Categories".
 QString pluralName(const QString &noun);
 
+// How a bulk delete is sent.
+enum class BulkDelete {
+    eachInTurn, // one delete per record, one after another; failures counted
+    oneRequest, // one request for the whole selection
+};
+
 // The widgets and state every list screen shares; the typed part is
 // ListScreen<T>.
 class ListScreenBase : public Screen {
@@ -118,9 +124,29 @@ protected:
         bool viewSwitch = false;
         SelectStyle select = SelectStyle::mode;
     };
+    // The untyped part of the config: the load's scope and the deletes.
+    struct Deletes {
+        QString noun;
+        QString bulkNoun;
+        QString deleteTail;
+        QString bulkDeleteTail;
+        bool orgScoped = true;
+        BulkDelete bulk = BulkDelete::eachInTurn;
+        std::function<QCoro::Task<void>(ApiClient, QString, QString)> remove;
+        std::function<QCoro::Task<void>(ApiClient, QString, QStringList)> removeAll;
+    };
     // Builds the page around the section (and its model); call once from
     // the constructor.
-    void build(ListSectionBase *section, RecordModelBase *model, const Presentation &presentation);
+    void build(ListSectionBase *section, RecordModelBase *model, const Presentation &presentation,
+               Deletes deletes);
+    // Loads on every change of organisation (or once when first shown, for
+    // server-wide lists); last in the constructor.
+    void followScope();
+    // Opens a create or edit dialog; the list loads again after a save.
+    void openForm(QDialog *dialog);
+    // The delete command's request of a server-wide list.
+    static std::function<QCoro::Task<void>(ApiClient, QString, Json)>
+    serverWideRemove(std::function<QCoro::Task<void>(ApiClient, QString, QString)> remove);
     // Replaces the count at the left of the toolbar (e.g. a search field);
     // with `fill` it takes the toolbar's free width.
     void setToolbarLead(QWidget *lead, bool fill = false);
@@ -146,8 +172,13 @@ protected:
 
     // Hooks of the typed part.
     virtual void _load() = 0;
-    virtual void _bulkDelete() = 0;
+    // Asks, deletes the selection, reloads.
+    virtual void _bulkDelete();
     virtual void _create() = 0;
+    // A tap on a row or card that does not toggle it.
+    virtual void openRow(int row) = 0;
+    // A row action that no section command answers ("edit" too).
+    virtual void rowAction(int row, const QString &action) = 0;
     virtual int recordCount() const = 0;
     virtual QString countText() const = 0;
     // Redraws what a screen adds around the list (chips, a footer), after
@@ -171,6 +202,7 @@ private:
     void chainTabsLater();
     bool _chainPending = false;
 
+    Deletes _deletes;
     SelectStyle _selectStyle = SelectStyle::mode;
     ListView _view = ListView::table;
     BusyRows *_busyRows = nullptr;
@@ -194,12 +226,6 @@ private:
     PullToRefresh *_tablePull = nullptr;
     ContentStack *_body = nullptr;
     QWidget *_footer = nullptr;
-};
-
-// How a bulk delete is sent.
-enum class BulkDelete {
-    eachInTurn, // one delete per record, one after another; failures counted
-    oneRequest, // one request for the whole selection
 };
 
 template <typename T, typename Result = QList<T>> struct ListConfig {
@@ -282,46 +308,31 @@ public:
                .createLabel = _config.createLabel,
                .cards = bool(_config.card),
                .viewSwitch = _config.viewSwitch,
-               .select = _config.select});
+               .select = _config.select},
+              {.noun = _config.noun,
+               .bulkNoun = _config.bulkNoun,
+               .deleteTail = _config.deleteTail,
+               .bulkDeleteTail = _config.bulkDeleteTail,
+               .orgScoped = _config.orgScoped,
+               .bulk = _config.bulk,
+               .remove = _config.remove,
+               .removeAll = _config.removeAll});
         // The records shown: the loaded ones as the screen filters and sorts them.
         _section->setShown([this](const QList<T> &) { return visibleRecords(); });
         if (_config.remove) {
-            auto remove = _config.remove;
             RowCommand<T> del{.action = QStringLiteral("delete"),
                               .confirm = Confirmation{.title = _config.deleteTitle,
                                                       .message = QStringLiteral("Delete \"%1\"") + _config.deleteTail},
-                              .subject = _config.subject ? _config.subject : [](const T &) { return QString(); }};
+                              .subject = _config.subject};
+            if (!del.subject)
+                del.subject = [](const T &) { return QString(); };
             if (_config.orgScoped)
-                del.runInOrganisation = remove;
+                del.runInOrganisation = _config.remove;
             else
-                del.run = [remove](ApiClient api, QString id, Json) { return remove(api, QString(), id); };
+                del.run = serverWideRemove(_config.remove);
             _section->addCommand(std::move(del));
         }
-        auto open = [this](int row) { _open(model()->record(row)); };
-        auto toggle = [this](int row) { toggleSelected(_config.id(model()->record(row))); };
-        // "delete" is the section's command; the others are the screen's.
-        auto action = [this](int row, const QString &action) {
-            const T record = model()->record(row);
-            if (action == QLatin1String("edit"))
-                _edit(record);
-            else if (!_section->hasCommand(action))
-                onRowAction(action, record);
-        };
-        connect(list(), &RecordList::rowActivated, this, open);
-        connect(list(), &RecordList::rowToggled, this, toggle);
-        connect(list(), &RecordList::actionTriggered, this, action);
-        if (RecordGrid *g = grid()) {
-            connect(g, &RecordGrid::cardActivated, this, open);
-            connect(g, &RecordGrid::cardToggled, this, toggle);
-            connect(g, &RecordGrid::actionTriggered, this, [this, action](int row, const QString &id) {
-                if (!_section->runCommand(id, model()->record(row)))
-                    action(row, id);
-            });
-        }
-        if (_config.orgScoped)
-            followOrganisation([this] { organisationChanged(); });
-        else
-            loadWhenShown([this] { _load(); });
+        followScope();
     }
 
     const Loader<Result> &loaded() const { return _section->loaded(); }
@@ -348,49 +359,6 @@ public:
     // Asks, deletes, reloads (the section's "delete" command).
     void _delete(const T &record) { _section->runCommand(QStringLiteral("delete"), record); }
 
-    void _bulkDelete() override
-    {
-        if (_selection.isEmpty() || (_config.orgScoped && !currentOrgId()))
-            return;
-        const QStringList ids = _selection.ids();
-        const QString k = QString::number(ids.size());
-        const QString noun = _config.bulkNoun.isEmpty() ? _config.noun : _config.bulkNoun;
-        const QString tail = _config.bulkDeleteTail.isEmpty() ? _config.deleteTail : _config.bulkDeleteTail;
-        Confirmation ask{QStringLiteral("Delete ") + k + QLatin1Char(' ') + _config.noun,
-                         QStringLiteral("Delete the ") + k + QStringLiteral(" selected ") + noun + tail};
-        if (_config.bulk == BulkDelete::oneRequest) {
-            auto removeAll = _config.removeAll;
-            actScoped([removeAll, ids](ApiClient api, QString org) { return removeAll(api, org, ids); },
-                      {.confirm = ask,
-                       .busy = &_bulkBusy,
-                       .reload = {_section->reloadStep()},
-                       .failed =
-                           [this](std::exception_ptr failure) {
-                               _snack(actionErrorText(failure));
-                               _load();
-                           }},
-                      [this] {
-                          _selectMode = false;
-                          _selection.clear();
-                      });
-            return;
-        }
-        auto remove = _config.remove;
-        const QString failedNoun = _config.noun;
-        actScoped(
-            [remove, ids](ApiClient api, QString org) { return kit::removeEach(api, org, ids, remove); },
-            {.confirm = ask, .busy = &_bulkBusy, .reload = {_section->reloadStep()}},
-            [this, failedNoun](kit::BulkOutcome out) {
-                _selectMode = false;
-                _selection.clear();
-                if (out.refused)
-                    _snack(kPermissionText);
-                else if (out.failures > 0)
-                    _snack(QStringLiteral("Failed to delete ") + QString::number(out.failures) + QLatin1Char(' ')
-                           + failedNoun + QLatin1Char('.'));
-            });
-    }
-
 protected:
     // A tap on a row or card that does not toggle it: edit by default.
     virtual void _open(const T &record)
@@ -411,6 +379,15 @@ protected:
     // shown: derive what depends on them alone here (search keys, states).
     virtual void recordsArrived() {}
 
+    void openRow(int row) override { _open(model()->record(row)); }
+    void rowAction(int row, const QString &action) override
+    {
+        if (action == QLatin1String("edit"))
+            _edit(model()->record(row));
+        else
+            onRowAction(action, model()->record(row));
+    }
+
     int recordCount() const override { return int(records().size()); }
     QString idAt(int row) const override { return _config.id(model()->record(row)); }
     QString countText() const override { return QString::number(recordCount()) + QLatin1Char(' ') + _config.noun; }
@@ -424,9 +401,8 @@ protected:
 
     void _openForm(std::optional<T> record)
     {
-        if (!_config.form)
-            return;
-        openDialog(_config.form(this, std::move(record)), [this] { _load(); });
+        if (_config.form)
+            openForm(_config.form(this, std::move(record)));
     }
 
     // act() with the organisation a server-wide list leaves empty.

@@ -151,6 +151,11 @@ public:
     void setNames(const QString &list, const QString &body, const QString &card = {});
     // This section's reload as an action's follow-up.
     Reload reloadStep();
+    // Whether a command answers that action.
+    bool hasCommand(const QString &action) const;
+    // Runs the command of that action on the record of a row of the model
+    // (as its row action does); false when no command answers that action.
+    virtual bool runCommandAt(int row, const QString &action) = 0;
     // Another view of the same rows (a card grid), shown in place of the
     // list by showView(1); 0 is the list.
     void addView(QWidget *view);
@@ -161,13 +166,36 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    // The untyped part of a row command: what runs once the record is
+    // known by its id.
+    struct CommandCore {
+        QString action;
+        std::optional<Confirmation> confirm;
+        std::function<QCoro::Task<void>(ApiClient, QString id, Json answer)> run;
+        std::function<QCoro::Task<void>(ApiClient, QString org, QString id)> runInOrganisation;
+        QString snack;
+        std::vector<Reload> reload;
+    };
+
     explicit ListSectionBase(QWidget *parent) : QWidget(parent) {}
     // Builds the list, its card and its state view; once, first.
     void build(RecordModelBase *model, const SectionLook &look, const QString &emptyText);
     // Shows the state (or the rows) and tells the page.
     void present(const StateView::State &state);
+    // Keeps a command; its index is that of the typed part kept beside it.
+    void addCommandCore(CommandCore core) { _commands.push_back(std::move(core)); }
+    // The index of the command of that action (-1: none).
+    int commandIndex(const QString &action) const;
+    // Whether command `index` asks a confirmation first.
+    bool asks(int index) const { return _commands[size_t(index)].confirm.has_value(); }
+    // Runs command `index` on the record of that id: `subject` names it in
+    // the confirmation (the id when none), `dialog` (when set) is asked
+    // first.
+    void runCommandOn(int index, const QString &id, std::optional<QString> subject,
+                      std::function<QDialog *(QWidget *parent)> dialog);
 
 private:
+    std::vector<CommandCore> _commands;
     RecordModelBase *_model = nullptr;
     RecordList *_list = nullptr;
     VisionCard *_card = nullptr;
@@ -205,8 +233,6 @@ public:
             _pages.attachModel(new Feed(_model, &_place, this));
             list()->setFooter(_pages.loadMoreButton());
         }
-        connect(list(), &RecordList::actionTriggered, this,
-                [this](int row, const QString &action) { runCommand(action, _model->record(row)); });
         _apply();
     }
 
@@ -284,23 +310,34 @@ public:
         _pages.setNoOrganisationText(text);
     }
 
-    void addCommand(RowCommand<T> command) { _commands.push_back(std::move(command)); }
+    void addCommand(RowCommand<T> command)
+    {
+        _typed.push_back({std::move(command.subject), std::move(command.dialog)});
+        addCommandCore({.action = std::move(command.action),
+                        .confirm = std::move(command.confirm),
+                        .run = std::move(command.run),
+                        .runInOrganisation = std::move(command.runInOrganisation),
+                        .snack = std::move(command.snack),
+                        .reload = std::move(command.reload)});
+    }
     // Runs the command of that action on a record (as its row action
     // does); false when no command answers that action.
     bool runCommand(const QString &action, const T &record)
     {
-        for (const RowCommand<T> &c : _commands)
-            if (c.action == action) {
-                _run(c, record);
-                return true;
-            }
-        return false;
+        const int index = commandIndex(action);
+        if (index < 0)
+            return false;
+        const Typed &typed = _typed[size_t(index)];
+        std::function<QDialog *(QWidget *)> dialog;
+        if (typed.dialog)
+            dialog = [make = typed.dialog, record](QWidget *parent) { return make(parent, record); };
+        std::optional<QString> subject;
+        if (typed.subject && asks(index))
+            subject = typed.subject(record);
+        runCommandOn(index, _config.id(record), std::move(subject), std::move(dialog));
+        return true;
     }
-    bool hasCommand(const QString &action) const
-    {
-        return std::any_of(_commands.begin(), _commands.end(),
-                           [&action](const RowCommand<T> &c) { return c.action == action; });
-    }
+    bool runCommandAt(int row, const QString &action) override { return runCommand(action, _model->record(row)); }
 
 private:
     // The pages of a paged list go to the model: a first page in the
@@ -344,43 +381,6 @@ private:
                                      : _loaded.view(_model->rowCount() == 0, empty, [this] { reload(); }));
     }
 
-    void _run(const RowCommand<T> &c, const T &record)
-    {
-        const QString id = _config.id(record);
-        if (id.isEmpty())
-            return; // nothing names it to the server
-        ActionOptions options{.busyRow = {busyRows(), id},
-                              .reload = c.reload.empty() ? std::vector<Reload>{reloadStep()} : c.reload};
-        if (c.confirm) {
-            options.confirm = *c.confirm;
-            options.confirm->subject = c.subject ? c.subject(record) : id;
-        }
-        QPointer<ListSectionBase> self(this);
-        auto done = [self, snack = c.snack] {
-            if (self && !snack.isEmpty())
-                _snack(self, snack);
-        };
-        if (auto inOrg = c.runInOrganisation) {
-            act(this, [inOrg, id](ApiClient api, QString org) { return inOrg(api, org, id); }, options, done);
-            return;
-        }
-        auto run = c.run;
-        if (!c.dialog) {
-            act(this, [run, id](ApiClient api) { return run(api, id, Json()); }, options, done);
-            return;
-        }
-        QDialog *dialog = c.dialog(this, record);
-        if (!run) {
-            auto reloads = options.reload;
-            openDialog(this, dialog, [self, reloads] { kit::chainReloads(self.data(), reloads, 0, {}); });
-            return;
-        }
-        openDialog(this, dialog, [self, run, id, options, done](Json answer) {
-            if (self)
-                act(self, [run, id, answer](ApiClient api) { return run(api, id, answer); }, options, done);
-        });
-    }
-
     Config _config;
     RecordListModel<T> *_model;
     Loader<Result> _loaded;
@@ -389,7 +389,12 @@ private:
     Place _place = Place::keep;
     std::function<QList<T>(const QList<T> &)> _shown;
     std::optional<QString> _prompt;
-    std::vector<RowCommand<T>> _commands;
+    // The typed part of each command, by the index of its core.
+    struct Typed {
+        std::function<QString(const T &)> subject;
+        std::function<QDialog *(QWidget *parent, const T &)> dialog;
+    };
+    std::vector<Typed> _typed;
 };
 
 } // namespace ruvo::ui

@@ -114,6 +114,14 @@ void passAnswerTurn()
 
 } // namespace
 
+namespace {
+quint64 gAnswersTaken = 0;
+} // namespace
+
+quint64 answersTaken() { return gAnswersTaken; }
+
+AnswerTaken::~AnswerTaken() { ++gAnswersTaken; }
+
 bool AnswerTurn::await_ready() const noexcept
 {
     if (!QCoreApplication::instance())

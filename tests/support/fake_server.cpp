@@ -1,5 +1,7 @@
 #include "support/fake_server.h"
 
+#include "widgets/kit_await.h"
+
 #include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QPointer>
@@ -8,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -309,6 +312,7 @@ void FakeServer::clear()
     _queue.clear();
     _requests.clear();
     _delivered.clear();
+    _takenWhenWritten.clear();
     ++_generation;
 }
 
@@ -345,6 +349,23 @@ bool FakeServer::waitUntilDelivered(const QByteArray &line, int timeoutMs)
     while (!done() && !deadline.hasExpired())
         QTest::qWait(5);
     return done();
+}
+
+bool FakeServer::waitUntilHandled(const QByteArray &line, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    if (!waitUntilDelivered(line, timeoutMs))
+        return false;
+    // The last of them written is taken after its writing, by the kit's
+    // answer that awaited it (one answer may await several requests, a
+    // screen's figures): the count must pass the count at that writing.
+    quint64 needed = 0;
+    for (qsizetype i = 0; i < _requests.size(); ++i)
+        if (_requests[i].line().startsWith(line))
+            needed = std::max<quint64>(needed, _takenWhenWritten.value(i) + 1);
+    while (ui::kit::answersTaken() < needed && !deadline.hasExpired())
+        QTest::qWait(5);
+    return ui::kit::answersTaken() >= needed;
 }
 
 int FakeServer::openConnections() const
@@ -429,6 +450,7 @@ bool FakeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     rec.body = request.body();
     _requests.append(rec);
     _delivered.append(false);
+    _takenWhenWritten.append(0);
     const qsizetype index = _requests.size() - 1;
 
     Scripted answer = Scripted::json(404, {{"detail", "Not Found"}});
@@ -462,6 +484,8 @@ void FakeServer::answer(QTcpSocket *socket, const Scripted &answer, qsizetype re
         writeAnswer(socket, answer);
         return;
     }
+    if (request < _takenWhenWritten.size())
+        _takenWhenWritten[request] = ui::kit::answersTaken();
     // Written, then half closed: the client still sees the answer end, and
     // its own close afterwards tells that it has read it all.
     socket->write(statusAndHeaders(answer, true));

@@ -130,6 +130,11 @@ public:
     // begins with `line` was recorded and every such request's answer was
     // delivered (true), or the time runs out (false).
     bool waitUntilDelivered(const QByteArray &line, int timeoutMs = 5000);
+    // As waitUntilDelivered, then until the screens' kit has also taken an
+    // answer since the last of those was written (decoded, then handled or
+    // dropped: ui::kit::answersTaken() moved past it). A check of what an
+    // answer did, or that a late one was dropped, comes after this.
+    bool waitUntilHandled(const QByteArray &line, int timeoutMs = 5000);
 
 Q_SIGNALS:
     void requestReceived();
@@ -154,6 +159,9 @@ private:
     QList<Scripted> _queue;
     QList<RecordedRequest> _requests;
     QList<bool> _delivered; // by request
+    // The kit's count of answers taken when the answer was written: it
+    // cannot have been taken before.
+    QList<quint64> _takenWhenWritten; // by request
     quint64 _generation = 0; // counts clear()s: an old answer marks nothing
     QList<QPointer<QTcpSocket>> _sockets;
 };

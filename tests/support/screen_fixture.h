@@ -23,8 +23,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace ruvo::ui {
 class ContentStack;
@@ -94,19 +97,34 @@ public:
     // Closes and deletes the shown screen.
     void close();
 
-    // A child of the shown screen by object name; fails the test if absent.
+    // A child of the shown screen by object name. When absent it fails the
+    // test function, which goes on to its next check and returns there:
+    // the program's other test functions still run. Meanwhile the caller
+    // gets a stand-in widget of that type that is in no window (so that a
+    // call on it does not crash the program), or null for a type that
+    // cannot be made bare; a caller of such a type checks with QVERIFY.
     template <typename T = QWidget> T *find(const QString &name) const
     {
-        T *found = _screen ? _screen->findChild<T *>(name) : nullptr;
-        if (!found)
-            qFatal("no widget named %s", qPrintable(name));
-        return found;
+        if (T *found = _screen ? _screen->findChild<T *>(name) : nullptr)
+            return found;
+        QTest::qFail(qPrintable(QStringLiteral("no widget named ") + name), __FILE__, __LINE__);
+        if constexpr (std::is_default_constructible_v<T> && std::is_base_of_v<QWidget, T>) {
+            T *standIn = new T;
+            _standIns.emplace_back(standIn);
+            return standIn;
+        } else {
+            return nullptr;
+        }
     }
     template <typename T = QWidget> T *tryFind(const QString &name) const
     {
         return _screen ? _screen->findChild<T *>(name) : nullptr;
     }
-    QString text(const QString &name) const { return find<QLabel>(name)->text(); }
+    QString text(const QString &name) const
+    {
+        const QLabel *label = find<QLabel>(name);
+        return label ? label->text() : QString();
+    }
     bool visible(const QString &name) const;
 
     // Waits for the open confirmation dialog and answers it; false when none
@@ -135,6 +153,8 @@ private:
     std::unique_ptr<SessionContext> _context;
     QPointer<QWidget> _screen;
     qsizetype _signInRequests = 0;
+    // What find() handed out for widgets that were missing.
+    mutable std::vector<std::unique_ptr<QWidget>> _standIns;
 };
 
 } // namespace ruvo::test
