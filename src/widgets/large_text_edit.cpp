@@ -8,7 +8,9 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -84,7 +86,23 @@ LargeTextEdit::LargeTextEdit(QWidget *parent) : QWidget(parent)
     column->addWidget(_heldRow);
 }
 
-QString LargeTextEdit::text() const { return _held ? _heldText : _editor->toPlainText(); }
+QString LargeTextEdit::text() const
+{
+    if (_held)
+        return QString::fromUtf8(_heldUtf8);
+    // Block by block: each block's text is as typed.
+    QString out;
+    const QTextDocument *document = _editor->document();
+    out.reserve(document->characterCount());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin())
+            out += u'\n';
+        out += block.text();
+    }
+    return out;
+}
+
+QByteArray LargeTextEdit::utf8() const { return _held ? _heldUtf8 : text().toUtf8(); }
 
 void LargeTextEdit::setText(const QString &text)
 {
@@ -94,7 +112,7 @@ void LargeTextEdit::setText(const QString &text)
     }
     const bool was = _held;
     _held = false;
-    _heldText.clear();
+    _heldUtf8.clear();
     _heldRow->hide();
     _editor->setReadOnly(false);
     _editor->setPlainText(text);
@@ -111,7 +129,14 @@ bool LargeTextEdit::takePaste(const QString &pasted)
     // What the field would hold: its text with the selection replaced. A
     // few megabytes cost a copy here, never a layout.
     const QTextCursor cursor = _editor->textCursor();
-    const QString text = _editor->toPlainText();
+    const QString text = this->text();
+    if (text.isEmpty()) {
+        // Into an empty field: the paste itself, not a copy of it.
+        if (isEditable(pasted))
+            return false;
+        hold(pasted);
+        return true;
+    }
     QString whole;
     whole.reserve(text.size() + pasted.size());
     whole.append(QStringView(text).left(cursor.selectionStart()));
@@ -125,16 +150,19 @@ bool LargeTextEdit::takePaste(const QString &pasted)
 
 void LargeTextEdit::hold(QString text)
 {
-    _heldText = std::move(text);
-    _held = true;
     // The start, as the read-only text view shows a large answer.
-    _editor->setPlainText(TextView::shownForm(_heldText));
+    const QString start = TextView::shownForm(text);
+    const qsizetype chars = text.size();
+    _heldUtf8 = text.toUtf8();
+    text = QString();
+    _held = true;
+    _editor->setPlainText(start);
     _editor->setReadOnly(true);
     _editor->moveCursor(QTextCursor::Start);
     static const QLocale us(QLocale::English, QLocale::UnitedStates);
     _note->setText(QStringLiteral("%1 characters, too many to edit here: the start is shown and the whole text is "
                                   "used. Clear it to type again.")
-                       .arg(us.toString(qlonglong(_heldText.size()))));
+                       .arg(us.toString(qlonglong(chars))));
     _heldRow->show();
     Q_EMIT textChanged();
 }
