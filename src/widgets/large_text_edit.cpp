@@ -4,13 +4,16 @@
 #include "widgets/text_view.h"
 #include "widgets/vision_widgets.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -89,7 +92,7 @@ LargeTextEdit::LargeTextEdit(QWidget *parent) : QWidget(parent)
 QString LargeTextEdit::text() const
 {
     if (_held)
-        return QString::fromUtf8(_heldUtf8);
+        return _heldUtf8.isNull() ? _heldText : QString::fromUtf8(_heldUtf8);
     // Block by block: each block's text is as typed.
     QString out;
     const QTextDocument *document = _editor->document();
@@ -102,7 +105,12 @@ QString LargeTextEdit::text() const
     return out;
 }
 
-QByteArray LargeTextEdit::utf8() const { return _held ? _heldUtf8 : text().toUtf8(); }
+QByteArray LargeTextEdit::utf8() const
+{
+    if (_held && !_heldUtf8.isNull())
+        return _heldUtf8;
+    return text().toUtf8(); // also a held text whose UTF-8 is not ready yet
+}
 
 void LargeTextEdit::setText(const QString &text)
 {
@@ -112,7 +120,9 @@ void LargeTextEdit::setText(const QString &text)
     }
     const bool was = _held;
     _held = false;
-    _heldUtf8.clear();
+    ++_holding;
+    _heldUtf8 = QByteArray();
+    _heldText = QString();
     _heldRow->hide();
     _editor->setReadOnly(false);
     _editor->setPlainText(text);
@@ -153,9 +163,27 @@ void LargeTextEdit::hold(QString text)
     // The start, as the read-only text view shows a large answer.
     const QString start = TextView::shownForm(text);
     const qsizetype chars = text.size();
-    _heldUtf8 = text.toUtf8();
-    text = QString();
     _held = true;
+    // Held as the text given (shared, no copy) until its UTF-8 is ready: the
+    // encoding of tens of megabytes takes longer than a frame, so a worker
+    // does it.
+    const quint64 holding = ++_holding;
+    _heldText = text;
+    _heldUtf8 = QByteArray();
+    QPointer<LargeTextEdit> self(this);
+    QThreadPool::globalInstance()->start([self, holding, text = std::move(text)]() mutable {
+        QByteArray utf8 = text.toUtf8();
+        text = QString();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, holding, utf8 = std::move(utf8)]() mutable {
+                if (!self || !self->_held || self->_holding != holding)
+                    return; // cleared or replaced meanwhile
+                self->_heldUtf8 = std::move(utf8);
+                self->_heldText = QString();
+            },
+            Qt::QueuedConnection);
+    });
     _editor->setPlainText(start);
     _editor->setReadOnly(true);
     _editor->moveCursor(QTextCursor::Start);

@@ -7,7 +7,8 @@
 // it a line longer than kEditableLineChars, is held whole instead: the
 // field shows its start, read-only, with a note of its size and "Clear",
 // which empties the field for typing again. A held text is kept as UTF-8
-// (half the size of a QString of it), never as a document. text() and
+// (half the size of a QString of it; encoded on a worker thread), never as
+// a document. text() and
 // utf8() are always the whole text, as typed or pasted: no blank or line
 // separator replaced (QPlainTextEdit::toPlainText turns U+00A0 into a
 // space and U+2028 into a line break).
@@ -67,7 +68,9 @@ private:
     TextLabel *_note;
     Button *_clear;
     bool _held = false;
-    QByteArray _heldUtf8;
+    quint64 _holding = 0;  // counts the texts held, so a late encoding of an earlier one is dropped
+    QByteArray _heldUtf8;  // the held text, once a worker has encoded it
+    QString _heldText;     // ... and until then
 };
 
 } // namespace ruvo::ui
