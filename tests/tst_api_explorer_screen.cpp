@@ -1,5 +1,6 @@
 // The API explorer against the fake server over real HTTP: what a typed
-// request puts on the wire (path, query, body bytes and key order), how
+// request puts on the wire (path, query, the body's bytes as typed: its
+// numbers, escapes and key order), how
 // each kind of answer shows (badge, colour, text), the refused sends, one
 // request at a time, and copying. Sizes: a pasted body of megabytes and a
 // path of 100,001 characters go out whole, a nine-line answer shows nine
@@ -100,7 +101,8 @@ class ApiExplorerScreenTest : public QObject {
     {
         body()->selectAll();
         QTest::keyClick(body(), Qt::Key_Backspace);
-        const bool typeable = std::none_of(text.begin(), text.end(), [](QChar c) { return (c < u' ' && c != u'\n') || c.isSurrogate(); });
+        const bool typeable = std::none_of(text.begin(), text.end(),
+                                           [](QChar c) { return (c < u' ' && c != u'\n') || c.isSurrogate(); });
         if (!typeable) {
             QGuiApplication::clipboard()->setText(text);
             body()->setFocus();
@@ -252,7 +254,8 @@ private slots:
                                        << QByteArray("[[1,[2.0,[]]],{},[[[\"x\"]]]]");
         // toPlainText would give a space and a line break (then no JSON).
         QTest::newRow("no-break space and line separator in a string")
-            << QStringLiteral("{\"s\": \"a\u00a0b\u2028c\"}") << QByteArray("{\"s\":\"a\xC2\xA0" "b\xE2\x80\xA8" "c\"}");
+            << QStringLiteral("{\"s\": \"a\u00a0b\u2028c\"}")
+            << QByteArray("{\"s\":\"a\xC2\xA0" "b\xE2\x80\xA8" "c\"}");
         QTest::newRow("Unicode blanks at the ends") << QStringLiteral("\u2003\u3000 {\"a\": 1} \u00a0\u2002")
                                                    << QByteArray("{\"a\":1}");
         QTest::newRow("a number alone") << QStringLiteral(" 1.0 ") << QByteArray("1.0");
