@@ -3,8 +3,10 @@
 // and the reply) in a child process so only the program's own work counts.
 // Also the longest time the UI thread went without returning to its event
 // loop meanwhile: the parse, the indenting and the freeing of the JSON run
-// on worker threads, the text and the paint on the UI thread. For
-// comparison, the request alone through ApiClient. Aim: under 300 ms.
+// on worker threads, the text and the paint on the UI thread, the text in
+// pieces. For comparison, the request alone through ApiClient, and the
+// floor: the same steps for a reply of a few bytes. Aims: shown under
+// 300 ms; no stall over 16 ms (one frame).
 
 #include "screens/system/api_explorer_screen.h"
 #include "served_elsewhere.h"
@@ -44,6 +46,7 @@ void routes(FakeServer &server)
     server.on("GET", "/utils/version", Scripted::json({{"version", "2.4.1"}}));
     server.on("GET", "/organisations/", Scripted::json(Json::array({{{"id", "o1"}, {"name", "Acme"}}})));
     server.on("GET", "/big", Scripted::raw(200, fiveMegabytes(), "application/json"));
+    server.on("GET", "/small", Scripted::raw(200, "{\"ok\":true}", "application/json"));
 }
 
 double median(std::vector<double> v)
@@ -74,34 +77,45 @@ int main(int argc, char **argv)
     auto *path = f.find<QLineEdit>(QStringLiteral("pathField"));
     auto *send = f.find<ui::Button>(QStringLiteral("sendButton"));
     auto *view = f.find<ui::TextView>(QStringLiteral("responseText"));
-    path->setText(QStringLiteral("/big"));
     QApplication::processEvents();
 
     bench::UiGapWatch stall; // every turn of the event loop
 
     constexpr int kRuns = 7;
-    std::vector<double> totals, stalls;
+    struct Runs {
+        std::vector<double> totals, stalls;
+    };
     qsizetype chars = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        stall.start();
-        QTest::mouseClick(send, Qt::LeftButton);
-        QDeadlineTimer deadline(60'000);
-        while (send->isBusy() && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 1);
-        QApplication::sendPostedEvents(); // the layout of the new text
-        screen->window()->repaint();
-        const double total = double(clock.nsecsElapsed()) / 1e6;
-        const double longest = stall.stop();
-        if (send->isBusy() || view->text().isEmpty()) {
-            std::fprintf(stderr, "the reply did not arrive\n");
-            return 1;
+    // "Send" to the reply shown whole and painted, kRuns times.
+    const auto measure = [&](const QString &to, Runs &out) {
+        path->setText(to);
+        QApplication::processEvents();
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            stall.start();
+            QTest::mouseClick(send, Qt::LeftButton);
+            QDeadlineTimer deadline(60'000);
+            while ((send->isBusy() || !view->isFilled()) && !deadline.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            QApplication::sendPostedEvents(); // the layout of the new text
+            screen->window()->repaint();
+            const double total = double(clock.nsecsElapsed()) / 1e6;
+            const double longest = stall.stop();
+            if (send->isBusy() || view->text().isEmpty())
+                return false;
+            chars = view->text().size();
+            out.totals.push_back(total);
+            out.stalls.push_back(longest);
         }
-        chars = view->text().size();
-        totals.push_back(total);
-        stalls.push_back(longest);
+        return true;
+    };
+    Runs small, big;
+    if (!measure(QStringLiteral("/small"), small) || !measure(QStringLiteral("/big"), big)) {
+        std::fprintf(stderr, "the reply did not arrive\n");
+        return 1;
     }
+    std::vector<double> &totals = big.totals, &stalls = big.stalls;
     // The request alone, without the page: what the showing adds is the rest.
     std::vector<double> requests;
     for (int run = 0; run < kRuns; ++run) {
@@ -115,10 +129,14 @@ int main(int argc, char **argv)
     }
     std::printf("API explorer, a 5 MB reply (%lld characters indented), %d runs:\n", static_cast<long long>(chars),
                 kRuns);
-    std::printf("  Send to shown and painted: median %.1f ms, best %.1f ms, worst %.1f ms\n", median(totals),
-                *std::min_element(totals.begin(), totals.end()), *std::max_element(totals.begin(), totals.end()));
+    std::printf("  Send to shown and painted: median %.1f ms, best %.1f ms, worst %.1f ms (aim 300; floor, a "
+                "11-byte reply: median %.1f ms)\n",
+                median(totals), *std::min_element(totals.begin(), totals.end()),
+                *std::max_element(totals.begin(), totals.end()), median(small.totals));
     std::printf("  the request alone:         median %.1f ms (received, decoded, parsed)\n", median(requests));
-    std::printf("  longest UI-thread stall:   median %.1f ms, worst %.1f ms\n", median(stalls),
-                *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("  longest UI-thread stall:   median %.1f ms, worst %.1f ms (aim 16; floor, a 11-byte reply: "
+                "median %.1f ms, worst %.1f ms)\n",
+                median(stalls), *std::max_element(stalls.begin(), stalls.end()), median(small.stalls),
+                *std::max_element(small.stalls.begin(), small.stalls.end()));
     return 0;
 }

@@ -1,17 +1,21 @@
-// How long the UI thread is busy when the text view gets a large answer:
-// the text set, laid out and painted once in a 900 x 600 window, as the
-// reader detail's "Result" card and the API explorer show it.
+// How long the UI thread is busy when the text view gets a large answer,
+// as the reader detail's "Result" card and the API explorer show it, in a
+// 900 x 600 window. Each iteration is timed from setText to the first
+// frame painted (the first pieces in); then the event loop runs until the
+// whole shown text is in, painting after each turn, as a window would.
+// Counters, medians over the iterations: longest_turn_ms (the longest turn
+// of the event loop, painting included, from setText on: the stall a user
+// feels; aim 16), filled_ms (setText to all of it in and painted).
 //
 // BM_TextViewShow/0: a 5 MB reply written with ui::_pretty (many short lines).
 // BM_TextViewShow/1: a 1 MB status text on one line.
 // BM_TextViewShow/2: 1 MB of text with a zero-width space every third
 //   character (every character a place to break a line).
+// BM_TextViewShow/3: the floor: a three-line answer, the same steps.
 // BM_Pretty: ui::_pretty of the 5 MB reply alone.
 // BM_WrappedLabel: for comparison, a word-wrapped label (what the result
 //   card used before) with 20 KB of the zero-width-space text; a 1 MB text
 //   took minutes there.
-//
-// Every case should stay well under 100 ms so the window never stalls.
 
 #include "widgets/text_view.h"
 #include "support/test_util.h"
@@ -19,9 +23,13 @@
 #include "widget_bench_main.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 #include <benchmark/benchmark.h>
 
 using namespace ruvo;
@@ -46,7 +54,8 @@ QString textFor(int which)
     switch (which) {
     case 0: return ui::_pretty(fiveMegabyteReply());
     case 1: return QString(1 << 20, QLatin1Char('s'));
-    default: return QStringLiteral("ab\u200B").repeated(350'000);
+    case 2: return QStringLiteral("ab\u200B").repeated(350'000);
+    default: return QStringLiteral("{\n  \"ok\": true\n}");
     }
 }
 
@@ -61,18 +70,42 @@ void BM_TextViewShow(benchmark::State &state)
     column->addStretch(1);
     window.show();
     QApplication::processEvents();
+    std::vector<double> longestTurns, filledTimes;
+    const bool trace = qEnvironmentVariableIsSet("RUVO_TRACE_TURNS");
     for (auto _ : state) {
+        QElapsedTimer all, turn;
+        all.start();
+        turn.start();
         view->setText(text);
         QApplication::processEvents();
         benchmark::DoNotOptimize(window.grab());
         state.PauseTiming();
+        qint64 longestTurn = turn.nsecsElapsed();
+        if (trace)
+            std::fprintf(stderr, "first %.1f ms\n", double(longestTurn) / 1e6);
+        while (!view->isFilled()) {
+            turn.restart();
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(window.grab());
+            longestTurn = std::max(longestTurn, turn.nsecsElapsed());
+            if (trace)
+                std::fprintf(stderr, "turn %.1f ms\n", double(turn.nsecsElapsed()) / 1e6);
+        }
+        longestTurns.push_back(double(longestTurn) / 1e6);
+        filledTimes.push_back(double(all.nsecsElapsed()) / 1e6);
         view->setText(QString());
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     state.counters["chars"] = double(text.size());
+    state.counters["longest_turn_ms"] = median(longestTurns);
+    state.counters["filled_ms"] = median(filledTimes);
 }
-BENCHMARK(BM_TextViewShow)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextViewShow)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_Pretty(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 // The API explorer against the fake server over real HTTP: what a typed
-// request puts on the wire (path, query, body bytes and key order), how
+// request puts on the wire (path, query, the body's bytes as typed: its
+// numbers, escapes and key order), how
 // each kind of answer shows (badge, colour, text), the refused sends, one
 // request at a time, and copying. Sizes: a pasted body of megabytes and a
 // path of 100,001 characters go out whole, a nine-line answer shows nine
@@ -94,17 +95,26 @@ class ApiExplorerScreenTest : public QObject {
         QTest::keyClick(path(), Qt::Key_Backspace);
         typeText(path(), text);
     }
+    // Types the body, or pastes it when it holds what no one key gives (a
+    // NUL, a character past the BMP).
     void typeBody(const QString &text)
     {
         body()->selectAll();
         QTest::keyClick(body(), Qt::Key_Backspace);
-        const QStringList lines = text.split(u'\n');
+        const bool typeable = std::none_of(text.begin(), text.end(),
+                                           [](QChar c) { return (c < u' ' && c != u'\n') || c.isSurrogate(); });
+        if (!typeable) {
+            QGuiApplication::clipboard()->setText(text);
+            body()->setFocus();
+            QTest::keyClick(body(), Qt::Key_V, Qt::ControlModifier);
+        }
+        const QStringList lines = typeable ? text.split(u'\n') : QStringList();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0)
                 QTest::keyClick(body(), Qt::Key_Return);
             typeText(body(), lines[i]);
         }
-        QCOMPARE(body()->toPlainText(), text);
+        QCOMPARE(f->find<ui::LargeTextEdit>(QStringLiteral("bodyEdit"))->text(), text);
     }
 
 private slots:
@@ -213,6 +223,62 @@ private slots:
         QCOMPARE(r.header("Authorization"), std::optional<QByteArray>("Bearer tok"));
     }
 
+    // The body goes out as typed: only the blanks between tokens go, every
+    // number, escape, key and blank inside a string stays as written (read
+    // as a double and written again, 100000000000000000001 went out as
+    // 1e+20).
+    void typedBodies_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("digits past 64 bits") << QStringLiteral("{\"n\": 100000000000000000001}")
+                                             << QByteArray("{\"n\":100000000000000000001}");
+        QTest::newRow("2 to the 64th") << QStringLiteral("{\"n\": 18446744073709551616}")
+                                       << QByteArray("{\"n\":18446744073709551616}");
+        QTest::newRow("more digits than a double holds")
+            << QStringLiteral("{\"n\": 0.1000000000000000055511151231257827}")
+            << QByteArray("{\"n\":0.1000000000000000055511151231257827}");
+        QTest::newRow("exponent as typed") << QStringLiteral("{\"n\": 1.50E3}") << QByteArray("{\"n\":1.50E3}");
+        QTest::newRow("signs, zeros and exponents") << QStringLiteral("[-0, 1E+2, 2.50e-3, -0.0, 10]")
+                                                   << QByteArray("[-0,1E+2,2.50e-3,-0.0,10]");
+        QTest::newRow("escapes kept") << QStringLiteral("{\"s\": \"a\\u00e9\\n\\\"b\"}")
+                                      << QByteArray("{\"s\":\"a\\u00e9\\n\\\"b\"}");
+        QTest::newRow("escaped slash, surrogate pair")
+            << QStringLiteral("\"\\/ \\ud83d\\ude00 \\\\\"") << QByteArray("\"\\/ \\ud83d\\ude00 \\\\\"");
+        QTest::newRow("blanks and marks inside a string")
+            << QStringLiteral("{\"k\": \"two  spaces , : { [ \\\" ]\"}")
+            << QByteArray("{\"k\":\"two  spaces , : { [ \\\" ]\"}");
+        QTest::newRow("key order, a repeated key") << QStringLiteral("{\n  \"z\": 1,\n  \"a\": 2,\n  \"z\": 3\n}")
+                                                  << QByteArray("{\"z\":1,\"a\":2,\"z\":3}");
+        QTest::newRow("nested arrays") << QStringLiteral("[[1, [2.0, [ ]]], { }, [[[ \"x\" ]]]]")
+                                       << QByteArray("[[1,[2.0,[]]],{},[[[\"x\"]]]]");
+        // toPlainText would give a space and a line break (then no JSON).
+        QTest::newRow("no-break space and line separator in a string")
+            << QStringLiteral("{\"s\": \"a\u00a0b\u2028c\"}")
+            << QByteArray("{\"s\":\"a\xC2\xA0" "b\xE2\x80\xA8" "c\"}");
+        QTest::newRow("Unicode blanks at the ends") << QStringLiteral("\u2003\u3000 {\"a\": 1} \u00a0\u2002")
+                                                   << QByteArray("{\"a\":1}");
+        QTest::newRow("a number alone") << QStringLiteral(" 1.0 ") << QByteArray("1.0");
+        QTest::newRow("text past the BMP") << QStringLiteral("[\"\U0001F600\u00e9\"]")
+                                           << QByteArray("[\"\xF0\x9F\x98\x80\xC3\xA9\"]");
+    }
+    void typedBodies()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, sent);
+        open();
+        f->server.on("POST", "/x", Scripted::json({{"ok", true}}));
+        chooseMethod(QStringLiteral("POST"));
+        typePath(QStringLiteral("/x"));
+        typeBody(typed);
+        QTest::mouseClick(send(), Qt::LeftButton);
+        QTRY_COMPARE(badge()->label(), "200");
+        QVERIFY(!shown("inputError"));
+        QCOMPARE(f->screenRequests(), QList<QByteArray>{"POST /api/v1/x"});
+        QCOMPARE(f->server.last().body, sent);
+        QCOMPARE(f->server.last().header("Content-Type"), std::optional<QByteArray>("application/json"));
+    }
+
     // Every answer is shown as it came: its status in the badge's colour,
     // its body as text; a request that got no answer shows its failure.
     void replies_data()
@@ -285,6 +351,12 @@ private slots:
         QTest::newRow("empty path, body not looked at") << "POST" << "" << "{oops" << "Path is required.";
         QTest::newRow("body not JSON") << "POST" << "/x" << "{\"a\": 1,}" << "Request body is not valid JSON.";
         QTest::newRow("two values") << "PUT" << "/x" << "1 2" << "Request body is not valid JSON.";
+        QTest::newRow("a comment") << "POST" << "/x" << "{\"a\": 1} /* c */" << "Request body is not valid JSON.";
+        QTest::newRow("NaN") << "POST" << "/x" << "[NaN]" << "Request body is not valid JSON.";
+        // The parser stops at a NUL; what follows would have gone out.
+        QTest::newRow("text after a NUL") << "PATCH" << "/x" << QStringLiteral("{\"a\": 1}\u0000garbage")
+                                          << "Request body is not valid JSON.";
+        QTest::newRow("lone surrogate escape") << "POST" << "/x" << "\"\\ud800\"" << "Request body is not valid JSON.";
     }
     void refusedSends()
     {

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QScrollArea>
 #include <QSet>
@@ -450,6 +452,45 @@ private Q_SLOTS:
         QCOMPARE(shown.mid(999, 3), pair + "\n");
         const QString atTheCut = QString(ui::TextView::kShownChars - 1, QLatin1Char('a')) + pair;
         QVERIFY(!ui::TextView::shownForm(atTheCut).back().isHighSurrogate());
+    }
+
+    // A long answer goes into the box in pieces, one turn each: the first
+    // lines at once, and in the end exactly the shown text, no piece lost
+    // or doubled at its seams; a new text while pieces are still going in
+    // replaces them all, and the box stays at its start.
+    void textViewFillsInPieces()
+    {
+        auto *page = f->show(new QWidget, QSize(700, 500));
+        auto *column = new QVBoxLayout(page);
+        auto *view = new ui::TextView;
+        column->addWidget(view);
+        settle();
+        Json rows = Json::array();
+        for (int i = 0; i < 20'000; ++i)
+            rows.push_back({{"id", i}, {"name", numbered("row ", i)}});
+        const QString first = ui::_pretty(rows);
+        const QString second = QStringLiteral("x\u200B").repeated(40'000) + QStringLiteral("\nend");
+        QTextEdit *editor = view->editor();
+
+        view->setText(first);
+        QVERIFY(!view->isFilled());
+        QVERIFY(editor->toPlainText().size() > 0);
+        QVERIFY(editor->toPlainText().size() < view->shownText().size());
+        QCOMPARE(view->shownText(), ui::TextView::shownForm(first));
+        QCoreApplication::processEvents(); // one more piece, not all of them
+        view->setText(second);
+        QTRY_VERIFY(view->isFilled());
+        QCOMPARE(editor->toPlainText(), ui::TextView::shownForm(second));
+        QCOMPARE(view->lineCount(), 81);
+        QCOMPARE(editor->textCursor().position(), 0);
+        QCOMPARE(editor->verticalScrollBar()->value(), 0);
+
+        view->setText(first);
+        QTRY_VERIFY(view->isFilled());
+        QCOMPARE(editor->toPlainText(), ui::TextView::shownForm(first));
+        // Every block keeps the line height of the first.
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+            QCOMPARE(block.blockFormat().lineHeight(), view->lineStep());
     }
 
     void textViewCopiesTheWholeText()

@@ -4,11 +4,16 @@
 #include "widgets/text_view.h"
 #include "widgets/vision_widgets.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -84,7 +89,28 @@ LargeTextEdit::LargeTextEdit(QWidget *parent) : QWidget(parent)
     column->addWidget(_heldRow);
 }
 
-QString LargeTextEdit::text() const { return _held ? _heldText : _editor->toPlainText(); }
+QString LargeTextEdit::text() const
+{
+    if (_held)
+        return _heldUtf8.isNull() ? _heldText : QString::fromUtf8(_heldUtf8);
+    // Block by block: each block's text is as typed.
+    QString out;
+    const QTextDocument *document = _editor->document();
+    out.reserve(document->characterCount());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin())
+            out += u'\n';
+        out += block.text();
+    }
+    return out;
+}
+
+QByteArray LargeTextEdit::utf8() const
+{
+    if (_held && !_heldUtf8.isNull())
+        return _heldUtf8;
+    return text().toUtf8(); // also a held text whose UTF-8 is not ready yet
+}
 
 void LargeTextEdit::setText(const QString &text)
 {
@@ -94,7 +120,9 @@ void LargeTextEdit::setText(const QString &text)
     }
     const bool was = _held;
     _held = false;
-    _heldText.clear();
+    ++_holding;
+    _heldUtf8 = QByteArray();
+    _heldText = QString();
     _heldRow->hide();
     _editor->setReadOnly(false);
     _editor->setPlainText(text);
@@ -111,7 +139,14 @@ bool LargeTextEdit::takePaste(const QString &pasted)
     // What the field would hold: its text with the selection replaced. A
     // few megabytes cost a copy here, never a layout.
     const QTextCursor cursor = _editor->textCursor();
-    const QString text = _editor->toPlainText();
+    const QString text = this->text();
+    if (text.isEmpty()) {
+        // Into an empty field: the paste itself, not a copy of it.
+        if (isEditable(pasted))
+            return false;
+        hold(pasted);
+        return true;
+    }
     QString whole;
     whole.reserve(text.size() + pasted.size());
     whole.append(QStringView(text).left(cursor.selectionStart()));
@@ -125,16 +160,37 @@ bool LargeTextEdit::takePaste(const QString &pasted)
 
 void LargeTextEdit::hold(QString text)
 {
-    _heldText = std::move(text);
-    _held = true;
     // The start, as the read-only text view shows a large answer.
-    _editor->setPlainText(TextView::shownForm(_heldText));
+    const QString start = TextView::shownForm(text);
+    const qsizetype chars = text.size();
+    _held = true;
+    // Held as the text given (shared, no copy) until its UTF-8 is ready: the
+    // encoding of tens of megabytes takes longer than a frame, so a worker
+    // does it.
+    const quint64 holding = ++_holding;
+    _heldText = text;
+    _heldUtf8 = QByteArray();
+    QPointer<LargeTextEdit> self(this);
+    QThreadPool::globalInstance()->start([self, holding, text = std::move(text)]() mutable {
+        QByteArray utf8 = text.toUtf8();
+        text = QString();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, holding, utf8 = std::move(utf8)]() mutable {
+                if (!self || !self->_held || self->_holding != holding)
+                    return; // cleared or replaced meanwhile
+                self->_heldUtf8 = std::move(utf8);
+                self->_heldText = QString();
+            },
+            Qt::QueuedConnection);
+    });
+    _editor->setPlainText(start);
     _editor->setReadOnly(true);
     _editor->moveCursor(QTextCursor::Start);
     static const QLocale us(QLocale::English, QLocale::UnitedStates);
     _note->setText(QStringLiteral("%1 characters, too many to edit here: the start is shown and the whole text is "
                                   "used. Clear it to type again.")
-                       .arg(us.toString(qlonglong(_heldText.size()))));
+                       .arg(us.toString(qlonglong(chars))));
     _heldRow->show();
     Q_EMIT textChanged();
 }

@@ -6,8 +6,12 @@
 // (or drop) that would make the text larger than kEditableChars, or give
 // it a line longer than kEditableLineChars, is held whole instead: the
 // field shows its start, read-only, with a note of its size and "Clear",
-// which empties the field for typing again. text() is always the whole
-// text, as pasted.
+// which empties the field for typing again. A held text is kept as UTF-8
+// (half the size of a QString of it; encoded on a worker thread), never as
+// a document. text() and
+// utf8() are always the whole text, as typed or pasted: no blank or line
+// separator replaced (QPlainTextEdit::toPlainText turns U+00A0 into a
+// space and U+2028 into a line break).
 //
 //   _body = new ui::LargeTextEdit;
 //   _body->editor()->setPlaceholderText(...);
@@ -33,6 +37,8 @@ public:
 
     // The whole text: the one held, else the editor's.
     QString text() const;
+    // The same as UTF-8; a held text without a copy.
+    QByteArray utf8() const;
     // Edits the text in place, or holds it when it is too large to.
     void setText(const QString &text);
     bool isHeld() const { return _held; }
@@ -62,7 +68,9 @@ private:
     TextLabel *_note;
     Button *_clear;
     bool _held = false;
-    QString _heldText;
+    quint64 _holding = 0;  // counts the texts held, so a late encoding of an earlier one is dropped
+    QByteArray _heldUtf8;  // the held text, once a worker has encoded it
+    QString _heldText;     // ... and until then
 };
 
 } // namespace ruvo::ui

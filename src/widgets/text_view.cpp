@@ -7,6 +7,7 @@
 #include "widgets/vision_widgets.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -164,8 +165,10 @@ void TextView::setText(const QString &text)
         QTextBlockFormat lines;
         lines.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
         cursor.setBlockFormat(lines);
-        cursor.insertText(shown);
     }
+    _shown = shown;
+    _filled = 0;
+    fillMore();
     _editor->moveCursor(QTextCursor::Start);
     if (_cut) {
         static const QLocale us(QLocale::English, QLocale::UnitedStates);
@@ -176,7 +179,47 @@ void TextView::setText(const QString &text)
     fit();
 }
 
-QString TextView::shownText() const { return _editor->toPlainText(); }
+namespace {
+
+// A piece of the shown text: whole lines, about this many characters. Its
+// layout (and inserting it) takes a few milliseconds at most, whatever the
+// text; a turn goes on with the next piece while it has time left.
+constexpr qsizetype kPieceChars = 4'000;
+constexpr qint64 kTurnNanoseconds = 6'000'000;
+
+} // namespace
+
+void TextView::fillMore()
+{
+    QElapsedTimer turn;
+    turn.start();
+    QTextDocument *document = _editor->document();
+    while (_filled < _shown.size()) {
+        qsizetype end = std::min(_shown.size(), _filled + kPieceChars);
+        if (end < _shown.size()) {
+            // Whole lines: a line is laid out once, not again when it goes on.
+            const qsizetype lineEnd = _shown.lastIndexOf(u'\n', end - 1);
+            if (lineEnd >= _filled)
+                end = lineEnd + 1;
+        }
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringView(_shown).mid(_filled, end - _filled).toString());
+        _filled = end;
+        if (turn.nsecsElapsed() > kTurnNanoseconds)
+            break;
+    }
+    if (_filled == _shown.size() || _fillQueued)
+        return;
+    _fillQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _fillQueued = false;
+            fillMore();
+        },
+        Qt::QueuedConnection);
+}
 
 void TextView::setMaxVisibleLines(int lines)
 {
@@ -205,7 +248,7 @@ int TextView::shownLines() const
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAnywhere);
     int lines = 0;
-    for (const QString &line : _editor->toPlainText().split(QLatin1Char('\n'))) {
+    for (const QString &line : _shown.split(QLatin1Char('\n'))) {
         QTextLayout layout(line, _editor->font());
         layout.setTextOption(option);
         layout.beginLayout();

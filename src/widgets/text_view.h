@@ -6,8 +6,11 @@
 // size apart. It stays quick with a reply of megabytes: it shows the first
 // 100,000 characters with a note that the text was cut, and breaks a line
 // longer than 1,000 characters into pieces of that length (nothing is
-// re-flowed while the window resizes). The whole text, uncut, is what
-// copying gives.
+// re-flowed while the window resizes). The shown text goes into the box in
+// pieces, one turn of the event loop each, so the window never waits for
+// the layout of a whole long answer: the first lines show at once, the
+// rest follows within a few frames. The whole text, uncut, is what copying
+// gives.
 //
 //   _result = new ui::TextView;
 //   titleRow->addWidget(_result->copyButton());           // "Copy": the whole text to the clipboard
@@ -55,8 +58,11 @@ public:
     void setText(const QString &text);
     // The whole text as given.
     const QString &text() const { return _text; }
-    // The text as shown (cut and broken into pieces).
-    QString shownText() const;
+    // The text as shown (cut and broken into pieces), also while the last
+    // pieces are still going in.
+    QString shownText() const { return _shown; }
+    // Whether all of the shown text is in the box yet.
+    bool isFilled() const { return _filled == _shown.size(); }
     bool isCut() const { return _cut; }
     // How many lines the text shows as.
     int lineCount() const { return _lines; }
@@ -107,6 +113,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Puts the next pieces of the shown text into the box, for as long as
+    // one turn may take, and asks for another turn when some are left.
+    void fillMore();
     void fitHeight();
     // fitHeight now, or on a page once the layouts have run.
     void fit();
@@ -118,6 +127,9 @@ private:
     bool needsSideBar() const;
 
     QString _text;
+    QString _shown;
+    qsizetype _filled = 0; // characters of _shown in the box
+    bool _fillQueued = false;
     bool _cut = false;
     int _lines = 0;        // lines shown
     int _longestLine = 0;  // characters of the longest one

@@ -188,19 +188,112 @@ QString ApiExplorerScreen::_pretty(const RawResponse &reply)
 
 ui::Tint ApiExplorerScreen::_statusColor(int status) { return ui::httpStatusTint(status); }
 
-QByteArray ApiExplorerScreen::_encodedBody(const QString &text)
+namespace {
+
+// Checks a text as one JSON value without building it: nothing of a body
+// of tens of megabytes is held twice.
+struct JsonCheck {
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const std::string &) { return true; }
+    bool string(std::string &) { return true; }
+    bool binary(Json::binary_t &) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(std::string &) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string &, const Json::exception &) { return false; }
+};
+
+bool isJsonText(std::string_view utf8)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    Json body;
-    try {
-        body = parseJson(trimmed.toUtf8());
-    } catch (const std::exception &) {
-        throw BodyNotJson();
+    // The parser takes a NUL byte for the end of the text; what follows it
+    // would still go out. A NUL is never JSON outside a string, and never
+    // unescaped inside one.
+    if (utf8.find('\0') != std::string_view::npos)
+        return false;
+    JsonCheck check;
+    return Json::sax_parse(utf8.begin(), utf8.end(), &check, Json::input_format_t::json, /*strict=*/true,
+                           /*ignore_comments=*/false);
+}
+
+// A JSON text without the blanks between its tokens: every string and
+// number goes out exactly as typed (escapes, exponents, digits past 64
+// bits, trailing zeros). The text must be valid JSON.
+QByteArray compacted(std::string_view utf8)
+{
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
+        utf8.remove_prefix(3); // a byte order mark, which the parser skips too
+    QByteArray out;
+    out.reserve(qsizetype(utf8.size()));
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const char c = utf8[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c != '"') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const size_t start = i++;
+        while (i < utf8.size() && utf8[i] != '"')
+            i += utf8[i] == '\\' ? 2 : 1;
+        i = std::min(i + 1, utf8.size());
+        out.append(utf8.data() + start, qsizetype(i - start));
     }
+    return out;
+}
+
+// The code point that starts at `at` in valid UTF-8, and its length.
+char32_t codePointAt(std::string_view utf8, size_t at, size_t *length)
+{
+    const auto byte = [&](size_t i) { return char32_t(static_cast<unsigned char>(utf8[i])); };
+    const char32_t lead = byte(at);
+    size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    n = std::min(n, utf8.size() - at);
+    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i)
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    *length = n;
+    return c;
+}
+
+// UTF-8 text without the Unicode blanks at its ends, as QString::trimmed
+// leaves a text, without turning megabytes into a QString for it.
+std::string_view trimmedUtf8(std::string_view utf8)
+{
+    size_t length = 0;
+    while (!utf8.empty() && QChar::isSpace(uint(codePointAt(utf8, 0, &length))))
+        utf8.remove_prefix(length);
+    while (!utf8.empty()) {
+        size_t start = utf8.size() - 1;
+        while (start > 0 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80)
+            --start;
+        if (!QChar::isSpace(uint(codePointAt(utf8, start, &length))))
+            break;
+        utf8.remove_suffix(utf8.size() - start);
+    }
+    return utf8;
+}
+
+} // namespace
+
+QByteArray ApiExplorerScreen::_encodedBody(const QByteArray &utf8)
+{
+    const std::string_view typed = trimmedUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (typed.empty())
+        return {};
+    if (!isJsonText(typed))
+        throw BodyNotJson();
+    QByteArray body = compacted(typed);
     // Any JSON value is a body; a JSON null means none.
-    return body.is_null() ? QByteArray() : toJsonBytes(body);
+    return body == "null" ? QByteArray() : body;
 }
 
 namespace {
@@ -209,7 +302,7 @@ namespace {
 // thread (a paste of megabytes would stall the window), then sent; the
 // reply indented on a worker too. Everything by value, no widget touched.
 QCoro::Task<ApiExplorerScreen::ShownReply> checkedRequest(ApiClient api, QString method, QString path,
-                                                          std::optional<QString> bodyText)
+                                                          std::optional<QByteArray> bodyText)
 {
     QByteArray body;
     if (bodyText) {
@@ -248,11 +341,11 @@ void ApiExplorerScreen::_send()
         _refresh();
         return;
     }
-    // A GET never carries a body, so its text is not checked either. The
-    // text is shared, not copied: it is trimmed and read on the worker.
-    std::optional<QString> body;
+    // A GET never carries a body, so its text is not checked either. A
+    // held text is shared, not copied: it is trimmed and read on the worker.
+    std::optional<QByteArray> body;
     if (_hasBody())
-        body = _bodyField->text();
+        body = _bodyField->utf8();
     _inputError.reset();
     const QString method = _method;
     // The last answer stays on show until this one replaces it, and also

@@ -10,7 +10,7 @@
 //
 // Sizes: the path field holds a path of any length, sent as it stands; the
 // body field holds a paste of tens of megabytes (ui::LargeTextEdit), and
-// the body is checked and written as JSON on a worker thread; the answer
+// the body is checked as JSON on a worker thread; the answer
 // takes the page's free height and shows the start of a long one.
 
 #include "api/api_types.h"
@@ -48,11 +48,13 @@ public:
         QString text;
     };
     static ShownReply _shownReply(RawResponse reply) { return {reply.statusCode, _pretty(reply)}; }
-    // The body as it goes out: the text trimmed and parsed, written again
-    // as compact JSON; empty for no body (a blank text, a JSON null).
+    // The body as it goes out: the typed text (UTF-8) trimmed, checked as JSON and sent
+    // as typed, only the blanks between its tokens left out (a number read
+    // and written again would change: 100000000000000000001 as 1e+20);
+    // empty for no body (a blank text, a JSON null).
     // Throws BodyNotJson for a text that does not parse.
     struct BodyNotJson : std::exception {};
-    static QByteArray _encodedBody(const QString &text);
+    static QByteArray _encodedBody(const QByteArray &utf8);
     // The badge colour of a status.
     static ui::Tint _statusColor(int status);
 
