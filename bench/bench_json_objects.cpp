@@ -6,7 +6,14 @@
 // replies have, beside the same through nlohmann::ordered_json (the type
 // the program used before). And for the record, the member-by-member search of
 // nlohmann::ordered_json on the 10,000-member object: the quadratic
-// parse the program's Json replaced.
+// parse the program's Json replaced. The program's Json is read through
+// parseJson, as every reply is. Aims: records no slower than ordered_json,
+// the wide object within 2x of std::map.
+//
+// Erasing: 2,000 members erased one by one from the middle of an object
+// of 90,000 (a screen dropping members of a large raw record), beside the
+// same erases from a std::vector of the members (the floor: moving the
+// members behind each gap up, which any ordered storage does).
 
 #include "core/json.h"
 
@@ -14,7 +21,10 @@
 #include <nlohmann/json.hpp>
 #include <cstdio>
 #include <map>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,6 +75,56 @@ template <typename J> size_t parsedSize(const std::string &text)
 {
     return J::parse(text).size();
 }
+template <> size_t parsedSize<ruvo::Json>(const std::string &text)
+{
+    return ruvo::parseJson(std::string_view(text)).size();
+}
+
+constexpr int kEraseFrom = 90'000;
+constexpr int kErases = 2'000;
+
+// The place of the i-th erase: spread over the middle half, so most
+// members lie behind each gap.
+size_t erasePlace(int i, size_t size)
+{
+    return size / 4 + size_t(i * 7919) % (size / 2);
+}
+
+void BM_EraseFromTheMiddle(benchmark::State &state)
+{
+    const ruvo::Json full = ruvo::parseJson(std::string_view(wide(kEraseFrom)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ruvo::Json value = full;
+        state.ResumeTiming();
+        for (int i = 0; i < kErases; ++i)
+            value.erase(std::next(value.begin(), std::ptrdiff_t(erasePlace(i, value.size()))));
+        benchmark::DoNotOptimize(value.size());
+        state.PauseTiming();
+        value = {};
+        state.ResumeTiming();
+    }
+    state.SetLabel("the program's Json, 2,000 erases from 90,000 members");
+}
+
+void BM_EraseFromTheMiddle_VectorFloor(benchmark::State &state)
+{
+    const ruvo::Json full = ruvo::parseJson(std::string_view(wide(kEraseFrom)));
+    const auto &object = full.get_ref<const ruvo::Json::object_t &>();
+    std::vector<std::pair<std::string, ruvo::Json>> members(object.begin(), object.end());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto value = members;
+        state.ResumeTiming();
+        for (int i = 0; i < kErases; ++i)
+            value.erase(value.begin() + std::ptrdiff_t(erasePlace(i, value.size())));
+        benchmark::DoNotOptimize(value.size());
+        state.PauseTiming();
+        value = {};
+        state.ResumeTiming();
+    }
+    state.SetLabel("floor: the same erases from a std::vector of the members");
+}
 
 // range(0) members in one object, or records of eight members making the
 // same number of bytes, parsed by `parse`.
@@ -100,5 +160,8 @@ BENCHMARK_CAPTURE(BM_Parse, RecordList_OrderedJson, Shape::records, parsedSize<n
 BENCHMARK_CAPTURE(BM_Parse, WideObject_OrderedJson, Shape::wideObject, parsedSize<nlohmann::ordered_json>,
                   "nlohmann::ordered_json (searched member by member)")
     ->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_EraseFromTheMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EraseFromTheMiddle_VectorFloor)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,11 @@
 // reply) runs in a child process, so only the program's own work counts;
 // tiles come from nowhere. Then one camera report at a city zoom, where a
 // pan step should cost the tags near the view only.
+// Then a reload (another organisation with as many tags) and the close of
+// the screen, each by the longest stand-still of the UI thread (a 1 ms
+// clock on it), aim 8 ms: the list shown before is freed on a worker, not
+// on the UI thread. The floor is the same clock over an idle stretch of the
+// same length as the reload.
 //
 // Linux only for the memory figure (see peak_memory.h).
 
@@ -13,6 +18,7 @@
 #include "screens/tags/tag_map_screen.h"
 #include "served_elsewhere.h"
 #include "support/screen_fixture.h"
+#include "ui_gap.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -32,8 +38,11 @@ void routes(FakeServer &server)
     server.on("GET", "/users/me",
               Scripted::json({{"id", "u1"}, {"email", "ann@example.com"}, {"is_superuser", true}, {"is_active", true}}));
     server.on("GET", "/utils/version", Scripted::json({{"version", "2.4.1"}}));
-    server.on("GET", "/organisations/", Scripted::json(Json::array({{{"id", "o1"}, {"name", "Acme"}}})));
-    server.on("GET", "/organizations/o1/tags/map", Scripted::raw(200, bench::mapReply(kTags), "application/json"));
+    server.on("GET", "/organisations/",
+              Scripted::json(Json::array({{{"id", "o1"}, {"name", "Acme"}}, {{"id", "o2"}, {"name", "Beta"}}})));
+    const QByteArray reply = bench::mapReply(kTags);
+    server.on("GET", "/organizations/o1/tags/map", Scripted::raw(200, reply, "application/json"));
+    server.on("GET", "/organizations/o2/tags/map", Scripted::raw(200, reply, "application/json"));
 }
 
 } // namespace
@@ -95,5 +104,41 @@ int main(int argc, char **argv)
         std::printf("  camera report at zoom %.0f (%d tags in view): %.3f ms\n", zoom,
                     screen->listModel()->rowCount(), double(steps.nsecsElapsed()) / 1e6 / kSteps);
     }
+
+    // A reload: the other organisation's tags replace the ones shown.
+    // (By its address: a copy here would keep it from being freed.)
+    const MapTag *shownBefore = screen->tags().constData();
+    bench::UiGapWatch gap(1);
+    QElapsedTimer reloadClock;
+    reloadClock.start();
+    gap.start();
+    f.selectOrganisation(QStringLiteral("o2"));
+    QDeadlineTimer reloadDeadline(120'000);
+    while (!(screen->tags().size() == kTags && screen->tags().constData() != shownBefore && screen->cameraReady()) &&
+           !reloadDeadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    // The turns after it, where what was shown before is let go of.
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double reloadGap = gap.stop();
+    const qint64 reloadMs = reloadClock.elapsed();
+    // The floor: the same clock over an idle stretch as long.
+    gap.start();
+    QDeadlineTimer idle(reloadMs);
+    while (!idle.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double floorGap = gap.stop();
+    std::printf("  reload with %d other tags: UI thread blocked at most %.1f ms, aim 8 ms (whole reload %lld ms; "
+                "floor, idle as long: %.1f ms)\n",
+                kTags, reloadGap, static_cast<long long>(reloadMs), floorGap);
+
+    // The close: the screen goes, with its 120,000 tags.
+    gap.start();
+    f.close();
+    QDeadlineTimer closing(300);
+    while (!closing.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::printf("  close: UI thread blocked at most %.1f ms, aim 8 ms\n", gap.stop());
     return 0;
 }

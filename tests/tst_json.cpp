@@ -4,6 +4,7 @@
 // did (parse: the last value in the first one's place; operator[]: the
 // member already there); lookups, erasing and copies agree with the order.
 
+#include "core/errors.h"
 #include "core/json.h"
 
 // QCOMPARE weighs its qfloat16 overload for Json, whose conversion is a
@@ -11,6 +12,7 @@
 #include <QFloat16>
 #include <QTest>
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -147,6 +149,146 @@ private Q_SLOTS:
         for (const int i : order)
             forward[key(i)] = i;
         QVERIFY(reversed != forward);
+    }
+
+    // Erasing from the middle, one member or a run, at sizes on both sides
+    // of the index: every member left is found at its place, the erased
+    // ones are gone, and the object takes new members after it.
+    void eraseInTheMiddleThenLookUp_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("run"); // members erased at a time
+        for (const int size : {10, 33, 40, 64, 1000, 5000})
+            for (const int run : {1, 3})
+                QTest::addRow("%d members, %d at a time", size, run) << size << run;
+    }
+
+    void eraseInTheMiddleThenLookUp()
+    {
+        QFETCH(int, size);
+        QFETCH(int, run);
+        const std::vector<int> order = scrambled(size);
+        Json value = Json::object();
+        for (const int i : order)
+            value[key(i)] = i;
+        std::vector<int> left = order;
+        // Erased from the middle until a few are left: crosses back below
+        // the indexed size on the way.
+        for (int step = 0; left.size() > size_t(run) + 4; ++step) {
+            const size_t at = left.size() / 2 - (step % 3);
+            if (run == 1 && step % 2 == 0) {
+                QCOMPARE(value.erase(key(left[at])), size_t(1));
+            } else {
+                auto first = std::next(value.begin(), std::ptrdiff_t(at));
+                value.erase(first, std::next(first, run));
+            }
+            const std::vector<int> gone(left.begin() + std::ptrdiff_t(at), left.begin() + std::ptrdiff_t(at) + (run == 1 && step % 2 == 0 ? 1 : run));
+            left.erase(left.begin() + std::ptrdiff_t(at), left.begin() + std::ptrdiff_t(at + gone.size()));
+            for (const int g : gone)
+                QVERIFY2(!value.contains(key(g)), key(g).c_str());
+            if (step % 7 == 0 || left.size() < 40) {
+                QCOMPARE(toJsonBytes(value).toStdString(), objectText(left));
+                for (const int i : left)
+                    QCOMPARE(value.at(key(i)), Json(i));
+            }
+        }
+        QCOMPARE(value.size(), left.size());
+        for (const int i : left)
+            QCOMPARE(value.find(key(i)).value(), Json(i));
+        // Grown again past the indexed size: old and new found, in order.
+        std::vector<int> all = left;
+        for (int i = size; i < size + 60; ++i) {
+            value[key(i)] = i;
+            all.push_back(i);
+        }
+        QCOMPARE(toJsonBytes(value).toStdString(), objectText(all));
+        for (const int i : all)
+            QCOMPARE(value.at(key(i)), Json(i));
+        QVERIFY(!value.contains(key(size + 60)));
+    }
+
+    // An object made from a list with a key twice, past the indexed size:
+    // a lookup finds the first; erasing that one leaves the later one found.
+    void erasingTheFirstOfADuplicateFindsTheNext()
+    {
+        std::vector<std::pair<std::string, Json>> members;
+        for (int i = 0; i < 50; ++i)
+            members.emplace_back(key(i), i);
+        members.emplace_back(key(7), "again");
+        Json::object_t object(members.begin(), members.end());
+        QCOMPARE(object.size(), size_t(51));
+        QCOMPARE(object.at(key(7)), Json(7));
+        QCOMPARE(object.erase(key(7)), size_t(1));
+        QCOMPARE(object.at(key(7)), Json("again"));
+        object.erase(object.begin());
+        QCOMPARE(object.at(key(7)), Json("again"));
+        QCOMPARE(object.at(key(49)), Json(49));
+        QVERIFY(object.find(key(0)) == object.end());
+    }
+
+    // Room reserved beforehand (as the parser does) at sizes on both sides
+    // of the index: members added after it are found, in order.
+    void reservedObjectsFindTheirMembers_data()
+    {
+        QTest::addColumn<int>("reserved");
+        QTest::addColumn<int>("size");
+        for (const int reserved : {0, 8, 32, 33, 500})
+            for (const int size : {5, 33, 600})
+                QTest::addRow("room for %d, %d members", reserved, size) << reserved << size;
+    }
+
+    void reservedObjectsFindTheirMembers()
+    {
+        QFETCH(int, reserved);
+        QFETCH(int, size);
+        Json::object_t object;
+        object.reserve(size_t(reserved));
+        const std::vector<int> order = scrambled(size);
+        for (const int i : order)
+            QVERIFY(object.emplace(key(i), Json(i)).second);
+        QVERIFY(!object.emplace(key(order.front()), Json("again")).second);
+        for (const int i : order)
+            QCOMPARE(object.at(key(i)), Json(i));
+        QVERIFY(object.find(key(size)) == object.end());
+        QCOMPARE(toJsonBytes(Json(object)).toStdString(), objectText(order));
+    }
+
+    // The depth limit holds with the tree built as the text is read, on
+    // both readers, and a failure says what was wrong.
+    void nestingLimit_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("failure"); // empty: accepted
+        const QString tooDeep = QStringLiteral("The server's reply is nested too deeply");
+        const QString invalid = QStringLiteral("The server's reply is not valid JSON");
+        QTest::addRow("at the limit") << kMaxJsonDepth << true << QString();
+        QTest::addRow("one past it") << kMaxJsonDepth + 1 << true << tooDeep;
+        QTest::addRow("past it, never closed") << kMaxJsonDepth + 5 << false << tooDeep;
+        QTest::addRow("at the limit, never closed") << kMaxJsonDepth << false << invalid;
+    }
+
+    void nestingLimit()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, closed);
+        QFETCH(QString, failure);
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += i % 2 ? "{\"k\":" : "[";
+        text += "1";
+        for (int i = depth - 1; closed && i >= 0; --i)
+            text += i % 2 ? "}" : "]";
+        for (const bool keepingDigits : {false, true}) {
+            QString error;
+            try {
+                const Json value = keepingDigits ? parseJsonKeepingDigits(text) : parseJson(std::string_view(text));
+                QCOMPARE(toJsonBytes(value).toStdString(), text);
+            } catch (const FormatError &e) {
+                error = e.text();
+            }
+            QCOMPARE(error, failure);
+        }
     }
 };
 

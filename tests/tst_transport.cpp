@@ -8,7 +8,9 @@
 
 #include "widgets/error_texts.h"
 
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTest>
 #include <QElapsedTimer>
@@ -71,6 +73,70 @@ template <typename T> QString failure(QCoro::Task<T> task)
 {
     return kindOf(failureOf(std::move(task)));
 }
+
+
+// A server on a thread of its own that holds its answers until the test
+// lets them go, then writes them all at once: the replies are then all in
+// the client's sockets before its event loop sees any of them, as when a
+// screen's loads answer together.
+class HeldAnswers {
+public:
+    explicit HeldAnswers(int count) : _count(count)
+    {
+        _thread.reset(QThread::create([this] { serve(); }));
+        _thread->start();
+        _listening.acquire();
+    }
+    ~HeldAnswers()
+    {
+        _go.release(); // a failed test still lets the thread end
+        _thread->wait();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+    int requestsRead() const { return _read.loadAcquire(); }
+    // Lets the answers go and blocks (no event loop turns) until all are
+    // written.
+    bool release()
+    {
+        _go.release();
+        return _written.tryAcquire(1, 10'000);
+    }
+
+private:
+    void serve()
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        _port = server.serverPort();
+        _listening.release();
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        while (int(sockets.size()) < _count &&
+               (server.hasPendingConnections() || server.waitForNewConnection(10'000))) {
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray head;
+            while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(10'000))
+                head += socket->readAll();
+            sockets.push_back(std::move(socket));
+            _read.storeRelease(int(sockets.size()));
+        }
+        _go.acquire();
+        for (const auto &socket : sockets)
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                          "Connection: close\r\n\r\n{}");
+        for (const auto &socket : sockets)
+            socket->waitForBytesWritten(10'000);
+        _written.release();
+        for (const auto &socket : sockets)
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(10'000);
+    }
+
+    const int _count;
+    std::unique_ptr<QThread> _thread;
+    quint16 _port = 0;
+    QAtomicInt _read = 0;
+    QSemaphore _listening, _go, _written;
+};
 
 } // namespace
 
@@ -850,6 +916,35 @@ private Q_SLOTS:
         runSync(std::move(a));
         runSync(std::move(b));
         QCOMPARE(order, (QStringList{"2", "1"}));
+    }
+
+    // Replies that arrive together end one per turn of the event loop:
+    // what each one starts (its caller reads and shows it) has a turn of
+    // its own, and a call posted by one reply's caller comes before the
+    // next reply is taken.
+    void repliesArrivingTogetherEndOnePerTurn()
+    {
+        constexpr int count = 6;
+        HeldAnswers server(count);
+        const ApiClient api(server.baseUrl());
+        int ended = 0;
+        bool lastPostedCame = true;
+        QList<bool> turnOfItsOwn;
+        auto one = [&]() -> QCoro::Task<void> {
+            co_await TransportAccess::_get(api, QStringLiteral("/tags"));
+            ++ended;
+            turnOfItsOwn << lastPostedCame;
+            lastPostedCame = false;
+            QMetaObject::invokeMethod(
+                qApp, [&lastPostedCame] { lastPostedCame = true; }, Qt::QueuedConnection);
+        };
+        std::vector<QCoro::Task<void>> running;
+        for (int i = 0; i < count; ++i)
+            running.push_back(one());
+        QTRY_COMPARE(server.requestsRead(), count);
+        QVERIFY(server.release());
+        QTRY_COMPARE(ended, count);
+        QCOMPARE(turnOfItsOwn, QList<bool>(count, true));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <cstring>
+#include <deque>
 #include <curl/curl.h>
 
 namespace ruvo::http::detail {
@@ -20,7 +21,11 @@ constexpr size_t kBytesPerTurn = 1024 * 1024;
 
 // The one curl multi handle of the process, on the UI thread. It hands
 // curl's socket and timer wishes to the Qt event loop and tells each
-// exchange when its transfer is done.
+// exchange when its transfer is done: one exchange per turn of the event
+// loop, in the order curl reported them. What a finished exchange starts
+// (its caller reads the reply, a screen takes it in) runs in that turn, and
+// replies that come in together (a screen's loads) would otherwise all be
+// taken in the one turn that read them, holding the window still for all.
 class Driver : public QObject {
 public:
     // Created on first use, owned by the application object.
@@ -38,6 +43,13 @@ public:
         return curl_multi_add_handle(_multi, exchange->_easy) == CURLM_OK;
     }
     void remove(Exchange *exchange) { curl_multi_remove_handle(_multi, exchange->_easy); }
+
+    // The exchange's transfer is done: it ends in a turn of its own.
+    void arrived(Exchange *exchange)
+    {
+        _arrived.emplace_back(exchange);
+        scheduleNext();
+    }
 
 private:
     struct Watch {
@@ -135,14 +147,42 @@ private:
             char *owner = nullptr;
             curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
             if (owner)
-                reinterpret_cast<Exchange *>(owner)->transferDone(int(code));
+                reinterpret_cast<Exchange *>(owner)->transferArrived(int(code));
         }
+    }
+
+    // Ends the first exchange that arrived, and leaves the next to the
+    // next turn, after what this one's end posted (its caller's next step,
+    // the paint it asked for). An exchange that ended otherwise meanwhile
+    // (cancelled, destroyed) is passed over.
+    void scheduleNext()
+    {
+        if (_nextScheduled || _arrived.empty())
+            return;
+        _nextScheduled = true;
+        QMetaObject::invokeMethod(this, [this] { endNext(); }, Qt::QueuedConnection);
+    }
+
+    void endNext()
+    {
+        _nextScheduled = false;
+        while (!_arrived.empty()) {
+            const QPointer<Exchange> next = _arrived.front();
+            _arrived.pop_front();
+            if (!next || next->_end != Exchange::End::running)
+                continue;
+            next->transferDone();
+            break;
+        }
+        scheduleNext();
     }
 
     static inline QPointer<Driver> _instance;
     CURLM *_multi = nullptr;
     QTimer _timer;
     QHash<curl_socket_t, Watch> _watches;
+    std::deque<QPointer<Exchange>> _arrived; // done transfers waiting for their turn
+    bool _nextScheduled = false;
 };
 
 Exchange::Exchange(WireRequest request, qint64 maxBodyBytes)
@@ -291,8 +331,21 @@ void Exchange::finish(End end, int curlCode)
     Q_EMIT ended();
 }
 
-void Exchange::transferDone(int curlCode)
+void Exchange::transferArrived(int curlCode)
 {
+    if (_end != End::running || _arrived)
+        return;
+    _arrived = true;
+    _curlCode = curlCode;
+    // Done in time: its turn may come after the time-out would have.
+    _timer.stop();
+    if (Driver *driver = Driver::existing())
+        driver->arrived(this);
+}
+
+void Exchange::transferDone()
+{
+    const int curlCode = _curlCode;
     if (_tooLarge)
         finish(End::tooLarge);
     else if (_sinkFailed)

@@ -89,7 +89,9 @@ Q_SIGNALS:
 private:
     friend class Driver;
     void finish(End end, int curlCode = 0);
-    void transferDone(int curlCode);
+    // curl reported the transfer done; it ends in its turn (transferDone).
+    void transferArrived(int curlCode);
+    void transferDone();
 
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
@@ -113,6 +115,7 @@ private:
     QTimer _timer;
     bool _untilHeaders = false;
     End _end = End::running;
+    bool _arrived = false; // the transfer is done, its end waits for its turn
     int _curlCode = 0;
     char _errorBuffer[256] = {};
 

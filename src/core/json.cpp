@@ -3,6 +3,7 @@
 #include "core/errors.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 template class nlohmann::basic_json<ruvo::json_detail::OrderedObject>;
@@ -50,27 +51,6 @@ void failJsonText(std::string_view utf8)
     failJsonText(nesting);
 }
 
-Json parseJson(std::string_view utf8)
-{
-    // Writing and comparing JSON recurse over its nesting; a reply nested
-    // deeper than any real one is refused instead of exhausting the stack.
-    JsonNesting nesting;
-    nesting.feed(utf8);
-    if (nesting.tooDeep)
-        failJsonText(nesting);
-    // ignore_comments = false: comments are not JSON.
-    Json value = Json::parse(utf8.begin(), utf8.end(), nullptr, /*allow_exceptions=*/false,
-                             /*ignore_comments=*/false);
-    if (value.is_discarded())
-        failJsonText(utf8);
-    return value;
-}
-
-Json parseJson(const QByteArray &utf8)
-{
-    return parseJson(std::string_view(utf8.constData(), size_t(utf8.size())));
-}
-
 namespace {
 
 // Marks the binary values that stand for big integers (a JSON text never
@@ -88,12 +68,59 @@ bool isIntegerLiteral(const std::string &token)
     return true;
 }
 
-// Builds the tree as the library's own parser does (a repeated key keeps
-// its first place and takes the later value), except for integers beyond
-// 64 bits.
-class KeepingDigits {
+// The members of an open object, waiting until it closes: in chunks that
+// never move (growing a buffer of a wide object would copy it and touch
+// fresh memory at every doubling), each small enough to come from the
+// heap's free lists, kept for the next object at the same depth.
+class PendingMembers {
 public:
-    explicit KeepingDigits(Json &root) : _root(root) {}
+    using Member = std::pair<std::string, Json>;
+
+    std::size_t size() const { return _count; }
+    void push(std::string &&key, Json &&value)
+    {
+        if (_current == _chunks.size())
+            _chunks.push_back(std::make_unique<Member[]>(chunkSize(_current)));
+        Member &m = _chunks[_current][_used];
+        m.first = std::move(key);
+        m.second = std::move(value);
+        ++_count;
+        if (++_used == chunkSize(_current)) {
+            ++_current;
+            _used = 0;
+        }
+    }
+    // Each member handed to `take` in order (to be moved from), then none.
+    template <class F> void drain(F take)
+    {
+        for (std::size_t c = 0; c <= _current && c < _chunks.size(); ++c) {
+            const std::size_t n = c < _current ? chunkSize(c) : _used;
+            for (std::size_t i = 0; i < n; ++i)
+                take(_chunks[c][i]);
+        }
+        _count = _current = _used = 0;
+    }
+
+private:
+    // 16, 64, 256, then 1,024 members (48 KB) a chunk.
+    static std::size_t chunkSize(std::size_t chunk) { return std::size_t(16) << (2 * std::min<std::size_t>(chunk, 3)); }
+
+    std::vector<std::unique_ptr<Member[]>> _chunks;
+    std::size_t _count = 0;
+    std::size_t _current = 0; // the chunk being filled
+    std::size_t _used = 0;    // members in it
+};
+
+// Builds the tree as the library's own parser does (a repeated key keeps
+// its first place and takes the later value), but an object is made when
+// it closes, at its final size: stored and indexed once instead of growing
+// through copies (most replies are lists of small records). Arrays grow in
+// place: pending, a hostile body's huge array would be held twice. Stops
+// past kMaxJsonDepth, and, when asked, keeps an integer beyond 64 bits as
+// its digits.
+class TreeBuilder {
+public:
+    TreeBuilder(Json &root, bool keepDigits) : _root(root), _keepDigits(keepDigits) {}
 
     bool null() { return put(Json()); }
     bool boolean(bool v) { return put(Json(v)); }
@@ -101,66 +128,110 @@ public:
     bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
     bool number_float(Json::number_float_t v, const std::string &token)
     {
-        if (!isIntegerLiteral(token))
+        if (!_keepDigits || !isIntegerLiteral(token))
             return put(Json(v));
         return put(Json::binary(std::vector<std::uint8_t>(token.begin(), token.end()), kBigIntegerSubtype));
     }
-    bool string(std::string &v) { return put(Json(std::move(v))); }
+    // Copied, not moved: the lexer would grow its buffer anew for the next
+    // token.
+    bool string(std::string &v) { return put(Json(v)); }
     bool binary(Json::binary_t &v) { return put(Json::binary(std::move(v))); }
-    bool start_object(std::size_t)
-    {
-        _open.push_back(place(Json::object()));
-        return true;
-    }
+    bool start_object(std::size_t) { return open(true); }
     bool key(std::string &k)
     {
-        _slot = &(*_open.back())[k];
+        _levels[_depth - 1].key = k;
         return true;
     }
     bool end_object()
     {
-        _open.pop_back();
-        return true;
+        Level &level = _levels[--_depth];
+        Json made(Json::value_t::object);
+        Json::object_t &object = made.get_ref<Json::object_t &>();
+        object.reserve(level.members.size());
+        level.members.drain([&object](PendingMembers::Member &m) {
+            const auto [at, added] = object.emplace(std::move(m.first), std::move(m.second));
+            if (!added)
+                at->second = std::move(m.second);
+        });
+        return put(std::move(made));
     }
-    bool start_array(std::size_t)
-    {
-        _open.push_back(place(Json::array()));
-        return true;
-    }
+    bool start_array(std::size_t) { return open(false); }
     bool end_array()
     {
-        _open.pop_back();
-        return true;
+        Level &level = _levels[--_depth];
+        return put(std::move(level.array));
     }
     bool parse_error(std::size_t, const std::string &, const Json::exception &) { return false; }
 
 private:
-    bool put(Json v)
+    struct Level {
+        bool isObject = false;
+        std::string key;
+        PendingMembers members;
+        Json array;
+    };
+
+    bool open(bool isObject)
     {
-        place(std::move(v));
+        // Writing and comparing JSON recurse over its nesting: a reply
+        // nested deeper than any real one is refused instead of exhausting
+        // the stack.
+        if (_depth >= std::size_t(kMaxJsonDepth))
+            return false;
+        if (_depth == _levels.size())
+            _levels.emplace_back();
+        Level &level = _levels[_depth++];
+        level.isObject = isObject;
+        if (!isObject)
+            level.array = Json(Json::value_t::array);
         return true;
     }
-    // Pointers into the open containers stay valid: a container is only
-    // added to while it is the innermost open one.
-    Json *place(Json v)
+
+    bool put(Json v)
     {
-        if (_open.empty()) {
+        if (_depth == 0) {
             _root = std::move(v);
-            return &_root;
+            return true;
         }
-        Json *inner = _open.back();
-        if (inner->is_array()) {
-            inner->push_back(std::move(v));
-            return &inner->back();
-        }
-        *_slot = std::move(v);
-        return _slot;
+        Level &level = _levels[_depth - 1];
+        if (level.isObject)
+            level.members.push(std::move(level.key), std::move(v));
+        else
+            level.array.get_ref<Json::array_t &>().push_back(std::move(v));
+        return true;
     }
 
     Json &_root;
-    std::vector<Json *> _open;
-    Json *_slot = nullptr;
+    bool _keepDigits;
+    std::size_t _depth = 0;
+    std::vector<Level> _levels; // by depth; kept, with their buffers, when a container closes
 };
+
+// The strict parse both readers share; throws FormatError as failJsonText.
+Json parseWith(std::string_view utf8, bool keepDigits)
+{
+    Json value;
+    TreeBuilder builder(value, keepDigits);
+    // strict: one JSON text and nothing after it; comments are not JSON.
+    if (!Json::sax_parse(utf8.begin(), utf8.end(), &builder, Json::input_format_t::json, /*strict=*/true,
+                         /*ignore_comments=*/false))
+        failJsonText(utf8);
+    return value;
+}
+
+} // namespace
+
+Json parseJson(std::string_view utf8)
+{
+    return parseWith(utf8, /*keepDigits=*/false);
+}
+
+Json parseJson(const QByteArray &utf8)
+{
+    return parseJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+namespace {
 
 bool holdsBigInteger(const Json &value)
 {
@@ -235,16 +306,7 @@ std::string written(const Json &value, int indent)
 
 Json parseJsonKeepingDigits(std::string_view utf8)
 {
-    JsonNesting nesting;
-    nesting.feed(utf8);
-    if (nesting.tooDeep)
-        failJsonText(nesting);
-    Json value;
-    KeepingDigits sax(value);
-    if (!Json::sax_parse(utf8.begin(), utf8.end(), &sax, Json::input_format_t::json, /*strict=*/true,
-                         /*ignore_comments=*/false))
-        failJsonText(utf8);
-    return value;
+    return parseWith(utf8, /*keepDigits=*/true);
 }
 
 bool isBigInteger(const Json &value)

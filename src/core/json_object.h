@@ -12,9 +12,10 @@
 // through operator[], leaves the last value at the first member's place).
 // Only the constructors from a range or a list keep duplicates as given.
 //
-// The index is built when the object passes kIndexFrom members and kept in
-// step by every change; a const lookup never writes, so an object may be
-// read from several threads at once. Keys are hashed with Qt's seeded hash,
+// The index is built when the object passes kIndexFrom members (or when
+// room is reserved for more), kept in step by every change, and dropped
+// when erasing brings the object back to a few members; a const lookup
+// never writes, so an object may be read from several threads at once. Keys are hashed with Qt's seeded hash,
 // which differs from run to run: a server cannot pick keys that all land
 // in one slot.
 
@@ -84,7 +85,8 @@ public:
         _reindex();
     }
     OrderedObject(const OrderedObject &other)
-        : _items(other._items), _index(other._index ? std::make_unique<Index>(*other._index) : nullptr)
+        : _items(other._items), _index(other._index ? std::make_unique<Index>(*other._index) : nullptr),
+          _duplicates(other._duplicates)
     {
     }
     OrderedObject(OrderedObject &&) noexcept = default;
@@ -113,8 +115,17 @@ public:
     {
         _items.clear();
         _index.reset();
+        _duplicates = false;
     }
-    void reserve(size_type n) { _items.reserve(n); }
+    // Room for n members, and an index sized for them: an object filled to
+    // a size known beforehand (the parser's) is stored and indexed once,
+    // never grown and copied.
+    void reserve(size_type n)
+    {
+        _items.reserve(n);
+        if (n > kIndexFrom && n < kNoPosition && (!_index || _index->table.size() < _capacityFor(n)))
+            _reindex(n);
+    }
 
     // The member of that key, appended when there is none; an existing one
     // keeps its value and place.
@@ -166,8 +177,7 @@ public:
         const auto offset = first - _items.cbegin();
         if (first == last)
             return _items.begin() + offset;
-        _items.erase(first, last);
-        _reindex(); // the members after the gap moved up
+        _eraseRange(std::size_t(offset), std::size_t(last - first));
         return _items.begin() + offset;
     }
 
@@ -301,19 +311,24 @@ private:
     }
 
     // The index made anew from the members (the first of each key wins,
-    // as a search from the front finds it), or none for a small object.
-    void _reindex()
+    // as a search from the front finds it), sized for `room` members, or
+    // none for a small object.
+    void _reindex(std::size_t room = 0)
     {
         _index.reset();
-        if (_items.size() <= kIndexFrom || _items.size() >= kNoPosition)
+        _duplicates = false;
+        room = std::max(room, _items.size());
+        if (room <= kIndexFrom || room >= kNoPosition)
             return;
         auto index = std::make_unique<Index>();
-        index->table.resize(_capacityFor(_items.size()));
+        index->table.resize(_capacityFor(room));
         _index = std::move(index);
         for (std::size_t i = 0; i < _items.size(); ++i) {
             const std::uint32_t hash = _hash(_items[i].first);
             if (_findHashed(_items[i].first, hash) == kNoPosition)
                 _place(*_index, std::uint32_t(i + 1), hash);
+            else
+                _duplicates = true;
         }
     }
 
@@ -322,9 +337,55 @@ private:
         const std::size_t at = _find(key);
         if (at == kNoPosition)
             return 0;
-        _items.erase(_items.begin() + difference_type(at));
-        _reindex();
+        _eraseRange(at, 1);
         return 1;
+    }
+
+    // Members [at, at + n) removed. The index loses their slots and the
+    // members behind them move up in it: one pass over the table, no key
+    // hashed again but the erased ones. Only an object holding a key twice
+    // (made from a list as given) is indexed anew, as an erased first
+    // member may leave a later one of its key to be found.
+    void _eraseRange(std::size_t at, std::size_t n)
+    {
+        if (_index && !_duplicates && _items.size() - n > kIndexFrom) {
+            for (std::size_t i = at; i < at + n; ++i)
+                _unplace(*_index, std::uint32_t(i + 1), _hash(_items[i].first));
+            const std::uint32_t after = std::uint32_t(at + n);
+            for (Slot &s : _index->table)
+                if (s.position > after)
+                    s.position -= std::uint32_t(n);
+        }
+        const auto first = _items.begin() + difference_type(at);
+        _items.erase(first, first + difference_type(n));
+        if (_index && (_duplicates || _items.size() <= kIndexFrom))
+            _reindex(); // a few members again are searched from the front
+    }
+
+    // The slot of the member at `position` emptied; the slots after it in
+    // its run move back so that every search still reaches its member
+    // (linear probing leaves no marks for removed slots).
+    static void _unplace(Index &index, std::uint32_t position, std::uint32_t hash)
+    {
+        std::vector<Slot> &table = index.table;
+        const std::size_t mask = table.size() - 1;
+        std::size_t hole = hash & mask;
+        while (table[hole].position != position) {
+            if (table[hole].position == 0)
+                return; // not indexed
+            hole = (hole + 1) & mask;
+        }
+        for (std::size_t i = (hole + 1) & mask; table[i].position != 0; i = (i + 1) & mask) {
+            // A slot may fill the hole when its home is not between the
+            // hole and itself (cyclically).
+            const std::size_t home = table[i].hash & mask;
+            if (((i - home) & mask) >= ((i - hole) & mask)) {
+                table[hole] = table[i];
+                hole = i;
+            }
+        }
+        table[hole] = Slot{};
+        --index.used;
     }
 
     std::size_t _present(std::string_view key) const
@@ -343,6 +404,9 @@ private:
 
     Container _items;
     std::unique_ptr<Index> _index;
+    // Some key is held twice (only the constructors from a list keep
+    // duplicates), so the index does not point at every member.
+    bool _duplicates = false;
 };
 
 } // namespace ruvo::json_detail

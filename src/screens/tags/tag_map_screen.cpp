@@ -7,17 +7,21 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <numeric>
+#include <utility>
 
 namespace ruvo {
 
@@ -343,6 +347,54 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
     _refresh();
 }
 
+TagMapScreen::~TagMapScreen()
+{
+    // Every other holder lets go of the list first, so that the worker's
+    // hold is the last.
+    _tags.setValue({}, false, /*notify=*/false);
+    _listModel->setPick({}, ui::explicitPick({}));
+    _retireShown({}, /*afterRedraw=*/false);
+}
+
+namespace {
+
+// What was built over a list of tags, freed together.
+struct Retired {
+    QList<MapTag> tags;
+    QList<MapTag> marked;
+    TagPositionIndex positions;
+    std::shared_ptr<void> search;
+};
+
+// Freed on a worker of the shared pool (the one replies are decoded on):
+// freeing the 120,000 tags of a large fleet and their index holds the UI
+// thread some 20 ms.
+void freeOnWorker(std::shared_ptr<Retired> retired)
+{
+    if (QThreadPool *pool = QThreadPool::globalInstance()) // none once the program is ending
+        pool->start([retired = std::move(retired)]() mutable { retired.reset(); });
+}
+
+} // namespace
+
+void TagMapScreen::_retireShown(const QList<MapTag> &next, bool afterRedraw)
+{
+    auto retired = std::make_shared<Retired>();
+    retired->tags = std::exchange(_shownTags, next);
+    retired->marked = std::exchange(_markedTags, {});
+    retired->positions = std::exchange(_positions, {});
+    retired->search = std::make_shared<SearchIndex>(std::exchange(_lowered, {}));
+    if (!afterRedraw) {
+        freeOnWorker(std::move(retired));
+        return;
+    }
+    // The list and the markers still show the old tags until the redraw
+    // this answer causes; they let go of them there.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [retired = std::move(retired)]() mutable { freeOnWorker(std::move(retired)); }, Qt::QueuedConnection);
+}
+
 // ---- loading ----
 
 void TagMapScreen::_load()
@@ -351,10 +403,10 @@ void TagMapScreen::_load()
     // tags that are no longer the ones shown.
     const quint64 serial = ++_loadSerial;
     _tags.start([](ApiClient api, QString org) { return api.tagsMap(org); },
-                [this, serial](QList<MapTag> &) {
+                [this, serial](QList<MapTag> &tags) {
                     _cameraReady = false;
                     _clusterFilter.reset();
-                    _lowered = {}; // the search texts of the tags shown before
+                    _retireShown(tags, /*afterRedraw=*/true);
                     // After the redraw that shows the map, once it is laid out.
                     QTimer::singleShot(0, this, [this, serial] {
                         if (serial == _loadSerial)

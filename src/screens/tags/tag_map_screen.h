@@ -53,6 +53,7 @@ public:
     static constexpr int kListWidth = 300;
 
     explicit TagMapScreen(QWidget *parent = nullptr);
+    ~TagMapScreen() override;
 
     // What the screen shows, for tests.
     TileMapView *map() const { return _map; }
@@ -94,8 +95,14 @@ private:
     void _resetFilter();
     void _openTag(const QString &id);
     void _layoutMapControls();
+    // The list shown before (and what was built over it) freed on a
+    // worker; `next` is held in its place.
+    void _retireShown(const QList<MapTag> &next, bool afterRedraw);
 
     ui::Loader<QList<MapTag>> _tags;
+    // The loaded list, held here too so that the one shown before outlives
+    // its other holders and is freed on a worker (_retireShown).
+    QList<MapTag> _shownTags;
     double _zoom = kInitialZoom;
     GeoPoint _center = kInitialCenter;
     bool _cameraReady = false;
