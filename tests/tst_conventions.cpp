@@ -8,6 +8,8 @@
 #include "widgets/list_controls.h"
 #include "widgets/screen_kit.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTest>
@@ -280,6 +282,29 @@ private Q_SLOTS:
             QTRY_VERIFY(!screen->findChild<ui::ConfirmDialog *>()); // deleted after closing
             delete screen;
         }
+    }
+
+    // The subject is the server's: isolated in the sentence on screen,
+    // without marks in what a reader is given.
+    void confirmationSubjectIsolatedOnScreenOnly()
+    {
+        QWidget screen;
+        screen.show();
+        auto task = ui::confirm(&screen, ui::Confirmation{.title = "Delete SKU",
+                                                          .message = "Delete \"%1\"? This cannot be undone.",
+                                                          .subject = "A-1"});
+        auto *dialog = screen.findChild<ui::ConfirmDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *sentence = dialog->findChild<QLabel *>("confirmMessage");
+        QVERIFY(sentence);
+        const QString isolatedSubject = QChar(0x2068) + QStringLiteral("A-1") + QChar(0x2069);
+        QVERIFY(sentence->text().contains(isolatedSubject));
+        const QString spoken = "Delete \"A-1\"? This cannot be undone.";
+        QCOMPARE(QAccessible::queryAccessibleInterface(sentence)->text(QAccessible::Name), spoken);
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Description), spoken);
+        QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(task)), false);
     }
 
     void confirmColours_data()

@@ -414,6 +414,10 @@ private Q_SLOTS:
                      descriptions[0].contains(QStringLiteral("Triggered ")),
                  qPrintable(descriptions[0]));
         QVERIFY2(descriptions[1].contains(QStringLiteral("low_temperature")), qPrintable(descriptions[1]));
+        // The alert type is the server's, but a reader is given no marks.
+        for (const QString &description : descriptions)
+            QVERIFY2(!description.contains(QChar(0x2068)) && !description.contains(QChar(0x2069)),
+                     qPrintable(description));
     }
 
     // The acknowledged row is built anew without its button: the keyboard

@@ -39,9 +39,12 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const Confirmation &confirmation) 
     TextLabel *heading = titleLabel(title);
     heading->setObjectName(QStringLiteral("confirmTitle"));
     // What a screen reader says as the dialog opens: its title, then this.
-    setAccessibleDescription(message);
+    // The subject is isolated on screen only: a reader would spell out
+    // the marks.
+    setAccessibleDescription(spokenText(message));
     auto *text = new TextLabel(message, appFont(14), Role::textSecondary);
     text->setObjectName(QStringLiteral("confirmMessage"));
+    text->setAccessibleName(spokenText(message));
     text->setWordWrap(true);
     text->setMinimumWidth(320);
     text->setMaximumWidth(440);

@@ -354,7 +354,7 @@ QWidget *TagDetailScreen::_alertRow(const TagAlert &alert)
         button->setPadding(16, 8);
         // Every open alert has a button of this name: its description says
         // which alert it is, as the row beside it does.
-        button->setAccessibleDescription(ui::isolated(typeText) + kDot + tagdetail::_alertSubtitle(alert));
+        button->setAccessibleDescription(ui::spokenText(typeText + kDot + tagdetail::_alertSubtitle(alert)));
         connect(button, &QAbstractButton::clicked, this, [this, alert] { _acknowledge(alert); });
         _ackButtons.emplace_back(alert.id, button);
         layout->addWidget(button, 0, Qt::AlignVCenter);
