@@ -936,7 +936,7 @@ private Q_SLOTS:
             turnOfItsOwn << lastPostedCame;
             lastPostedCame = false;
             QMetaObject::invokeMethod(
-                qApp, [&lastPostedCame] { lastPostedCame = true; }, Qt::QueuedConnection);
+                QCoreApplication::instance(), [&lastPostedCame] { lastPostedCame = true; }, Qt::QueuedConnection);
         };
         std::vector<QCoro::Task<void>> running;
         for (int i = 0; i < count; ++i)
