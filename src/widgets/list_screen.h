@@ -405,16 +405,6 @@ protected:
             openForm(_config.form(this, std::move(record)));
     }
 
-    // act() with the organisation a server-wide list leaves empty.
-    template <typename Op, typename Done>
-    void actScoped(Op op, ActionOptions options, Done done)
-    {
-        if (_config.orgScoped)
-            act(std::move(op), std::move(options), std::move(done));
-        else
-            act([op](ApiClient api) { return op(api, QString()); }, std::move(options), std::move(done));
-    }
-
     Config _config;
 
 private:

@@ -5,7 +5,6 @@
 #include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
-#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
