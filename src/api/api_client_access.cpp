@@ -4,15 +4,7 @@
 #include "api/api_client.h"
 
 namespace ruvo {
-namespace {
-
-// A path below a fixed prefix ending in "/", with one server-issued value.
-QString under(const char *prefix, const QString &id, const char *rest = "")
-{
-    return QLatin1String(prefix) + url::segment(id) + QLatin1String(rest);
-}
-
-} // namespace
+using url::under;
 
 // ---- organisations and users ----
 

@@ -11,12 +11,9 @@
 #include <memory>
 
 namespace ruvo {
-namespace {
+using url::under;
 
-QString under(const char *prefix, const QString &id, const char *rest = "")
-{
-    return QLatin1String(prefix) + url::segment(id) + QLatin1String(rest);
-}
+namespace {
 
 // A reply body read as the API explorer and the backup download read it:
 // by its Content-Type charset, then as JSON, else as plain text.

@@ -75,6 +75,11 @@ QString segment(const QString &value)
     return QString::fromLatin1(out);
 }
 
+QString under(const char *prefix, const QString &id, const char *rest)
+{
+    return QLatin1String(prefix) + segment(id) + QLatin1String(rest);
+}
+
 QUrl build(const QString &baseUrl, const QString &path, const Query &query)
 {
     QString base = baseUrl;

@@ -28,6 +28,8 @@ QByteArray encodeComponent(const QString &text);
 // are percent-encoded; ":" and "@" stay literal. Throws ArgumentError for
 // an empty, "." or ".." value, which cannot be one segment.
 QString segment(const QString &value);
+// A path with one server-issued segment: prefix + segment(id) + rest.
+QString under(const char *prefix, const QString &id, const char *rest = "");
 
 // Base URL (trailing "/" removed) + "/api/v1" + path + query. Throws
 // ArgumentError when the base is not an http or https URL with a host, or

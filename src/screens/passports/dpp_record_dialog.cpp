@@ -9,18 +9,18 @@ namespace {
 
 using ui::Field;
 using ui::jsonOf;
-using Def = ui::FieldDef<DppRecord>;
+using RecordDef = ui::FieldDef<DppRecord>;
 
 
-Def text(const char *caption, const char *key, OptText DppRecord::*member, int lines = 1)
+RecordDef recordText(const char *caption, const char *key, OptText DppRecord::*member, int lines = 1)
 {
-    return Def{{.caption = QString::fromUtf8(caption), .key = key, .hint = ui::kDash, .lines = lines},
+    return RecordDef{{.caption = QString::fromUtf8(caption), .key = key, .hint = ui::kDash, .lines = lines},
                [member](const DppRecord &r) { return jsonOf(r.*member); }};
 }
 
-Def party(const char *caption, const char *key, OptText DppRecord::*member)
+RecordDef party(const char *caption, const char *key, OptText DppRecord::*member)
 {
-    return Def{{.caption = QString::fromLatin1(caption), .key = key, .kind = Field::Kind::choice,
+    return RecordDef{{.caption = QString::fromLatin1(caption), .key = key, .kind = Field::Kind::choice,
                 .none = ui::kNoneChoice},
                [member](const DppRecord &r) { return jsonOf(r.*member); }};
 }
@@ -28,22 +28,22 @@ Def party(const char *caption, const char *key, OptText DppRecord::*member)
 ui::FormSpec<DppRecord> recordForm()
 {
     return {{
-        Def{{.caption = QStringLiteral("GS1 SKU"), .key = "gs1_sku",
+        RecordDef{{.caption = QStringLiteral("GS1 SKU"), .key = "gs1_sku",
              .validate = &DppRecordFormDialog::gs1SkuRequired, .onCreate = ui::Send::always, .maxLength = 255},
             [](const DppRecord &r) { return jsonOf(r.gs1Sku); }},
-        text("Product description", "product_description", &DppRecord::productDescription, 2),
+        recordText("Product description", "product_description", &DppRecord::productDescription, 2),
         party("Manufacturer", "product_manufacturer_id", &DppRecord::productManufacturerId),
         party("Representative", "product_representative_id", &DppRecord::productRepresentativeId),
         ui::FieldPair<DppRecord>{
-            Def{{.caption = QStringLiteral("CO\u2082e (kg)"), .key = "co2e_kg", .hint = ui::kDash,
+            RecordDef{{.caption = QStringLiteral("CO\u2082e (kg)"), .key = "co2e_kg", .hint = ui::kDash,
                  .kind = Field::Kind::number, .validate = ui::_optionalNumber, .clearable = true},
                 [](const DppRecord &r) { return jsonOf(r.co2eKg); }},
-            Def{{.caption = QStringLiteral("Repairability (0\u201310)"), .key = "repairability_score", .hint = ui::kDash,
+            RecordDef{{.caption = QStringLiteral("Repairability (0\u201310)"), .key = "repairability_score", .hint = ui::kDash,
                  .kind = Field::Kind::whole, .validate = &DppRecordFormDialog::_repairabilityValidator,
                  .whole = {.hex = false}, .clearable = true},
                 [](const DppRecord &r) { return jsonOf(r.repairabilityScore); }}},
-        text("CO\u2082e methodology", "co2e_methodology", &DppRecord::co2eMethodology),
-        text("Repairability notes", "repairability_notes", &DppRecord::repairabilityNotes, 2),
+        recordText("CO\u2082e methodology", "co2e_methodology", &DppRecord::co2eMethodology),
+        recordText("Repairability notes", "repairability_notes", &DppRecord::repairabilityNotes, 2),
     }};
 }
 

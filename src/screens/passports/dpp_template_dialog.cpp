@@ -54,7 +54,7 @@ namespace {
 
 using ui::Field;
 using ui::jsonOf;
-using Def = ui::FieldDef<PassportTemplate>;
+using TemplateDef = ui::FieldDef<PassportTemplate>;
 
 
 // The square at the end of a colour field: the colour typed, or clear.
@@ -109,9 +109,9 @@ private:
     QLineEdit *_field;
 };
 
-Def text(const char *caption, const char *key, const QString &hint, std::function<Json(const PassportTemplate &)> get)
+TemplateDef templateText(const char *caption, const char *key, const QString &hint, std::function<Json(const PassportTemplate &)> get)
 {
-    return Def{{.caption = QString::fromUtf8(caption), .key = key, .hint = hint}, std::move(get)};
+    return TemplateDef{{.caption = QString::fromUtf8(caption), .key = key, .hint = hint}, std::move(get)};
 }
 
 ui::FormSpec<PassportTemplate> templateForm()
@@ -120,25 +120,25 @@ ui::FormSpec<PassportTemplate> templateForm()
     for (const QString &code : read::_tagTypeCodes())
         types.push_back({code, code});
     return {{
-        Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Template name"),
+        TemplateDef{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Template name"),
              .validate = ui::_nameRequired, .onCreate = ui::Send::always},
             [](const PassportTemplate &t) { return jsonOf(t.name); }},
-        text("Logo URL", "logo_url", ui::kDash, [](const PassportTemplate &t) { return jsonOf(t.logoUrl); }),
+        templateText("Logo URL", "logo_url", ui::kDash, [](const PassportTemplate &t) { return jsonOf(t.logoUrl); }),
         ui::FieldPair<PassportTemplate>{
-            text("Primary color", "primary_color", QStringLiteral("#RRGGBB"),
+            templateText("Primary color", "primary_color", QStringLiteral("#RRGGBB"),
                  [](const PassportTemplate &t) { return jsonOf(t.primaryColor); }),
-            text("Accent color", "accent_color", QStringLiteral("#RRGGBB"),
+            templateText("Accent color", "accent_color", QStringLiteral("#RRGGBB"),
                  [](const PassportTemplate &t) { return jsonOf(t.accentColor); })},
-        text("Font family", "font_family", ui::kDash, [](const PassportTemplate &t) { return jsonOf(t.fontFamily); }),
-        Def{{.caption = QStringLiteral("Auto-bind tag type"),
+        templateText("Font family", "font_family", ui::kDash, [](const PassportTemplate &t) { return jsonOf(t.fontFamily); }),
+        TemplateDef{{.caption = QStringLiteral("Auto-bind tag type"),
              .key = "auto_bind_tag_type",
              .kind = Field::Kind::choice,
              .choices = types,
              .none = QStringLiteral("\u2014 Any \u2014")},
             [](const PassportTemplate &t) { return jsonOf(t.autoBindTagType); }},
-        text("Auto-bind chip manufacturer", "auto_bind_chip_manufacturer", ui::kDash,
+        templateText("Auto-bind chip manufacturer", "auto_bind_chip_manufacturer", ui::kDash,
              [](const PassportTemplate &t) { return jsonOf(t.autoBindChipManufacturer); }),
-        Def{{.caption = QStringLiteral("Default template"),
+        TemplateDef{{.caption = QStringLiteral("Default template"),
              .key = "is_default",
              .kind = Field::Kind::toggle,
              .initial = false,

@@ -9,12 +9,12 @@ namespace ruvo {
 namespace {
 
 using ui::jsonOf;
-using Def = ui::FieldDef<PartyFields>;
+using PartyDef = ui::FieldDef<PartyFields>;
 
 
-Def optional(const char *caption, const char *key, OptText PartyFields::*member, int lines = 1)
+PartyDef optional(const char *caption, const char *key, OptText PartyFields::*member, int lines = 1)
 {
-    return Def{{.caption = QString::fromLatin1(caption), .key = key, .hint = ui::kDash, .lines = lines},
+    return PartyDef{{.caption = QString::fromLatin1(caption), .key = key, .hint = ui::kDash, .lines = lines},
                [member](const PartyFields &p) { return jsonOf(p.*member); }};
 }
 
@@ -28,7 +28,7 @@ template <typename T> std::optional<PartyFields> fieldsOf(const std::optional<T>
 ui::FormSpec<PartyFields> PartyFormDialog::form()
 {
     return {{
-        Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Company name"),
+        PartyDef{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Company name"),
              .validate = ui::_nameRequired, .onCreate = ui::Send::always, .maxLength = 200},
             [](const PartyFields &p) { return jsonOf(p.name); }},
         optional("Address", "address", &PartyFields::address, 2),

@@ -1,4 +1,5 @@
 #include "screens/system/admin_audit_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"
@@ -13,7 +14,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kHub = QStringLiteral("/admin/system-administration");
 const QString kRevokeAction = QStringLiteral("revoke");
 const QString kDot = QStringLiteral(" \u00b7 ");
 
@@ -84,7 +84,7 @@ ui::RowSpec AdminAuditScreen::_sessionRow(const Json &session)
 AdminAuditScreen::AdminAuditScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("adminAuditScreen"));
-    auto *page = new ui::ToolPage(this, QStringLiteral("Audit Log"), kHub, ui::ToolPage::Layout::tabs);
+    auto *page = new ui::ToolPage(this, QStringLiteral("Audit Log"), systemHub(), ui::ToolPage::Layout::tabs);
     page->tabs()->setObjectName(QStringLiteral("auditTabs"));
 
     _events = new ui::ListSection<Json>(this, {.row = _eventRow,

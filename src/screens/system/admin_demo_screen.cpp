@@ -1,4 +1,5 @@
 #include "screens/system/admin_demo_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "core/readers.h"
 #include "theme/app_theme.h"
@@ -58,7 +59,7 @@ QString AdminDemoScreen::purgeDetail(const Json &run)
 AdminDemoScreen::AdminDemoScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("adminDemoScreen"));
-    auto *page = new ui::ToolPage(this, QStringLiteral("Demo Mode"), QStringLiteral("/admin/system-administration"),
+    auto *page = new ui::ToolPage(this, QStringLiteral("Demo Mode"), systemHub(),
                                   ui::ToolPage::Layout::loaded);
     page->header()->setObjectName(QStringLiteral("demoHeader"));
     page->body()->setObjectName(QStringLiteral("demoBody"));

@@ -1,4 +1,5 @@
 #include "screens/system/admin_ip_bans_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
@@ -13,7 +14,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kHub = QStringLiteral("/admin/system-administration");
 
 QString banId(const Json &ban) { return read::firstText(ban, "id").value_or(QString()); }
 
@@ -87,7 +87,7 @@ QString AdminIpBansScreen::_remaining(const Json &ban, const QDateTime &now)
 AdminIpBansScreen::AdminIpBansScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("adminIpBansScreen"));
-    auto *page = new ui::ToolPage(this, QStringLiteral("IP Bans"), kHub, ui::ToolPage::Layout::loaded);
+    auto *page = new ui::ToolPage(this, QStringLiteral("IP Bans"), systemHub(), ui::ToolPage::Layout::loaded);
     page->body()->setObjectName(QStringLiteral("ipBansBody"));
     page->scroll()->setObjectName(QStringLiteral("ipBansPage"));
     auto *ban = new ui::Button(QStringLiteral("Ban an IP"), ui::Button::Kind::filled, QColor::fromRgba(brand::red));

@@ -1,4 +1,5 @@
 #include "screens/system/admin_system_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
@@ -14,7 +15,6 @@ namespace ruvo {
 namespace {
 
 const QString kNone = QStringLiteral("\u2014");
-const QString kHub = QStringLiteral("/admin/system-administration");
 
 } // namespace
 
@@ -27,7 +27,7 @@ AdminSystemScreen::AdminSystemScreen(QWidget *parent) : ui::Screen(parent)
 
     auto *header = new ui::PageTitleRow(QStringLiteral("System Info"));
     header->setObjectName(QStringLiteral("systemHeader"));
-    header->setBackToHub(kHub);
+    header->setBackToHub(systemHub());
     _recheck = ui::_cardIconAction(QStringLiteral("refresh"), QStringLiteral("Re-check"), [this] { _check(); });
     _recheck->setObjectName(QStringLiteral("recheckButton"));
     header->addAction(_recheck);

@@ -1,4 +1,5 @@
 #include "screens/system/admin_two_sv_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
@@ -52,7 +53,7 @@ AdminTwoSvScreen::AdminTwoSvScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("adminTwoSvScreen"));
     auto *page = new ui::ToolPage(this, QStringLiteral("Two-Step Verification"),
-                                  QStringLiteral("/admin/system-administration"), ui::ToolPage::Layout::loaded);
+                                  systemHub(), ui::ToolPage::Layout::loaded);
     page->body()->setObjectName(QStringLiteral("twoSvBody"));
     page->scroll()->setObjectName(QStringLiteral("twoSvPage"));
 

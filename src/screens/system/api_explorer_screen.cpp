@@ -1,4 +1,5 @@
 #include "screens/system/api_explorer_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "api/http.h"
 #include "theme/app_theme.h"
@@ -23,7 +24,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kHub = QStringLiteral("/admin/system-administration");
 // Wide replies read better with more room than a settings page gives.
 constexpr int kPageWidth = 1240;
 constexpr int kBodyMinLines = 3;
@@ -41,7 +41,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
 
     auto *header = new ui::PageTitleRow(QStringLiteral("API Explorer"));
     header->setObjectName(QStringLiteral("explorerHeader"));
-    header->setBackToHub(kHub);
+    header->setBackToHub(systemHub());
     column->addWidget(header);
 
     // ---- the request ----

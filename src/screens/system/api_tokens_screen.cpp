@@ -1,4 +1,5 @@
 #include "screens/system/api_tokens_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "core/readers.h"
 #include "theme/app_theme.h"
@@ -119,7 +120,7 @@ ui::RowSpec ApiTokensScreen::_tokenRow(const Json &token)
 ApiTokensScreen::ApiTokensScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("apiTokensScreen"));
-    auto *page = new ui::ToolPage(this, QStringLiteral("API Tokens"), QStringLiteral("/admin/system-administration"),
+    auto *page = new ui::ToolPage(this, QStringLiteral("API Tokens"), systemHub(),
                                   ui::ToolPage::Layout::fill);
     auto *create = new ui::Button(QStringLiteral("New token"), ui::Button::Kind::filled);
     create->setObjectName(QStringLiteral("newTokenButton"));

@@ -1,4 +1,5 @@
 #include "screens/system/backup_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "api/private_files.h"
 #include "theme/app_theme.h"
@@ -23,7 +24,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kHub = QStringLiteral("/admin/system-administration");
 const QString kFileName = QStringLiteral("ruvo_backup.zip");
 
 ui::VisionCard *toolCard(const QString &title, const QString &description, const QString &name)
@@ -61,7 +61,7 @@ BackupScreen::BackupScreen(QWidget *parent) : ui::Screen(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     auto *header = new ui::PageTitleRow(QStringLiteral("Backup"));
-    header->setBackToHub(kHub);
+    header->setBackToHub(systemHub());
     column->addWidget(header);
     auto *host = new QWidget;
     auto *page = new ui::CardPage(host);

@@ -1,4 +1,5 @@
 #include "screens/system/branding_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "api/http.h"
 #include "theme/app_theme.h"
@@ -23,11 +24,6 @@
 
 namespace ruvo {
 
-namespace {
-
-const QString kHub = QStringLiteral("/admin/system-administration");
-
-} // namespace
 
 // ---- the preview ----
 
@@ -266,7 +262,7 @@ BrandingScreen::BrandingScreen(QWidget *parent) : ui::Screen(parent)
     QVBoxLayout *column = page->column();
     auto *header = new ui::PageTitleRow(QStringLiteral("Branding"));
     header->setObjectName(QStringLiteral("brandingHeader"));
-    header->setBackToHub(kHub);
+    header->setBackToHub(systemHub());
     column->addWidget(header);
 
     if (!_org) {

@@ -1,4 +1,5 @@
 #include "screens/system/command_history_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"
@@ -12,7 +13,6 @@ namespace ruvo {
 
 namespace {
 
-const QString kHub = QStringLiteral("/admin/system-administration");
 
 QString commandId(const Json &command) { return read::firstText(command, "id").value_or(QString()); }
 
@@ -58,7 +58,7 @@ CommandHistoryScreen::CommandHistoryScreen(QWidget *parent)
     : ui::Screen(parent), _readers(this, [this] { _refresh(); }, ui::LoadRule::availability)
 {
     setObjectName(QStringLiteral("commandHistoryScreen"));
-    auto *page = new ui::ToolPage(this, QStringLiteral("Debug"), kHub, ui::ToolPage::Layout::fill);
+    auto *page = new ui::ToolPage(this, QStringLiteral("Debug"), systemHub(), ui::ToolPage::Layout::fill);
     page->header()->setSubtitle(QStringLiteral("Inspect the recent MQTT command history for a reader."));
     page->addAbove(_readerPicker());
 

@@ -1,4 +1,5 @@
 #include "screens/system/data_browser_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "core/errors.h"
 #include "core/readers.h"
@@ -15,11 +16,6 @@
 
 namespace ruvo {
 
-namespace {
-
-const QString kHub = QStringLiteral("/admin/system-administration");
-
-} // namespace
 
 DataBrowserScreen::Page DataBrowserScreen::_parse(const Json &page)
 {
@@ -69,7 +65,7 @@ DataBrowserScreen::DataBrowserScreen(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     auto *header = new ui::PageTitleRow(QStringLiteral("Data Browser"));
-    header->setBackToHub(kHub);
+    header->setBackToHub(systemHub());
     column->addWidget(header);
 
     // The table drop-down, then the organisation switch with its label.

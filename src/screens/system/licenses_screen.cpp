@@ -1,4 +1,5 @@
 #include "screens/system/licenses_screen.h"
+#include "screens/system/system_hub.h"
 
 #include "core/readers.h"
 #include "screens/system/license_dialogs.h"
@@ -82,7 +83,7 @@ ui::RowSpec LicensesScreen::_requestRow(const Json &request)
 LicensesScreen::LicensesScreen(QWidget *parent) : ui::Screen(parent)
 {
     setObjectName(QStringLiteral("licensesScreen"));
-    auto *page = new ui::ToolPage(this, QStringLiteral("Licenses"), QStringLiteral("/admin/system-administration"),
+    auto *page = new ui::ToolPage(this, QStringLiteral("Licenses"), systemHub(),
                                   ui::ToolPage::Layout::tabs);
     page->header()->setObjectName(QStringLiteral("licensesHeader"));
     page->tabs()->setObjectName(QStringLiteral("licenceTabs"));

@@ -20,7 +20,7 @@ const QString kEmDash = QStringLiteral("\u2014");
 const QString kEnDash = QStringLiteral("\u2013");
 const QString kDot = QStringLiteral(" \u00B7 ");
 
-QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
+QString oneDecimalPlace(double v) { return QString::number(v, 'f', 1); }
 
 ui::TextLabel *countLabel(const QString &name)
 {
@@ -54,8 +54,8 @@ QString thresholdsText(const Tag &tag)
 {
     if (!tag.minThreshold && !tag.maxThreshold)
         return kEmDash;
-    return (tag.minThreshold ? oneDecimal(*tag.minThreshold) : kEnDash) + QStringLiteral(" \u2026 ") +
-           (tag.maxThreshold ? oneDecimal(*tag.maxThreshold) : kEnDash) + QLatin1Char(' ') +
+    return (tag.minThreshold ? oneDecimalPlace(*tag.minThreshold) : kEnDash) + QStringLiteral(" \u2026 ") +
+           (tag.maxThreshold ? oneDecimalPlace(*tag.maxThreshold) : kEnDash) + QLatin1Char(' ') +
            tag.unit.value_or(QString());
 }
 
@@ -101,8 +101,8 @@ std::optional<QString> alertValues(const TagAlert &alert)
 {
     if (!alert.triggerValue && !alert.thresholdValue)
         return std::nullopt;
-    return QStringLiteral("Value ") + (alert.triggerValue ? oneDecimal(*alert.triggerValue) : kEmDash) +
-           QStringLiteral(" \u00B7 threshold ") + (alert.thresholdValue ? oneDecimal(*alert.thresholdValue) : kEmDash);
+    return QStringLiteral("Value ") + (alert.triggerValue ? oneDecimalPlace(*alert.triggerValue) : kEmDash) +
+           QStringLiteral(" \u00B7 threshold ") + (alert.thresholdValue ? oneDecimalPlace(*alert.thresholdValue) : kEmDash);
 }
 
 OptText _location(const Tag &tag)
