@@ -900,6 +900,50 @@ private Q_SLOTS:
         QCOMPARE(server.connections(), 1);
     }
 
+    // A request whose caller goes before its transfer has started (in the
+    // same turn it was made) never connects.
+    void callerGoneBeforeTheTransferStarts()
+    {
+        FakeServer server;
+        server.on("GET", "/tags", Scripted::json(Json::array()));
+        auto caller = std::make_unique<QObject>();
+        const ApiClient api = ApiClient(server.baseUrl()).withCaller(caller.get());
+        QCoro::Task<Json> gone = TransportAccess::_get(api, QStringLiteral("/tags"));
+        caller.reset();
+        QCOMPARE(outcome(std::move(gone)), QStringLiteral("cancelled"));
+        // A later request on its own goes out, and is the only one.
+        QCOMPARE(outcome(TransportAccess::_get(ApiClient(server.baseUrl()), QStringLiteral("/tags"))),
+                 QStringLiteral("ok []"));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.connections(), 1);
+    }
+
+    // Many requests made in one turn start over several turns and their
+    // answers, arriving together, are read over several: each request goes
+    // out once and each caller gets its answer.
+    void manyRequestsAtOnceEachGoOutAndEnd()
+    {
+        constexpr int count = 120;
+        HeldAnswers server(count);
+        const ApiClient api(server.baseUrl());
+        QStringList outcomes;
+        auto one = [&]() -> QCoro::Task<void> {
+            try {
+                const Json v = co_await TransportAccess::_get(api, QStringLiteral("/tags"));
+                outcomes << QStringLiteral("ok ") + toJsonText(v);
+            } catch (...) {
+                outcomes << kindOf(std::current_exception());
+            }
+        };
+        std::vector<QCoro::Task<void>> running;
+        for (int i = 0; i < count; ++i)
+            running.push_back(one());
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsRead(), count, 20'000);
+        QVERIFY(server.release());
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), count, 20'000);
+        QCOMPARE(outcomes, QStringList(count, QStringLiteral("ok {}")));
+    }
+
     void parallelRequestsCompleteIndependently()
     {
         FakeServer server;

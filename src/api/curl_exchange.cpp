@@ -4,6 +4,7 @@
 #include "api/reply.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -16,6 +17,8 @@ namespace ruvo::http::detail {
 namespace {
 
 constexpr size_t kBytesPerTurn = 1024 * 1024;
+// The time curl may spend on ready sockets in one turn of the event loop.
+constexpr qint64 kSocketWorkPerTurnNs = 2'000'000;
 
 } // namespace
 
@@ -26,6 +29,10 @@ constexpr size_t kBytesPerTurn = 1024 * 1024;
 // (its caller reads the reply, a screen takes it in) runs in that turn, and
 // replies that come in together (a screen's loads) would otherwise all be
 // taken in the one turn that read them, holding the window still for all.
+// Reading is paced the same way: a turn gives curl's ready sockets a
+// couple of milliseconds, and sockets still ready after that wait for the
+// next turns in the order they became ready (hundreds of loads answering
+// at once are otherwise all read in the one turn that saw them ready).
 class Driver : public QObject {
 public:
     // Created on first use, owned by the application object.
@@ -38,9 +45,13 @@ public:
     // The driver if there is one; exchanges ending after it use this.
     static Driver *existing() { return _instance; }
 
-    bool add(Exchange *exchange)
+    // The exchange's transfer starts in a later turn: transfers start for
+    // a turn's budget at a time, so a screen making hundreds of requests
+    // at once never connects them all in one turn.
+    void add(Exchange *exchange)
     {
-        return curl_multi_add_handle(_multi, exchange->_easy) == CURLM_OK;
+        _starting.emplace_back(exchange);
+        scheduleStarting();
     }
     void remove(Exchange *exchange) { curl_multi_remove_handle(_multi, exchange->_easy); }
 
@@ -55,6 +66,12 @@ private:
     struct Watch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
+    };
+    // A ready socket past the turn's budget; its notifier rests meanwhile.
+    struct Waiting {
+        QPointer<QSocketNotifier> notifier;
+        curl_socket_t socket;
+        int mask;
     };
 
     explicit Driver(QObject *parent) : QObject(parent)
@@ -107,8 +124,98 @@ private:
     QSocketNotifier *notifier(curl_socket_t socket, QSocketNotifier::Type type, int mask)
     {
         auto *n = new QSocketNotifier(qintptr(socket), type, this);
-        connect(n, &QSocketNotifier::activated, this, [this, socket, mask] { act(socket, mask); });
+        connect(n, &QSocketNotifier::activated, this, [this, n, socket, mask] { ready(n, socket, mask); });
         return n;
+    }
+
+    void ready(QSocketNotifier *notifier, curl_socket_t socket, int mask)
+    {
+        if (_waiting.empty() && turnHasRoom()) {
+            QElapsedTimer clock;
+            clock.start();
+            act(socket, mask);
+            _spentNs += clock.nsecsElapsed();
+            return;
+        }
+        notifier->setEnabled(false);
+        _waiting.push_back({notifier, socket, mask});
+        scheduleWaiting();
+    }
+
+    // Whether this turn's socket work is still within its budget. The turn
+    // ends with the posted events that follow it.
+    bool turnHasRoom()
+    {
+        if (!_turnOpen) {
+            _turnOpen = true;
+            _spentNs = 0;
+            QMetaObject::invokeMethod(this, [this] { _turnOpen = false; }, Qt::QueuedConnection);
+        }
+        return _spentNs < kSocketWorkPerTurnNs;
+    }
+
+    void scheduleStarting()
+    {
+        if (_startingScheduled || _starting.empty())
+            return;
+        _startingScheduled = true;
+        QMetaObject::invokeMethod(this, [this] { startWaiting(); }, Qt::QueuedConnection);
+    }
+
+    // Waiting transfers, oldest first, each connected at once, for one
+    // turn's budget (at least one). An exchange that ended meanwhile
+    // (cancelled, timed out, destroyed) is passed over.
+    void startWaiting()
+    {
+        _startingScheduled = false;
+        QElapsedTimer clock;
+        clock.start();
+        bool first = true;
+        while (!_starting.empty() && (first || clock.nsecsElapsed() < kSocketWorkPerTurnNs)) {
+            const QPointer<Exchange> next = _starting.front();
+            _starting.pop_front();
+            if (!next || next->_end != Exchange::End::running)
+                continue;
+            first = false;
+            if (curl_multi_add_handle(_multi, next->_easy) != CURLM_OK) {
+                next->_attached = false;
+                next->finish(Exchange::End::failed, CURLE_FAILED_INIT);
+                continue;
+            }
+            act(CURL_SOCKET_TIMEOUT, 0);
+        }
+        scheduleStarting();
+    }
+
+    void scheduleWaiting()
+    {
+        if (_waitingScheduled || _waiting.empty())
+            return;
+        _waitingScheduled = true;
+        QMetaObject::invokeMethod(this, [this] { actOnWaiting(); }, Qt::QueuedConnection);
+    }
+
+    // The waiting sockets, oldest first, for one turn's budget (at least
+    // one). A notifier curl gave up meanwhile (retired, or its socket
+    // closed and its number reused) is passed over.
+    void actOnWaiting()
+    {
+        _waitingScheduled = false;
+        QElapsedTimer clock;
+        clock.start();
+        bool first = true;
+        while (!_waiting.empty() && (first || clock.nsecsElapsed() < kSocketWorkPerTurnNs)) {
+            const Waiting next = _waiting.front();
+            _waiting.pop_front();
+            const auto watch = _watches.constFind(next.socket);
+            if (!next.notifier || watch == _watches.cend()
+                || (watch->read != next.notifier && watch->write != next.notifier))
+                continue;
+            first = false;
+            next.notifier->setEnabled(true);
+            act(next.socket, next.mask);
+        }
+        scheduleWaiting();
     }
 
     void watch(curl_socket_t socket, int what)
@@ -183,6 +290,12 @@ private:
     QHash<curl_socket_t, Watch> _watches;
     std::deque<QPointer<Exchange>> _arrived; // done transfers waiting for their turn
     bool _nextScheduled = false;
+    std::deque<QPointer<Exchange>> _starting; // transfers waiting to start
+    bool _startingScheduled = false;
+    std::deque<Waiting> _waiting; // ready sockets waiting for a turn with room
+    bool _waitingScheduled = false;
+    bool _turnOpen = false;
+    qint64 _spentNs = 0; // on sockets in this turn
 };
 
 Exchange::Exchange(WireRequest request, qint64 maxBodyBytes)
@@ -295,10 +408,7 @@ void Exchange::start(int timeoutMs, bool untilHeaders)
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 
-    if (!Driver::instance()->add(this)) {
-        finish(End::failed, CURLE_FAILED_INIT);
-        return;
-    }
+    Driver::instance()->add(this);
     _attached = true;
     _timer.start(std::max(0, timeoutMs));
 }
