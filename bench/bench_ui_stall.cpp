@@ -10,7 +10,8 @@
 //   server) asked for as readings: the operation decodes, fails to read
 //   and frees the tree on a worker; for comparison the tree decoded on a
 //   worker but read and freed on the UI thread.
-// Aim: no gap over 8 ms. The records a call returns are freed after the
+// Aim: no gap over 8 ms; the floor, the same clock over an idle stretch
+// of the event loop, in the same run. The records a call returns are freed after the
 // watch stops and timed apart: a screen keeps them, and freeing 120,000 of
 // them is a stall of its own, not part of reading the reply.
 // The fake server runs in a child process, so only the client's work shows.
@@ -24,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 
 using namespace ruvo;
@@ -155,6 +158,13 @@ int main(int argc, char **argv)
                 static_cast<long long>(bomb.longestGapMs), static_cast<long long>(bomb.totalMs));
     std::printf("  the same, read and freed on the UI thread: UI thread blocked at most %lld ms (whole call %lld ms)\n",
                 static_cast<long long>(bombUi.longestGapMs), static_cast<long long>(bombUi.totalMs));
+    // The floor: the same clock over an idle stretch of the event loop.
+    bench::UiGapWatch idleGap(1);
+    idleGap.start();
+    QEventLoop idle;
+    QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+    idle.exec();
+    std::printf("floor, the event loop idle for 3 s: UI thread blocked at most %.1f ms\n", idleGap.stop());
     return worker.tags == 120'000 && uiThread.tags == 120'000 && deflatedRun.tags == 120'000 && bomb.tags == -1 &&
                    bombUi.tags == -1
                ? 0
