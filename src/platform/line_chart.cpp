@@ -167,15 +167,24 @@ bool dense(const QList<QPointF> &px)
     return px.size() >= 3 && px.size() > std::abs(px.last().x() - px.first().x());
 }
 
-// A dense run reduced to what can show: per pixel column its first, lowest,
-// highest and last point, in their order. The drawn line looks the same
-// and costs a fraction.
+// A dense run reduced to what can show: per pixel column its lowest and
+// highest point in their order, and the run's two ends. Straight lines
+// through them cover the column as the zigzag through every point does,
+// at a fraction of the segments.
 QList<QPointF> decimated(const QList<QPointF> &px)
 {
     QList<QPointF> out;
-    out.reserve(std::min<qsizetype>(px.size(), 4 * qsizetype(std::abs(px.last().x() - px.first().x()) + 2)));
-    int i = 0;
     const int n = int(px.size());
+    out.reserve(std::min<qsizetype>(n, 2 * qsizetype(std::abs(px.last().x() - px.first().x()) + 2) + 2));
+    int lastKept = 0;
+    out.append(px.first());
+    const auto keep = [&](int k) {
+        if (k != lastKept) {
+            out.append(px[k]);
+            lastKept = k;
+        }
+    };
+    int i = 0;
     while (i < n) {
         const double column = std::floor(px[i].x());
         int j = i, lo = i, hi = i;
@@ -186,15 +195,34 @@ QList<QPointF> decimated(const QList<QPointF> &px)
                 hi = j;
             ++j;
         }
-        int keep[4] = {i, lo, hi, j - 1};
-        std::sort(std::begin(keep), std::end(keep));
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || keep[k] != keep[k - 1])
-                out.append(px[keep[k]]);
+        keep(std::min(lo, hi));
+        keep(std::max(lo, hi));
         i = j;
     }
+    keep(n - 1);
     return out;
 }
+
+// The data-to-pixel mapping of a plot, worked out once for the thousands
+// of points of a paint. In halves, so that a range across most of the
+// number line (readings of -1e308 and 1e308) does not overflow to
+// infinity.
+struct Mapping {
+    double left, bottom, width, height;
+    double halfMinX, halfSpanX, halfMinY, halfSpanY;
+    Mapping(const QRectF &plot, const Model &m)
+        : left(plot.left()), bottom(plot.bottom()), width(plot.width()), height(plot.height()),
+          halfMinX(m.minX / 2), halfSpanX(m.maxX / 2 - m.minX / 2), halfMinY(m.minY / 2),
+          halfSpanY(m.maxY / 2 - m.minY / 2)
+    {
+    }
+    QPointF operator()(QPointF data) const
+    {
+        const double fx = (data.x() / 2 - halfMinX) / halfSpanX;
+        const double fy = (data.y() / 2 - halfMinY) / halfSpanY;
+        return QPointF(left + fx * width, bottom - fy * height);
+    }
+};
 
 } // namespace
 
@@ -276,16 +304,7 @@ QRectF LineChart::plotRect() const
                   std::max(0, height() - _model.bottom.reserved));
 }
 
-QPointF LineChart::toPixel(QPointF data) const
-{
-    const QRectF r = plotRect();
-    // In halves, so that a range across most of the number line (readings
-    // of -1e308 and 1e308) does not overflow to infinity.
-    const auto fraction = [](double v, double min, double max) { return (v / 2 - min / 2) / (max / 2 - min / 2); };
-    const double fx = fraction(data.x(), _model.minX, _model.maxX);
-    const double fy = fraction(data.y(), _model.minY, _model.maxY);
-    return QPointF(r.left() + fx * r.width(), r.bottom() - fy * r.height());
-}
+QPointF LineChart::toPixel(QPointF data) const { return Mapping(plotRect(), _model)(data); }
 
 std::optional<int> LineChart::pick(int seriesIndex, qreal pointerX) const
 {
@@ -416,12 +435,19 @@ void LineChart::paintBase(QPainter &p) const
         return;
     p.setRenderHint(QPainter::Antialiasing);
 
-    // Grid: crisp horizontal lines on whole pixels.
+    // Grid: crisp horizontal lines on whole pixels. A line that wide with
+    // square caps is a rectangle, and filling it costs a fraction of
+    // stroking it.
     if (_model.gridInterval) {
-        p.setPen(QPen(c.role(_model.gridColor), _model.gridWidth));
+        const QColor gridColor = c.role(_model.gridColor);
+        const qreal w = _model.gridWidth;
+        p.setPen(QPen(gridColor, w));
         for (double v : multiplesWithin(_model.minY, _model.maxY, *_model.gridInterval)) {
-            const qreal y = std::round(toPixel(QPointF(_model.minX, v)).y()) + 0.5 * std::fmod(_model.gridWidth, 2.0);
-            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            const qreal y = std::round(toPixel(QPointF(_model.minX, v)).y()) + 0.5 * std::fmod(w, 2.0);
+            if (w > 0)
+                p.fillRect(QRectF(plot.left() - w / 2, y - w / 2, plot.width() + w, w), gridColor);
+            else
+                p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y)); // cosmetic: one pixel
         }
     }
 
@@ -508,6 +534,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
     if (pts.isEmpty())
         return;
     const QRectF plot = plotRect();
+    const Mapping toPx(plot, _model);
 
     // The stretch of points that can show: with x in order, the points in
     // the x range and one neighbour on each side (the lines cross the edge).
@@ -524,7 +551,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
             current = {};
             continue;
         }
-        const QPointF px = toPixel(pts[i]);
+        const QPointF px = toPx(pts[i]);
         if (pts[i].x() >= _model.minX && pts[i].x() <= _model.maxX)
             topPx = std::min(topPx, px.y());
         current.append(px);
@@ -549,7 +576,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
         qreal edge = f.side == AreaFill::Side::below ? plot.bottom() : plot.top();
         QRectF clip = plot;
         if (f.cutOff && std::isfinite(*f.cutOff)) {
-            edge = toPixel(QPointF(_model.minX, *f.cutOff)).y();
+            edge = toPx(QPointF(_model.minX, *f.cutOff)).y();
             if (f.side == AreaFill::Side::below)
                 clip.setBottom(std::min(edge, plot.bottom()));
             else
@@ -632,7 +659,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
             // Each look is drawn once and stamped: hundreds of
             // out-of-range dots cost a blit each.
             const QPixmap stamp = dotStamp(*dot, p.device() ? p.device()->devicePixelRatioF() : 1.0);
-            const QPointF c = toPixel(d);
+            const QPointF c = toPx(d);
             const qreal half = stamp.width() / stamp.devicePixelRatio() / 2;
             p.drawPixmap(QPoint(int(std::round(c.x() - half)), int(std::round(c.y() - half))), stamp);
         }
