@@ -589,6 +589,79 @@ private Q_SLOTS:
         }
     }
 
+    void denseRunKeepsEveryExtreme_data()
+    {
+        QTest::addColumn<int>("at");     // the reading that stands out
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("row");    // a row inside the line near its tip
+        QTest::newRow("spike inside") << 1003 << 9.0 << 13;
+        QTest::newRow("dip inside") << 1497 << 1.0 << 87;
+        QTest::newRow("spike first") << 0 << 9.0 << 13;
+        QTest::newRow("spike last") << 1999 << 9.0 << 13;
+    }
+    void denseRunKeepsEveryExtreme()
+    {
+        QFETCH(int, at);
+        QFETCH(double, value);
+        QFETCH(int, row);
+        // 2,000 readings over 200 px, all at 5 (row 50) but one: however
+        // the run is thinned for drawing, that one still shows.
+        chart::Model m;
+        m.minX = 0;
+        m.maxX = 2000;
+        m.minY = 0;
+        m.maxY = 10;
+        chart::Series s;
+        for (int i = 0; i < 2000; ++i)
+            s.points.append(QPointF(i, i == at ? value : 5.0));
+        s.color = Qt::red;
+        s.width = 3;
+        m.series.append(s);
+        chart::LineChart view;
+        view.resize(200, 100);
+        view.setModel(m);
+        const QImage img = render(view);
+        const int column = std::min(at / 10, 199), elsewhere = (column + 100) % 200;
+        QVERIFY2(reddish(img.pixelColor(column, row)), qPrintable(img.pixelColor(column, row).name()));
+        QVERIFY(reddish(img.pixelColor(elsewhere, 50))); // the line itself
+        QCOMPARE(img.pixelColor(elsewhere, row).alpha(), 0); // and nothing beyond it
+    }
+
+    void gridLinesFillWholeRows_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("1 px") << 1.0 << 50 << 1;
+        QTest::newRow("2 px") << 2.0 << 49 << 2;
+        QTest::newRow("3 px") << 3.0 << 49 << 3;
+    }
+    void gridLinesFillWholeRows()
+    {
+        QFETCH(double, width);
+        QFETCH(int, firstRow);
+        QFETCH(int, rows);
+        // A grid line at y = 5 (row 50) covers whole rows in the border
+        // colour across the plot (from x = 20), and no row beside them.
+        chart::Model m;
+        m.minY = 0;
+        m.maxY = 10;
+        m.gridInterval = 5;
+        m.gridWidth = width;
+        m.left.reserved = 20;
+        chart::LineChart view;
+        view.resize(100, 100);
+        view.setModel(m);
+        const QImage img = render(view);
+        for (int x : {20, 60, 99}) {
+            for (int y = firstRow; y < firstRow + rows; ++y)
+                QCOMPARE(img.pixelColor(x, y), vc().border);
+            QCOMPARE(img.pixelColor(x, firstRow - 1).alpha(), 0);
+            QCOMPARE(img.pixelColor(x, firstRow + rows).alpha(), 0);
+        }
+        QCOMPARE(img.pixelColor(10, 50).alpha(), 0); // the labels' strip
+    }
+
     void singlePointRuns()
     {
         // A run of one point draws neither line nor area.
