@@ -716,6 +716,48 @@ private Q_SLOTS:
         QCOMPARE(img.pixelColor(100, 90).alpha(), 0);
     }
 
+    void denseFillStopsAtItsEdges_data()
+    {
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<double>("value");
+        QTest::newRow("below, down to the cut-off") << false << 8.0;
+        QTest::newRow("above, up to the cut-off") << true << 2.0;
+    }
+    void denseFillStopsAtItsEdges()
+    {
+        QFETCH(bool, above);
+        QFETCH(double, value);
+        // 1,000 readings from x = 2 to 8 (40 to 160 px) at y = 8 (row 20)
+        // or 2 (row 80), filled to the cut-off at 4 (row 60) or 6 (row 40):
+        // the fill covers the stretch between line and cut-off, nothing
+        // left or right of the run, nothing past the cut-off.
+        chart::Model m;
+        m.minX = 0;
+        m.maxX = 10;
+        m.minY = 0;
+        m.maxY = 10;
+        chart::Series s;
+        for (int i = 0; i < 1000; ++i)
+            s.points.append(QPointF(2 + 6.0 * i / 999, value));
+        s.width = 0;
+        s.fill = chart::AreaFill{.side = above ? chart::AreaFill::Side::above : chart::AreaFill::Side::below,
+                                 .color = Qt::blue,
+                                 .cutOff = above ? 6.0 : 4.0};
+        m.series = {s};
+        chart::LineChart view;
+        view.resize(200, 100);
+        view.setModel(m);
+        const QImage img = render(view);
+        const int inside = above ? 60 : 40, beyond = above ? 30 : 70, outside = above ? 90 : 10;
+        for (int x : {41, 100, 158}) {
+            QVERIFY2(bluish(img.pixelColor(x, inside)), qPrintable(QString::number(x)));
+            QCOMPARE(img.pixelColor(x, beyond).alpha(), 0);
+            QCOMPARE(img.pixelColor(x, outside).alpha(), 0);
+        }
+        QCOMPARE(img.pixelColor(38, inside).alpha(), 0);
+        QCOMPARE(img.pixelColor(162, inside).alpha(), 0);
+    }
+
     void themeChangeRepaints()
     {
         // Grid lines take the palette's border colour when painted: opaque

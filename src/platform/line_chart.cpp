@@ -1,6 +1,7 @@
 #include "platform/line_chart.h"
 
 #include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ruvo::chart {
 
@@ -117,6 +119,72 @@ QPolygonF envelope(const QList<QPointF> &px, bool top)
     }
     out.append(px.last());
     return out;
+}
+
+// The fill between a dense run's envelope and an edge row, drawn as one
+// image: in each pixel column the rows whose centres the aliased polygon
+// through the envelope covers, in the brush's colour for the row. Scan-
+// converting a polygon of a thousand edges cost several times more than
+// writing those pixels. False when it cannot be done so (a scaled
+// painter, a run out of x order): the caller draws the polygon.
+bool fillColumns(QPainter &p, const QPolygonF &top, bool below, qreal edge, const QBrush &brush, const QRectF &bounds)
+{
+    QPaintDevice *device = p.device();
+    if (!device || device->devicePixelRatioF() != 1.0 || !p.transform().isIdentity() || top.size() < 2)
+        return false;
+    // The column centres in order (the run's own ends may lie either side
+    // of their column's centre).
+    for (qsizetype i = 2; i + 1 < top.size(); ++i)
+        if (!(top[i].x() > top[i - 1].x()))
+            return false;
+    if (!(top.last().x() >= top.first().x()))
+        return false;
+    const QRect area = bounds.toAlignedRect() & QRect(0, 0, device->width(), device->height());
+    // The columns whose centres lie within the run.
+    const int c0 = std::max(int(std::ceil(top.first().x() - 0.5)), area.left());
+    const int c1 = std::min(int(std::floor(top.last().x() - 0.5)), area.right());
+    if (area.isEmpty() || c1 < c0)
+        return true;
+    const int edgeRow = int(std::ceil(edge - 0.5));
+    std::vector<std::pair<int, int>> rows(size_t(c1 - c0 + 1)); // [from, to) per column
+    int rTop = area.bottom() + 1, rEnd = area.top();
+    qsizetype k = 0;
+    for (int c = c0; c <= c1; ++c) {
+        const double x = c + 0.5;
+        while (k + 2 < top.size() && top[k + 1].x() < x)
+            ++k;
+        const QPointF a = top[k], b = top[k + 1];
+        const double y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
+        const int lineRow = int(std::ceil(std::clamp(y, -1e6, 1e6) - 0.5));
+        const int from = std::max(below ? lineRow : edgeRow, area.top());
+        const int to = std::min(below ? edgeRow : lineRow, area.bottom() + 1);
+        rows[size_t(c - c0)] = {from, to};
+        if (to > from) {
+            rTop = std::min(rTop, from);
+            rEnd = std::max(rEnd, to);
+        }
+    }
+    if (rEnd <= rTop)
+        return true;
+    // The brush's colour on each row, as the painter works it out.
+    QImage strip(1, rEnd - rTop, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter sp(&strip);
+        sp.setCompositionMode(QPainter::CompositionMode_Source);
+        sp.translate(-c0, -rTop);
+        sp.fillRect(QRect(c0, rTop, 1, rEnd - rTop), brush);
+    }
+    QImage image(c1 - c0 + 1, rEnd - rTop, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int r = rTop; r < rEnd; ++r) {
+        const QRgb colour = reinterpret_cast<const QRgb *>(strip.constScanLine(r - rTop))[0];
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(r - rTop));
+        for (size_t c = 0; c < rows.size(); ++c)
+            if (r >= rows[c].first && r < rows[c].second)
+                line[c] = colour;
+    }
+    p.drawImage(QPoint(c0, rTop), image);
+    return true;
 }
 
 // The picture of a dot, centred in a square pixmap; cached by look. The
@@ -600,7 +668,10 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
                 if (run.size() < 2)
                     continue; // one point has no area
                 if (denseRun[r]) {
-                    QPolygonF area = envelope(run, f.side == AreaFill::Side::below);
+                    const bool below = f.side == AreaFill::Side::below;
+                    QPolygonF area = envelope(run, below);
+                    if (fillColumns(p, area, below, edge, brush, clip))
+                        continue;
                     area.append(QPointF(run.last().x(), edge));
                     area.append(QPointF(run.first().x(), edge));
                     p.setRenderHint(QPainter::Antialiasing, false);
