@@ -2,7 +2,9 @@
 // 280): a full repaint of the chart for 4,096 readings (straight lines),
 // 500 (curves) and 200 (curves and dots), the model the card rebuilds on
 // every redraw, and a hover move (marker and tooltip over the kept chart).
-// Aim: under 4 ms per repaint and per hover.
+// Aim: under 4 ms per repaint and per hover. The floor, in the same run:
+// the same chart repainted from scratch with nothing in its model (the
+// widget's own repaint, its kept picture filled and drawn).
 
 #include "screens/tags/readings_chart.h"
 #include "widget_bench_main.h"
@@ -75,6 +77,19 @@ void BM_ChartRepaint(benchmark::State &state)
     state.SetLabel(labelFor(n));
 }
 BENCHMARK(BM_ChartRepaint)->Arg(4096)->Arg(500)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The floor: the same chart, an empty model set anew before each repaint.
+void BM_ChartRepaintFloor(benchmark::State &state)
+{
+    Fixture f(4096);
+    const chart::Model empty;
+    for (auto _ : state) {
+        f.chart()->setModel(empty);
+        f.chart()->repaint();
+    }
+    state.SetLabel("floor: nothing drawn");
+}
+BENCHMARK(BM_ChartRepaintFloor)->Unit(benchmark::kMillisecond);
 
 // What a redraw of the card rebuilds for the chart: the three point lists,
 // the value range and the series.

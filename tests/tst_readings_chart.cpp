@@ -589,6 +589,79 @@ private Q_SLOTS:
         }
     }
 
+    void denseRunKeepsEveryExtreme_data()
+    {
+        QTest::addColumn<int>("at");     // the reading that stands out
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("row");    // a row inside the line near its tip
+        QTest::newRow("spike inside") << 1003 << 9.0 << 13;
+        QTest::newRow("dip inside") << 1497 << 1.0 << 87;
+        QTest::newRow("spike first") << 0 << 9.0 << 13;
+        QTest::newRow("spike last") << 1999 << 9.0 << 13;
+    }
+    void denseRunKeepsEveryExtreme()
+    {
+        QFETCH(int, at);
+        QFETCH(double, value);
+        QFETCH(int, row);
+        // 2,000 readings over 200 px, all at 5 (row 50) but one: however
+        // the run is thinned for drawing, that one still shows.
+        chart::Model m;
+        m.minX = 0;
+        m.maxX = 2000;
+        m.minY = 0;
+        m.maxY = 10;
+        chart::Series s;
+        for (int i = 0; i < 2000; ++i)
+            s.points.append(QPointF(i, i == at ? value : 5.0));
+        s.color = Qt::red;
+        s.width = 3;
+        m.series.append(s);
+        chart::LineChart view;
+        view.resize(200, 100);
+        view.setModel(m);
+        const QImage img = render(view);
+        const int column = std::min(at / 10, 199), elsewhere = (column + 100) % 200;
+        QVERIFY2(reddish(img.pixelColor(column, row)), qPrintable(img.pixelColor(column, row).name()));
+        QVERIFY(reddish(img.pixelColor(elsewhere, 50))); // the line itself
+        QCOMPARE(img.pixelColor(elsewhere, row).alpha(), 0); // and nothing beyond it
+    }
+
+    void gridLinesFillWholeRows_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("1 px") << 1.0 << 50 << 1;
+        QTest::newRow("2 px") << 2.0 << 49 << 2;
+        QTest::newRow("3 px") << 3.0 << 49 << 3;
+    }
+    void gridLinesFillWholeRows()
+    {
+        QFETCH(double, width);
+        QFETCH(int, firstRow);
+        QFETCH(int, rows);
+        // A grid line at y = 5 (row 50) covers whole rows in the border
+        // colour across the plot (from x = 20), and no row beside them.
+        chart::Model m;
+        m.minY = 0;
+        m.maxY = 10;
+        m.gridInterval = 5;
+        m.gridWidth = width;
+        m.left.reserved = 20;
+        chart::LineChart view;
+        view.resize(100, 100);
+        view.setModel(m);
+        const QImage img = render(view);
+        for (int x : {20, 60, 99}) {
+            for (int y = firstRow; y < firstRow + rows; ++y)
+                QCOMPARE(img.pixelColor(x, y), vc().border);
+            QCOMPARE(img.pixelColor(x, firstRow - 1).alpha(), 0);
+            QCOMPARE(img.pixelColor(x, firstRow + rows).alpha(), 0);
+        }
+        QCOMPARE(img.pixelColor(10, 50).alpha(), 0); // the labels' strip
+    }
+
     void singlePointRuns()
     {
         // A run of one point draws neither line nor area.
@@ -641,6 +714,48 @@ private Q_SLOTS:
         QVERIFY(bluish(img.pixelColor(100, 70)));
         QCOMPARE(img.pixelColor(100, 50).alpha(), 0);
         QCOMPARE(img.pixelColor(100, 90).alpha(), 0);
+    }
+
+    void denseFillStopsAtItsEdges_data()
+    {
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<double>("value");
+        QTest::newRow("below, down to the cut-off") << false << 8.0;
+        QTest::newRow("above, up to the cut-off") << true << 2.0;
+    }
+    void denseFillStopsAtItsEdges()
+    {
+        QFETCH(bool, above);
+        QFETCH(double, value);
+        // 1,000 readings from x = 2 to 8 (40 to 160 px) at y = 8 (row 20)
+        // or 2 (row 80), filled to the cut-off at 4 (row 60) or 6 (row 40):
+        // the fill covers the stretch between line and cut-off, nothing
+        // left or right of the run, nothing past the cut-off.
+        chart::Model m;
+        m.minX = 0;
+        m.maxX = 10;
+        m.minY = 0;
+        m.maxY = 10;
+        chart::Series s;
+        for (int i = 0; i < 1000; ++i)
+            s.points.append(QPointF(2 + 6.0 * i / 999, value));
+        s.width = 0;
+        s.fill = chart::AreaFill{.side = above ? chart::AreaFill::Side::above : chart::AreaFill::Side::below,
+                                 .color = Qt::blue,
+                                 .cutOff = above ? 6.0 : 4.0};
+        m.series = {s};
+        chart::LineChart view;
+        view.resize(200, 100);
+        view.setModel(m);
+        const QImage img = render(view);
+        const int inside = above ? 60 : 40, beyond = above ? 30 : 70, outside = above ? 90 : 10;
+        for (int x : {41, 100, 158}) {
+            QVERIFY2(bluish(img.pixelColor(x, inside)), qPrintable(QString::number(x)));
+            QCOMPARE(img.pixelColor(x, beyond).alpha(), 0);
+            QCOMPARE(img.pixelColor(x, outside).alpha(), 0);
+        }
+        QCOMPARE(img.pixelColor(38, inside).alpha(), 0);
+        QCOMPARE(img.pixelColor(162, inside).alpha(), 0);
     }
 
     void themeChangeRepaints()

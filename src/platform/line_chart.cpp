@@ -1,6 +1,7 @@
 #include "platform/line_chart.h"
 
 #include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ruvo::chart {
 
@@ -119,6 +121,72 @@ QPolygonF envelope(const QList<QPointF> &px, bool top)
     return out;
 }
 
+// The fill between a dense run's envelope and an edge row, drawn as one
+// image: in each pixel column the rows whose centres the aliased polygon
+// through the envelope covers, in the brush's colour for the row. Scan-
+// converting a polygon of a thousand edges cost several times more than
+// writing those pixels. False when it cannot be done so (a scaled
+// painter, a run out of x order): the caller draws the polygon.
+bool fillColumns(QPainter &p, const QPolygonF &top, bool below, qreal edge, const QBrush &brush, const QRectF &bounds)
+{
+    QPaintDevice *device = p.device();
+    if (!device || device->devicePixelRatioF() != 1.0 || !p.transform().isIdentity() || top.size() < 2)
+        return false;
+    // The column centres in order (the run's own ends may lie either side
+    // of their column's centre).
+    for (qsizetype i = 2; i + 1 < top.size(); ++i)
+        if (!(top[i].x() > top[i - 1].x()))
+            return false;
+    if (!(top.last().x() >= top.first().x()))
+        return false;
+    const QRect area = bounds.toAlignedRect() & QRect(0, 0, device->width(), device->height());
+    // The columns whose centres lie within the run.
+    const int c0 = std::max(int(std::ceil(top.first().x() - 0.5)), area.left());
+    const int c1 = std::min(int(std::floor(top.last().x() - 0.5)), area.right());
+    if (area.isEmpty() || c1 < c0)
+        return true;
+    const int edgeRow = int(std::ceil(edge - 0.5));
+    std::vector<std::pair<int, int>> rows(size_t(c1 - c0 + 1)); // [from, to) per column
+    int rTop = area.bottom() + 1, rEnd = area.top();
+    qsizetype k = 0;
+    for (int c = c0; c <= c1; ++c) {
+        const double x = c + 0.5;
+        while (k + 2 < top.size() && top[k + 1].x() < x)
+            ++k;
+        const QPointF a = top[k], b = top[k + 1];
+        const double y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
+        const int lineRow = int(std::ceil(std::clamp(y, -1e6, 1e6) - 0.5));
+        const int from = std::max(below ? lineRow : edgeRow, area.top());
+        const int to = std::min(below ? edgeRow : lineRow, area.bottom() + 1);
+        rows[size_t(c - c0)] = {from, to};
+        if (to > from) {
+            rTop = std::min(rTop, from);
+            rEnd = std::max(rEnd, to);
+        }
+    }
+    if (rEnd <= rTop)
+        return true;
+    // The brush's colour on each row, as the painter works it out.
+    QImage strip(1, rEnd - rTop, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter sp(&strip);
+        sp.setCompositionMode(QPainter::CompositionMode_Source);
+        sp.translate(-c0, -rTop);
+        sp.fillRect(QRect(c0, rTop, 1, rEnd - rTop), brush);
+    }
+    QImage image(c1 - c0 + 1, rEnd - rTop, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int r = rTop; r < rEnd; ++r) {
+        const QRgb colour = reinterpret_cast<const QRgb *>(strip.constScanLine(r - rTop))[0];
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(r - rTop));
+        for (size_t c = 0; c < rows.size(); ++c)
+            if (r >= rows[c].first && r < rows[c].second)
+                line[c] = colour;
+    }
+    p.drawImage(QPoint(c0, rTop), image);
+    return true;
+}
+
 // The picture of a dot, centred in a square pixmap; cached by look. The
 // look is found by its numbers: a chart stamps thousands of dots, and a
 // key written out as text cost more than the stamping.
@@ -167,15 +235,24 @@ bool dense(const QList<QPointF> &px)
     return px.size() >= 3 && px.size() > std::abs(px.last().x() - px.first().x());
 }
 
-// A dense run reduced to what can show: per pixel column its first, lowest,
-// highest and last point, in their order. The drawn line looks the same
-// and costs a fraction.
+// A dense run reduced to what can show: per pixel column its lowest and
+// highest point in their order, and the run's two ends. Straight lines
+// through them cover the column as the zigzag through every point does,
+// at a fraction of the segments.
 QList<QPointF> decimated(const QList<QPointF> &px)
 {
     QList<QPointF> out;
-    out.reserve(std::min<qsizetype>(px.size(), 4 * qsizetype(std::abs(px.last().x() - px.first().x()) + 2)));
-    int i = 0;
     const int n = int(px.size());
+    out.reserve(std::min<qsizetype>(n, 2 * qsizetype(std::abs(px.last().x() - px.first().x()) + 2) + 2));
+    int lastKept = 0;
+    out.append(px.first());
+    const auto keep = [&](int k) {
+        if (k != lastKept) {
+            out.append(px[k]);
+            lastKept = k;
+        }
+    };
+    int i = 0;
     while (i < n) {
         const double column = std::floor(px[i].x());
         int j = i, lo = i, hi = i;
@@ -186,15 +263,34 @@ QList<QPointF> decimated(const QList<QPointF> &px)
                 hi = j;
             ++j;
         }
-        int keep[4] = {i, lo, hi, j - 1};
-        std::sort(std::begin(keep), std::end(keep));
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || keep[k] != keep[k - 1])
-                out.append(px[keep[k]]);
+        keep(std::min(lo, hi));
+        keep(std::max(lo, hi));
         i = j;
     }
+    keep(n - 1);
     return out;
 }
+
+// The data-to-pixel mapping of a plot, worked out once for the thousands
+// of points of a paint. In halves, so that a range across most of the
+// number line (readings of -1e308 and 1e308) does not overflow to
+// infinity.
+struct Mapping {
+    double left, bottom, width, height;
+    double halfMinX, halfSpanX, halfMinY, halfSpanY;
+    Mapping(const QRectF &plot, const Model &m)
+        : left(plot.left()), bottom(plot.bottom()), width(plot.width()), height(plot.height()),
+          halfMinX(m.minX / 2), halfSpanX(m.maxX / 2 - m.minX / 2), halfMinY(m.minY / 2),
+          halfSpanY(m.maxY / 2 - m.minY / 2)
+    {
+    }
+    QPointF operator()(QPointF data) const
+    {
+        const double fx = (data.x() / 2 - halfMinX) / halfSpanX;
+        const double fy = (data.y() / 2 - halfMinY) / halfSpanY;
+        return QPointF(left + fx * width, bottom - fy * height);
+    }
+};
 
 } // namespace
 
@@ -276,16 +372,7 @@ QRectF LineChart::plotRect() const
                   std::max(0, height() - _model.bottom.reserved));
 }
 
-QPointF LineChart::toPixel(QPointF data) const
-{
-    const QRectF r = plotRect();
-    // In halves, so that a range across most of the number line (readings
-    // of -1e308 and 1e308) does not overflow to infinity.
-    const auto fraction = [](double v, double min, double max) { return (v / 2 - min / 2) / (max / 2 - min / 2); };
-    const double fx = fraction(data.x(), _model.minX, _model.maxX);
-    const double fy = fraction(data.y(), _model.minY, _model.maxY);
-    return QPointF(r.left() + fx * r.width(), r.bottom() - fy * r.height());
-}
+QPointF LineChart::toPixel(QPointF data) const { return Mapping(plotRect(), _model)(data); }
 
 std::optional<int> LineChart::pick(int seriesIndex, qreal pointerX) const
 {
@@ -416,12 +503,19 @@ void LineChart::paintBase(QPainter &p) const
         return;
     p.setRenderHint(QPainter::Antialiasing);
 
-    // Grid: crisp horizontal lines on whole pixels.
+    // Grid: crisp horizontal lines on whole pixels. A line that wide with
+    // square caps is a rectangle, and filling it costs a fraction of
+    // stroking it.
     if (_model.gridInterval) {
-        p.setPen(QPen(c.role(_model.gridColor), _model.gridWidth));
+        const QColor gridColor = c.role(_model.gridColor);
+        const qreal w = _model.gridWidth;
+        p.setPen(QPen(gridColor, w));
         for (double v : multiplesWithin(_model.minY, _model.maxY, *_model.gridInterval)) {
-            const qreal y = std::round(toPixel(QPointF(_model.minX, v)).y()) + 0.5 * std::fmod(_model.gridWidth, 2.0);
-            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            const qreal y = std::round(toPixel(QPointF(_model.minX, v)).y()) + 0.5 * std::fmod(w, 2.0);
+            if (w > 0)
+                p.fillRect(QRectF(plot.left() - w / 2, y - w / 2, plot.width() + w, w), gridColor);
+            else
+                p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y)); // cosmetic: one pixel
         }
     }
 
@@ -508,6 +602,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
     if (pts.isEmpty())
         return;
     const QRectF plot = plotRect();
+    const Mapping toPx(plot, _model);
 
     // The stretch of points that can show: with x in order, the points in
     // the x range and one neighbour on each side (the lines cross the edge).
@@ -524,7 +619,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
             current = {};
             continue;
         }
-        const QPointF px = toPixel(pts[i]);
+        const QPointF px = toPx(pts[i]);
         if (pts[i].x() >= _model.minX && pts[i].x() <= _model.maxX)
             topPx = std::min(topPx, px.y());
         current.append(px);
@@ -549,7 +644,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
         qreal edge = f.side == AreaFill::Side::below ? plot.bottom() : plot.top();
         QRectF clip = plot;
         if (f.cutOff && std::isfinite(*f.cutOff)) {
-            edge = toPixel(QPointF(_model.minX, *f.cutOff)).y();
+            edge = toPx(QPointF(_model.minX, *f.cutOff)).y();
             if (f.side == AreaFill::Side::below)
                 clip.setBottom(std::min(edge, plot.bottom()));
             else
@@ -573,7 +668,10 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
                 if (run.size() < 2)
                     continue; // one point has no area
                 if (denseRun[r]) {
-                    QPolygonF area = envelope(run, f.side == AreaFill::Side::below);
+                    const bool below = f.side == AreaFill::Side::below;
+                    QPolygonF area = envelope(run, below);
+                    if (fillColumns(p, area, below, edge, brush, clip))
+                        continue;
                     area.append(QPointF(run.last().x(), edge));
                     area.append(QPointF(run.first().x(), edge));
                     p.setRenderHint(QPainter::Antialiasing, false);
@@ -632,7 +730,7 @@ void LineChart::paintSeries(QPainter &p, const Series &s) const
             // Each look is drawn once and stamped: hundreds of
             // out-of-range dots cost a blit each.
             const QPixmap stamp = dotStamp(*dot, p.device() ? p.device()->devicePixelRatioF() : 1.0);
-            const QPointF c = toPixel(d);
+            const QPointF c = toPx(d);
             const qreal half = stamp.width() / stamp.devicePixelRatio() / 2;
             p.drawPixmap(QPoint(int(std::round(c.x() - half)), int(std::round(c.y() - half))), stamp);
         }
