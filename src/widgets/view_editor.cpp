@@ -46,8 +46,17 @@ bool drawableInPart(const QString &text)
 ViewEditor::ViewEditor(QWidget *parent) : QTextEdit(parent)
 {
     connect(this, &QTextEdit::cursorPositionChanged, this, &ViewEditor::restartCaret);
-    // Parts are found by block number: any change may renumber them.
-    connect(document(), &QTextDocument::contentsChange, this, [this] { _parts.clear(); });
+    // Parts are found by block number: a change renumbers or alters the
+    // blocks from its own on, never those before it (a piece going in at
+    // the end keeps every part in view).
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        const int changed = document()->findBlock(position).blockNumber();
+        if (changed <= 0) {
+            _parts.clear();
+            return;
+        }
+        _parts.removeIf([changed](const auto &part) { return part.key().block >= changed; });
+    });
 }
 
 bool ViewEditor::drawPart(QPainter &p, const QTextBlock &block, const QFont &font, const QRectF &clip)
