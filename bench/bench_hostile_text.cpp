@@ -8,8 +8,9 @@
 // frame, for every one.
 //
 // BM_HostilePaint/<text>/<screen>: text 0 words, 1 unbroken, 2 zero-width
-// spaces, 3 right-to-left; screen 0 categories, 1 users, 2 organisations,
-// 3 templates, 4 tag detail.
+// spaces, 3 right-to-left, 4 the floor: short names, the same screens and
+// steps; screen 0 categories, 1 users, 2 organisations, 3 templates, 4 tag
+// detail.
 
 #include "screens/admin/organisations_screen.h"
 #include "screens/catalog/tag_categories_screen.h"
@@ -33,7 +34,7 @@ using namespace ruvo::test;
 namespace {
 
 constexpr int kRecords = 20; // a screenful and more
-const char *const kTextNames[] = {"words", "unbroken", "zero-width spaces", "right-to-left"};
+const char *const kTextNames[] = {"words", "unbroken", "zero-width spaces", "right-to-left", "short (floor)"};
 const char *const kScreenNames[] = {"categories", "users", "organisations", "templates", "tag detail"};
 
 std::string hostile(int which, int salt)
@@ -44,7 +45,8 @@ std::string hostile(int which, int salt)
     case 0: text = QStringLiteral("word ").repeated(megabyte / 5); break;
     case 1: text = QString(megabyte, u'w'); break;
     case 2: text = QString(megabyte, QChar(0x200B)); break;
-    default: text = QStringLiteral("\u05E9\u05DC\u05D5\u05DD ").repeated(megabyte / 5); break;
+    case 3: text = QStringLiteral("\u05E9\u05DC\u05D5\u05DD ").repeated(megabyte / 5); break;
+    default: text = QStringLiteral(" Acme sensor"); break;
     }
     // Each record's own: no layout cache serves one text twice.
     return (QString::number(salt) + text).toStdString();
@@ -141,7 +143,7 @@ void BM_HostilePaint(benchmark::State &state)
         f.screen()->repaint();
     state.SetLabel(std::string(kTextNames[text]) + " / " + kScreenNames[screen]);
 }
-BENCHMARK(BM_HostilePaint)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePaint)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

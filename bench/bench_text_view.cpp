@@ -12,6 +12,9 @@
 // BM_TextViewShow/2: 1 MB of text with a zero-width space every third
 //   character (every character a place to break a line).
 // BM_TextViewShow/3: the floor: a three-line answer, the same steps.
+// BM_TextViewPaint/<text>: once the whole shown text is in, one paint of
+//   the view's lines in view (its editor's viewport), scrolled to the
+//   middle of its lines sideways; the same texts, /3 the floor.
 // BM_Pretty: ui::_pretty of the 5 MB reply alone.
 // BM_WrappedLabel: for comparison, a word-wrapped label (what the result
 //   card used before) with 20 KB of the zero-width-space text; a 1 MB text
@@ -26,6 +29,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -106,6 +111,29 @@ void BM_TextViewShow(benchmark::State &state)
     state.counters["filled_ms"] = median(filledTimes);
 }
 BENCHMARK(BM_TextViewShow)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_TextViewPaint(benchmark::State &state)
+{
+    const QString text = textFor(int(state.range(0)));
+    QWidget window;
+    window.resize(900, 600);
+    auto *column = new QVBoxLayout(&window);
+    auto *view = new ui::TextView;
+    column->addWidget(view);
+    column->addStretch(1);
+    window.show();
+    view->setText(text);
+    while (!view->isFilled())
+        QApplication::processEvents();
+    QApplication::processEvents();
+    QScrollBar *across = view->editor()->horizontalScrollBar();
+    across->setValue(across->maximum() / 2);
+    QWidget *lines = view->editor()->viewport();
+    lines->repaint();
+    for (auto _ : state)
+        lines->repaint();
+}
+BENCHMARK(BM_TextViewPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_Pretty(benchmark::State &state)
 {

@@ -20,6 +20,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/elided_text.h"
 #include "widgets/facts_grid.h"
 #include "widgets/json_table.h"
 #include "widgets/record_grid.h"
@@ -421,6 +422,68 @@ private Q_SLOTS:
         QCOMPARE(first.size(), second.size());
         QCOMPARE(picture(grid->viewport(), first), picture(grid->viewport(), second));
         grabToPng(f->screen(), QStringLiteral("huge-card-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
+    void lineMeasures_data() { hugeTexts(); }
+    // Rows and cards measure and cut their lines once, not on every paint:
+    // what they are given is what the font gives, at every width, also for
+    // a text measured again after the held lines were dropped, and no more
+    // lines are held than the bound, whatever was measured.
+    void lineMeasures()
+    {
+        QFETCH(QString, sent);
+        const QString line = ui::shownLine(sent);
+        const QFont font = appFont(14, 500);
+        const QFontMetrics fm(font);
+        const auto same = [&] {
+            for (int width : {0, 1, 40, 300, 2000}) {
+                QCOMPARE(ui::elidedLine(line, font, width), fm.elidedText(line, Qt::ElideRight, width));
+                QCOMPARE(ui::elidedLine(line, font, width), fm.elidedText(line, Qt::ElideRight, width));
+            }
+            QCOMPARE(ui::lineAdvance(line, font), fm.horizontalAdvance(line));
+            const QStringList lines = ui::wrappedLines(line, font, 300, 2);
+            QVERIFY(!lines.isEmpty() && lines.size() <= 2);
+            QVERIFY(line.startsWith(lines.front()));
+        };
+        same();
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i <= ui::kElidedLinesHeld; ++i)
+            ui::elidedLine(QString::fromStdString(numbered("name ", i)), font, 120);
+        QVERIFY(ui::elidedLinesHeld() <= ui::kElidedLinesHeld);
+        same();
+    }
+
+    // A row whose record is renamed draws the new name, as a row that had
+    // it from the start draws it (its lines are found by their text, never
+    // by the row).
+    void renamedRow()
+    {
+        struct Named {
+            QString id;
+            QString name;
+        };
+        auto *model = new ui::RecordListModel<Named>(
+            [](const Named &n) {
+                ui::RowSpec row;
+                row.cells = {ui::Cell::textCell(n.name, n.name + " (2)")};
+                return row;
+            });
+        auto *page = f->show(new QWidget, QSize(600, 400));
+        auto *list = new ui::RecordList(model, page);
+        list->setGeometry(0, 0, 600, 400);
+        list->show();
+        const auto row = [&](int r) {
+            QCoreApplication::processEvents();
+            const QRect rect = list->visualRect(model->index(r));
+            return picture(list->viewport(), QRect(rect.left(), rect.top() + 4, rect.width(), rect.height() - 8));
+        };
+        model->setRecords({{"a", "Alpha fridge"}, {"b", "Beta freezer"}});
+        QVERIFY(row(0) != row(1));
+        model->applyRecords({{"a", "Beta freezer"}, {"b", "Beta freezer"}});
+        QCOMPARE(row(0), row(1));
+        model->applyRecords({{"a", "Alpha fridge"}, {"b", "Beta freezer"}});
+        QVERIFY(row(0) != row(1));
     }
 
     void hugeTitle_data() { hugeTexts(); }

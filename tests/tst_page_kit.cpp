@@ -493,6 +493,93 @@ private Q_SLOTS:
             QCOMPARE(block.blockFormat().lineHeight(), view->lineStep());
     }
 
+    // The view draws a long line by the part in view: what shows is what
+    // the editor itself draws, at the start, in the middle and at the end
+    // of the lines, with a selection and without, for texts whose lines
+    // change fonts at every few characters, carry accents, run right to
+    // left or hold tabs.
+    void textViewDrawsAsTheEditorDraws_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("across"); // 0 start, 1 middle, 2 end
+        QTest::addColumn<bool>("select");
+        QString zeroWidth, accents, mixed, rightToLeft, tabs;
+        for (int i = 0; i < 40; ++i) {
+            zeroWidth += QStringLiteral("ab\u200B").repeated(330) + QString::number(i) + u'\n';
+            accents += QStringLiteral("word e\u0301 ").repeated(120) + QString::number(i) + u'\n';
+            mixed += (i % 3 == 0 ? QStringLiteral("short %1").arg(i) : QStringLiteral("x\u200By\u0301z").repeated(240))
+                + u'\n';
+            rightToLeft += QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD ").repeated(100) + u'\n';
+            tabs += QStringLiteral("a\tbb\tccc\t").repeated(120) + u'\n';
+        }
+        const std::pair<const char *, QString> texts[] = {
+            {"zero-width spaces", zeroWidth}, {"accents", accents}, {"short and long lines", mixed},
+            {"right to left", rightToLeft}, {"tabs", tabs}};
+        for (const auto &[name, text] : texts)
+            for (int across = 0; across < 3; ++across)
+                for (bool select : {false, true})
+                    QTest::addRow("%s, %s%s", name, across == 0 ? "start" : across == 1 ? "middle" : "end",
+                                  select ? ", selected" : "")
+                        << text << across << select;
+    }
+    void textViewDrawsAsTheEditorDraws()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, across);
+        QFETCH(bool, select);
+        auto *page = f->show(new QWidget, QSize(700, 500));
+        auto *column = new QVBoxLayout(page);
+        auto *view = new ui::TextView;
+        column->addWidget(view);
+        view->setText(text);
+        QTRY_VERIFY(view->isFilled());
+        settle();
+        QTextEdit *editor = view->editor();
+        // A plain editor set up alike, over a copy of the same document, in
+        // the same window (each has the keyboard in turn).
+        QTextEdit &reference = *new QTextEdit(page);
+        reference.setDocument(editor->document()->clone(&reference));
+        reference.setFont(editor->font());
+        reference.setPalette(editor->palette());
+        reference.setReadOnly(true);
+        reference.setLineWrapMode(QTextEdit::NoWrap);
+        reference.setWordWrapMode(QTextOption::NoWrap);
+        reference.setTextInteractionFlags(editor->textInteractionFlags());
+        reference.setFrameShape(QFrame::NoFrame);
+        reference.setVerticalScrollBarPolicy(editor->verticalScrollBarPolicy());
+        reference.setHorizontalScrollBarPolicy(editor->horizontalScrollBarPolicy());
+        reference.viewport()->setAutoFillBackground(false);
+        reference.setGeometry(QRect(QPoint(0, 0), editor->size()));
+        reference.show();
+        QTRY_COMPARE(reference.viewport()->size(), editor->viewport()->size());
+        QTRY_COMPARE(reference.horizontalScrollBar()->maximum(), editor->horizontalScrollBar()->maximum());
+        QVERIFY(editor->horizontalScrollBar()->maximum() > 2 * editor->viewport()->width());
+        for (QTextEdit *e : {editor, &reference}) {
+            QScrollBar *bar = e->horizontalScrollBar();
+            bar->setValue(across == 0 ? 0 : across == 1 ? bar->maximum() / 2 + 37 : bar->maximum());
+            e->verticalScrollBar()->setValue(across * 7);
+            if (select) {
+                QTextCursor cursor(e->document());
+                cursor.setPosition(1500);
+                cursor.setPosition(4200, QTextCursor::KeepAnchor);
+                e->setTextCursor(cursor);
+            }
+        }
+        settle();
+        const auto drawn = [](QTextEdit *e) { return e->viewport()->grab().toImage(); };
+        // Neither with the keyboard, then each with it (the caret, the
+        // selection in the active colours).
+        page->setFocus();
+        QTRY_VERIFY(!editor->hasFocus() && !reference.hasFocus());
+        QCOMPARE(drawn(editor), drawn(&reference));
+        editor->setFocus();
+        QTRY_VERIFY(editor->hasFocus());
+        const QImage focused = drawn(editor);
+        reference.setFocus();
+        QTRY_VERIFY(reference.hasFocus());
+        QCOMPARE(focused, drawn(&reference));
+    }
+
     void textViewCopiesTheWholeText()
     {
         auto *page = f->show(new QWidget, QSize(700, 500));

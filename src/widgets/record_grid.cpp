@@ -1,6 +1,7 @@
 #include "widgets/record_grid.h"
 
 #include "theme/app_theme.h"
+#include "widgets/elided_text.h"
 #include "widgets/server_text.h"
 #include "widgets/tile_grid.h"
 
@@ -242,11 +243,16 @@ QModelIndex RecordGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
 
 RecordGrid::CardGeometry RecordGrid::cardGeometry(int row) const
 {
+    const QRect card = visualRect(_model->index(row));
+    return card.isNull() ? CardGeometry{} : cardGeometry(row, _model->cardSpec(row));
+}
+
+RecordGrid::CardGeometry RecordGrid::cardGeometry(int row, const CardSpec &look) const
+{
     CardGeometry g;
     g.card = visualRect(_model->index(row));
     if (g.card.isNull())
         return g;
-    const CardSpec look = _model->cardSpec(row);
     const QRect inner = g.card.adjusted(kInset, kInset, -kInset, -kInset);
     g.lead = _selectMode ? QRect(inner.left(), inner.top(), kCheckSide, kHeaderHeight)
                          : QRect(inner.left(), inner.top(), kHeaderHeight, kHeaderHeight);
@@ -372,7 +378,7 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
         p.restore();
     }
 
-    const CardGeometry g = cardGeometry(row);
+    const CardGeometry g = cardGeometry(row, look);
     if (_selectMode) {
         const bool checked = _selection && _selection->contains(_model->rowId(row));
         paintCheckBox(p, g.lead, checked, hovered().row == row && hovered().check);
@@ -389,23 +395,21 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
     }
 
     const QFont tf = titleFont();
-    const QFontMetrics tm(tf);
     p.setFont(tf);
     p.setPen(c.textStrong);
     p.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               isolated(tm.elidedText(look.title, Qt::ElideRight, g.title.width())));
+               isolated(elidedLine(look.title, tf, g.title.width())));
     if (!g.subtitle.isNull()) {
         const QFont sf = subtitleFont();
         p.setFont(sf);
         p.setPen(look.subtitleTint.color());
         p.drawText(g.subtitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   isolated(QFontMetrics(sf).elidedText(look.subtitle, Qt::ElideRight, g.subtitle.width())));
+                   isolated(elidedLine(look.subtitle, sf, g.subtitle.width())));
     }
     if (!g.badge.isNull())
         paintBadge(p, g.badge, look.badge, look.badgeTint ? look.badgeTint->color() : c.textMuted);
 
     const QFont lf = lineFont();
-    const QFontMetrics lm(lf);
     p.setFont(lf);
     for (size_t i = 0; i < g.lines.size() && i < look.lines.size(); ++i) {
         QRect line = g.lines[i];
@@ -416,7 +420,7 @@ void RecordGrid::paintCard(QPainter &p, int row, const QRect &rect) const
         const QRect text = line.adjusted(14 + 8, 0, 0, 0);
         p.setPen(c.textSecondary);
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   isolated(lm.elidedText(look.lines[i].text, Qt::ElideRight, text.width())));
+                   isolated(elidedLine(look.lines[i].text, lf, text.width())));
     }
     const bool busy = rowBusy(row);
     for (size_t i = 0; i < g.actions.size() && i < look.actions.size(); ++i) {

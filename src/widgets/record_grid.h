@@ -63,6 +63,8 @@ public:
         std::vector<QRect> actions; // none in select mode
     };
     CardGeometry cardGeometry(int row) const;
+    // The same for the card's description at hand (described once a paint).
+    CardGeometry cardGeometry(int row, const CardSpec &look) const;
     // What lies under a point of the viewport: -1 for nothing.
     using Hit = ItemHit;
     Hit hitAt(const QPoint &pos) const;

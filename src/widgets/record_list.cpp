@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
+#include "widgets/elided_text.h"
 #include "widgets/server_text.h"
 #include "widgets/vision_widgets.h"
 
@@ -13,7 +14,6 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -181,7 +181,7 @@ int actionWidth(const RowAction &action, int side)
 {
     if (action.label.isEmpty())
         return side;
-    return std::max(side, QFontMetrics(labelActionFont()).horizontalAdvance(action.label) + 28);
+    return std::max(side, lineAdvance(action.label, labelActionFont()) + 28);
 }
 
 int cellLinesHeight(const Cell &cell)
@@ -265,14 +265,31 @@ RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const 
     return g;
 }
 
-int badgeWidth(const QString &label) { return StatusBadge::sizeFor(label).width(); }
+namespace {
+
+// StatusBadge::sizeFor, measured once per label.
+QSize badgeSize(const QString &label)
+{
+    const QFont font = StatusBadge::badgeFont();
+    return QSize(lineAdvance(label, font) + 20 + 2, QFontMetrics(font).height() + 8);
+}
+
+} // namespace
+
+int badgeWidth(const QString &label) { return badgeSize(label).width(); }
 
 int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColor &color)
 {
-    const QSize want = StatusBadge::sizeFor(label);
+    const QSize want = badgeSize(label);
     const int w = std::min(rect.width(), want.width());
+    // The pill's label cut here as the pill would cut it (its room is 10
+    // inside each end; whole when it measures at most 2 wider), so the pill
+    // itself only draws what fits.
+    const QFont font = StatusBadge::badgeFont();
+    const int room = w - 20;
+    const QString shown = lineAdvance(label, font) <= room + 2 ? label : elidedLine(label, font, room);
     StatusBadge::paintPill(p, QRectF(rect.left(), rect.center().y() - want.height() / 2.0 + 0.5, w, want.height()),
-                           label, color);
+                           shown, color);
     return w;
 }
 
@@ -375,32 +392,6 @@ QColor blendLooks(const QColor &from, const QColor &to, qreal t)
                   mixed(a.alpha(), b.alpha()));
 }
 
-namespace {
-
-// The text broken into at most maxLines lines of the width, the last one
-// taking the rest cut with an ellipsis.
-QStringList wrapText(const QString &text, const QFont &font, int width, int maxLines)
-{
-    const QFontMetrics fm(font);
-    QStringList lines;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines << fm.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
-            break;
-        }
-        QString piece = text.mid(line.textStart(), line.textLength());
-        while (!piece.isEmpty() && piece.back().isSpace())
-            piece.chop(1);
-        lines << piece;
-    }
-    layout.endLayout();
-    return lines;
-}
-
-} // namespace
 
 // ---- the delegate ----
 
@@ -453,7 +444,7 @@ public:
             p->restore();
         }
 
-        const RowGeometry g = _view->rowGeometry(row);
+        const RowGeometry g = _view->rowGeometry(row, look);
         if (_view->selectMode() || _view->checkColumn()) {
             const bool checked = _view->_selection && _view->_selection->contains(_view->recordModel()->rowId(row));
             paintCheckBox(*p, g.check, checked, hovered && hover.check);
@@ -598,8 +589,8 @@ private:
         const Qt::Alignment across = cell.align & Qt::AlignHorizontal_Mask;
         p.setFont(main);
         p.setPen(cell.tint.color());
-        if (!two && cell.maxLines > 1 && fm.horizontalAdvance(cell.text) > rect.width()) {
-            const QStringList lines = wrapText(cell.text, main, rect.width(), cell.maxLines);
+        if (!two && cell.maxLines > 1 && lineAdvance(cell.text, main) > rect.width()) {
+            const QStringList lines = wrappedLines(cell.text, main, rect.width(), cell.maxLines);
             int y = rect.center().y() - int(lines.size()) * fm.height() / 2 + 1;
             for (const QString &line : lines) {
                 p.drawText(QRect(rect.left(), y, rect.width(), fm.height()), across | Qt::AlignVCenter, isolated(line));
@@ -610,15 +601,14 @@ private:
         // Server text, each piece drawn as one isolated run (server_text.h).
         if (!cell.trailing.isEmpty()) {
             const QFont tf = cell.trailingFont.value_or(appFont(12));
-            const QFontMetrics trm(tf);
             const int gap = 8;
             // A pixel of slack: elidedText cuts a text exactly as wide as its room.
             const int tw = std::min(cell.trailingBadge ? badgeWidth(cell.trailing)
-                                                       : trm.horizontalAdvance(cell.trailing) + 2,
+                                                       : lineAdvance(cell.trailing, tf) + 2,
                                     rect.width() / 2);
             const int room = std::max(0, rect.width() - tw - gap);
-            const QString shownMain = fm.elidedText(cell.text, Qt::ElideRight, room);
-            const int mw = std::min(fm.horizontalAdvance(shownMain), room);
+            const QString shownMain = elidedLine(cell.text, main, room);
+            const int mw = std::min(lineAdvance(shownMain, main), room);
             p.drawText(QRect(rect.left(), top, room, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        isolated(shownMain));
             if (cell.trailingBadge) {
@@ -628,26 +618,26 @@ private:
                 p.setFont(tf);
                 p.setPen(c.textMuted);
                 p.drawText(QRect(rect.left() + mw + gap, top, tw, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                           isolated(trm.elidedText(cell.trailing, Qt::ElideRight, tw)));
+                           isolated(elidedLine(cell.trailing, tf, tw)));
             }
             p.setFont(main);
         } else {
             p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), across | Qt::AlignVCenter,
-                       isolated(fm.elidedText(cell.text, Qt::ElideRight, rect.width())));
+                       isolated(elidedLine(cell.text, main, rect.width())));
         }
         top += fm.height() + 2;
         if (two) {
             p.setFont(second);
             p.setPen(c.textMuted);
             p.drawText(QRect(rect.left(), top, rect.width(), sm.height()), across | Qt::AlignVCenter,
-                       isolated(sm.elidedText(cell.secondary, Qt::ElideRight, rect.width())));
+                       isolated(elidedLine(cell.secondary, second, rect.width())));
             top += sm.height() + 2;
         }
         if (three) {
             p.setFont(small);
             p.setPen(c.textMuted);
             p.drawText(QRect(rect.left(), top, rect.width(), tm.height()), across | Qt::AlignVCenter,
-                       isolated(tm.elidedText(cell.third, Qt::ElideRight, rect.width())));
+                       isolated(elidedLine(cell.third, small, rect.width())));
         }
     }
 
@@ -1307,13 +1297,14 @@ int RecordList::trailing(const RowSpec &look) const
     return trailingWidth(look.actions, look.chevron, _actionSide);
 }
 
-RowGeometry RecordList::rowGeometry(int row) const
+RowGeometry RecordList::rowGeometry(int row) const { return rowGeometry(row, _model->rowSpec(row)); }
+
+RowGeometry RecordList::rowGeometry(int row, const RowSpec &look) const
 {
     QRect line = visualRect(_model->index(row));
     if (_detail) // an open row's own line is its top; its detail lies below
         line.setHeight(lineHeight(row));
     const QRect r = tileRect(line);
-    const RowSpec look = _model->rowSpec(row);
     std::vector<int> weights, fixed;
     for (const Cell &cell : look.cells) {
         weights.push_back(cell.weight);

@@ -548,6 +548,8 @@ private:
     friend class RowDelegate;
     // The row at a height of the rows (0 at the top of the first), or -1.
     int rowAt(int y) const;
+    // rowGeometry for the row's description at hand (described once a paint).
+    RowGeometry rowGeometry(int row, const RowSpec &look) const;
     void setHover(Hit hit) { _input.setHover(hit); }
     ItemInput::Hooks inputHooks();
     bool actionBusy(int row, int action) const;

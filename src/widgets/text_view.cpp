@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/snack.h"
+#include "widgets/view_editor.h"
 #include "widgets/vision_widgets.h"
 
 #include <QClipboard>
@@ -86,7 +87,7 @@ TextView::TextView(QWidget *parent) : QWidget(parent)
     // A text document rather than the plain text editor: that one ignores
     // a block's line height. The shown text is at most kShownChars in lines
     // of at most kLineChars, which this lays out quickly enough.
-    _editor = new QTextEdit;
+    _editor = new ViewEditor;
     _editor->setObjectName(QStringLiteral("textViewText"));
     _editor->setReadOnly(true);
     _editor->setAcceptRichText(false);
