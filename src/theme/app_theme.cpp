@@ -640,10 +640,11 @@ void CardDecoration::paint(QPainter &painter, const QRectF &rect) const
     painter.restore();
 }
 
-// A card of one colour larger than this is drawn straight each time: its
-// pieces cost about a plain fill, and its picture would push the small ones
-// out of the cache.
-constexpr qint64 kLargestCachedCard = 256 * 256;
+// A card of one colour larger than this (1 MB of picture) is drawn
+// straight each time: its pieces cost a few plain fills, and its picture
+// would push the smaller ones out of the cache. Smaller cards are still
+// kept: a blit of a translucent picture is cheaper than its fills.
+constexpr qint64 kLargestCachedCard = 512 * 512;
 
 void CardDecoration::paintCached(QPainter &painter, const QRect &rect) const
 {
