@@ -11,9 +11,10 @@
 // BM_CardBackground: one big card's box (fill and border) drawn straight
 // into a widget-like image, as a card seen at a new size is: 1100 x 900
 // (the alerts card with its rows) and 1100 x 3500 (the log card with 100
-// rows), each look. It should stay within a few times its floor,
-// BM_CardBackgroundFloor: the same pixels covered by one plain fill of the
-// card's colour.
+// rows), each look. A card of one colour should stay within three times
+// its floor, BM_CardBackgroundFloor: the same pixels covered by one plain
+// fill of the card's colour. The highlighted look (a gradient) is drawn as
+// one path, about ten times its floor; its cards are small and kept.
 
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"
