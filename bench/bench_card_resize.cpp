@@ -7,6 +7,14 @@
 // the 400 sizes (it should stay under 64 MB), and back_MB, the growth left
 // after the window went back to 1440 x 900.
 // BM_RepaintSettled: for comparison, a repaint at one size (all cached).
+//
+// BM_CardBackground: one big card's box (fill and border) drawn straight
+// into a widget-like image, as a card seen at a new size is: 1100 x 900
+// (the alerts card with its rows) and 1100 x 3500 (the log card with 100
+// rows), each look. A card of one colour should stay within three times
+// its floor, BM_CardBackgroundFloor: the same pixels covered by one plain
+// fill of the card's colour. The highlighted look (a gradient) is drawn as
+// one path, about ten times its floor; its cards are small and kept.
 
 #include "theme/app_theme.h"
 #include "widgets/vision_widgets.h"
@@ -15,6 +23,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
+#include <QImage>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -115,6 +125,50 @@ void BM_RepaintSettled(benchmark::State &state)
         window->repaint();
 }
 BENCHMARK(BM_RepaintSettled)->Unit(benchmark::kMillisecond);
+
+// The card looks by number: 0 light, 1 dark, 2 dark highlighted (gradient).
+CardDecoration lookAt(int64_t i)
+{
+    return glassCardDecoration(i == 0 ? VisionColors::lightPalette() : VisionColors::darkPalette(), i == 2);
+}
+
+const char *lookName(int64_t i) { return i == 0 ? "light" : i == 1 ? "dark" : "dark highlighted"; }
+
+void BM_CardBackground(benchmark::State &state)
+{
+    const CardDecoration look = lookAt(state.range(2));
+    QImage target(int(state.range(0)), int(state.range(1)), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    for (auto _ : state) {
+        QPainter p(&target);
+        look.paint(p, QRectF(target.rect()));
+    }
+    state.SetLabel(lookName(state.range(2)));
+}
+
+void BM_CardBackgroundFloor(benchmark::State &state)
+{
+    const CardDecoration look = lookAt(state.range(2));
+    const QColor colour = look.fill ? *look.fill : look.gradientColor0;
+    QImage target(int(state.range(0)), int(state.range(1)), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.fillRect(target.rect(), colour);
+    }
+    state.SetLabel(lookName(state.range(2)));
+}
+
+void cardSizes(benchmark::internal::Benchmark *b)
+{
+    for (int look = 0; look < 3; ++look) {
+        b->Args({1100, 900, look});
+        b->Args({1100, 3500, look});
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_CardBackground)->Apply(cardSizes);
+BENCHMARK(BM_CardBackgroundFloor)->Apply(cardSizes);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QBackingStore>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QSignalSpy>
@@ -35,6 +36,58 @@ bool near(QColor a, QColor b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The box drawn as one antialiased path for the body and one for the
+// border ring, the plain way: what a card's pieces must look like.
+void paintBoxPlainly(QPainter &p, const CardDecoration &d, const QRectF &rect)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal h = d.borderWidth / 2;
+    QPainterPath body;
+    body.addRoundedRect(rect.adjusted(h, h, -h, -h), d.radius - h, d.radius - h);
+    p.fillPath(body, d.brush(rect));
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addRoundedRect(rect, d.radius, d.radius);
+    const qreal w = d.borderWidth, inner = std::max<qreal>(0, d.radius - w);
+    ring.addRoundedRect(rect.adjusted(w, w, -w, -w), inner, inner);
+    p.fillPath(ring, d.borderColor);
+    p.restore();
+}
+
+QImage blank(QSize size, qreal dpr)
+{
+    QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// The first pixel (in device pixels) where the two differ by more than
+// `tolerance` in a channel (alpha included), within `area`; empty if none.
+QString firstDifference(const QImage &a, const QImage &b, const QRect &area, int tolerance)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance ||
+                qAbs(qBlue(p) - qBlue(q)) > tolerance || qAbs(qAlpha(p) - qAlpha(q)) > tolerance)
+                return QStringLiteral("(%1, %2): %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(p, 8, 16, QLatin1Char('0'))
+                    .arg(q, 8, 16, QLatin1Char('0'));
+        }
+    return {};
+}
+
+CardDecoration lookNamed(const QString &name)
+{
+    return glassCardDecoration(name == QLatin1String("light") ? VisionColors::lightPalette()
+                                                              : VisionColors::darkPalette(),
+                               name == QLatin1String("dark highlighted"));
 }
 
 const QColor &field(const VisionColors &c, const QString &name)
@@ -148,14 +201,100 @@ private Q_SLOTS:
         QCOMPARE(g->finalStop(), QPointF(160, 100));
     }
 
+    void cardBoxLooksAsOnePath_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<qreal>("dpr");
+        const QRect boxes[] = {QRect(0, 0, 1100, 900), QRect(13, 7, 301, 203), QRect(0, 0, 40, 40),
+                               QRect(5, 5, 44, 300), QRect(0, 0, 1132, 3500)};
+        for (const char *look : {"light", "dark", "dark highlighted"})
+            for (const QRect &box : boxes)
+                for (const qreal dpr : {1.0, 2.0})
+                    QTest::addRow("%s %dx%d at %d,%d @%gx", look, box.width(), box.height(), box.x(), box.y(), dpr)
+                        << QString::fromLatin1(look) << box << dpr;
+        // Not on whole pixels: the box is drawn as one path.
+        QTest::addRow("dark at a fraction @1.5x") << QStringLiteral("dark") << QRect(3, 3, 400, 300) << 1.5;
+    }
+
+    // A big card is drawn in pieces (path corners, thin edges, a plain
+    // middle): to the eye, within one step per channel, it is the one path.
+    void cardBoxLooksAsOnePath()
+    {
+        QFETCH(QString, look);
+        QFETCH(QRect, box);
+        QFETCH(qreal, dpr);
+        const CardDecoration d = lookNamed(look);
+        const QSize canvas = box.size() + QSize(box.x() * 2, box.y() * 2);
+        QImage plain = blank(canvas, dpr), drawn = blank(canvas, dpr);
+        {
+            QPainter p(&plain);
+            paintBoxPlainly(p, d, QRectF(box));
+        }
+        {
+            QPainter p(&drawn);
+            p.translate(box.topLeft());
+            d.paint(p, QRectF(QPointF(0, 0), QSizeF(box.size())));
+        }
+        const QString diff = firstDifference(drawn, plain, drawn.rect(), 1);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A card repainted in part (a row below it changed) draws only what is
+    // asked, and that as the whole card would.
+    void cardPartlyRepaintedLooksAsTheWhole_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QRect>("part");
+        for (const char *look : {"light", "dark", "dark highlighted"}) {
+            QTest::addRow("%s, a corner", look) << QString::fromLatin1(look) << QRect(1096, 864, 36, 36);
+            QTest::addRow("%s, a row across", look) << QString::fromLatin1(look) << QRect(0, 400, 1132, 19);
+            QTest::addRow("%s, the left edge", look) << QString::fromLatin1(look) << QRect(0, 10, 4, 880);
+            QTest::addRow("%s, the middle", look) << QString::fromLatin1(look) << QRect(300, 300, 200, 50);
+        }
+    }
+
+    void cardPartlyRepaintedLooksAsTheWhole()
+    {
+        QFETCH(QString, look);
+        QFETCH(QRect, part);
+        ThemeController::instance().setMode(look == QLatin1String("light") ? ThemeMode::light : ThemeMode::dark,
+                                            false);
+        ui::VisionCard card(nullptr, QMargins(), look == QLatin1String("dark highlighted"));
+        card.resize(1132, 900);
+        QImage plain = blank(card.size(), 1);
+        {
+            QPainter p(&plain);
+            paintBoxPlainly(p, glassCardDecoration(card.highlight()), QRectF(card.rect()));
+        }
+        // Drawn away from the target's corner, as a card inside a window is.
+        const QPoint offset(37, 23);
+        QImage target = blank(card.size() + QSize(offset.x(), offset.y()), 1);
+        card.render(&target, part.topLeft() + offset, QRegion(part), {}); // the part lands at its own place
+        const QImage drawn = target.copy(QRect(offset, card.size()));
+        const QString inside = firstDifference(drawn, plain, part, 1);
+        QVERIFY2(inside.isEmpty(), qPrintable(inside));
+        // Nothing drawn outside the part.
+        QImage outside = drawn;
+        {
+            QPainter p(&outside);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(part, Qt::transparent);
+        }
+        const QString spilled = firstDifference(outside, blank(card.size(), 1), outside.rect(), 0);
+        QVERIFY2(spilled.isEmpty(), qPrintable(spilled));
+    }
+
     // A window being resized asks for a new picture of each card and its
     // shadow at every step: the caches are costed in bytes and hold at most
     // their cap, a few tens of MB, however many sizes went by.
     void cachesKeepToTheirByteCap()
     {
+        // Highlighted dark cards (a gradient) are kept as pictures at any size.
+        ThemeController::instance().setMode(ThemeMode::dark, false);
         QWidget host;
         host.resize(1500, 1000);
-        auto *card = new ui::VisionCard(nullptr, QMargins(), false, {}, &host);
+        auto *card = new ui::VisionCard(nullptr, QMargins(), true, {}, &host);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         for (int i = 0; i < 60; ++i) {
@@ -173,6 +312,36 @@ private Q_SLOTS:
         QVERIFY(use.pictureBytes > use.pictureLimit / 2);
         // The shadows of all these sizes share one set of slices.
         QVERIFY(use.shadowBytes > 0 && use.shadowBytes < 2 << 20);
+    }
+
+    // A big card of one colour is drawn straight at every paint: its picture
+    // (several MB for a long log) would push every small card's out.
+    void bigPlainCardsAreNotKept_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void bigPlainCardsAreNotKept()
+    {
+        QFETCH(bool, dark);
+        ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light, false);
+        QWidget host;
+        host.resize(1300, 1200);
+        auto *small = new ui::VisionCard(nullptr, QMargins(), false, {}, &host);
+        small->setGeometry(20, 20, 211, 97);
+        auto *big = new ui::VisionCard(nullptr, QMargins(), false, {}, &host);
+        big->setGeometry(20, 140, 1132, 1011);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const qsizetype before = pictureCacheUse().pictureBytes;
+        for (int i = 0; i < 3; ++i)
+            big->repaint();
+        QCOMPARE(pictureCacheUse().pictureBytes, before);
+        small->repaint();
+        small->repaint(); // a size painted twice is kept
+        QCOMPARE(pictureCacheUse().pictureBytes, before + 211 * 97 * 4);
     }
 
     void fontsInPixels_data()

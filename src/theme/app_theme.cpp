@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainterPath>
 #include <QPixmap>
@@ -473,18 +474,19 @@ QBrush CardDecoration::brush(const QRectF &rect) const
     return fill ? QBrush(*fill) : QBrush(Qt::NoBrush);
 }
 
-void CardDecoration::paint(QPainter &painter, const QRectF &rect) const
+namespace {
+
+// The box as it is drawn everywhere: the body, antialiased, half a pixel
+// under the border, then the ring of the border (two fills are cheaper
+// than a stroke). `brush` is the box's brush over the whole box, so a piece
+// drawn with a clip has the colours of the whole.
+void paintBoxPaths(QPainter &painter, const QRectF &rect, qreal radius, qreal borderWidth, const QBrush &brush,
+                   const QColor &borderColor)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    // The border lies inside the box, as a box border does: the fill is
-    // half a pixel under it, then the ring of the border (two fills are
-    // cheaper than a stroke).
     const qreal h = borderWidth / 2;
     QPainterPath body;
     body.addRoundedRect(rect.adjusted(h, h, -h, -h), radius - h, radius - h);
-    painter.fillPath(body, brush(rect));
+    painter.fillPath(body, brush);
     if (borderWidth > 0) {
         QPainterPath ring;
         ring.setFillRule(Qt::OddEvenFill);
@@ -494,11 +496,162 @@ void CardDecoration::paint(QPainter &painter, const QRectF &rect) const
                             std::max<qreal>(0, radius - w));
         painter.fillPath(ring, borderColor);
     }
+}
+
+bool whole(qreal v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// What of the painter's target can show, in its coordinates: the paint
+// event's region (held by the engine in device pixels) and any clip set;
+// null if all can.
+QRectF shownArea(QPainter &painter)
+{
+    QRectF area;
+    if (const QPaintEngine *engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        area = painter.deviceTransform().inverted().mapRect(QRectF(engine->systemClip().boundingRect()));
+    if (painter.hasClipping()) {
+        const QRectF clip = painter.clipBoundingRect();
+        area = area.isNull() ? clip : area & clip;
+    }
+    return area;
+}
+
+} // namespace
+
+void CardDecoration::paint(QPainter &painter, const QRectF &rect) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QBrush fillBrush = brush(rect);
+    // The border lies inside the box, as a box border does. Most pixels of
+    // a big card are its plain middle, and antialiased paths cost by the
+    // area they span, clipped or not: so only the corners are drawn as
+    // paths, each as the corner of a small box of the same look; the
+    // straight edges are thin antialiased rects, the middle a plain fill,
+    // and only the pieces the paint event shows are drawn. That holds where
+    // pixel edges fall on whole positions: a whole box, drawn with a whole
+    // translation at a whole pixel ratio. A gradient is drawn as one path:
+    // it is fetched in runs of pixels from where each fill starts, so pieces
+    // would shift its rounding (and its cards are small and kept as
+    // pictures).
+    const QTransform &t = painter.deviceTransform();
+    const int corner = int(std::ceil(radius)) + 1;                  // where the curves are
+    const int edge = std::max(1, int(std::ceil(borderWidth)) + 1); // the ring and the body's half pixel
+    const bool pieces = !gradient && t.type() <= QTransform::TxScale && t.m11() == t.m22() && whole(t.m11()) &&
+                        whole(t.dx()) && whole(t.dy()) && whole(rect.x()) && whole(rect.y()) &&
+                        whole(rect.width()) && whole(rect.height()) && rect.width() > 2 * corner &&
+                        rect.height() > 2 * corner;
+    if (!pieces) {
+        paintBoxPaths(painter, rect, radius, borderWidth, fillBrush, borderColor);
+        painter.restore();
+        return;
+    }
+    const QRect box = rect.toRect();
+    const QRectF shown = shownArea(painter);
+    auto showing = [&](const QRectF &piece) {
+        return !piece.isEmpty() && (shown.isNull() || shown.intersects(piece));
+    };
+    const int x0 = box.left(), y0 = box.top(), w = box.width(), hgt = box.height();
+    const int x1 = x0 + w - corner, y1 = y0 + hgt - corner; // where the far corners start
+    // Corners: a box whose far sides lie well beyond the corner has the
+    // same pixels there.
+    const int small = 2 * corner + 2;
+    const QPoint corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    for (const QPoint &at : corners) {
+        const QRect piece(at, QSize(corner, corner));
+        if (!showing(piece))
+            continue;
+        const QPointF from(at.x() == x0 ? x0 : x0 + w - small, at.y() == y0 ? y0 : y0 + hgt - small);
+        painter.save();
+        painter.setClipRect(piece, Qt::IntersectClip);
+        paintBoxPaths(painter, QRectF(from, QSizeF(small, small)), radius, borderWidth, fillBrush, borderColor);
+        painter.restore();
+    }
+    // Straight edges: the body's edge half a pixel in, the border over it.
+    const qreal h = borderWidth / 2, b = borderWidth;
+    const qreal across = w - 2 * corner, down = hgt - 2 * corner;
+    auto strip = [&](QPainter &p, const QRectF &body, const QRectF &ring) {
+        p.fillRect(body, fillBrush);
+        if (b > 0)
+            p.fillRect(ring, borderColor);
+    };
+    const QRectF top(x0 + corner, y0, across, edge), bottom(x0 + corner, y0 + hgt - edge, across, edge);
+    if (showing(top))
+        strip(painter, top.adjusted(0, h, 0, 0), top.adjusted(0, 0, 0, b - edge));
+    if (showing(bottom))
+        strip(painter, bottom.adjusted(0, 0, 0, -h), bottom.adjusted(0, edge - b, 0, 0));
+    // The sides are tall: a translucent fill is drawn row by row, so a box
+    // of one colour draws them from a short picture of each side, blitted
+    // down its length.
+    const QRectF left(x0, y0 + corner, edge, down), right(x0 + w - edge, y0 + corner, edge, down);
+    const QRectF leftBody(h, 0, edge - h, 1), leftRing(0, 0, b, 1);
+    const QRectF rightBody(0, 0, edge - h, 1), rightRing(edge - b, 0, b, 1);
+    const qreal dpr = t.m11();
+    for (const bool atLeft : {true, false}) {
+        const QRectF side = atLeft ? left : right;
+        if (!showing(side))
+            continue;
+        auto shaped = [](const QRectF &r, qreal length) { return QRectF(r.x(), r.y(), r.width(), length); };
+        const QRectF &body = atLeft ? leftBody : rightBody, &ring = atLeft ? leftRing : rightRing;
+        if (dpr != painter.device()->devicePixelRatioF()) {
+            // A painter scaled on its own: drawn straight.
+            strip(painter, shaped(body, down).translated(side.topLeft()),
+                  shaped(ring, down).translated(side.topLeft()));
+            continue;
+        }
+        const QString key = QStringLiteral("cardside/%1/%2/%3/%4/%5@%6")
+                                .arg(atLeft ? 0 : 1)
+                                .arg(radius)
+                                .arg(borderColor.rgba(), 0, 16)
+                                .arg(borderWidth)
+                                .arg(fill ? fill->rgba() : 0u, 0, 16)
+                                .arg(dpr);
+        auto &cache = pictureCache();
+        const QPixmap *piece = cache.object(key);
+        QPixmap made;
+        if (!piece) {
+            QImage img(QSize(edge, kEdge) * int(dpr), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::transparent);
+            {
+                QPainter p(&img);
+                p.setRenderHint(QPainter::Antialiasing);
+                strip(p, shaped(body, kEdge), shaped(ring, kEdge));
+            }
+            made = QPixmap::fromImage(std::move(img));
+            keep(cache, key, made);
+            piece = &made;
+        }
+        for (int at = 0; at < int(down); at += kEdge) {
+            const int n = std::min(kEdge, int(down) - at);
+            painter.drawPixmap(QPointF(side.x(), side.y() + at), *piece, QRectF(0, 0, edge * dpr, n * dpr));
+        }
+    }
+    // The middle: a cross of plain fills between the edges.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRect plain[] = {
+        QRect(x0 + edge, y0 + corner, w - 2 * edge, hgt - 2 * corner),
+        QRect(x0 + corner, y0 + edge, w - 2 * corner, corner - edge),
+        QRect(x0 + corner, y1, w - 2 * corner, corner - edge),
+    };
+    for (const QRect &piece : plain)
+        if (showing(piece))
+            painter.fillRect(piece, fillBrush);
     painter.restore();
 }
 
+// A card of one colour larger than this (1 MB of picture) is drawn
+// straight each time: its pieces cost a few plain fills, and its picture
+// would push the smaller ones out of the cache. Smaller cards are still
+// kept: a blit of a translucent picture is cheaper than its fills.
+constexpr qint64 kLargestCachedCard = 512 * 512;
+
 void CardDecoration::paintCached(QPainter &painter, const QRect &rect) const
 {
+    if (!gradient && qint64(rect.width()) * rect.height() > kLargestCachedCard) {
+        paint(painter, QRectF(rect));
+        return;
+    }
     const QString key = QStringLiteral("card/%1/%2/%3/%4/%5/%6")
                             .arg(radius)
                             .arg(borderColor.rgba(), 0, 16)
