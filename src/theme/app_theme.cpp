@@ -500,6 +500,20 @@ void paintBoxPaths(QPainter &painter, const QRectF &rect, qreal radius, qreal bo
 
 bool whole(qreal v) { return std::abs(v - std::round(v)) < 1e-6; }
 
+// A picture of the size (in device-independent pixels) at the pixel ratio,
+// transparent where `draw` leaves it.
+QPixmap drawnPicture(QSize size, qreal dpr, const std::function<void(QPainter &)> &draw)
+{
+    QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        draw(p);
+    }
+    return QPixmap::fromImage(std::move(img));
+}
+
 // What of the painter's target can show, in its coordinates: the paint
 // event's region (held by the engine in device pixels) and any clip set;
 // null if all can.
@@ -610,15 +624,10 @@ void CardDecoration::paint(QPainter &painter, const QRectF &rect) const
         const QPixmap *piece = cache.object(key);
         QPixmap made;
         if (!piece) {
-            QImage img(QSize(edge, kEdge) * int(dpr), QImage::Format_ARGB32_Premultiplied);
-            img.setDevicePixelRatio(dpr);
-            img.fill(Qt::transparent);
-            {
-                QPainter p(&img);
+            made = drawnPicture(QSize(edge, kEdge), dpr, [&](QPainter &p) {
                 p.setRenderHint(QPainter::Antialiasing);
                 strip(p, shaped(body, kEdge), shaped(ring, kEdge));
-            }
-            made = QPixmap::fromImage(std::move(img));
+            });
             keep(cache, key, made);
             piece = &made;
         }
@@ -690,14 +699,7 @@ void paintCachedPicture(QPainter &painter, const QPoint &at, QSize size, const Q
         return;
     }
     seenOnce.remove(full);
-    QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        draw(p);
-    }
-    const QPixmap pm = QPixmap::fromImage(std::move(img));
+    const QPixmap pm = drawnPicture(size, dpr, draw);
     keep(cache, full, pm);
     painter.drawPixmap(at, pm);
 }

@@ -40,23 +40,11 @@ private:
 
 bool isLineBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029); }
 
-// How much of a held text the field shows: a few screens, which go into its
-// document within a frame however short the text's lines are (a hundred
-// thousand characters of short lines took longer), cut at a line end near
-// the limit when there is one, in the text view's form.
+// How much of a held text the field shows, in the text view's form: a few
+// screens, which go into its document within a frame however short the
+// text's lines are (a hundred thousand characters of short lines took
+// longer).
 constexpr qsizetype kHeldStartChars = 20'000;
-QString heldStart(const QString &text)
-{
-    if (text.size() <= kHeldStartChars)
-        return TextView::shownForm(text);
-    qsizetype end = kHeldStartChars;
-    const qsizetype lineEnd = text.lastIndexOf(u'\n', end - 1);
-    if (lineEnd >= end - end / 10)
-        end = lineEnd;
-    else if (text.at(end - 1).isHighSurrogate())
-        --end;
-    return TextView::shownForm(text.left(end));
-}
 
 } // namespace
 
@@ -178,7 +166,7 @@ bool LargeTextEdit::takePaste(const QString &pasted)
 
 void LargeTextEdit::hold(QString text)
 {
-    const QString start = heldStart(text);
+    const QString start = TextView::shownForm(text, nullptr, nullptr, kHeldStartChars);
     const qsizetype chars = text.size();
     _held = true;
     // Held as the text given (shared, no copy) until its UTF-8 is ready: the

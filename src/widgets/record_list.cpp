@@ -265,31 +265,14 @@ RowGeometry layoutRow(const QRect &rect, const std::vector<int> &weights, const 
     return g;
 }
 
-namespace {
-
-// StatusBadge::sizeFor, measured once per label.
-QSize badgeSize(const QString &label)
-{
-    const QFont font = StatusBadge::badgeFont();
-    return QSize(lineAdvance(label, font) + 20 + 2, QFontMetrics(font).height() + 8);
-}
-
-} // namespace
-
-int badgeWidth(const QString &label) { return badgeSize(label).width(); }
+int badgeWidth(const QString &label) { return StatusBadge::sizeFor(label).width(); }
 
 int paintBadge(QPainter &p, const QRect &rect, const QString &label, const QColor &color)
 {
-    const QSize want = badgeSize(label);
+    const QSize want = StatusBadge::sizeFor(label);
     const int w = std::min(rect.width(), want.width());
-    // The pill's label cut here as the pill would cut it (its room is 10
-    // inside each end; whole when it measures at most 2 wider), so the pill
-    // itself only draws what fits.
-    const QFont font = StatusBadge::badgeFont();
-    const int room = w - 20;
-    const QString shown = lineAdvance(label, font) <= room + 2 ? label : elidedLine(label, font, room);
     StatusBadge::paintPill(p, QRectF(rect.left(), rect.center().y() - want.height() / 2.0 + 0.5, w, want.height()),
-                           shown, color);
+                           label, color);
     return w;
 }
 

@@ -35,15 +35,15 @@ QString _pretty(const Json &value)
     }
 }
 
-QString TextView::shownForm(const QString &text, bool *cut, qsizetype *keptChars)
+QString TextView::shownForm(const QString &text, bool *cut, qsizetype *keptChars, qsizetype limit)
 {
     QStringView kept(text);
-    const bool tooLong = text.size() > kShownChars;
+    const bool tooLong = text.size() > limit;
     if (tooLong) {
-        qsizetype end = kShownChars;
+        qsizetype end = limit;
         // At the end of a line when one ends near the limit.
-        const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), kShownChars - 1);
-        if (lineEnd >= kShownChars - kShownChars / 10)
+        const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), limit - 1);
+        if (lineEnd >= limit - limit / 10)
             end = lineEnd;
         else if (text[end - 1].isHighSurrogate())
             --end;

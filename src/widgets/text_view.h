@@ -99,11 +99,12 @@ public:
     QTextEdit *editor() const { return _editor; }
     TextLabel *cutNote() const { return _note; }
 
-    // The shown form of a text: at most kShownChars characters (cut at a
-    // line end near the limit when there is one), each line in pieces of at
-    // most kLineChars. `cut` tells whether anything was left out,
-    // `keptChars` how many characters of the text are shown.
-    static QString shownForm(const QString &text, bool *cut = nullptr, qsizetype *keptChars = nullptr);
+    // The shown form of a text: at most `limit` characters (cut at a line
+    // end near the limit when there is one), each line in pieces of at most
+    // kLineChars. `cut` tells whether anything was left out, `keptChars` how
+    // many characters of the text are shown.
+    static QString shownForm(const QString &text, bool *cut = nullptr, qsizetype *keptChars = nullptr,
+                             qsizetype limit = kShownChars);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

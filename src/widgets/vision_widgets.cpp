@@ -2,6 +2,7 @@
 
 #include "theme/focus_ring.h"
 #include "widgets/layout_util.h"
+#include "widgets/elided_text.h"
 #include "widgets/server_text.h"
 
 #include <QEnterEvent>
@@ -750,8 +751,10 @@ QFont StatusBadge::badgeFont() { return appFont(11, 600, 0.3); }
 
 QSize StatusBadge::sizeFor(const QString &label)
 {
-    const QFontMetrics fm(badgeFont());
-    return QSize(fm.horizontalAdvance(label) + 20 + 2, fm.height() + 8);
+    // Asked on every paint of the rows that draw badges: the label's
+    // advance is remembered (elided_text.h).
+    const QFont font = badgeFont();
+    return QSize(lineAdvance(label, font) + 20 + 2, QFontMetrics(font).height() + 8);
 }
 
 QSize StatusBadge::sizeHint() const { return sizeFor(_label); }
@@ -768,12 +771,11 @@ void StatusBadge::paintPill(QPainter &q, const QRectF &box, const QString &label
     const QFont f = badgeFont();
     q.setFont(f);
     const QRectF text = box.adjusted(10, 0, -10, 0);
-    const QFontMetrics fm(f);
     // elidedText measures a little wider than horizontalAdvance: a label
     // that has its full room is drawn whole.
-    const bool fits = fm.horizontalAdvance(label) <= text.width() + 2;
+    const bool fits = lineAdvance(label, f) <= text.width() + 2;
     q.drawText(text.adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               isolated(fits ? label : fm.elidedText(label, Qt::ElideRight, int(text.width()))));
+               isolated(fits ? label : elidedLine(label, f, int(text.width()))));
     q.restore();
 }
 
