@@ -3,18 +3,13 @@
 #include "screens/account/two_sv_card.h"
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/error_texts.h"
 #include "widgets/vision_widgets.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace ruvo {
-
-namespace {
-
-const QString kNone = QStringLiteral("\u2014");
-
-} // namespace
 
 SettingsScreen::SettingsScreen(QWidget *parent) : ui::Screen(parent)
 {
@@ -82,12 +77,12 @@ void SettingsScreen::_refresh()
         return;
     const std::optional<UserPublic> user = session->user();
     const std::optional<Organisation> org = session->currentOrganisation();
-    _name->setValue(user ? user->displayName() : kNone);
-    _email->setValue(user ? user->email : kNone);
+    _name->setValue(user ? user->displayName() : ui::kDash);
+    _email->setValue(user ? user->email : ui::kDash);
     _role->setValue(user && user->isSuperuser ? QStringLiteral("Superuser") : QStringLiteral("Member"));
     _status->setValue(user && user->isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"));
     _server->setValue(session->baseUrl());
-    _organisation->setValue(org ? org->name : kNone);
+    _organisation->setValue(org ? org->name : ui::kDash);
     _organisationCount->setValue(QString::number(session->organisations().size()));
 }
 

@@ -3,6 +3,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/card_page.h"
+#include "widgets/error_texts.h"
 #include "widgets/list_controls.h"
 #include "widgets/page_title_row.h"
 #include "widgets/vision_widgets.h"
@@ -11,12 +12,6 @@
 #include <QVBoxLayout>
 
 namespace ruvo {
-
-namespace {
-
-const QString kNone = QStringLiteral("\u2014");
-
-} // namespace
 
 AdminSystemScreen::AdminSystemScreen(QWidget *parent) : ui::Screen(parent)
 {
@@ -120,9 +115,9 @@ void AdminSystemScreen::_refresh()
     const std::optional<UserPublic> user = session->user();
     const std::optional<Organisation> org = session->currentOrganisation();
     _server->setValue(session->baseUrl());
-    _organisation->setValue(org ? org->name : kNone);
+    _organisation->setValue(org ? org->name : ui::kDash);
     _organisationCount->setValue(QString::number(session->organisations().size()));
-    _signedInAs->setValue(user ? user->email : kNone);
+    _signedInAs->setValue(user ? user->email : ui::kDash);
     _role->setValue(user && user->isSuperuser ? QStringLiteral("Superuser") : QStringLiteral("Member"));
 }
 
