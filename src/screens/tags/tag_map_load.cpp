@@ -24,7 +24,7 @@ void freeLoad(TagMapLoad *load)
 
 } // namespace
 
-std::shared_ptr<const TagMapLoad> buildTagMapLoad(QList<MapTag> tags, double radiusKm)
+std::shared_ptr<TagMapLoad> buildTagMapLoad(QList<MapTag> tags, double radiusKm)
 {
     std::shared_ptr<TagMapLoad> load(new TagMapLoad, freeLoad);
     load->positions = TagPositionIndex(tags);

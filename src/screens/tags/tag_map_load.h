@@ -24,11 +24,11 @@ struct TagMapLoad {
     TagPositionIndex positions;      // over `tags`
     std::optional<GeoBounds> bounds; // around every tag; none without tags
     double radiusKm = 0;             // the radius `clusters` were made with
-    QList<Cluster> clusters;         // clusterByRadius(tags, radiusKm)
+    QList<Cluster> clusters;         // clusterByRadius(tags, radiusKm); the screen takes them
 };
 
 // Builds the load over `tags`. Touches nothing but its arguments, so it
 // runs on any thread.
-std::shared_ptr<const TagMapLoad> buildTagMapLoad(QList<MapTag> tags, double radiusKm);
+std::shared_ptr<TagMapLoad> buildTagMapLoad(QList<MapTag> tags, double radiusKm);
 
 } // namespace ruvo

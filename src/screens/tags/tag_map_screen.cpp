@@ -363,6 +363,7 @@ struct Retired {
     QList<MapTag> tags;
     QList<MapTag> marked;
     QList<Cluster> clusters;
+    QList<Cluster> firstClusters;
     TagPositionIndex positions;
     std::shared_ptr<void> search;
 };
@@ -385,6 +386,7 @@ void TagMapScreen::_retireShown(const QList<MapTag> &next, bool afterRedraw)
     retired->marked = std::exchange(_markedTags, {});
     // (Their members hold the tags; a redraw makes new ones.)
     retired->clusters = std::exchange(_clusters, {});
+    retired->firstClusters = std::exchange(_firstClusters, {});
     retired->positions = std::exchange(_positions, {});
     retired->search = std::make_shared<SearchIndex>(std::exchange(_lowered, {}));
     if (!afterRedraw) {
@@ -403,7 +405,7 @@ void TagMapScreen::_retireShown(const QList<MapTag> &next, bool afterRedraw)
 const QList<MapTag> &TagMapScreen::tags() const
 {
     static const QList<MapTag> none;
-    const std::shared_ptr<const TagMapLoad> &load = _tags.get();
+    const std::shared_ptr<TagMapLoad> &load = _tags.get();
     return load ? load->tags : none;
 }
 
@@ -420,11 +422,13 @@ void TagMapScreen::_load()
             return buildTagMapLoad(std::move(tags), radius);
         });
     };
-    _tags.start(std::move(op), [this, serial](std::shared_ptr<const TagMapLoad> &load) {
+    _tags.start(std::move(op), [this, serial](std::shared_ptr<TagMapLoad> &load) {
         _cameraReady = false;
         _clusterFilter.reset();
         _retireShown(load->tags, /*afterRedraw=*/true);
         _positions = load->positions;
+        _firstClusters = std::exchange(load->clusters, {});
+        _firstRadius = load->radiusKm;
         // After the redraw that shows the map, once it is laid out.
         QTimer::singleShot(0, this, [this, serial] {
             if (serial == _loadSerial)
@@ -446,7 +450,7 @@ void TagMapScreen::_fitToTags()
     }
     // Tags all at one position give bounds without size: the map ends on
     // that position at its maximum zoom.
-    const std::shared_ptr<const TagMapLoad> &load = _tags.get();
+    const std::shared_ptr<TagMapLoad> &load = _tags.get();
     if (load && load->bounds)
         _map->fitBounds(*load->bounds, kFitMargin);
 }
@@ -471,7 +475,7 @@ void TagMapScreen::_buildMapStack()
 {
     const QList<MapTag> &tags = this->tags();
     const double r = clusterRadiusKm(_zoom, _center.lat);
-    const std::shared_ptr<const TagMapLoad> &load = _tags.get();
+    const std::shared_ptr<TagMapLoad> &load = _tags.get();
     QList<Cluster> clusters;
     if (_cameraReady) {
         // The tags in the camera's visible bounds, edges included.
@@ -479,8 +483,8 @@ void TagMapScreen::_buildMapStack()
             _positions = load && load->positions.isFor(tags) ? load->positions : TagPositionIndex(tags);
         _view = _map->visibleBounds();
         clusters = clusterInView(_positions, _view, r);
-    } else if (load && load->radiusKm == r && load->tags.isSharedWith(tags)) {
-        clusters = load->clusters; // made with the load
+    } else if (_firstRadius == r && !_firstClusters.isEmpty()) {
+        clusters = _firstClusters; // made with the load
     } else {
         clusters = clusterByRadius(tags, r);
     }
@@ -692,6 +696,7 @@ void TagMapScreen::_onCamera(const MapCamera &camera)
     _zoom = camera.zoom;
     _center = camera.center;
     _cameraReady = true;
+    _firstClusters = {}; // from now on the clusters of the view
     _refresh();
 }
 

@@ -101,7 +101,7 @@ private:
     void _retireShown(const QList<MapTag> &next, bool afterRedraw);
 
     // The tags with their index and first clusters, built on a worker.
-    ui::Loader<std::shared_ptr<const TagMapLoad>> _tags;
+    ui::Loader<std::shared_ptr<TagMapLoad>> _tags;
     // The loaded list, held here too so that the one shown before outlives
     // its other holders and is freed on a worker (_retireShown).
     QList<MapTag> _shownTags;
@@ -135,6 +135,10 @@ private:
 
     // The loaded tags by position (built with the load).
     TagPositionIndex _positions;
+    // The clusters of every loaded tag at the radius of the camera when the
+    // load began, built with it: drawn until the camera reports.
+    QList<Cluster> _firstClusters;
+    double _firstRadius = 0;
 
     // Derived on every redraw of the map.
     GeoBounds _view;          // the camera's visible bounds, once it has reported
