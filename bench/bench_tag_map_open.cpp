@@ -6,9 +6,10 @@
 // pan step should cost the tags near the view only.
 // Then a reload (another organisation with as many tags) and the close of
 // the screen, each by the longest stand-still of the UI thread (a 1 ms
-// clock on it), aim 8 ms: the list shown before is freed on a worker, not
-// on the UI thread. The floor is the same clock over an idle stretch of the
-// same length as the reload.
+// clock on it): the first open and the reload aim at 16 ms (the tags'
+// index and first clusters are built on a worker with the reply, and the
+// list shown before is freed on one), the close at 8 ms. The floor is the
+// same clock over an idle stretch of the same length as the reload.
 //
 // Linux only for the memory figure (see peak_memory.h).
 
@@ -67,8 +68,10 @@ int main(int argc, char **argv)
 
     const bool peakReset = bench::resetPeak();
     const qint64 before = bench::statusKb("VmHWM");
+    bench::UiGapWatch openGap(1);
     QElapsedTimer clock;
     clock.start();
+    openGap.start();
     auto *screen = f.show(new TagMapScreen, QSize(1144, 788));
     QDeadlineTimer deadline(120'000);
     qint64 loadedMs = -1;
@@ -79,6 +82,7 @@ int main(int argc, char **argv)
             loadedMs = clock.elapsed();
     }
     QApplication::processEvents(); // the paint of the markers
+    const double openGapMs = openGap.stop();
     const qint64 openMs = clock.elapsed();
     const qint64 after = bench::statusKb("VmHWM");
     if (screen->tags().size() != kTags) {
@@ -87,6 +91,9 @@ int main(int argc, char **argv)
     }
     std::printf("first open of the tag map with %d tags: %lld ms (the tags read and held after %lld ms)\n", kTags,
                 static_cast<long long>(openMs), static_cast<long long>(loadedMs));
+    std::printf("  UI thread blocked at most %.1f ms, aim 16 ms (the request, the 25 MB reply, the tags taken in, "
+                "fitted and drawn)\n",
+                openGapMs);
     if (peakReset && before >= 0 && after >= 0)
         std::printf("  peak resident memory grew by %.1f MB\n", double(after - before) / 1024);
 
@@ -129,7 +136,7 @@ int main(int argc, char **argv)
     while (!idle.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 1);
     const double floorGap = gap.stop();
-    std::printf("  reload with %d other tags: UI thread blocked at most %.1f ms, aim 8 ms (whole reload %lld ms; "
+    std::printf("  reload with %d other tags: UI thread blocked at most %.1f ms, aim 16 ms (whole reload %lld ms; "
                 "floor, idle as long: %.1f ms)\n",
                 kTags, reloadGap, static_cast<long long>(reloadMs), floorGap);
 

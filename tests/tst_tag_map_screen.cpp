@@ -16,12 +16,15 @@
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace ruvo;
 using namespace ruvo::test;
@@ -100,6 +103,39 @@ int drawnCount(const TagMapScreen *s)
         n += int(c.members.size());
     return n;
 }
+
+// Holds every thread of the shared pool (where a load's tags are indexed
+// and clustered) until opened, so a test decides when that work may run.
+class PoolGate {
+public:
+    PoolGate() : _threads(QThreadPool::globalInstance()->maxThreadCount()), _held(_threads)
+    {
+        for (int i = 0; i < _threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                _started.release();
+                _open.acquire();
+            });
+        _holding = _started.tryAcquire(_held, 10000);
+    }
+    ~PoolGate()
+    {
+        open();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    bool holding() const { return _holding; }
+    void open()
+    {
+        if (std::exchange(_held, 0) > 0)
+            _open.release(_threads);
+    }
+
+private:
+    const int _threads;
+    int _held;
+    bool _holding = false;
+    QSemaphore _started;
+    QSemaphore _open;
+};
 
 // The map page of one test: the session, the organisation's tags and the
 // screen in a window of the size of the shell's content area.
@@ -228,6 +264,8 @@ private Q_SLOTS:
     void relativeTimes();
     void rowShowsNameEpcSeenAndState();
     void newestLoadWins();
+    void reloadWhileTheLoadBeforeIsStillBuilt();
+    void closeWhileTheTagsAreBuilt();
     void levelPanKeepsClustersANewLoadReplacesThem();
     void failureAndNoOrganisation();
     void looks_data();
@@ -698,6 +736,57 @@ void TagMapScreenTest::newestLoadWins()
     QTest::qWait(20);
     QCOMPARE(page.map()->camera(), camera);
     QVERIFY(page.f.visible("noTagsOnMap"));
+}
+
+// The switch to Beta comes while Acme's answer has arrived but its tags
+// are still waiting to be indexed and clustered: only Beta's tags ever
+// show, whichever of the two is built first.
+void TagMapScreenTest::reloadWhileTheLoadBeforeIsStillBuilt()
+{
+    auto gate = std::make_unique<PoolGate>();
+    QVERIFY(gate->holding());
+    MapPage page(europe());
+    QVERIFY(page.f.server.waitUntilDelivered("GET /api/v1/organizations/o1/tags/map"));
+    QCOMPARE(page.shown(), ui::StateView::Shown::loading);
+    Json beta = Json::array({tagJson("b1", "Beta One", 59.33, 18.06), tagJson("b2", "Beta Two", 60.17, 24.94)});
+    page.f.server.on("GET", "/organizations/o2/tags/map", Scripted::json(beta));
+    page.f.selectOrganisation("o2");
+    QVERIFY(page.f.server.waitUntilDelivered("GET /api/v1/organizations/o2/tags/map"));
+    QCOMPARE(page.shown(), ui::StateView::Shown::loading);
+    QList<QStringList> listed;
+    const QObject watching; // goes before `listed` does
+    connect(page.screen->listModel(), &QAbstractItemModel::modelReset, &watching,
+            [&] { listed << rowIds(page.screen); });
+
+    gate->open();
+    QVERIFY(page.loaded(2));
+    QVERIFY(page.f.server.waitUntilHandled("GET /api/v1/organizations/o1/tags/map"));
+    QVERIFY(page.f.server.waitUntilHandled("GET /api/v1/organizations/o2/tags/map"));
+    QCOMPARE(page.f.text("locatedCount"), "2 located tags");
+    QCOMPARE(rowIds(page.screen), (QStringList{"b1", "b2"}));
+    QCOMPARE(drawn(page.screen), (QStringList{"b1", "b2"}));
+    for (const QStringList &ids : std::as_const(listed))
+        QVERIFY2(!ids.contains("h1"), qPrintable(ids.join(u',')));
+}
+
+// The screen goes while its tags are being built: the build ends on its
+// worker, its answer is dropped, and what it built is freed.
+void TagMapScreenTest::closeWhileTheTagsAreBuilt()
+{
+    auto gate = std::make_unique<PoolGate>();
+    QVERIFY(gate->holding());
+    MapPage page(sameSpot(500, 48.14, 11.58));
+    QVERIFY(page.f.server.waitUntilDelivered("GET /api/v1/organizations/o1/tags/map"));
+    QCOMPARE(page.shown(), ui::StateView::Shown::loading);
+    page.tester.reset();
+    page.f.close();
+    gate->open();
+    QVERIFY(page.f.server.waitUntilHandled("GET /api/v1/organizations/o1/tags/map"));
+    gate.reset(); // every job of the pool has ended
+    // A screen opened afterwards loads as usual.
+    page.screen = page.f.show(new TagMapScreen, QSize(1100, 700));
+    QVERIFY(page.loaded(500));
+    QCOMPARE(drawnCount(page.screen), 500);
 }
 
 // Zoomed out, a level pan keeps every tag in view and the radius as it

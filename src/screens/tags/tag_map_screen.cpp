@@ -349,7 +349,7 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
 
 TagMapScreen::~TagMapScreen()
 {
-    // Every other holder lets go of the list first, so that the worker's
+    // Every other holder lets go of the list first, so that a worker's
     // hold is the last.
     _tags.setValue({}, false, /*notify=*/false);
     _listModel->setPick({}, ui::explicitPick({}));
@@ -362,6 +362,8 @@ namespace {
 struct Retired {
     QList<MapTag> tags;
     QList<MapTag> marked;
+    QList<Cluster> clusters;
+    QList<Cluster> firstClusters;
     TagPositionIndex positions;
     std::shared_ptr<void> search;
 };
@@ -382,6 +384,9 @@ void TagMapScreen::_retireShown(const QList<MapTag> &next, bool afterRedraw)
     auto retired = std::make_shared<Retired>();
     retired->tags = std::exchange(_shownTags, next);
     retired->marked = std::exchange(_markedTags, {});
+    // (Their members hold the tags; a redraw makes new ones.)
+    retired->clusters = std::exchange(_clusters, {});
+    retired->firstClusters = std::exchange(_firstClusters, {});
     retired->positions = std::exchange(_positions, {});
     retired->search = std::make_shared<SearchIndex>(std::exchange(_lowered, {}));
     if (!afterRedraw) {
@@ -397,27 +402,44 @@ void TagMapScreen::_retireShown(const QList<MapTag> &next, bool afterRedraw)
 
 // ---- loading ----
 
+const QList<MapTag> &TagMapScreen::tags() const
+{
+    static const QList<MapTag> none;
+    const std::shared_ptr<TagMapLoad> &load = _tags.get();
+    return load ? load->tags : none;
+}
+
 void TagMapScreen::_load()
 {
     // A fit scheduled by an earlier load must not move the camera onto
     // tags that are no longer the ones shown.
     const quint64 serial = ++_loadSerial;
-    _tags.start([](ApiClient api, QString org) { return api.tagsMap(org); },
-                [this, serial](QList<MapTag> &tags) {
-                    _cameraReady = false;
-                    _clusterFilter.reset();
-                    _retireShown(tags, /*afterRedraw=*/true);
-                    // After the redraw that shows the map, once it is laid out.
-                    QTimer::singleShot(0, this, [this, serial] {
-                        if (serial == _loadSerial)
-                            _fitToTags();
-                    });
-                });
+    // The first clusters are made with the load, at the radius of the
+    // camera now: the camera stays until the answer's fit moves it.
+    const double radius = clusterRadiusKm(_zoom, _center.lat);
+    auto op = [radius](ApiClient api, QString org) {
+        return ui::kit::thenOnWorker(api.tagsMap(org), [radius](QList<MapTag> tags) {
+            return buildTagMapLoad(std::move(tags), radius);
+        });
+    };
+    _tags.start(std::move(op), [this, serial](std::shared_ptr<TagMapLoad> &load) {
+        _cameraReady = false;
+        _clusterFilter.reset();
+        _retireShown(load->tags, /*afterRedraw=*/true);
+        _positions = load->positions;
+        _firstClusters = std::exchange(load->clusters, {});
+        _firstRadius = load->radiusKm;
+        // After the redraw that shows the map, once it is laid out.
+        QTimer::singleShot(0, this, [this, serial] {
+            if (serial == _loadSerial)
+                _fitToTags();
+        });
+    });
 }
 
 void TagMapScreen::_fitToTags()
 {
-    const QList<MapTag> &tags = _tags.get();
+    const QList<MapTag> &tags = this->tags();
     if (tags.isEmpty())
         return;
     if (layout())
@@ -428,7 +450,9 @@ void TagMapScreen::_fitToTags()
     }
     // Tags all at one position give bounds without size: the map ends on
     // that position at its maximum zoom.
-    _map->fitBounds(GeoBounds::around(tags, [](const MapTag &t) { return GeoPoint{t.lat, t.lon}; }), kFitMargin);
+    const std::shared_ptr<TagMapLoad> &load = _tags.get();
+    if (load && load->bounds)
+        _map->fitBounds(*load->bounds, kFitMargin);
 }
 
 // ---- redraw ----
@@ -449,15 +473,18 @@ void TagMapScreen::_refresh()
 
 void TagMapScreen::_buildMapStack()
 {
-    const QList<MapTag> &tags = _tags.get();
+    const QList<MapTag> &tags = this->tags();
     const double r = clusterRadiusKm(_zoom, _center.lat);
+    const std::shared_ptr<TagMapLoad> &load = _tags.get();
     QList<Cluster> clusters;
     if (_cameraReady) {
         // The tags in the camera's visible bounds, edges included.
         if (!_positions.isFor(tags))
-            _positions = TagPositionIndex(tags);
+            _positions = load && load->positions.isFor(tags) ? load->positions : TagPositionIndex(tags);
         _view = _map->visibleBounds();
         clusters = clusterInView(_positions, _view, r);
+    } else if (_firstRadius == r && !_firstClusters.isEmpty()) {
+        clusters = _firstClusters; // made with the load
     } else {
         clusters = clusterByRadius(tags, r);
     }
@@ -545,7 +572,7 @@ private:
 
 void TagMapScreen::_buildListPanel()
 {
-    const QList<MapTag> &tags = _tags.get();
+    const QList<MapTag> &tags = this->tags();
     const QString q = _query.trimmed().toLower();
     std::shared_ptr<const ui::RowPick> pick;
     QString scope;
@@ -619,7 +646,7 @@ void TagMapScreen::_buildListPanel()
 
 const QList<qsizetype> &TagMapScreen::_found(const QString &query)
 {
-    const QList<MapTag> &tags = _tags.get();
+    const QList<MapTag> &tags = this->tags();
     if (!_lowered.source.isSharedWith(tags) || _lowered.names.size() != tags.size()) {
         _lowered = {tags, {}, {}, {}, false, {}};
         _lowered.names.reserve(tags.size());
@@ -669,6 +696,7 @@ void TagMapScreen::_onCamera(const MapCamera &camera)
     _zoom = camera.zoom;
     _center = camera.center;
     _cameraReady = true;
+    _firstClusters = {}; // from now on the clusters of the view
     _refresh();
 }
 
@@ -691,7 +719,7 @@ void TagMapScreen::_onClusterTap(const Cluster &cluster)
     // The tags of the selection, found once: neither the ids nor the loaded
     // tags change until the next click or load.
     _selectionRows.clear();
-    const QList<MapTag> &tags = _tags.get();
+    const QList<MapTag> &tags = this->tags();
     for (qsizetype i = 0; i < tags.size(); ++i)
         if (ids.contains(tags[i].id))
             _selectionRows.append(i);

@@ -17,6 +17,7 @@
 
 #include "platform/tile_map.h"
 #include "screens/tags/tag_clustering.h"
+#include "screens/tags/tag_map_load.h"
 #include "screens/tags/tag_positions.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_kit.h"
@@ -57,7 +58,7 @@ public:
 
     // What the screen shows, for tests.
     TileMapView *map() const { return _map; }
-    const QList<MapTag> &tags() const { return _tags.get(); }
+    const QList<MapTag> &tags() const;
     const QList<Cluster> &clusters() const { return _clusters; }
     bool cameraReady() const { return _cameraReady; }
     bool boxMode() const { return _boxMode; }
@@ -99,7 +100,8 @@ private:
     // worker; `next` is held in its place.
     void _retireShown(const QList<MapTag> &next, bool afterRedraw);
 
-    ui::Loader<QList<MapTag>> _tags;
+    // The tags with their index and first clusters, built on a worker.
+    ui::Loader<std::shared_ptr<TagMapLoad>> _tags;
     // The loaded list, held here too so that the one shown before outlives
     // its other holders and is freed on a worker (_retireShown).
     QList<MapTag> _shownTags;
@@ -131,8 +133,12 @@ private:
     const QList<qsizetype> &_found(const QString &query);
     SearchIndex _lowered;
 
-    // The loaded tags by position, built on the first camera report over them.
+    // The loaded tags by position (built with the load).
     TagPositionIndex _positions;
+    // The clusters of every loaded tag at the radius of the camera when the
+    // load began, built with it: drawn until the camera reports.
+    QList<Cluster> _firstClusters;
+    double _firstRadius = 0;
 
     // Derived on every redraw of the map.
     GeoBounds _view;          // the camera's visible bounds, once it has reported
