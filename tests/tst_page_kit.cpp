@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -491,6 +493,102 @@ private Q_SLOTS:
         // Every block keeps the line height of the first.
         for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
             QCOMPARE(block.blockFormat().lineHeight(), view->lineStep());
+    }
+
+    // However the pieces fall, the box ends as the text set at once would
+    // leave it: its lines, their size, the scroll bars. And the lines in
+    // are never laid out again while the rest goes in: the room beside
+    // them (the vertical bar shown or not) stays as it was from the first
+    // piece on, also on a page the view takes the free height of.
+    void textViewPiecesEndAsTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fillsPage");
+        Json rows = Json::array();
+        for (int i = 0; i < 3'000; ++i)
+            rows.push_back({{"id", i}, {"name", numbered("row ", i)}});
+        QString mixed;
+        for (int i = 0; i < 120; ++i)
+            mixed += (i % 4 == 0 ? QStringLiteral("x\u200By").repeated(700) : QStringLiteral("short %1").arg(i)) + u'\n';
+        const std::pair<const char *, QString> texts[] = {
+            {"zero-width spaces, cut", QStringLiteral("ab\u200B").repeated(350'000)},
+            {"many short lines", ui::_pretty(rows)},
+            {"lines of the piece length", (QString(ui::TextView::kLineChars, u'x') + u'\n').repeated(60)},
+            {"long and short lines", mixed},
+            {"a few long lines that fit", QStringLiteral("a\u200Bb").repeated(1'500)},
+        };
+        for (const auto &[name, text] : texts)
+            for (bool fills : {false, true})
+                QTest::addRow("%s%s", name, fills ? ", on a page" : "") << text << fills;
+    }
+    void textViewPiecesEndAsTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fillsPage);
+        auto *window = f->show(new QWidget, QSize(700, 500));
+        auto *outer = new QVBoxLayout(window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto *view = new ui::TextView;
+        QScrollArea *area = nullptr;
+        if (fillsPage) {
+            area = new QScrollArea;
+            area->setWidgetResizable(true);
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            column->addWidget(new QLabel(QStringLiteral("Above the view")));
+            column->addWidget(view);
+            column->addStretch(1);
+            area->setWidget(content);
+            outer->addWidget(area);
+            view->setFillsPage(true);
+        } else {
+            outer->addWidget(view);
+            outer->addStretch(1);
+        }
+        settle();
+        QTextEdit *editor = view->editor();
+        view->setText(text);
+        // On a page the height is settled in the next turn.
+        if (fillsPage)
+            QCoreApplication::processEvents();
+        const int room = editor->viewport()->width();
+        const int pageWidth = editor->document()->pageSize().width();
+        QDeadlineTimer deadline(30'000);
+        while (!view->isFilled() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QCOMPARE(editor->viewport()->width(), room);
+            QCOMPARE(editor->document()->pageSize().width(), pageWidth);
+        }
+        QVERIFY(view->isFilled());
+        settle();
+        QCOMPARE(editor->viewport()->width(), room);
+
+        QTextDocument whole;
+        whole.setDefaultFont(editor->document()->defaultFont());
+        whole.setDefaultTextOption(editor->document()->defaultTextOption());
+        whole.setDocumentMargin(editor->document()->documentMargin());
+        QTextCursor cursor(&whole);
+        QTextBlockFormat lines;
+        lines.setLineHeight(view->lineStep(), QTextBlockFormat::FixedHeight);
+        cursor.setBlockFormat(lines);
+        cursor.insertText(view->shownText());
+        QCOMPARE(editor->toPlainText(), whole.toPlainText());
+        QCOMPARE(editor->document()->blockCount(), view->lineCount());
+        QCOMPARE(editor->document()->size(), whole.size());
+        // The bars as the editor decides them for the whole text.
+        QScrollBar *up = editor->verticalScrollBar();
+        QCOMPARE(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(up->isVisible(), qRound(whole.size().height()) > editor->viewport()->height());
+        QCOMPARE(up->maximum(), std::max(0, qRound(whole.size().height()) - editor->viewport()->height()));
+        QCOMPARE(editor->horizontalScrollBar()->isVisible(), qRound(whole.size().width()) > editor->viewport()->width());
+        // Every line shows while they fit in the box's most; else the box
+        // scrolls.
+        if (!fillsPage)
+            QCOMPARE(view->visibleLines(), std::min(view->lineCount(), view->maxVisibleLines()));
+        // On a page it takes the room left, and the page itself does not
+        // scroll (the cut note included).
+        else
+            QVERIFY(!area->verticalScrollBar()->isVisible());
     }
 
     // The view draws a long line by the part in view: what shows is what

@@ -140,8 +140,29 @@ void TextView::applyLineHeight()
     all.mergeBlockFormat(lines);
 }
 
+namespace {
+
+// The pieces of the shown text go in whole lines, each sized by what the
+// characters before it cost to lay out: a line whose characters take turns
+// between fonts (a zero-width space the monospace font lacks) costs some
+// forty times what a line of JSON does. A piece takes about this long.
+constexpr qint64 kPieceNanoseconds = 1'000'000;
+// The first piece of a text, before its cost is known: a long line or a
+// screenful of short ones.
+constexpr qsizetype kFirstPieceChars = 1'000;
+constexpr qsizetype kMostPieceChars = 32'000;
+// What a turn of the event loop spends on pieces. The turn also paints
+// the lines it brings into view, and setText shares its turn with the
+// caller's work: both stay well inside a frame.
+constexpr qint64 kTurnNanoseconds = 3'000'000;
+constexpr qint64 kSetTextNanoseconds = 2'000'000;
+
+} // namespace
+
 void TextView::setText(const QString &text)
 {
+    QElapsedTimer turn;
+    turn.start();
     _text = text;
     qsizetype kept = 0;
     const QString shown = shownForm(text, &_cut, &kept);
@@ -169,57 +190,96 @@ void TextView::setText(const QString &text)
     }
     _shown = shown;
     _filled = 0;
-    fillMore();
-    _editor->moveCursor(QTextCursor::Start);
+    _charCost = 0;
     if (_cut) {
         static const QLocale us(QLocale::English, QLocale::UnitedStates);
         _note->setText(QStringLiteral("Cut to the first %1 of %2 characters; copying takes the whole text.")
                            .arg(us.toString(qlonglong(kept)), us.toString(qlonglong(text.size()))));
     }
     _note->setVisible(_cut);
+    // The height and the scroll bars follow from the line count alone:
+    // settled while the box is still empty, they cost no layout of lines
+    // already in.
     fit();
+    holdUpBar();
+    fillMore(turn, kSetTextNanoseconds);
+    _editor->moveCursor(QTextCursor::Start);
 }
 
-namespace {
-
-// A piece of the shown text: whole lines, about this many characters. Its
-// layout (and inserting it) takes a few milliseconds at most, whatever the
-// text; a turn goes on with the next piece while it has time left.
-constexpr qsizetype kPieceChars = 4'000;
-constexpr qint64 kTurnNanoseconds = 6'000'000;
-
-} // namespace
-
-void TextView::fillMore()
+qsizetype TextView::pieceEnd(qsizetype chars) const
 {
-    QElapsedTimer turn;
-    turn.start();
+    const qsizetype end = _filled + std::max<qsizetype>(1, chars);
+    if (end >= _shown.size())
+        return _shown.size();
+    // Whole lines: a line is laid out once, not again when it goes on.
+    const qsizetype lineEnd = _shown.lastIndexOf(u'\n', end - 1);
+    if (lineEnd >= _filled)
+        return lineEnd + 1;
+    // No line ends within: up to the end of this one (at most kLineChars).
+    const qsizetype next = _shown.indexOf(u'\n', end);
+    return next < 0 ? _shown.size() : next + 1;
+}
+
+void TextView::fillMore(const QElapsedTimer &turn, qint64 budget)
+{
     QTextDocument *document = _editor->document();
+    bool first = true;
     while (_filled < _shown.size()) {
-        qsizetype end = std::min(_shown.size(), _filled + kPieceChars);
-        if (end < _shown.size()) {
-            // Whole lines: a line is laid out once, not again when it goes on.
-            const qsizetype lineEnd = _shown.lastIndexOf(u'\n', end - 1);
-            if (lineEnd >= _filled)
-                end = lineEnd + 1;
-        }
+        const qint64 left = budget - turn.nsecsElapsed();
+        if (!first && left <= 0)
+            break;
+        const qsizetype chars = _charCost > 0 ? std::clamp<qsizetype>(std::min(kPieceNanoseconds, left) / _charCost,
+                                                                      1, kMostPieceChars)
+                                              : kFirstPieceChars;
+        const qsizetype end = pieceEnd(chars);
+        // A piece that would end past the budget waits for the next turn
+        // (each turn puts at least one in).
+        if (!first && _charCost * (end - _filled) > left)
+            break;
+        QElapsedTimer piece;
+        piece.start();
         QTextCursor cursor(document);
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringView(_shown).mid(_filled, end - _filled).toString());
+        const qint64 cost = std::max<qint64>(1, piece.nsecsElapsed() / (end - _filled));
+        _charCost = _charCost > 0 ? (_charCost + cost) / 2 : cost;
         _filled = end;
-        if (turn.nsecsElapsed() > kTurnNanoseconds)
-            break;
+        first = false;
     }
-    if (_filled == _shown.size() || _fillQueued)
+    if (_filled == _shown.size()) {
+        holdUpBar();
+        return;
+    }
+    if (_fillQueued)
         return;
     _fillQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             _fillQueued = false;
-            fillMore();
+            QElapsedTimer turn;
+            turn.start();
+            fillMore(turn, kTurnNanoseconds);
         },
         Qt::QueuedConnection);
+}
+
+void TextView::holdUpBar()
+{
+    // The bar appearing half way would narrow the lines' room, and the
+    // editor then lays out every line already in again, wrapped or not.
+    // Unwrapped lines are one step high each: their height is known before
+    // they are in. Wrapped ones take their room as they come.
+    Qt::ScrollBarPolicy policy = Qt::ScrollBarAsNeeded;
+    if (!isFilled() && !_wrapAnywhere) {
+        const int sideBar = needsSideBar() ? _editor->horizontalScrollBar()->sizeHint().height() : 0;
+        // As the editor decides: the lines' height against the room above
+        // the side bar.
+        if (qRound(_lines * lineStep()) > _editor->height() - sideBar)
+            policy = Qt::ScrollBarAlwaysOn;
+    }
+    if (_editor->verticalScrollBarPolicy() != policy)
+        _editor->setVerticalScrollBarPolicy(policy);
 }
 
 void TextView::setMaxVisibleLines(int lines)
@@ -235,6 +295,7 @@ void TextView::setWrapAnywhere(bool on)
     _editor->setWordWrapMode(on ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
     _editor->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     fitHeight();
+    holdUpBar();
 }
 
 int TextView::shownLines() const
@@ -349,12 +410,19 @@ void TextView::fitHeight()
                                                         : content->sizeHint().height();
         const int mine = sizeHint().height();
         const int chrome = mine - _editor->height();
-        const int free = _page->viewport()->height() - (needed - mine) - chrome;
+        int free = _page->viewport()->height() - (needed - mine) - chrome;
+        // The page also scrolls when its parts' least heights do not fit,
+        // and those can be more: a word-wrapped label (the cut note) asks
+        // at least for the lines it takes when narrowest.
+        const int least = minimumSizeHint().height();
+        free = std::min(free, _page->viewport()->height() - (content->minimumSizeHint().height() - least)
+                                  - (least - _editor->height()));
         h = std::clamp(free, std::min(all, editorHeightFor(kFillMinLines)), all);
     }
     if (_editor->height() == h)
         return;
     _editor->setFixedHeight(h);
+    holdUpBar();
     if (!_fillsPage || !_page || !_page->widget())
         return;
     // The layouts between here and the page hold the heights they were

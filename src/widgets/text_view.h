@@ -24,6 +24,7 @@
 
 #include "core/json.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QString>
@@ -114,9 +115,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Puts the next pieces of the shown text into the box, for as long as
-    // one turn may take, and asks for another turn when some are left.
-    void fillMore();
+    // Puts the next pieces of the shown text into the box until the turn
+    // (timed by `turn`) has spent `budget` nanoseconds, and asks for another
+    // turn when some are left.
+    void fillMore(const QElapsedTimer &turn, qint64 budget);
+    // Where the next piece from _filled ends: whole lines, about `chars`.
+    qsizetype pieceEnd(qsizetype chars) const;
+    // The vertical scroll bar while the pieces go in: shown from the start
+    // when the whole text will need it, as needed again once all is in.
+    void holdUpBar();
     void fitHeight();
     // fitHeight now, or on a page once the layouts have run.
     void fit();
@@ -131,6 +138,7 @@ private:
     QString _shown;
     qsizetype _filled = 0; // characters of _shown in the box
     bool _fillQueued = false;
+    qint64 _charCost = 0;  // nanoseconds a character of this text took to go in; 0 before the first piece
     bool _cut = false;
     int _lines = 0;        // lines shown
     int _longestLine = 0;  // characters of the longest one

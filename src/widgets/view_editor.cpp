@@ -19,6 +19,8 @@ namespace {
 // Characters laid out beyond each side of the view: the part's ends, where
 // its shaping may differ from the whole line's, stay out of sight.
 constexpr int kPartMargin = 16;
+// Lines longer than this keep their glyphs.
+constexpr int kCachedLineChars = 256;
 
 // Whether a line's part lies where the whole line puts it: its characters
 // run left to right in their own order (nothing right to left to turn a
@@ -49,7 +51,17 @@ ViewEditor::ViewEditor(QWidget *parent) : QTextEdit(parent)
     // Parts are found by block number: a change renumbers or alters the
     // blocks from its own on, never those before it (a piece going in at
     // the end keeps every part in view).
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        // A long line's layout keeps its shaped glyphs (the editor drops
+        // them once a line is laid out): the first paint finds the part in
+        // view from them, where shaping a line of a thousand characters
+        // again cost as much as its layout did. Short lines are shaped again
+        // quickly, and their glyphs kept would make a text of many lines
+        // slow to replace. This runs before the layout.
+        for (QTextBlock block = document()->findBlock(position); block.isValid() && block.position() <= position + added;
+             block = block.next())
+            if (block.length() > kCachedLineChars)
+                block.layout()->setCacheEnabled(true);
         const int changed = document()->findBlock(position).blockNumber();
         if (changed <= 0) {
             _parts.clear();
