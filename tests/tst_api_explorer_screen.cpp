@@ -7,6 +7,7 @@
 // lines, a long one takes the page's free height, a wide one says it is cut.
 
 #include "api/http.h"
+#include "core/background_pool.h"
 #include "screens/system/api_explorer_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
@@ -24,8 +25,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTest>
 #include <QTextEdit>
+#include <QThreadPool>
+#include <atomic>
+#include <thread>
 
 Q_DECLARE_METATYPE(ruvo::test::Scripted)
 
@@ -579,6 +584,66 @@ private slots:
         QVERIFY(view->editor()->verticalScrollBar()->maximum() > 0);
         QVERIFY(view->visibleLines() > ui::TextView::kFillMinLines);
         grabToPng(f->screen(), QStringLiteral("api-explorer-long-%1x%2").arg(window.width()).arg(window.height()));
+    }
+
+    // The program's own work off the UI thread (a held paste's encoding,
+    // the body's check, an answer's decoding) has threads of its own: Qt's
+    // painter splits a big fill across Qt's global pool and waits for the
+    // pieces, so a long job of ours there held a paint until it ended. With
+    // every one of the program's worker threads busy, the screen still
+    // paints, and the work goes on once they are free.
+    void paintsWhileTheWorkersAreBusy()
+    {
+        ThemeController::instance().setMode(ThemeMode::dark, false); // translucent cards
+        struct LightAfter {
+            ~LightAfter() { ThemeController::instance().setMode(ThemeMode::light, false); }
+        } lightAfter;
+        open();
+        f->server.on("POST", "/x", Scripted::json({{"ok", true}}));
+        chooseMethod(QStringLiteral("POST"));
+        typePath(QStringLiteral("/x"));
+        struct Gate {
+            QThreadPool *pool = backgroundPool();
+            const int threads = pool->maxThreadCount();
+            QSemaphore started, opened, openNow;
+            std::atomic<bool> ranOut{false};
+            std::thread watchdog;
+            Gate()
+            {
+                for (int i = 0; i < threads; ++i)
+                    pool->start([this] {
+                        started.release();
+                        opened.acquire();
+                    });
+                // A paint that waits for these threads is let go, and fails.
+                watchdog = std::thread([this] {
+                    ranOut = !openNow.tryAcquire(1, 10'000);
+                    opened.release(threads);
+                });
+            }
+            void open() { openNow.release(); }
+            ~Gate()
+            {
+                open();
+                watchdog.join();
+                pool->waitForDone();
+            }
+        } gate;
+        QVERIFY(gate.started.tryAcquire(gate.threads, 10'000));
+        const QString pasted = "[\"" + QString(1 << 20, u'A') + "\"]";
+        QGuiApplication::clipboard()->setText(pasted);
+        body()->setFocus();
+        QTest::keyClick(body(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(f->find<ui::LargeTextEdit>(QStringLiteral("bodyEdit"))->isHeld());
+        QTest::mouseClick(send(), Qt::LeftButton);
+        f->screen()->window()->resize(1440, 900);
+        const QImage shot = f->screen()->window()->grab().toImage();
+        QVERIFY(!gate.ranOut);
+        QVERIFY(!shot.isNull());
+        QVERIFY(f->server.requests().isEmpty() || f->server.last().line() != "POST /api/v1/x");
+        gate.open();
+        QTRY_COMPARE(badge()->label(), "200");
+        QCOMPARE(f->server.last().body, pasted.toUtf8());
     }
 
     // An answer of 10,000 keys shows its start and says it is cut.

@@ -4,6 +4,7 @@
 // buttons, box zoom, the side list's scopes, search and rows, the newest
 // load winning over an organisation switch, failures, and the looks.
 
+#include "core/background_pool.h"
 #include "core/clock.h"
 #include "platform/tile_source.h"
 #include "screens/tags/tag_map_screen.h"
@@ -104,14 +105,14 @@ int drawnCount(const TagMapScreen *s)
     return n;
 }
 
-// Holds every thread of the shared pool (where a load's tags are indexed
+// Holds every thread of the background pool (where a load's tags are indexed
 // and clustered) until opened, so a test decides when that work may run.
 class PoolGate {
 public:
-    PoolGate() : _threads(QThreadPool::globalInstance()->maxThreadCount()), _held(_threads)
+    PoolGate() : _threads(backgroundPool()->maxThreadCount()), _held(_threads)
     {
         for (int i = 0; i < _threads; ++i)
-            QThreadPool::globalInstance()->start([this] {
+            backgroundPool()->start([this] {
                 _started.release();
                 _open.acquire();
             });
@@ -120,7 +121,7 @@ public:
     ~PoolGate()
     {
         open();
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundPool()->waitForDone();
     }
     bool holding() const { return _holding; }
     void open()

@@ -3,6 +3,7 @@
 #include "api/curl_exchange.h"
 #include "api/inflate.h"
 #include "api/url.h"
+#include "core/background_pool.h"
 #include "core/errors.h"
 
 #include <QCoreApplication>
@@ -351,7 +352,12 @@ QCoro::Task<HttpResponse> send(Request request, int timeoutMs, TimeoutScope scop
 
 QCoro::Task<void> onWorker(std::function<void()> job, WorkerPool pool)
 {
-    co_await WorkerAwaiter{&job, pool == WorkerPool::readers ? readerPool() : QThreadPool::globalInstance()};
+    QThreadPool *threads = pool == WorkerPool::readers ? readerPool() : backgroundPool();
+    if (!threads) { // the program is ending
+        job();
+        co_return;
+    }
+    co_await WorkerAwaiter{&job, threads};
 }
 
 QCoro::Task<Json> decode(HttpResponse response)

@@ -117,8 +117,8 @@ bool isUsableToken(const QString &token);
 QCoro::Task<HttpResponse> send(Request request, int timeoutMs,
                                TimeoutScope scope = TimeoutScope::WholeExchange);
 
-// The shared pool for work that only computes; readers, for work that
-// waits for a reply's body as it arrives.
+// Shared, the background pool (core/background_pool.h), for work that only
+// computes; readers, for work that waits for a reply's body as it arrives.
 enum class WorkerPool { shared, readers };
 
 // Runs job on a worker thread; completes on the UI thread once it ended.

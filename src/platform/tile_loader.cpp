@@ -1,6 +1,7 @@
 #include "platform/tile_loader.h"
 
 #include "api/http.h"
+#include "core/background_pool.h"
 #include "platform/tile_source.h"
 
 #include <QBuffer>
@@ -146,16 +147,18 @@ void TileLoader::finished(const TileId &tile, QNetworkReply *reply)
     const quint64 ticket = _nextTicket++;
     _decoding.insert(tile, ticket);
     QPointer<TileLoader> self(this);
-    QThreadPool::globalInstance()->start([self, tile, ticket, bytes] {
-        const QImage image = decodeTile(bytes);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [self, tile, ticket, image] {
-                    if (self)
-                        self->decoded(tile, ticket, image);
-                },
-                Qt::QueuedConnection);
-    });
+    if (QThreadPool *pool = backgroundPool()) { // none once the program is ending
+        pool->start([self, tile, ticket, bytes] {
+            const QImage image = decodeTile(bytes);
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [self, tile, ticket, image] {
+                        if (self)
+                            self->decoded(tile, ticket, image);
+                    },
+                    Qt::QueuedConnection);
+        });
+    }
     pump();
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/large_text_edit.h"
 
+#include "core/background_pool.h"
 #include "theme/app_theme.h"
 #include "widgets/text_view.h"
 #include "widgets/vision_widgets.h"
@@ -176,19 +177,21 @@ void LargeTextEdit::hold(QString text)
     _heldText = text;
     _heldUtf8 = QByteArray();
     QPointer<LargeTextEdit> self(this);
-    QThreadPool::globalInstance()->start([self, holding, text = std::move(text)]() mutable {
-        QByteArray utf8 = text.toUtf8();
-        text = QString();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, holding, utf8 = std::move(utf8)]() mutable {
-                if (!self || !self->_held || self->_holding != holding)
-                    return; // cleared or replaced meanwhile
-                self->_heldUtf8 = std::move(utf8);
-                self->_heldText = QString();
-            },
-            Qt::QueuedConnection);
-    });
+    if (QThreadPool *pool = backgroundPool()) { // none once the program is ending
+        pool->start([self, holding, text = std::move(text)]() mutable {
+            QByteArray utf8 = text.toUtf8();
+            text = QString();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, holding, utf8 = std::move(utf8)]() mutable {
+                    if (!self || !self->_held || self->_holding != holding)
+                        return; // cleared or replaced meanwhile
+                    self->_heldUtf8 = std::move(utf8);
+                    self->_heldText = QString();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     _editor->setPlainText(start);
     _editor->setReadOnly(true);
     _editor->moveCursor(QTextCursor::Start);

@@ -1,5 +1,7 @@
 #include "screens/tags/tag_map_load.h"
 
+#include "core/background_pool.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -9,12 +11,12 @@ namespace ruvo {
 namespace {
 
 // Frees a load where its last holder lets go, unless that is the UI
-// thread: there it goes to the shared pool (freeing 120,000 tags and their
+// thread: there it goes to the background pool (freeing 120,000 tags and their
 // index holds a thread some 20 ms).
 void freeLoad(TagMapLoad *load)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = backgroundPool();
     if (app && pool && QThread::currentThread() == app->thread()) {
         pool->start([load] { delete load; });
         return;

@@ -1,5 +1,6 @@
 #include "screens/tags/tag_map_screen.h"
 
+#include "core/background_pool.h"
 #include "core/clock.h"
 #include "theme/app_theme.h"
 #include "widgets/form_dialog.h"
@@ -368,12 +369,12 @@ struct Retired {
     std::shared_ptr<void> search;
 };
 
-// Freed on a worker of the shared pool (the one replies are decoded on):
+// Freed on a worker of the background pool (the one replies are decoded on):
 // freeing the 120,000 tags of a large fleet and their index holds the UI
 // thread some 20 ms.
 void freeOnWorker(std::shared_ptr<Retired> retired)
 {
-    if (QThreadPool *pool = QThreadPool::globalInstance()) // none once the program is ending
+    if (QThreadPool *pool = backgroundPool()) // none once the program is ending
         pool->start([retired = std::move(retired)]() mutable { retired.reset(); });
 }
 
