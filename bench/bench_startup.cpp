@@ -4,14 +4,18 @@
 //   application object, the session state, its restore on the event loop,
 //   the main window shown), against a local fake server with nothing
 //   stored, so it restores no session and settles on the sign-in screen;
-// - startup_bare_window: the floor, one empty QWidget of the same size.
-// Both carry the same probe (startup_probe.cpp). For each run: the time from
-// just before the launch to the program's own code (the loader and the
-// static initialisers of every library), to the first frame drawn and to
-// the frame the start settles on (the last before a second without a
-// repaint), and the memory after that second at rest: resident (VmRSS),
-// its peak (VmHWM), proportional (Pss) and private dirty pages. Medians,
-// each with its ratio to the floor, and the machine's load around the runs.
+// - startup_bare_window: the floor, one empty QWidget of the same size;
+//   and, as a second comparison, the same window showing a line of text
+//   (what Qt spends on its first text, whoever draws it).
+// All carry the same probe (startup_probe.cpp), and each start follows a
+// short pause, so the end of the one before does not slow it. For each
+// run: the time from just before the launch to the program's own code (the
+// loader and the static initialisers of every library), to the first frame
+// drawn and to the frame the start settles on (the last before a second
+// without a repaint), and the memory after that second at rest: resident
+// (VmRSS), its peak (VmHWM), proportional (Pss) and private dirty pages.
+// Medians, each with its ratio to the floor (and to the window with text),
+// and the machine's load around the runs.
 //
 //   bench_startup [runs]        (default 11 of each, after one warm-up each)
 //
@@ -34,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <optional>
 
@@ -79,11 +84,13 @@ qint64 field(const QByteArray &line, const QByteArray &name)
 
 // Starts the program and waits, serving the fake server meanwhile, for its
 // probe's line.
-std::optional<Sample> launch(const QString &program, const QProcessEnvironment &env)
+std::optional<Sample> launch(const QString &program, const QStringList &arguments,
+                             const QProcessEnvironment &env)
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProgram(program);
+    process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -114,6 +121,14 @@ std::optional<Sample> launch(const QString &program, const QProcessEnvironment &
     std::fprintf(stderr, "%s gave no probe line (exit %d):\n%s\n", qPrintable(program),
                  process.exitCode(), errors.constData());
     return std::nullopt;
+}
+
+// Serves the fake server meanwhile.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double median(QList<double> values)
@@ -170,27 +185,49 @@ int runInner(int runs)
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
+    struct Kind {
+        const char *name;
+        QString program;
+        QStringList arguments;
+        QList<Sample> runs;
+    };
+    Kind kinds[] = {
+        {"app", app, {}, {}},
+        {"bare", bare, {}, {}},
+        {"text", bare, {QStringLiteral("--text")}, {}},
+    };
+    constexpr int kKinds = int(std::size(kinds));
+
     const QByteArray loadBefore = load();
-    std::printf("start-up, %d runs of each, alternating; load before: %s\n", runs, loadBefore.constData());
+    std::printf("start-up, %d runs of each, in turn; load before: %s\n", runs, loadBefore.constData());
+    std::printf("  app: the program's main; bare: an empty Qt window (the floor); text: the same "
+                "window showing one line of text\n");
     // One of each first: the caches a first start fills (fontconfig's in the
     // fresh XDG_CACHE_HOME, the page cache) are not what is measured.
-    if (!launch(app, env) || !launch(bare, env))
-        return 1;
-
-    QList<Sample> appRuns, bareRuns;
+    for (const Kind &k : kinds) {
+        if (!launch(k.program, k.arguments, env))
+            return 1;
+    }
     for (int i = 0; i < runs; ++i) {
-        // The order swaps each round, so neither always goes first.
-        const bool appFirst = i % 2 == 0;
-        for (int k = 0; k < 2; ++k) {
-            const bool isApp = (k == 0) == appFirst;
-            const std::optional<Sample> s = launch(isApp ? app : bare, env);
+        // Each round starts with the next kind, so none always goes first.
+        for (int j = 0; j < kKinds; ++j) {
+            Kind &k = kinds[(i + j) % kKinds];
+            // A pause first: the end of the previous program (its pages
+            // freed, the session bus and the keyring taking in its leaving)
+            // would otherwise slow the start of whichever comes next.
+            settle();
+            const std::optional<Sample> s = launch(k.program, k.arguments, env);
             if (!s)
                 return 1;
-            (isApp ? appRuns : bareRuns).append(*s);
-            printSample(isApp ? "app" : "bare", i, *s);
+            k.runs.append(*s);
+            printSample(k.name, i, *s);
         }
     }
     const QByteArray loadAfter = load();
+    // The program really started against the fake server (its sign-in
+    // screen asks whether a demo is offered).
+    std::printf("  the fake server answered %lld requests in %lld starts of the program\n",
+                static_cast<long long>(server.requests().size()), static_cast<long long>(runs + 1));
 
     struct Figure {
         const char *name;
@@ -206,13 +243,15 @@ int runInner(int runs)
         {"PSS at rest", "MB", [](const Sample &s) { return double(s.pssKb) / 1024; }},
         {"private dirty", "MB", [](const Sample &s) { return double(s.dirtyKb) / 1024; }},
     };
-    std::printf("medians (app / bare window = ratio); load before %s, after %s\n", loadBefore.constData(),
-                loadAfter.constData());
+    std::printf("medians, app against the floor (bare) and against the window with text; load before %s, "
+                "after %s\n",
+                loadBefore.constData(), loadAfter.constData());
     for (const Figure &f : figures) {
-        const double a = medianOf(appRuns, f.get);
-        const double b = medianOf(bareRuns, f.get);
-        std::printf("  %-17s app %7.1f %s, bare %7.1f %s = %.2fx\n", f.name, a, f.unit, b, f.unit,
-                    b > 0 ? a / b : 0.0);
+        const double a = medianOf(kinds[0].runs, f.get);
+        const double b = medianOf(kinds[1].runs, f.get);
+        const double t = medianOf(kinds[2].runs, f.get);
+        std::printf("  %-17s app %7.1f %s, bare %7.1f %s = %.2fx, text %7.1f %s = %.2fx\n", f.name, a, f.unit, b,
+                    f.unit, b > 0 ? a / b : 0.0, t, f.unit, t > 0 ? a / t : 0.0);
     }
     return 0;
 }

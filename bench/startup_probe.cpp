@@ -3,8 +3,9 @@
 // nothing else. It changes nothing the program does: it watches.
 //
 // It notes the monotonic clock when the program's own code starts (this
-// file's static initialiser, run just before main), when the first paint of
-// a top-level window has been drawn and flushed, and when the windows have
+// file's static initialiser, run just before main), when the first paint
+// pass of a top-level window has been drawn and flushed (as the window's
+// expose or update request returns), and when the windows have
 // drawn their last frame before a second without any paint (the screen the
 // start settles on). Then it reads the process's memory, writes one line to
 // stdout and ends the event loop:
@@ -15,7 +16,10 @@
 // The clock is the one QDeadlineTimer reads, which the driver reads too, so
 // the driver subtracts its own reading taken before it launched the process.
 // RUVO_STARTUP_PROBE_TRACE=1 writes each paint event to stderr, to find what
-// keeps a start from settling. The memory figures are Linux's (/proc/self); elsewhere they are -1.
+// keeps a start from settling; RUVO_STARTUP_PROBE_EXIT_AT_REST=1 ends the
+// process at once after the line, freeing nothing, so that what a heap
+// profiler (heaptrack) reports as leaked is what the window holds at rest.
+// The memory figures are Linux's (/proc/self); elsewhere they are -1.
 
 #include "peak_memory.h"
 
@@ -27,6 +31,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -68,7 +73,24 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() && !_reported) {
+        if (_reported)
+            return false;
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Expose || type == QEvent::UpdateRequest) && watched->isWindowType() && !_passing) {
+            // A window's paint pass (its widgets painted, the backing store
+            // flushed) runs inside its expose or update request. Handed to
+            // the window here so the time is taken as it returns; a marker
+            // queued from the paint would wait behind whatever was queued
+            // before it (the session's first steps, at start).
+            _passing = true;
+            _frameInPass = false;
+            const bool handled = watched->event(event);
+            _passing = false;
+            if (_frameInPass)
+                _frameDrawn();
+            return handled;
+        }
+        if (type == QEvent::Paint && watched->isWidgetType()) {
             const auto *widget = static_cast<QWidget *>(watched);
             const QRect painted = static_cast<QPaintEvent *>(event)->rect();
             // After the first frame every repaint counts but a caret's
@@ -80,11 +102,16 @@ protected:
                              qPrintable(widget->objectName()), painted.width(), painted.height(),
                              painted.x(), painted.y());
             if (_firstFrameNs == 0 ? widget->isWindow() : !caret) {
-                // Queued: runs once the paint pass that holds this event,
-                // children and flush included, has returned to the loop.
-                if (!_framePending) {
+                if (_passing) {
+                    _frameInPass = true;
+                } else if (!_framePending) {
+                    // A paint outside a window's pass (a synchronous
+                    // repaint): noted once it has returned to the loop.
                     _framePending = true;
-                    QMetaObject::invokeMethod(this, &Probe::_frameDrawn, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(this, [this] {
+                        _framePending = false;
+                        _frameDrawn();
+                    }, Qt::QueuedConnection);
                 }
             }
         }
@@ -98,7 +125,6 @@ private:
 
     void _frameDrawn()
     {
-        _framePending = false;
         const qint64 now = nowNs();
         if (_firstFrameNs == 0) {
             _firstFrameNs = now;
@@ -123,6 +149,8 @@ private:
                     static_cast<long long>(rollupKb("Pss")),
                     static_cast<long long>(rollupKb("Private_Dirty")));
         std::fflush(stdout);
+        if (qEnvironmentVariableIsSet("RUVO_STARTUP_PROBE_EXIT_AT_REST"))
+            std::_Exit(0);
         QCoreApplication::exit(0);
     }
 
@@ -132,6 +160,8 @@ private:
     qint64 _lastFrameNs = 0;
     int _frames = 0;
     bool _framePending = false;
+    bool _passing = false;
+    bool _frameInPass = false;
     bool _reported = false;
     const bool _trace = qEnvironmentVariableIsSet("RUVO_STARTUP_PROBE_TRACE");
 };
