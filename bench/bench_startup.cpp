@@ -261,7 +261,11 @@ int runInner(int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 11;
+    // Arguments that are not a count (scripts/bench may pass a benchmark
+    // filter to every bench) leave the default.
+    bool counted = false;
+    const int asked = argc > 1 ? QByteArray(argv[1]).toInt(&counted) : 0;
+    const int runs = counted && asked > 0 ? asked : 11;
     if (qEnvironmentVariableIsSet(kInnerVariable))
         return runInner(runs);
 
