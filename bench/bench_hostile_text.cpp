@@ -3,19 +3,21 @@
 // screen (every row, card and title in view laid out and drawn). Four
 // texts, each hard on text layout in its own way: words, one unbroken word,
 // zero-width spaces (a break chance at every character) and right-to-left
-// words; five screens: the tag categories and the users and organisations
-// lists, the tag template grid and the tag detail. Aim: under 16 ms, one
-// frame, for every one.
+// words; six screens: the tag categories and the users and organisations
+// lists, the tag template grid, the tag detail and the passport templates
+// (whose colours are hostile too). Aim: under 16 ms, one frame, for every
+// one.
 //
 // BM_HostilePaint/<text>/<screen>: text 0 words, 1 unbroken, 2 zero-width
 // spaces, 3 right-to-left, 4 the floor: short names, the same screens and
 // steps; screen 0 categories, 1 users, 2 organisations, 3 templates, 4 tag
-// detail.
+// detail, 5 passport templates.
 
 #include "screens/admin/organisations_screen.h"
 #include "screens/catalog/tag_categories_screen.h"
 #include "screens/tags/tag_detail_screen.h"
 #include "screens/catalog/tag_templates_screen.h"
+#include "screens/passports/dpp_templates_screen.h"
 #include "screens/admin/users_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
@@ -35,7 +37,8 @@ namespace {
 
 constexpr int kRecords = 20; // a screenful and more
 const char *const kTextNames[] = {"words", "unbroken", "zero-width spaces", "right-to-left", "short (floor)"};
-const char *const kScreenNames[] = {"categories", "users", "organisations", "templates", "tag detail"};
+const char *const kScreenNames[] = {"categories", "users",      "organisations",
+                                    "templates",  "tag detail", "passport templates"};
 
 std::string hostile(int which, int salt)
 {
@@ -79,6 +82,14 @@ void serve(FakeServer &server, int text, int screen)
                             {"tag_type", hostile(text, i + 100)},
                             {"auto_discovery_name_prefix", hostile(text, i + 200)}});
             break;
+        case 5:
+            list.push_back({{"id", id},
+                            {"organisation_id", "o1"},
+                            {"name", hostile(text, i)},
+                            {"primary_color", hostile(text, i + 100)},
+                            {"accent_color", "#" + hostile(text, i + 200)},
+                            {"is_default", i == 0}});
+            break;
         default: break;
         }
     }
@@ -87,6 +98,7 @@ void serve(FakeServer &server, int text, int screen)
     case 1: server.on("GET", "/users/", Scripted::json({{"data", list}, {"count", kRecords}})); break;
     case 2: server.on("GET", "/organisations/", Scripted::json(list)); break;
     case 3: server.on("GET", "/organizations/o1/tag-templates/", Scripted::json(list)); break;
+    case 5: server.on("GET", "/organizations/o1/passport-templates/", Scripted::json(list)); break;
     default:
         server.on("GET", "/organizations/o1/tags/t1",
                   Scripted::json({{"id", "t1"},
@@ -108,6 +120,7 @@ QWidget *make(int screen)
     case 1: return new UsersScreen;
     case 2: return new OrganisationsScreen;
     case 3: return new TagTemplatesScreen;
+    case 5: return new PassportTemplatesScreen;
     default: return new TagDetailScreen(QStringLiteral("t1"), std::nullopt);
     }
 }
@@ -143,7 +156,7 @@ void BM_HostilePaint(benchmark::State &state)
         f.screen()->repaint();
     state.SetLabel(std::string(kTextNames[text]) + " / " + kScreenNames[screen]);
 }
-BENCHMARK(BM_HostilePaint)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePaint)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -252,6 +252,14 @@ private Q_SLOTS:
         QTest::newRow("blank full name: the address once") << user(2, "   ")
                                                            << QStringList{"user2@example.com", "ACTIVE"};
         QTest::newRow("no full name") << user(3, nullptr) << QStringList{"user3@example.com", "ACTIVE"};
+        // Blank is every Unicode blank (no-break, ideographic, line
+        // separator, tab); a name is shown as sent, blanks and all.
+        QTest::newRow("full name of Unicode blanks: the address once")
+            << user(5, "\u00a0\t\u3000\u2028 ") << QStringList{"user5@example.com", "ACTIVE"};
+        QTest::newRow("full name with blanks at its ends, as sent")
+            << user(6, "\u3000Ann Lee\u00a0") << QStringList{"\u3000Ann Lee\u00a0 / user6@example.com", "ACTIVE"};
+        QTest::newRow("full name of an invisible character is a name")
+            << user(7, "\u200b") << QStringList{"\u200b / user7@example.com", "ACTIVE"};
         QTest::newRow("inactive superuser") << user(4, "Root", true, false)
                                             << QStringList{"Root / user4@example.com", "SUPERUSER", "INACTIVE"};
     }

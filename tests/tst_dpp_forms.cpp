@@ -147,6 +147,10 @@ private Q_SLOTS:
         QTest::newRow("upper case, no #") << "1A2B3C" << "#1a2b3c";
         QTest::newRow("three digits doubled") << "#abc" << "#aabbcc";
         QTest::newRow("blanks around") << "  #abc  " << "#aabbcc";
+        QTest::newRow("Unicode blanks around") << "\u3000\t#1a2b3c\u00a0\n" << "#1a2b3c";
+        QTest::newRow("a megabyte of digits") << "#" + QString(1 << 20, u'1') << "";
+        QTest::newRow("six digits amid a megabyte of blanks")
+            << QString(1 << 19, u' ') + "#1a2b3c" + QString(1 << 19, u' ') << "#1a2b3c";
         QTest::newRow("a misplaced # is the first one") << "12#3456" << "#123456";
         QTest::newRow("a second # stays") << "##123456" << "";
         QTest::newRow("a plus sign") << "+12345" << "#012345";

@@ -15,6 +15,7 @@
 #include "screens/catalog/tag_categories_screen.h"
 #include "screens/tags/tag_detail_screen.h"
 #include "screens/catalog/tag_templates_screen.h"
+#include "screens/admin/users_screen.h"
 #include "screens/tags/tags_screen.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
@@ -23,6 +24,7 @@
 #include "widgets/elided_text.h"
 #include "widgets/facts_grid.h"
 #include "widgets/json_table.h"
+#include "widgets/pull_refresh.h"
 #include "widgets/record_grid.h"
 #include "widgets/record_list.h"
 #include "widgets/server_text.h"
@@ -33,6 +35,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -63,6 +67,27 @@ Json category(const QString &id, const QString &name)
 Json tagTemplate(const QString &id, const QString &name)
 {
     return {{"id", id}, {"organisation_id", "o1"}, {"name", name.toStdString()}, {"tag_type", "TEMPERATURE"}};
+}
+
+Json prefixed(const QString &id, const QString &prefix)
+{
+    Json t = tagTemplate(id, QStringLiteral("Fridge"));
+    t["auto_discovery_name_prefix"] = prefix.toStdString();
+    return t;
+}
+
+// What the card's prefix line showed when the whole prefix was joined to
+// its caption: the kit's one-line cut of the whole sentence.
+QString wholePrefixLine(const QString &prefix) { return ui::shownLine(QStringLiteral("Prefix: ") + prefix); }
+
+// One notch of the wheel up over a view: at its top, two pull it past the
+// top, which reloads.
+void wheelUp(QAbstractScrollArea *view)
+{
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent e(at, view->viewport()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(view->viewport(), &e);
 }
 
 // A named pipe nobody writes to: whoever opens it for reading blocks until
@@ -422,6 +447,121 @@ private Q_SLOTS:
         QCOMPARE(first.size(), second.size());
         QCOMPARE(picture(grid->viewport(), first), picture(grid->viewport(), second));
         grabToPng(f->screen(), QStringLiteral("huge-card-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
+    // Prefixes of every length around what one line can show: cut where
+    // the kit cuts the line, at a character pair, after forty lines, with
+    // blanks at its ends, and the megabytes.
+    void prefixLine_data()
+    {
+        hugeTexts();
+        const qsizetype line = ui::kLineChars;
+        QTest::newRow("short") << QStringLiteral("CHL-");
+        QTest::newRow("blanks at its ends") << QStringLiteral(" \u00a0CHL- \u3000");
+        for (qsizetype n : {line - 9, line - 8, line - 7, line - 1, line, line + 1, line + 8, line + 9})
+            QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << QString(n, u'p');
+        // "Prefix: " and 990 characters: the pair would end the cut line.
+        QTest::newRow("a pair at the cut") << QString(line - 10, u'x') + QStringLiteral("\U0001F600") + QString(100, u'y');
+        QStringList lines;
+        for (int i = 1; i <= 60; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        QTest::newRow("sixty lines") << lines.join(u'\n');
+    }
+    // A template's prefix line reads, is spoken and is drawn as when the
+    // whole prefix was joined to its caption, however long the prefix.
+    void prefixLine()
+    {
+        QFETCH(QString, sent);
+        const QString seen = wholePrefixLine(sent);
+        QVERIFY(seen.startsWith(QStringLiteral("Prefix: ")));
+        // The second card holds only what the first one shows.
+        f->server.on("GET", kTemplates,
+                     Scripted::json(Json::array({prefixed("tp1", sent), prefixed("tp2", seen.mid(8))})));
+        f->signIn();
+        f->show(new TagTemplatesScreen);
+        auto *grid = f->find<ui::RecordGrid>("recordGrid");
+        QTRY_COMPARE(grid->model()->rowCount(), 2);
+        QCoreApplication::processEvents();
+        auto *model = static_cast<ui::RecordListModel<TagTemplate> *>(grid->recordModel());
+        QCOMPARE(model->record(0).autoDiscoveryNamePrefix.value_or(QString()), sent);
+        QCOMPARE(model->cardSpec(0).lines.at(1).text, seen);
+        QCOMPARE(model->cardSpec(1).lines.at(1).text, seen);
+        QCOMPARE(model->index(0).data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Fridge, TEMPERATURE, No thresholds, ") + seen);
+        const QRect first = grid->cardGeometry(0).lines.at(1), second = grid->cardGeometry(1).lines.at(1);
+        QCOMPARE(first.size(), second.size());
+        QCOMPARE(picture(grid->viewport(), first), picture(grid->viewport(), second));
+    }
+
+    // A prefix changed on the server shows as changed once the grid is
+    // pulled to reload: also a megabyte that differs only in its start.
+    void renamedPrefix()
+    {
+        const QString before = QStringLiteral("word ").repeated(1 << 18);
+        const QString after = QStringLiteral("Cold ") + before;
+        f->server.on("GET", kTemplates, Scripted::json(Json::array({prefixed("tp1", before)})));
+        f->signIn();
+        auto *screen = f->show(new TagTemplatesScreen);
+        auto *grid = f->find<ui::RecordGrid>("recordGrid");
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        QCoreApplication::processEvents();
+        auto *model = grid->recordModel();
+        QCOMPARE(model->cardSpec(0).lines.at(1).text, wholePrefixLine(before));
+        const QImage old = picture(grid->viewport(), grid->cardGeometry(0).lines.at(1));
+
+        f->server.on("GET", kTemplates,
+                     Scripted::json(Json::array({prefixed("tp1", after), prefixed("tp2", wholePrefixLine(after).mid(8))})));
+        grid->verticalScrollBar()->setValue(0);
+        wheelUp(grid);
+        wheelUp(grid);
+        QTRY_COMPARE(grid->model()->rowCount(), 2);
+        QTRY_VERIFY(!screen->gridPull()->refreshing());
+        QCoreApplication::processEvents();
+        QCOMPARE(model->cardSpec(0).lines.at(1).text, wholePrefixLine(after));
+        QVERIFY(model->index(0).data(Qt::AccessibleTextRole).toString().endsWith(wholePrefixLine(after)));
+        const QImage renamed = picture(grid->viewport(), grid->cardGeometry(0).lines.at(1));
+        QVERIFY(renamed != old);
+        QCOMPARE(renamed, picture(grid->viewport(), grid->cardGeometry(1).lines.at(1)));
+    }
+
+    void hugeUserRow_data() { hugeTexts(); }
+    // A user whose full name is a megabyte: the row shows its start with
+    // the address under it, as a row holding only that start does; a full
+    // name of a megabyte of blanks shows the address alone. What is read
+    // out is bounded, and the record keeps the whole name.
+    void hugeUserRow()
+    {
+        QFETCH(QString, sent);
+        const QString start = ui::shownLine(sent);
+        const QString blanks = QStringLiteral(" \u00a0\t\u3000\u2028").repeated(1 << 17);
+        // The first two at one address, so that only their names differ.
+        const auto user = [](const char *id, const char *email, const QString &name) {
+            return Json{{"id", id}, {"email", email}, {"full_name", name.toStdString()}};
+        };
+        const Json users = Json::array({user("u1", "u1@ruvo.example", sent), user("u2", "u1@ruvo.example", start),
+                                        user("u3", "u3@ruvo.example", blanks)});
+        f->server.on("GET", "/users/", Scripted::json({{"data", users}, {"count", 3}}));
+        f->signIn();
+        f->show(new UsersScreen);
+        auto *list = f->find<ui::RecordList>("recordList");
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        QCoreApplication::processEvents();
+        auto *model = static_cast<ui::RecordListModel<UserPublic> *>(list->recordModel());
+        QCOMPARE(model->record(0).fullName.value_or(QString()), sent);
+        QCOMPARE(model->record(0).displayName(), sent);
+        const ui::Cell name = model->rowSpec(0).cells.at(0);
+        QCOMPARE(name.text, start);
+        QCOMPARE(name.secondary, QStringLiteral("u1@ruvo.example"));
+        QCOMPARE(model->index(0).data(Qt::AccessibleTextRole).toString(),
+                 start + QStringLiteral(", u1@ruvo.example, ACTIVE"));
+        const auto row = [&](int r) {
+            const QRect rect = list->visualRect(model->index(r));
+            return picture(list->viewport(), QRect(rect.left(), rect.top() + 4, rect.width(), rect.height() - 8));
+        };
+        QCOMPARE(row(0), row(1));
+        QCOMPARE(model->record(2).displayName(), QStringLiteral("u3@ruvo.example"));
+        QCOMPARE(model->rowSpec(2).cells.at(0).text, QStringLiteral("u3@ruvo.example"));
+        QCOMPARE(model->rowSpec(2).cells.at(0).secondary, QString());
     }
 
     void lineMeasures_data() { hugeTexts(); }

@@ -351,7 +351,9 @@ UserPublic UserPublic::fromJson(const Json &j)
 
 QString UserPublic::displayName() const
 {
-    if (fullName && !fullName->trimmed().isEmpty())
+    // Looked at in place, never trimmed into a copy: a row asks for it on
+    // every paint, and a name may be a megabyte long.
+    if (fullName && !QStringView(*fullName).trimmed().isEmpty())
         return *fullName;
     return email;
 }

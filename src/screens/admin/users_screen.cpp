@@ -23,7 +23,8 @@ ui::Cell fixedBadge(const QString &label, std::optional<QColor> color, int width
 
 ui::RowSpec UsersScreen::_row(const UserPublic &u)
 {
-    const bool named = !u.fullName.value_or(QString()).trimmed().isEmpty();
+    // As displayName decides it, without a copy of the name on every paint.
+    const bool named = u.fullName && !QStringView(*u.fullName).trimmed().isEmpty();
     ui::Cell name = ui::Cell::textCell(u.displayName(), named ? u.email : QString());
     name.icon = QStringLiteral("person");
     const int superWidth = ui::StatusBadge::sizeFor(kSuperuser).width();

@@ -4,11 +4,22 @@
 #include "theme/app_theme.h"
 #include "widgets/error_texts.h"
 #include "widgets/looks.h"
+#include "widgets/server_text.h"
 
 namespace ruvo {
 
 namespace {
 
+// "Prefix: " and the prefix. A card's line shows no more than its first
+// ui::kLineChars characters (the kit cuts it there, ellipsis and all), so
+// only that much of the prefix is joined: a whole megabyte was copied on
+// every paint for a line that shows a few dozen characters.
+QString prefixLine(const QString &prefix)
+{
+    QString line = QStringLiteral("Prefix: ");
+    line.append(QStringView(prefix).left(ui::kLineChars));
+    return line;
+}
 
 } // namespace
 
@@ -35,7 +46,7 @@ ui::CardSpec TagTemplatesScreen::_card(const TagTemplate &t)
         .badge = t.tagType && !t.tagType->isEmpty() ? *t.tagType : ui::kDash,
         .badgeTint = accent,
         .lines = {{QStringLiteral("thermostat"), _thresholds(t)},
-                  {QStringLiteral("sell"), prefixed ? QStringLiteral("Prefix: ") + *t.autoDiscoveryNamePrefix
+                  {QStringLiteral("sell"), prefixed ? prefixLine(*t.autoDiscoveryNamePrefix)
                                                     : QStringLiteral("No auto-discovery prefix")}},
         .actions = {ui::editAction(), ui::deleteAction()},
     };

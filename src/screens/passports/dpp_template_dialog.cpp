@@ -14,7 +14,13 @@ std::optional<QColor> parseHexColor(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    QString s = text->trimmed();
+    // Without its blanks a colour is at most "#" and six digits: anything
+    // longer is none, told without a copy (a row parses its colours on
+    // every paint, and the server may send a megabyte).
+    const QStringView bare = QStringView(*text).trimmed();
+    if (bare.size() > 7)
+        return std::nullopt;
+    QString s = bare.toString();
     const qsizetype hash = s.indexOf(QLatin1Char('#'));
     if (hash >= 0)
         s.remove(hash, 1);
