@@ -18,7 +18,7 @@ ui::RowSpec userRow(const Json &user)
 {
     const OptText fullName = read::firstText(user, "full_name");
     const QString email = read::shown(user, "email");
-    const bool byName = fullName && !fullName->trimmed().isEmpty();
+    const bool byName = fullName && !QStringView(*fullName).trimmed().isEmpty();
     ui::Cell who = ui::Cell::textCell(byName ? fullName->trimmed() : email, byName ? email : QString(), 1);
     who.icon = QStringLiteral("person");
     who.font = appFont(14, 600);
