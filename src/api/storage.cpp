@@ -9,7 +9,7 @@ namespace ruvo {
 
 namespace {
 
-const QString kAccessToken = QStringLiteral("access_token");
+const QString kAccessTokenKey = QStringLiteral("access_token");
 // The settings are a handful of short texts; a file far larger is not ours.
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
@@ -65,11 +65,11 @@ QCoro::Task<void> AppStorage::_ensureLoaded()
     // An earlier version kept the token in the file. Move it to the
     // credential store and take it out of the file right away, so the
     // clear-text copy does not linger until some other setting changes.
-    if (_data.contains(kAccessToken.toStdString())) {
-        const Json old = _data[kAccessToken.toStdString()];
-        _data.erase(kAccessToken.toStdString());
+    if (_data.contains(kAccessTokenKey.toStdString())) {
+        const Json old = _data[kAccessTokenKey.toStdString()];
+        _data.erase(kAccessTokenKey.toStdString());
         if (old.is_string())
-            co_await _credentials->write(kAccessToken, jsonString(old));
+            co_await _credentials->write(kAccessTokenKey, jsonString(old));
         _flush();
     }
 }
@@ -77,7 +77,7 @@ QCoro::Task<void> AppStorage::_ensureLoaded()
 QCoro::Task<std::optional<QString>> AppStorage::getString(QString key)
 {
     co_await _ensureLoaded();
-    if (key == kAccessToken)
+    if (key == kAccessTokenKey)
         co_return co_await _credentials->read(key);
     const Json &value = member(_data, key.toStdString());
     if (!value.is_string())
@@ -88,7 +88,7 @@ QCoro::Task<std::optional<QString>> AppStorage::getString(QString key)
 QCoro::Task<void> AppStorage::setString(QString key, std::optional<QString> value)
 {
     co_await _ensureLoaded();
-    if (key == kAccessToken) {
+    if (key == kAccessTokenKey) {
         // A failure leaves the token unkept; it is never written elsewhere.
         if (value)
             co_await _credentials->write(key, *value);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace ruvo {
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 }
 
 namespace mercator {
@@ -17,8 +17,8 @@ double worldSize(double zoom)
 
 QPointF unitPoint(const GeoPoint &p)
 {
-    const double lat = std::clamp(p.lat, -kMaxLatitude, kMaxLatitude) * kPi / 180;
-    return {(p.lon + 180) / 360, (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / kPi) / 2};
+    const double lat = std::clamp(p.lat, -kMaxLatitude, kMaxLatitude) * std::numbers::pi / 180;
+    return {(p.lon + 180) / 360, (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / std::numbers::pi) / 2};
 }
 
 QPointF project(const GeoPoint &p, double zoom)
@@ -32,8 +32,8 @@ GeoPoint unproject(const QPointF &world, double zoom)
 {
     const double size = worldSize(zoom);
     const double lon = world.x() / size * 360 - 180;
-    const double n = kPi * (1 - 2 * world.y() / size);
-    const double lat = std::atan(std::sinh(n)) * 180 / kPi;
+    const double n = std::numbers::pi * (1 - 2 * world.y() / size);
+    const double lat = std::atan(std::sinh(n)) * 180 / std::numbers::pi;
     return {lat, std::clamp(lon, -180.0, 180.0)};
 }
 

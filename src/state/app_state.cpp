@@ -9,7 +9,7 @@ namespace ruvo {
 namespace {
 
 const QString kBaseUrl = QStringLiteral("base_url");
-const QString kAccessToken = QStringLiteral("access_token");
+const QString kAccessTokenSetting = QStringLiteral("access_token");
 const QString kCurrentOrgId = QStringLiteral("current_org_id");
 const QString kThemeMode = QStringLiteral("theme_mode");
 
@@ -63,7 +63,7 @@ QCoro::Task<void> AppState::bootstrap()
         co_return;
     _themeMode = _parseThemeMode(storedTheme);
 
-    auto readToken = _storage.getString(kAccessToken);
+    auto readToken = _storage.getString(kAccessTokenSetting);
     const std::optional<QString> storedToken = co_await std::move(readToken);
     if (!self)
         co_return;
@@ -97,7 +97,7 @@ QCoro::Task<void> AppState::bootstrap()
             co_return;
         if (failed) {
             _token.reset();
-            auto forgetToken = _storage.setString(kAccessToken, std::nullopt);
+            auto forgetToken = _storage.setString(kAccessTokenSetting, std::nullopt);
             co_await std::move(forgetToken);
             if (!self)
                 co_return;
@@ -169,7 +169,7 @@ QCoro::Task<void> AppState::_completeSignIn(QString baseUrl, QString token)
     co_await std::move(storeBaseUrl);
     if (!self)
         co_return;
-    auto storeToken = _storage.setString(kAccessToken, token);
+    auto storeToken = _storage.setString(kAccessTokenSetting, token);
     co_await std::move(storeToken);
     if (!self)
         co_return;
@@ -233,7 +233,7 @@ QCoro::Task<void> AppState::logout()
     _user.reset();
     _organisations = {};
     _currentOrg.reset();
-    auto forgetToken = _storage.setString(kAccessToken, std::nullopt);
+    auto forgetToken = _storage.setString(kAccessTokenSetting, std::nullopt);
     co_await std::move(forgetToken);
     if (!self)
         co_return;

@@ -151,19 +151,19 @@ int shadowCorner(qreal radius, qreal blur)
 // small.
 struct ShadowSlices {
     QPixmap image;
-    QPixmap top, bottom, left, right; // each edge's one step repeated to kEdge
+    QPixmap top, bottom, left, right; // each edge's one step repeated to kShadowEdge
     QColor middle;
 };
 
 // How long the repeated edges are made: most boxes need one blit per edge
 // (plain blits; a tiled pixmap with alpha is ten times slower).
-constexpr int kEdge = 512;
+constexpr int kShadowEdge = 512;
 
-// The piece `from` of image, repeated along one axis to kEdge.
+// The piece `from` of image, repeated along one axis to kShadowEdge.
 QPixmap edge(const QPixmap &image, const QRect &from, bool alongX)
 {
     const QPixmap step = image.copy(from);
-    QPixmap out(alongX ? QSize(kEdge, from.height()) : QSize(from.width(), kEdge));
+    QPixmap out(alongX ? QSize(kShadowEdge, from.height()) : QSize(from.width(), kShadowEdge));
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -171,12 +171,12 @@ QPixmap edge(const QPixmap &image, const QRect &from, bool alongX)
     return out;
 }
 
-// Draws an edge made by edge() over target, in kEdge pieces.
+// Draws an edge made by edge() over target, in kShadowEdge pieces.
 void drawEdge(QPainter &painter, const QRect &target, const QPixmap &piece, bool alongX)
 {
     const int length = alongX ? target.width() : target.height();
-    for (int at = 0; at < length; at += kEdge) {
-        const int n = std::min(kEdge, length - at);
+    for (int at = 0; at < length; at += kShadowEdge) {
+        const int n = std::min(kShadowEdge, length - at);
         if (alongX)
             painter.drawPixmap(target.left() + at, target.top(), piece, 0, 0, n, target.height());
         else
@@ -624,15 +624,15 @@ void CardDecoration::paint(QPainter &painter, const QRectF &rect) const
         const QPixmap *piece = cache.object(key);
         QPixmap made;
         if (!piece) {
-            made = drawnPicture(QSize(edge, kEdge), dpr, [&](QPainter &p) {
+            made = drawnPicture(QSize(edge, kShadowEdge), dpr, [&](QPainter &p) {
                 p.setRenderHint(QPainter::Antialiasing);
-                strip(p, shaped(body, kEdge), shaped(ring, kEdge));
+                strip(p, shaped(body, kShadowEdge), shaped(ring, kShadowEdge));
             });
             keep(cache, key, made);
             piece = &made;
         }
-        for (int at = 0; at < int(down); at += kEdge) {
-            const int n = std::min(kEdge, int(down) - at);
+        for (int at = 0; at < int(down); at += kShadowEdge) {
+            const int n = std::min(kShadowEdge, int(down) - at);
             painter.drawPixmap(QPointF(side.x(), side.y() + at), *piece, QRectF(0, 0, edge * dpr, n * dpr));
         }
     }

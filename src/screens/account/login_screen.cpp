@@ -24,7 +24,7 @@ namespace ruvo {
 namespace {
 
 const QString kIncorrectPassword = QStringLiteral("Incorrect email or password");
-const QString kInvalidCode = QStringLiteral("Invalid verification code");
+const QString kLoginInvalidCode = QStringLiteral("Invalid verification code");
 const QString kEnterCode = QStringLiteral("Enter your verification code.");
 const QString kDemoFull = QStringLiteral("The demo is at capacity. Please try again in a few minutes.");
 const QString kNoDemo = QStringLiteral("This server is not running in demo mode.");
@@ -403,7 +403,7 @@ void LoginScreen::_verify()
     ui::act(this, [state, token, code] { return state->verifyTwoSv(token, code); },
             {.busy = &_busy, .changed = [this] { _refresh(); },
              .failed = [this, server](std::exception_ptr failure) {
-                 _showError(_signInError(server, failure, kInvalidCode));
+                 _showError(_signInError(server, failure, kLoginInvalidCode));
              }});
 }
 

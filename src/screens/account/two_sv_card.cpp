@@ -19,7 +19,7 @@ namespace ruvo {
 
 namespace {
 
-const QString kInvalidCode = QStringLiteral("Invalid verification code");
+const QString kCardInvalidCode = QStringLiteral("Invalid verification code");
 
 
 ui::TextLabel *paragraph(const QString &text, Role role = Role::text)
@@ -293,7 +293,7 @@ QString TwoStepVerificationSection::_codeActionError(std::exception_ptr failure)
         std::rethrow_exception(failure);
     } catch (const ApiException &e) {
         if (e.statusCode == 400 || e.statusCode == 401)
-            return kInvalidCode;
+            return kCardInvalidCode;
     } catch (...) {
     }
     return ui::actionErrorText(failure);

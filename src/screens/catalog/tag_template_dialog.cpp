@@ -7,11 +7,11 @@ namespace ruvo {
 namespace {
 
 using ui::Field;
-using Def = ui::FieldDef<TagTemplate>;
+using TagTemplateDef = ui::FieldDef<TagTemplate>;
 
-Def threshold(const char *caption, const char *key, std::function<Json(const TagTemplate &)> get)
+TagTemplateDef threshold(const char *caption, const char *key, std::function<Json(const TagTemplate &)> get)
 {
-    return Def{{.caption = QString::fromLatin1(caption),
+    return TagTemplateDef{{.caption = QString::fromLatin1(caption),
                 .key = key,
                 .hint = QStringLiteral("optional"),
                 .kind = Field::Kind::number,
@@ -20,10 +20,10 @@ Def threshold(const char *caption, const char *key, std::function<Json(const Tag
                std::move(get)};
 }
 
-Def alert(const char *caption, const char *key, OptBool TagTemplate::*flag)
+TagTemplateDef alert(const char *caption, const char *key, OptBool TagTemplate::*flag)
 {
     // A stored none reads as off, so an untouched switch is no change.
-    return Def{{.caption = QString::fromLatin1(caption), .key = key, .kind = Field::Kind::toggle,
+    return TagTemplateDef{{.caption = QString::fromLatin1(caption), .key = key, .kind = Field::Kind::toggle,
                 .onCreate = ui::Send::always},
                [flag](const TagTemplate &t) { return Json((t.*flag).value_or(false)); }};
 }
@@ -41,14 +41,14 @@ ui::FormSpec<TagTemplate> mainForm()
                .initial = "TEMPERATURE",
                .onCreate = ui::Send::always};
     return {{
-        Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Template name"),
+        TagTemplateDef{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Template name"),
              .validate = ui::_nameRequired, .onCreate = ui::Send::always},
             [](const TagTemplate &t) { return ui::jsonOf(t.name); }},
-        Def{type, [](const TagTemplate &t) { return ui::jsonOf(t.tagType); }},
+        TagTemplateDef{type, [](const TagTemplate &t) { return ui::jsonOf(t.tagType); }},
         ui::FieldPair<TagTemplate>{
             threshold("Min threshold", "min_threshold", [](const TagTemplate &t) { return ui::jsonOf(t.minThreshold); }),
             threshold("Max threshold", "max_threshold", [](const TagTemplate &t) { return ui::jsonOf(t.maxThreshold); })},
-        Def{{.caption = QStringLiteral("Auto-discovery name prefix"), .key = "auto_discovery_name_prefix",
+        TagTemplateDef{{.caption = QStringLiteral("Auto-discovery name prefix"), .key = "auto_discovery_name_prefix",
              .hint = QStringLiteral("e.g. Sensor- (optional)")},
             [](const TagTemplate &t) { return ui::jsonOf(t.autoDiscoveryNamePrefix); }},
     }};

@@ -19,7 +19,7 @@ namespace ruvo {
 
 namespace {
 
-constexpr int kRowHeight = 74;
+constexpr int kBindingRowHeight = 74;
 
 QCoro::Task<DppBindingsScreen::Loaded> fetchBindings(ApiClient api, QString org)
 {
@@ -127,7 +127,7 @@ DppBindingsScreen::DppBindingsScreen(QWidget *parent)
     auto *card = new ui::VisionCard(nullptr, QMargins(0, 0, 0, 0));
     card->setObjectName(QStringLiteral("bindingsCard"));
     _rows = new ui::LiveRows(
-        kRowHeight, [this]() -> QWidget * {
+        kBindingRowHeight, [this]() -> QWidget * {
             auto *row = new BindingRow(_choiceModel);
             connect(row->choice, &QComboBox::activated, this, [this, row](int index) {
                 _choices.insert(row->tagId, _choiceModel->item(index)->data().toString());

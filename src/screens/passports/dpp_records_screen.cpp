@@ -6,7 +6,7 @@
 namespace ruvo {
 
 namespace {
-const QString kDot = QStringLiteral("  \u2022  ");
+const QString kRecordSeparator = QStringLiteral("  \u2022  ");
 } // namespace
 
 QString DppRecordsScreen::figuresLine(const DppRecord &record)
@@ -16,7 +16,7 @@ QString DppRecordsScreen::figuresLine(const DppRecord &record)
         parts << QStringLiteral("CO\u2082e ") + ui::numberText(*record.co2eKg) + QStringLiteral(" kg");
     if (record.repairabilityScore)
         parts << QStringLiteral("Repairability ") + QString::number(*record.repairabilityScore) + QStringLiteral("/10");
-    return parts.join(kDot);
+    return parts.join(kRecordSeparator);
 }
 
 ui::RowSpec DppRecordsScreen::_row(const DppRecord &record)

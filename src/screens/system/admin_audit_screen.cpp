@@ -15,7 +15,7 @@ namespace ruvo {
 namespace {
 
 const QString kRevokeAction = QStringLiteral("revoke");
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kAuditSeparator = QStringLiteral(" \u00b7 ");
 
 QString recordId(const Json &record) { return read::firstText(record, "id").value_or(QString()); }
 
@@ -30,7 +30,7 @@ ui::Cell timeCell(const Json &value)
 }
 
 // The look of both lists: rows that only show, in a card in their tab.
-const ui::SectionLook kLook{.rowHeight = 62, .activatable = false};
+const ui::SectionLook kAuditLook{.rowHeight = 62, .activatable = false};
 } // namespace
 
 bool AdminAuditScreen::isActive(const Json &session)
@@ -42,7 +42,7 @@ ui::RowSpec AdminAuditScreen::_eventRow(const Json &event)
 {
     const Json &success = read::firstPresent(event, "success");
     const QString kind = ui::_humanize(read::firstText(event, "event_type", "event").value_or(QStringLiteral("event")), u"_.");
-    ui::Cell what = ui::Cell::textCell(kind, read::shown(event, "email", "user_id") + kDot
+    ui::Cell what = ui::Cell::textCell(kind, read::shown(event, "email", "user_id") + kAuditSeparator
                                                  + read::shown(event, "ip", "ip_address"));
     what.font = appFont(14, 600);
     what.icon = QStringLiteral("key");
@@ -92,7 +92,7 @@ AdminAuditScreen::AdminAuditScreen(QWidget *parent) : ui::Screen(parent)
                                                .emptyText = QStringLiteral("No authentication events"),
                                                .rule = ui::LoadRule::permission,
                                                .pageSize = kPageSize,
-                                               .look = kLook,
+                                               .look = kAuditLook,
                                                .name = QStringLiteral("Authentication events")});
     _events->setNames(QStringLiteral("eventList"), QStringLiteral("eventsBody"), QStringLiteral("eventsCard"));
     page->addTab(QStringLiteral("Auth events"), _events);
@@ -125,7 +125,7 @@ QWidget *AdminAuditScreen::_sessionsPage()
                                                  .emptyText = QStringLiteral("No sessions"),
                                                  .rule = ui::LoadRule::permission,
                                                  .pageSize = kPageSize,
-                                                 .look = kLook,
+                                                 .look = kAuditLook,
                                                  .name = QStringLiteral("Sessions")});
     _sessions->setNames(QStringLiteral("sessionList"), QStringLiteral("sessionsBody"), QStringLiteral("sessionsCard"));
     _sessions->addCommand(

@@ -21,7 +21,7 @@ namespace {
 
 const QString kNever = QStringLiteral("never");
 constexpr int kMaxScopesShown = 6;
-constexpr int kRowHeight = 84;
+constexpr int kTokenRowHeight = 84;
 
 QString idOf(const Json &token) { return read::firstText(token, "id").value_or(QString()); }
 
@@ -133,7 +133,7 @@ ApiTokensScreen::ApiTokensScreen(QWidget *parent) : ui::Screen(parent)
                                                .id = &idOf,
                                                .emptyText = QStringLiteral("No API tokens"),
                                                .rule = ui::LoadRule::availability,
-                                               .look = {.rowHeight = kRowHeight, .activatable = false},
+                                               .look = {.rowHeight = kTokenRowHeight, .activatable = false},
                                                .name = QStringLiteral("API tokens")});
     _tokens->setNames(QStringLiteral("tokenList"), QStringLiteral("tokenBody"), QStringLiteral("tokenCard"));
     _tokens->addCommand({.action = QStringLiteral("revoke"),

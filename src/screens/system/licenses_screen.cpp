@@ -35,7 +35,7 @@ void withBadge(ui::Cell &cell, const ui::StatusLook &look)
 }
 
 // Both lists sit straight in their tab, without a card.
-const ui::SectionLook kLook{.card = false, .rowHeight = 80, .rowPadding = 4};
+const ui::SectionLook kLicensesLook{.card = false, .rowHeight = 80, .rowPadding = 4};
 
 QString requestId(const Json &r) { return read::firstText(r, "id").value_or(QString()); }
 } // namespace
@@ -99,7 +99,7 @@ LicensesScreen::LicensesScreen(QWidget *parent) : ui::Screen(parent)
                                                  .emptyText = QStringLiteral("No licenses"),
                                                  .rule = ui::LoadRule::availability,
                                                  .pageSize = kPageSize,
-                                                 .look = kLook,
+                                                 .look = kLicensesLook,
                                                  .name = QStringLiteral("Licenses")});
     _licenses->setNames(QStringLiteral("licenceList"), QStringLiteral("licenceBody"));
     _licenses->addCommand({.action = QStringLiteral("edit"),
@@ -116,7 +116,7 @@ LicensesScreen::LicensesScreen(QWidget *parent) : ui::Screen(parent)
                                                  .id = requestId,
                                                  .emptyText = QStringLiteral("No pending requests"),
                                                  .rule = ui::LoadRule::availability,
-                                                 .look = kLook,
+                                                 .look = kLicensesLook,
                                                  .name = QStringLiteral("License requests")});
     _requests->setNames(QStringLiteral("requestList"), QStringLiteral("requestBody"));
     // A decision's entries go as its body ({} when none were given).

@@ -6,11 +6,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace ruvo {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kKmPerDegree = 111;
 
 // floor(q) for a q well inside 64 bits, without a library call: the cast
@@ -61,7 +61,7 @@ double usableRadius(double radiusKm)
 // The width in degrees of longitude of the cells of one row.
 double rowCellLon(std::int64_t row, double cellLat, double r)
 {
-    double k = std::cos((double(row) + 0.5) * cellLat * kPi / 180);
+    double k = std::cos((double(row) + 0.5) * cellLat * std::numbers::pi / 180);
     if (!(k >= 0.01)) // also a cosine of an absurd row
         k = 0.01;
     return r / (k * kKmPerDegree);
@@ -190,7 +190,7 @@ private:
 
 double clusterRadiusKm(double zoom, double centerLat)
 {
-    double r = std::cos(centerLat * kPi / 180) * 156543.03392 / std::pow(2.0, zoom) * 64 / 1000;
+    double r = std::cos(centerLat * std::numbers::pi / 180) * 156543.03392 / std::pow(2.0, zoom) * 64 / 1000;
     // To nine significant digits: the latitude of a level pan, read back
     // from screen positions, wanders in its last bits, and the grid (and
     // with it every cluster) should not wander with it.

@@ -18,7 +18,7 @@ namespace {
 
 const QString kEmDash = QStringLiteral("\u2014");
 const QString kEnDash = QStringLiteral("\u2013");
-const QString kDot = QStringLiteral(" \u00B7 ");
+const QString kDetailSeparator = QStringLiteral(" \u00B7 ");
 
 QString oneDecimalPlace(double v) { return QString::number(v, 'f', 1); }
 
@@ -94,7 +94,7 @@ QString _alertSubtitle(const TagAlert &alert)
         parts << QStringLiteral("resolved ") + shortTime(*alert.resolvedAt);
     if (alert.acknowledgedAt)
         parts << QStringLiteral("acknowledged ") + shortTime(*alert.acknowledgedAt);
-    return parts.isEmpty() ? kEmDash : parts.join(kDot);
+    return parts.isEmpty() ? kEmDash : parts.join(kDetailSeparator);
 }
 
 std::optional<QString> alertValues(const TagAlert &alert)
@@ -113,7 +113,7 @@ OptText _location(const Tag &tag)
             parts << *part;
     if (parts.isEmpty())
         return std::nullopt;
-    return parts.join(kDot);
+    return parts.join(kDetailSeparator);
 }
 
 std::vector<std::pair<QString, QString>> assetRows(const Tag &tag)
@@ -354,7 +354,7 @@ QWidget *TagDetailScreen::_alertRow(const TagAlert &alert)
         button->setPadding(16, 8);
         // Every open alert has a button of this name: its description says
         // which alert it is, as the row beside it does.
-        button->setAccessibleDescription(ui::spokenText(typeText + kDot + tagdetail::_alertSubtitle(alert)));
+        button->setAccessibleDescription(ui::spokenText(typeText + kDetailSeparator + tagdetail::_alertSubtitle(alert)));
         connect(button, &QAbstractButton::clicked, this, [this, alert] { _acknowledge(alert); });
         _ackButtons.emplace_back(alert.id, button);
         layout->addWidget(button, 0, Qt::AlignVCenter);

@@ -12,7 +12,7 @@ using ui::FieldDef;
 using ui::FieldPair;
 using ui::FormHeading;
 using ui::jsonOf;
-using Def = FieldDef<Tag>;
+using TagDef = FieldDef<Tag>;
 
 const QString kHint = QStringLiteral("\u2014");
 
@@ -23,14 +23,14 @@ std::optional<QString> epcRequired(const std::optional<QString> &text)
     return QStringLiteral("EPC is required");
 }
 
-Def text(const char *caption, const char *key, std::function<Json(const Tag &)> get, int lines = 1)
+TagDef text(const char *caption, const char *key, std::function<Json(const Tag &)> get, int lines = 1)
 {
-    return Def{{.caption = QString::fromLatin1(caption), .key = key, .hint = kHint, .lines = lines}, std::move(get)};
+    return TagDef{{.caption = QString::fromLatin1(caption), .key = key, .hint = kHint, .lines = lines}, std::move(get)};
 }
 
-Def number(const char *caption, const char *key, std::function<Json(const Tag &)> get)
+TagDef number(const char *caption, const char *key, std::function<Json(const Tag &)> get)
 {
-    return Def{{.caption = QString::fromLatin1(caption), .key = key, .hint = kHint, .kind = Field::Kind::number,
+    return TagDef{{.caption = QString::fromLatin1(caption), .key = key, .hint = kHint, .kind = Field::Kind::number,
                 .validate = ui::_optionalNumber},
                std::move(get)};
 }
@@ -39,18 +39,18 @@ Def number(const char *caption, const char *key, std::function<Json(const Tag &)
 ui::FormSpec<Tag> identityForm()
 {
     return {{
-        Def{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Tag name"),
+        TagDef{{.caption = QStringLiteral("Name"), .key = "name", .hint = QStringLiteral("Tag name"),
              .validate = ui::_nameRequired, .onCreate = ui::Send::always},
             [](const Tag &t) { return jsonOf(t.name); }},
-        Def{{.caption = QStringLiteral("EPC"), .key = "epcid", .hint = QStringLiteral("EPC identifier"),
+        TagDef{{.caption = QStringLiteral("EPC"), .key = "epcid", .hint = QStringLiteral("EPC identifier"),
              .validate = epcRequired, .onCreate = ui::Send::always},
             [](const Tag &t) { return jsonOf(t.epcid); }},
     }};
 }
 
-Def enabledToggle()
+TagDef enabledToggle()
 {
-    return Def{{.caption = QStringLiteral("Enabled"),
+    return TagDef{{.caption = QStringLiteral("Enabled"),
                 .key = "enabled",
                 .kind = Field::Kind::toggle,
                 .initial = true,
@@ -64,7 +64,7 @@ Def enabledToggle()
 ui::FormSpec<Tag> createForm()
 {
     return {{
-        Def{{.caption = QStringLiteral("Template"),
+        TagDef{{.caption = QStringLiteral("Template"),
              .key = "tag_template_id",
              .kind = Field::Kind::choice,
              .onCreate = ui::Send::always},
@@ -80,7 +80,7 @@ ui::FormSpec<Tag> editForm()
     for (const QString &s : TagFormDialog::states())
         choices.push_back({s, s});
     return {{
-        Def{{.caption = QStringLiteral("State"), .key = "state", .kind = Field::Kind::choice, .choices = choices},
+        TagDef{{.caption = QStringLiteral("State"), .key = "state", .kind = Field::Kind::choice, .choices = choices},
             [](const Tag &t) { return jsonOf(t.state); }},
         enabledToggle(),
         FieldPair<Tag>{number("Min threshold", "min_threshold", [](const Tag &t) { return jsonOf(t.minThreshold); }),

@@ -43,10 +43,10 @@ QString relativeTime(const QDateTime &moment, const QDateTime &now)
 namespace {
 
 const QString kNoTagsOnMap = QStringLiteral("No tags have a known location");
-constexpr int kEdge = 16;        // the controls' distance from the map's edges
+constexpr int kControlsInset = 16;        // the controls' distance from the map's edges
 constexpr int kButtonGap = 8;    // between "Zoom in" and "Zoom out"
 constexpr int kCornerRadius = 20;
-constexpr int kRowHeight = 78;   // a 72 high tile and the 6 between two
+constexpr int kMapRowHeight = 78;   // a 72 high tile and the 6 between two
 constexpr int kRowGap = 6;
 
 QFont monospace(int pixelSize)
@@ -304,7 +304,7 @@ TagMapScreen::TagMapScreen(QWidget *parent) : ui::Screen(parent), _tags(this, [t
     _list = new ui::RecordList(_listModel);
     _list->setObjectName(QStringLiteral("tagList"));
     _list->setAccessibleName(QStringLiteral("Tags"));
-    _list->setRowHeight(kRowHeight);
+    _list->setRowHeight(kMapRowHeight);
     _list->setTiles(kRowGap, 12);
     _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _listBody = new ui::ContentStack(_list);
@@ -680,11 +680,11 @@ void TagMapScreen::_layoutMapControls()
     _map->setGeometry(area);
     _corners->setGeometry(area);
     _resolutionCard->adjustSize();
-    _resolutionCard->move(kEdge, kEdge);
-    _boxButton->move(area.width() - kEdge - _boxButton->width(), kEdge);
+    _resolutionCard->move(kControlsInset, kControlsInset);
+    _boxButton->move(area.width() - kControlsInset - _boxButton->width(), kControlsInset);
     // The zoom buttons sit above the attribution in the bottom-right corner.
-    const int bottom = std::min(area.height() - kEdge, _map->attributionRect().top() - kButtonGap);
-    _zoomOutButton->move(area.width() - kEdge - _zoomOutButton->width(), bottom - _zoomOutButton->height());
+    const int bottom = std::min(area.height() - kControlsInset, _map->attributionRect().top() - kButtonGap);
+    _zoomOutButton->move(area.width() - kControlsInset - _zoomOutButton->width(), bottom - _zoomOutButton->height());
     _zoomInButton->move(_zoomOutButton->x(), _zoomOutButton->y() - kButtonGap - _zoomInButton->height());
     _noTagsText->setGeometry(area);
     _corners->raise();
