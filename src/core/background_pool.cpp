@@ -29,7 +29,8 @@ void endBackgroundPool()
 QThreadPool *backgroundPool()
 {
     QMutexLocker lock(&backgroundPoolMutex);
-    if (!theBackgroundPool && !backgroundPoolEnded && QCoreApplication::instance() && !QCoreApplication::closingDown()) {
+    if (!theBackgroundPool && !backgroundPoolEnded && QCoreApplication::instance()
+        && !QCoreApplication::closingDown()) {
         theBackgroundPool = new QThreadPool;
         theBackgroundPool->setObjectName(QStringLiteral("ruvo background"));
         qAddPostRoutine(endBackgroundPool);
