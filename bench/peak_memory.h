@@ -9,10 +9,10 @@
 
 namespace ruvo::bench {
 
-// A resident set figure of this process ("VmHWM", "VmRSS"), in kB.
-inline qint64 statusKb(const char *field)
+// A figure of a /proc/self file of "Name: value kB" lines, in kB.
+inline qint64 procKb(const QString &path, const char *field)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray key = QByteArray(field) + ':';
@@ -22,6 +22,9 @@ inline qint64 statusKb(const char *field)
     }
     return -1;
 }
+
+// A resident set figure of this process ("VmHWM", "VmRSS"), in kB.
+inline qint64 statusKb(const char *field) { return procKb(QStringLiteral("/proc/self/status"), field); }
 
 // Sets the peak back to the current resident size.
 inline bool resetPeak()

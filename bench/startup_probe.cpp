@@ -43,18 +43,7 @@ qint64 nowNs()
 const qint64 kAtMainNs = nowNs();
 
 // A figure of /proc/self/smaps_rollup ("Pss", "Private_Dirty"), in kB.
-qint64 rollupKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
+qint64 rollupKb(const char *field) { return ruvo::bench::procKb(QStringLiteral("/proc/self/smaps_rollup"), field); }
 
 class Probe : public QObject {
 public:
