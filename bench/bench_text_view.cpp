@@ -64,16 +64,27 @@ QString textFor(int which)
     }
 }
 
+// The 900 x 600 window every case runs in, the widget in a column: on
+// top with the rest of the height empty, or taking all of it.
+struct BenchWindow {
+    explicit BenchWindow(QWidget *content, bool onTop = true)
+    {
+        window.resize(900, 600);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(content);
+        if (onTop)
+            column->addStretch(1);
+        window.show();
+    }
+    QWidget window;
+};
+
 void BM_TextViewShow(benchmark::State &state)
 {
     const QString text = textFor(int(state.range(0)));
-    QWidget window;
-    window.resize(900, 600);
-    auto *column = new QVBoxLayout(&window);
     auto *view = new ui::TextView;
-    column->addWidget(view);
-    column->addStretch(1);
-    window.show();
+    BenchWindow shown(view);
+    QWidget &window = shown.window;
     QApplication::processEvents();
     std::vector<double> longestTurns, filledTimes;
     const bool trace = qEnvironmentVariableIsSet("RUVO_TRACE_TURNS");
@@ -115,13 +126,8 @@ BENCHMARK(BM_TextViewShow)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 void BM_TextViewPaint(benchmark::State &state)
 {
     const QString text = textFor(int(state.range(0)));
-    QWidget window;
-    window.resize(900, 600);
-    auto *column = new QVBoxLayout(&window);
     auto *view = new ui::TextView;
-    column->addWidget(view);
-    column->addStretch(1);
-    window.show();
+    BenchWindow shown(view);
     view->setText(text);
     while (!view->isFilled())
         QApplication::processEvents();
@@ -146,13 +152,10 @@ BENCHMARK(BM_Pretty)->Unit(benchmark::kMillisecond);
 void BM_WrappedLabel(benchmark::State &state)
 {
     const QString text = QStringLiteral("ab\u200B").repeated(7'000);
-    QWidget window;
-    window.resize(900, 600);
-    auto *column = new QVBoxLayout(&window);
     auto *label = new QLabel;
     label->setWordWrap(true);
-    column->addWidget(label);
-    window.show();
+    BenchWindow shown(label, /*onTop=*/false);
+    QWidget &window = shown.window;
     QApplication::processEvents();
     for (auto _ : state) {
         label->setText(text);
