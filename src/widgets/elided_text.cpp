@@ -2,7 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHash>
+#include <QCache>
 #include <QTextLayout>
 
 namespace ruvo::ui {
@@ -29,12 +29,12 @@ struct Held {
     int advance = 0;
 };
 
-// Held for as long as the program's fonts stay: the set is dropped whole
-// when it is full (the lines in view are measured again once) or when the
-// fonts change.
-QHash<Key, Held> &held()
+// Held for as long as the program's fonts stay: when it is full the least
+// recently used go first; all of it goes when the fonts change. Painting
+// reads it, so it is the UI thread's alone.
+QCache<Key, Held> &held()
 {
-    static QHash<Key, Held> lines;
+    static QCache<Key, Held> lines(kElidedLinesHeld);
     static const bool watching = [] {
         if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
             QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { lines.clear(); });
@@ -46,13 +46,12 @@ QHash<Key, Held> &held()
 
 template <typename Make> const Held &lookUp(Key key, Make make)
 {
-    QHash<Key, Held> &all = held();
-    if (auto it = all.constFind(key); it != all.cend())
-        return *it;
-    if (all.size() >= kElidedLinesHeld)
-        all.clear();
-    Held value = make(key);
-    return *all.insert(std::move(key), std::move(value));
+    QCache<Key, Held> &all = held();
+    if (const Held *found = all.object(key))
+        return *found;
+    auto *value = new Held(make(key));
+    all.insert(std::move(key), value); // a cost of one always fits: kept
+    return *value;
 }
 
 } // namespace

@@ -67,7 +67,10 @@ ViewEditor::ViewEditor(QWidget *parent) : QTextEdit(parent)
             _parts.clear();
             return;
         }
-        _parts.removeIf([changed](const auto &part) { return part.key().block >= changed; });
+        const QList<PartKey> held = _parts.keys();
+        for (const PartKey &key : held)
+            if (key.block >= changed)
+                _parts.remove(key);
     });
 }
 
@@ -97,11 +100,9 @@ bool ViewEditor::drawPart(QPainter &p, const QTextBlock &block, const QFont &fon
     // The same part is drawn again on the next paint (a turn of filling, a
     // selection elsewhere, the caret): laid out once.
     const PartKey key{block.blockNumber(), from, to};
-    auto found = _parts.find(key);
-    if (found == _parts.end()) {
-        if (_parts.size() >= kPartsHeld)
-            _parts.clear();
-        auto part = std::make_shared<QTextLayout>(text.mid(from, to - from), font);
+    QTextLayout *found = _parts.object(key);
+    if (!found) {
+        auto *part = new QTextLayout(text.mid(from, to - from), font);
         QTextOption option = whole.textOption();
         option.setWrapMode(QTextOption::NoWrap);
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
@@ -111,9 +112,10 @@ bool ViewEditor::drawPart(QPainter &p, const QTextBlock &block, const QFont &fon
         if (piece.isValid())
             piece.setLineWidth(line.naturalTextWidth() + 1);
         part->endLayout();
-        found = _parts.insert(key, std::move(part));
+        _parts.insert(key, part);
+        found = part;
     }
-    QTextLayout &part = **found;
+    QTextLayout &part = *found;
     if (part.lineCount() != 1)
         return true;
     QTextLine piece = part.lineAt(0);

@@ -9,9 +9,8 @@
 // draws it (the text, the selection, the caret).
 
 #include <QBasicTimer>
-#include <QHash>
+#include <QCache>
 #include <QTextEdit>
-#include <memory>
 
 class QPainter;
 class QTextBlock;
@@ -22,9 +21,6 @@ namespace ruvo::ui {
 class ViewEditor : public QTextEdit {
 public:
     explicit ViewEditor(QWidget *parent = nullptr);
-    // Whether the caret shows now (it blinks while the editor has the
-    // keyboard).
-    bool caretShown() const { return _caretOn; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,8 +49,9 @@ private:
         bool operator==(const PartKey &o) const { return block == o.block && from == o.from && to == o.to; }
         friend size_t qHash(const PartKey &k, size_t seed = 0) noexcept { return qHashMulti(seed, k.block, k.from, k.to); }
     };
+    // The least recently drawn go first once this many are held.
     static constexpr qsizetype kPartsHeld = 256;
-    QHash<PartKey, std::shared_ptr<QTextLayout>> _parts;
+    QCache<PartKey, QTextLayout> _parts{kPartsHeld};
 };
 
 } // namespace ruvo::ui

@@ -136,13 +136,6 @@ void CommandHistoryScreen::_choose(const QString &readerId)
     }, ui::Place::reset);
 }
 
-void CommandHistoryScreen::_loadCommands()
-{
-    // The same reader again ("Retry"): the rows keep their place.
-    if (_selectedReaderId)
-        _commands->reload();
-}
-
 void CommandHistoryScreen::_refresh()
 {
     _pickerBody->set(

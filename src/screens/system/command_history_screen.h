@@ -41,7 +41,6 @@ public:
     static ui::RowSpec _commandRow(const Json &command);
 
     void _loadReaders();
-    void _loadCommands();
     void _loadMore() { _commands->pages().loadMore(); }
     void _choose(const QString &readerId);
 
