@@ -111,7 +111,10 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     auto *bodyColumn = new QVBoxLayout(_bodyBox);
     bodyColumn->setContentsMargins(0, 12, 0, 0);
     bodyColumn->setSpacing(6);
-    bodyColumn->addWidget(new ui::TextLabel(QStringLiteral("Request body (JSON)"), appFont(12), Role::textSecondary));
+    const QString bodyCaption = QStringLiteral("Request body (JSON)");
+    auto *bodyLabel = new ui::TextLabel(bodyCaption, appFont(12), Role::textSecondary);
+    bodyLabel->setObjectName(QStringLiteral("bodyCaption"));
+    bodyColumn->addWidget(bodyLabel);
     _bodyField = new ui::LargeTextEdit;
     _bodyField->setObjectName(QStringLiteral("bodyEdit"));
     QPlainTextEdit *body = _bodyField->editor();
@@ -189,36 +192,6 @@ QString ApiExplorerScreen::_pretty(const RawResponse &reply)
 ui::Tint ApiExplorerScreen::_statusColor(int status) { return ui::httpStatusTint(status); }
 
 namespace {
-
-// Checks a text as one JSON value without building it: nothing of a body
-// of tens of megabytes is held twice.
-struct JsonCheck {
-    bool null() { return true; }
-    bool boolean(bool) { return true; }
-    bool number_integer(Json::number_integer_t) { return true; }
-    bool number_unsigned(Json::number_unsigned_t) { return true; }
-    bool number_float(Json::number_float_t, const std::string &) { return true; }
-    bool string(std::string &) { return true; }
-    bool binary(Json::binary_t &) { return true; }
-    bool start_object(std::size_t) { return true; }
-    bool key(std::string &) { return true; }
-    bool end_object() { return true; }
-    bool start_array(std::size_t) { return true; }
-    bool end_array() { return true; }
-    bool parse_error(std::size_t, const std::string &, const Json::exception &) { return false; }
-};
-
-bool isJsonText(std::string_view utf8)
-{
-    // The parser takes a NUL byte for the end of the text; what follows it
-    // would still go out. A NUL is never JSON outside a string, and never
-    // unescaped inside one.
-    if (utf8.find('\0') != std::string_view::npos)
-        return false;
-    JsonCheck check;
-    return Json::sax_parse(utf8.begin(), utf8.end(), &check, Json::input_format_t::json, /*strict=*/true,
-                           /*ignore_comments=*/false);
-}
 
 // A JSON text without the blanks between its tokens: every string and
 // number goes out exactly as typed (escapes, exponents, digits past 64
