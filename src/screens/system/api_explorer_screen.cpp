@@ -119,6 +119,7 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     _bodyField->setObjectName(QStringLiteral("bodyEdit"));
     QPlainTextEdit *body = _bodyField->editor();
     body->setObjectName(QStringLiteral("bodyField"));
+    ui::nameField(body, bodyCaption, bodyLabel);
     body->setFont(appMonoFont(13));
     body->setPlaceholderText(QStringLiteral("{\n  \"key\": \"value\"\n}"));
     body->setTabChangesFocus(true);
@@ -193,6 +194,36 @@ ui::Tint ApiExplorerScreen::_statusColor(int status) { return ui::httpStatusTint
 
 namespace {
 
+// A typed text with the line breaks the body field keeps as typed (U+2028
+// for Shift+Enter, U+2029) turned into blanks where they stand between
+// tokens: they break lines there as a line feed does, but the JSON parser
+// knows only its four blanks. Inside a string they stay as typed. A copy
+// only when the text holds one; else the text itself.
+std::string_view explorerBreaksAsBlanks(std::string_view utf8, std::string &copy)
+{
+    const auto isBreak = [&utf8](size_t i) {
+        return utf8.compare(i, 3, "\xE2\x80\xA8") == 0 || utf8.compare(i, 3, "\xE2\x80\xA9") == 0;
+    };
+    bool inString = false;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '\xE2' && isBreak(i)) {
+            if (copy.empty())
+                copy.assign(utf8);
+            copy.replace(i, 3, "   ");
+            i += 2;
+        }
+    }
+    return copy.empty() ? utf8 : std::string_view(copy);
+}
+
 // A JSON text without the blanks between its tokens: every string and
 // number goes out exactly as typed (escapes, exponents, digits past 64
 // bits, trailing zeros). The text must be valid JSON.
@@ -262,9 +293,11 @@ QByteArray ApiExplorerScreen::_encodedBody(const QByteArray &utf8)
     const std::string_view typed = trimmedUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
     if (typed.empty())
         return {};
-    if (!isJsonText(typed))
+    std::string withBlanks;
+    const std::string_view text = explorerBreaksAsBlanks(typed, withBlanks);
+    if (!isJsonText(text))
         throw BodyNotJson();
-    QByteArray body = compacted(typed);
+    QByteArray body = compacted(text);
     // Any JSON value is a body; a JSON null means none.
     return body == "null" ? QByteArray() : body;
 }
