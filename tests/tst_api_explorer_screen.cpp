@@ -20,6 +20,7 @@
 #include "widgets/text_view.h"
 #include "widgets/vision_widgets.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -100,8 +101,10 @@ class ApiExplorerScreenTest : public QObject {
         QTest::keyClick(path(), Qt::Key_Backspace);
         typeText(path(), text);
     }
-    // Types the body, or pastes it when it holds what no one key gives (a
-    // NUL, a character past the BMP).
+    // Types the body: Enter for a line feed, Shift+Enter for U+2028, a key
+    // for any other printable character, the input method for one that no
+    // key gives (U+FDD0); a text holding a control character or one past
+    // the BMP (a NUL, an emoji) is pasted instead.
     void typeBody(const QString &text)
     {
         body()->selectAll();
@@ -113,11 +116,18 @@ class ApiExplorerScreenTest : public QObject {
             body()->setFocus();
             QTest::keyClick(body(), Qt::Key_V, Qt::ControlModifier);
         }
-        const QStringList lines = typeable ? text.split(u'\n') : QStringList();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i > 0)
+        for (const QChar c : typeable ? text : QString()) {
+            if (c == u'\n') {
                 QTest::keyClick(body(), Qt::Key_Return);
-            typeText(body(), lines[i]);
+            } else if (c == QChar::LineSeparator) {
+                QTest::keyClick(body(), Qt::Key_Return, Qt::ShiftModifier);
+            } else if (c.isPrint()) {
+                typeText(body(), QString(c));
+            } else {
+                QInputMethodEvent composed;
+                composed.setCommitString(QString(c));
+                QApplication::sendEvent(body(), &composed);
+            }
         }
         QCOMPARE(f->find<ui::LargeTextEdit>(QStringLiteral("bodyEdit"))->text(), text);
     }
@@ -142,6 +152,17 @@ private slots:
         QCOMPARE(f->text(QStringLiteral("responseEmpty")), "Send a request to see the response");
         QVERIFY(!shown("responseCard"));
         QVERIFY(f->screenRequests().isEmpty());
+    }
+
+    // The body field is read out by its caption.
+    void bodyFieldNamed()
+    {
+        open();
+        chooseMethod(QStringLiteral("POST"));
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(body());
+        QVERIFY(field);
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QCOMPARE(field->text(QAccessible::Name), "Request body (JSON)");
     }
 
     // A GET neither sends nor checks the body text; the text stays for the
@@ -261,6 +282,15 @@ private slots:
         QTest::newRow("no-break space and line separator in a string")
             << QStringLiteral("{\"s\": \"a\u00a0b\u2028c\"}")
             << QByteArray("{\"s\":\"a\xC2\xA0" "b\xE2\x80\xA8" "c\"}");
+        // Lines broken by Shift+Enter: between tokens a break like any other.
+        QTest::newRow("Shift+Enter between tokens")
+            << QStringLiteral("{\u2028  \"a\": 1,\u2028  \"b\": [2,\u20283]\u2028}")
+            << QByteArray("{\"a\":1,\"b\":[2,3]}");
+        // The field makes these block breaks; inside a string they are text.
+        QTest::newRow("paragraph separator in a string and between tokens")
+            << QStringLiteral("[\"a\u2029b\",\u20291]") << QByteArray("[\"a\xE2\x80\xA9" "b\",1]");
+        QTest::newRow("frame marks in a string") << QStringLiteral("[\"a\ufdd0b\ufdd1\"]")
+                                                 << QByteArray("[\"a\xEF\xB7\x90" "b\xEF\xB7\x91\"]");
         QTest::newRow("Unicode blanks at the ends") << QStringLiteral("\u2003\u3000 {\"a\": 1} \u00a0\u2002")
                                                    << QByteArray("{\"a\":1}");
         QTest::newRow("a number alone") << QStringLiteral(" 1.0 ") << QByteArray("1.0");
@@ -312,6 +342,10 @@ private slots:
             << "200" << kGreen
             << "{\n  \"n\": 100000000000000000000,\n  \"f\": 1.50E3,\n  \"s\": \"caf\\u00e9\",\n  \"e\": {},\n"
                "  \"l\": [\n    -123456789012345678901,\n    []\n  ]\n}";
+        // Not one JSON text: the bytes after the NUL are shown too.
+        const char hidden[] = "{\"a\":1}\0{\"b\":2} trailing";
+        QTest::newRow("a value, a NUL, more") << Scripted::raw(200, QByteArray(hidden, sizeof hidden - 1), "application/json")
+                                              << "200" << kGreen << QString::fromUtf8(hidden, sizeof hidden - 1);
         QTest::newRow("302 same origin, not followed") << Scripted::redirect(302, "/api/v1/users/me") << "302"
                                                         << muted << "(empty response)";
         QTest::newRow("304") << Scripted::empty(304) << "304" << muted << "(empty response)";
@@ -460,17 +494,30 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<bool>("held");
-        QTest::newRow("a small object") << QStringLiteral("{\"a\": [1, 2.0]}") << false;
-        QTest::newRow("a megabyte in one line") << "\"" + QString(1 << 20, u'A') + "\"" << true;
+        QTest::addColumn<QByteArray>("sent");
+        const auto compact = [](const QString &text) { return toJsonBytes(parseJson(text.toUtf8())); };
+        const QString small = QStringLiteral("{\"a\": [1, 2.0]}");
+        QTest::newRow("a small object") << small << false << compact(small);
+        const QString line = "\"" + QString(1 << 20, u'A') + "\"";
+        QTest::newRow("a megabyte in one line") << line << true << compact(line);
         Json rows = Json::array();
         for (int i = 0; i < 30'000; ++i)
             rows.push_back({{"id", i}, {"epc", numbered("E2801170000002", i)}});
-        QTest::newRow("two megabytes of short lines") << ui::_pretty(rows) << true;
+        QTest::newRow("two megabytes of short lines") << ui::_pretty(rows) << true << compact(ui::_pretty(rows));
+        // Every kind of break, as pasted: between tokens they go, inside a
+        // string they stay.
+        const QString breaks = QStringLiteral("{\r\n  \"s\": \"a\u2029b\ufdd0c\ufdd1d\u2028e\\n\",\u2028  \"n\": 1\u2029}");
+        const QByteArray breaksSent("{\"s\":\"a\xE2\x80\xA9" "b\xEF\xB7\x90" "c\xEF\xB7\x91" "d\xE2\x80\xA8" "e\\n\",\"n\":1}");
+        QTest::newRow("breaks") << breaks << false << breaksSent;
+        const QString pad = QString(1 << 20, u'P');
+        QTest::newRow("breaks in a held paste") << QString(breaks).insert(1, "\"p\": \"" + pad + "\",\r")
+                                                << true << QByteArray(breaksSent).insert(1, "\"p\":\"" + pad.toLatin1() + "\",");
     }
     void pastedBody()
     {
         QFETCH(QString, pasted);
         QFETCH(bool, held);
+        QFETCH(QByteArray, sent);
         open();
         f->server.on("POST", "/x", Scripted::json({{"ok", true}}));
         chooseMethod(QStringLiteral("POST"));
@@ -490,12 +537,19 @@ private slots:
                 QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(pasted.size()))));
             grabToPng(f->screen(), QStringLiteral("api-explorer-held-body"));
         } else {
-            QCOMPARE(body()->toPlainText(), pasted);
+            QVERIFY(!body()->isReadOnly());
+            // Cut and pasted back, it is the same text.
+            body()->selectAll();
+            QTest::keyClick(body(), Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(edit->text(), QString());
+            QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
+            QTest::keyClick(body(), Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(edit->text(), pasted);
         }
         QTest::mouseClick(send(), Qt::LeftButton);
         QTRY_COMPARE(badge()->label(), "200");
         QCOMPARE(f->server.last().line(), "POST /api/v1/x");
-        QCOMPARE(f->server.last().body, toJsonBytes(parseJson(pasted.toUtf8())));
+        QCOMPARE(f->server.last().body, sent);
         if (!held)
             return;
         // "Clear" gives back an empty field to type in.

@@ -253,6 +253,36 @@ private Q_SLOTS:
         QCOMPARE(toJsonBytes(Json(object)).toStdString(), objectText(order));
     }
 
+    // One JSON text and nothing after it, for both readers and the check
+    // that builds nothing: a NUL byte ends no text, whatever follows it.
+    void oneTextOnly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a number") << QByteArray("123") << true;
+        QTest::newRow("a number, then a NUL") << QByteArray("123\0", 4) << false;
+        const char hidden[] = "{\"a\":1}\0{\"b\":2} trailing";
+        QTest::newRow("a value, a NUL, more") << QByteArray(hidden, sizeof hidden - 1) << false;
+        QTest::newRow("an escaped NUL in a string") << QByteArray("[\"a\\u0000b\"]") << true;
+    }
+
+    void oneTextOnly()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        const std::string_view view(text.constData(), size_t(text.size()));
+        QCOMPARE(isJsonText(view), accepted);
+        for (const bool keepingDigits : {false, true}) {
+            QString error;
+            try {
+                (void)(keepingDigits ? parseJsonKeepingDigits(view) : parseJson(view));
+            } catch (const FormatError &e) {
+                error = e.text();
+            }
+            QCOMPARE(error, accepted ? QString() : QStringLiteral("The server's reply is not valid JSON"));
+        }
+    }
+
     // The depth limit holds with the tree built as the text is read, on
     // both readers, and a failure says what was wrong.
     void nestingLimit_data()

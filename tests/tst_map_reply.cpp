@@ -95,7 +95,8 @@ void TestMapReply::bothReadersEndAlike_data()
     row("cut escape", R"([{"id":"\u00)", "FormatError");
     row("trailing text", "[] x", "FormatError");
     row("closed twice", "[]]", "FormatError");
-    row("nul after the reply", QByteArray("[]\0]]", 5), "records: ");
+    row("nul after the reply", QByteArray("[]\0]]", 5), "FormatError: The server's reply is not valid JSON");
+    row("nul right after the reply", QByteArray("[]\0", 3), "FormatError: The server's reply is not valid JSON");
     row("nul inside the reply", QByteArray("[\0]", 3), "FormatError");
     // Texts and escapes.
     row("escapes", R"([{"id":"a\u00e9\ud83d\ude00\n\/","last_lat":1,"last_lon":2}])", "records: a\u00e9\U0001F600\n/");

@@ -92,9 +92,7 @@ public:
             _fail(QStringLiteral("The server sent a reply that is not a list"));
         }
         _ws();
-        // The JSON parser takes a NUL byte where a token may start for the
-        // end of the input, so whatever follows it is never read.
-        if (!_atEnd() && *_p != '\0')
+        if (!_atEnd())
             throw NotJson{};
         if (_failure)
             std::rethrow_exception(_failure);

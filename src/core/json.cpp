@@ -207,9 +207,34 @@ private:
     std::vector<Level> _levels; // by depth; kept, with their buffers, when a container closes
 };
 
+// The library's lexer takes a NUL byte where a token may start for the end
+// of the text, so `123\0` would read as 123 and whatever follows the NUL
+// would never be looked at. A raw NUL is no JSON anywhere (not between
+// tokens, nor unescaped in a string): a text holding one is refused.
+bool holdsNul(std::string_view utf8) { return utf8.find('\0') != std::string_view::npos; }
+
+// Checks one JSON text without building it.
+struct JsonTextCheck {
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const std::string &) { return true; }
+    bool string(std::string &) { return true; }
+    bool binary(Json::binary_t &) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(std::string &) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string &, const Json::exception &) { return false; }
+};
+
 // The strict parse both readers share; throws FormatError as failJsonText.
 Json parseWith(std::string_view utf8, bool keepDigits)
 {
+    if (holdsNul(utf8))
+        failJsonText(utf8);
     Json value;
     TreeBuilder builder(value, keepDigits);
     // strict: one JSON text and nothing after it; comments are not JSON.
@@ -229,6 +254,15 @@ Json parseJson(std::string_view utf8)
 Json parseJson(const QByteArray &utf8)
 {
     return parseJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+bool isJsonText(std::string_view utf8)
+{
+    if (holdsNul(utf8))
+        return false;
+    JsonTextCheck check;
+    return Json::sax_parse(utf8.begin(), utf8.end(), &check, Json::input_format_t::json, /*strict=*/true,
+                           /*ignore_comments=*/false);
 }
 
 namespace {
@@ -339,8 +373,6 @@ QString indentedJsonText(std::string_view utf8)
     };
     while (i < utf8.size()) {
         const char c = utf8[i];
-        if (c == '\0')
-            break; // the parser's end of input too
         if (isSpace(c)) {
             ++i;
         } else if (c == '"') {

@@ -26,6 +26,9 @@ namespace ruvo {
 // included) throws FormatError. The input must already be UTF-8.
 Json parseJson(const QByteArray &utf8);
 Json parseJson(std::string_view utf8);
+// Whether a text is one JSON text as parseJson reads it, without building
+// the value (so without parseJson's nesting limit).
+bool isJsonText(std::string_view utf8);
 
 // Deepest nesting of arrays and objects parseJson accepts.
 constexpr int kMaxJsonDepth = 512;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -16,30 +17,157 @@
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 namespace ruvo::ui {
 
 namespace {
 
-// The editor, with pastes and drops offered to its field first.
+// What QTextDocument turns into a block break when it is typed or pasted
+// (QTextCursor::insertText): CR LF, CR, LF, U+2029 and the frame marks
+// U+FDD0 and U+FDD1. A U+2028 stays in its block.
+bool breaksBlock(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+bool isLineBreak(QChar c) { return breaksBlock(c) || c == QChar::LineSeparator; }
+
+// The break as typed between two blocks is kept on the character format of
+// the block separator itself: that character goes and comes back with its
+// format (a deletion, undo, redo), whichever blocks merge. No property: a
+// line feed.
+constexpr int kTypedBreak = QTextFormat::UserProperty + 0x2029;
+
+QString typedBreakBefore(const QTextBlock &block)
+{
+    const QVariant typed = block.charFormat().property(kTypedBreak);
+    return typed.isValid() ? typed.toString() : QStringLiteral("\n");
+}
+
+// The text of the document from `from` to `to` as it was typed: each block
+// separator given back as the break it stands for.
+QString typedTextOf(const QTextDocument *document, int from, int to)
+{
+    QString out;
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int start = block.position();
+        if (start > from) // the separator before the block lies inside
+            out += typedBreakBefore(block);
+        const QString text = block.text();
+        const int first = std::max(from - start, 0);
+        const int last = std::min<int>(to - start, int(text.size()));
+        if (last > first)
+            out += QStringView(text).mid(first, last - first);
+    }
+    return out;
+}
+
+// Inserts text at the cursor (over its selection) keeping every break as it
+// is: QTextCursor::insertText would make each of them a block separator
+// that reads back as a line feed. One undo step.
+void insertKeepingBreaks(QTextCursor &cursor, QStringView text)
+{
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    QTextCharFormat plain = cursor.charFormat();
+    plain.clearProperty(kTypedBreak);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !breaksBlock(text[i]))
+            continue;
+        if (i > from)
+            cursor.insertText(text.mid(from, i - from).toString(), plain);
+        if (i == text.size())
+            break;
+        const qsizetype length = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+        QTextCharFormat separator = plain;
+        if (text.mid(i, length) != u"\n")
+            separator.setProperty(kTypedBreak, text.mid(i, length).toString());
+        cursor.insertBlock(cursor.blockFormat(), separator);
+        i += length - 1;
+        from = i + 1;
+    }
+    cursor.endEditBlock();
+}
+
+bool holdsBlockBreak(QStringView text) { return std::any_of(text.begin(), text.end(), breaksBlock); }
+
+// The editor: every way text goes in (a paste or drop, Enter, a key or an
+// input method giving a break) keeps the breaks as typed, and what leaves
+// it (copy, cut, drag) is the text as typed. Pastes and drops are offered
+// to its field first.
 class PasteEditor : public QPlainTextEdit {
 public:
     explicit PasteEditor(std::function<bool(const QString &)> take) : _take(std::move(take)) {}
 
+    void insertTyped(QStringView text)
+    {
+        QTextCursor cursor = textCursor();
+        insertKeepingBreaks(cursor, text);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+
 protected:
     void insertFromMimeData(const QMimeData *source) override
     {
-        if (source->hasText() && _take(source->text()))
+        if (!source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(source);
             return;
-        QPlainTextEdit::insertFromMimeData(source);
+        }
+        const QString text = source->text();
+        if (!_take(text))
+            insertTyped(text);
+    }
+
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        auto *data = new QMimeData;
+        data->setText(typedTextOf(document(), cursor.selectionStart(), cursor.selectionEnd()));
+        return data;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!isReadOnly()) {
+            // Enter makes a new block in the format of the one it splits,
+            // which would take that one's break along.
+            if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+                insertTyped(u"\n");
+                event->accept();
+                return;
+            }
+            // A key whose text holds a break (a layout's U+2029), where
+            // the editor would take the key's text at all.
+            const QString text = event->text();
+            const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+            if (holdsBlockBreak(text) && text.front().isPrint() && mods != Qt::ControlModifier
+                && mods != (Qt::ControlModifier | Qt::ShiftModifier)) {
+                insertTyped(text);
+                event->accept();
+                return;
+            }
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        if (!isReadOnly() && event->preeditString().isEmpty() && event->replacementLength() == 0
+            && holdsBlockBreak(event->commitString())) {
+            insertTyped(event->commitString());
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::inputMethodEvent(event);
     }
 
 private:
     std::function<bool(const QString &)> _take;
 };
-
-bool isLineBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029); }
 
 // How much of a held text the field shows, in the text view's form: a few
 // screens, which go into its document within a frame however short the
@@ -100,16 +228,8 @@ QString LargeTextEdit::text() const
 {
     if (_held)
         return _heldUtf8.isNull() ? _heldText : QString::fromUtf8(_heldUtf8);
-    // Block by block: each block's text is as typed.
-    QString out;
     const QTextDocument *document = _editor->document();
-    out.reserve(document->characterCount());
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block != document->begin())
-            out += u'\n';
-        out += block.text();
-    }
-    return out;
+    return typedTextOf(document, 0, document->characterCount() - 1);
 }
 
 QByteArray LargeTextEdit::utf8() const
@@ -132,7 +252,15 @@ void LargeTextEdit::setText(const QString &text)
     _heldText = QString();
     _heldRow->hide();
     _editor->setReadOnly(false);
-    _editor->setPlainText(text);
+    // As setPlainText leaves it (no undo step back to the old text), but
+    // with the breaks as given.
+    QTextDocument *document = _editor->document();
+    document->setUndoRedoEnabled(false);
+    _editor->setPlainText(QString());
+    static_cast<PasteEditor *>(_editor)->insertTyped(text);
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    _editor->moveCursor(QTextCursor::Start);
     if (was)
         Q_EMIT textChanged();
 }
@@ -146,19 +274,21 @@ bool LargeTextEdit::takePaste(const QString &pasted)
     // What the field would hold: its text with the selection replaced. A
     // few megabytes cost a copy here, never a layout.
     const QTextCursor cursor = _editor->textCursor();
-    const QString text = this->text();
-    if (text.isEmpty()) {
+    const QTextDocument *document = _editor->document();
+    if (document->isEmpty()) {
         // Into an empty field: the paste itself, not a copy of it.
         if (isEditable(pasted))
             return false;
         hold(pasted);
         return true;
     }
+    const QString before = typedTextOf(document, 0, cursor.selectionStart());
+    const QString after = typedTextOf(document, cursor.selectionEnd(), document->characterCount() - 1);
     QString whole;
-    whole.reserve(text.size() + pasted.size());
-    whole.append(QStringView(text).left(cursor.selectionStart()));
+    whole.reserve(before.size() + pasted.size() + after.size());
+    whole.append(before);
     whole.append(pasted);
-    whole.append(QStringView(text).mid(cursor.selectionEnd()));
+    whole.append(after);
     if (isEditable(whole))
         return false;
     hold(std::move(whole));

@@ -11,7 +11,10 @@
 // a document. text() and
 // utf8() are always the whole text, as typed or pasted: no blank or line
 // separator replaced (QPlainTextEdit::toPlainText turns U+00A0 into a
-// space and U+2028 into a line break).
+// space and U+2028 into a line break), and every break as it went in
+// (QTextDocument makes CR LF, CR, U+2029, U+FDD0 and U+FDD1 block breaks
+// that read back as line feeds). Copying, cutting or dragging from the
+// field gives the text as typed too.
 //
 //   _body = new ui::LargeTextEdit;
 //   _body->editor()->setPlaceholderText(...);

@@ -111,11 +111,15 @@ ApiExplorerScreen::ApiExplorerScreen(QWidget *parent) : ui::Screen(parent)
     auto *bodyColumn = new QVBoxLayout(_bodyBox);
     bodyColumn->setContentsMargins(0, 12, 0, 0);
     bodyColumn->setSpacing(6);
-    bodyColumn->addWidget(new ui::TextLabel(QStringLiteral("Request body (JSON)"), appFont(12), Role::textSecondary));
+    const QString bodyCaption = QStringLiteral("Request body (JSON)");
+    auto *bodyLabel = new ui::TextLabel(bodyCaption, appFont(12), Role::textSecondary);
+    bodyLabel->setObjectName(QStringLiteral("bodyCaption"));
+    bodyColumn->addWidget(bodyLabel);
     _bodyField = new ui::LargeTextEdit;
     _bodyField->setObjectName(QStringLiteral("bodyEdit"));
     QPlainTextEdit *body = _bodyField->editor();
     body->setObjectName(QStringLiteral("bodyField"));
+    ui::nameField(body, bodyCaption, bodyLabel);
     body->setFont(appMonoFont(13));
     body->setPlaceholderText(QStringLiteral("{\n  \"key\": \"value\"\n}"));
     body->setTabChangesFocus(true);
@@ -190,34 +194,34 @@ ui::Tint ApiExplorerScreen::_statusColor(int status) { return ui::httpStatusTint
 
 namespace {
 
-// Checks a text as one JSON value without building it: nothing of a body
-// of tens of megabytes is held twice.
-struct JsonCheck {
-    bool null() { return true; }
-    bool boolean(bool) { return true; }
-    bool number_integer(Json::number_integer_t) { return true; }
-    bool number_unsigned(Json::number_unsigned_t) { return true; }
-    bool number_float(Json::number_float_t, const std::string &) { return true; }
-    bool string(std::string &) { return true; }
-    bool binary(Json::binary_t &) { return true; }
-    bool start_object(std::size_t) { return true; }
-    bool key(std::string &) { return true; }
-    bool end_object() { return true; }
-    bool start_array(std::size_t) { return true; }
-    bool end_array() { return true; }
-    bool parse_error(std::size_t, const std::string &, const Json::exception &) { return false; }
-};
-
-bool isJsonText(std::string_view utf8)
+// A typed text with the line breaks the body field keeps as typed (U+2028
+// for Shift+Enter, U+2029) turned into blanks where they stand between
+// tokens: they break lines there as a line feed does, but the JSON parser
+// knows only its four blanks. Inside a string they stay as typed. A copy
+// only when the text holds one; else the text itself.
+std::string_view explorerBreaksAsBlanks(std::string_view utf8, std::string &copy)
 {
-    // The parser takes a NUL byte for the end of the text; what follows it
-    // would still go out. A NUL is never JSON outside a string, and never
-    // unescaped inside one.
-    if (utf8.find('\0') != std::string_view::npos)
-        return false;
-    JsonCheck check;
-    return Json::sax_parse(utf8.begin(), utf8.end(), &check, Json::input_format_t::json, /*strict=*/true,
-                           /*ignore_comments=*/false);
+    const auto isBreak = [&utf8](size_t i) {
+        return utf8.compare(i, 3, "\xE2\x80\xA8") == 0 || utf8.compare(i, 3, "\xE2\x80\xA9") == 0;
+    };
+    bool inString = false;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '\xE2' && isBreak(i)) {
+            if (copy.empty())
+                copy.assign(utf8);
+            copy.replace(i, 3, "   ");
+            i += 2;
+        }
+    }
+    return copy.empty() ? utf8 : std::string_view(copy);
 }
 
 // A JSON text without the blanks between its tokens: every string and
@@ -289,9 +293,11 @@ QByteArray ApiExplorerScreen::_encodedBody(const QByteArray &utf8)
     const std::string_view typed = trimmedUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
     if (typed.empty())
         return {};
-    if (!isJsonText(typed))
+    std::string withBlanks;
+    const std::string_view text = explorerBreaksAsBlanks(typed, withBlanks);
+    if (!isJsonText(text))
         throw BodyNotJson();
-    QByteArray body = compacted(typed);
+    QByteArray body = compacted(text);
     // Any JSON value is a body; a JSON null means none.
     return body == "null" ? QByteArray() : body;
 }
