@@ -2,11 +2,9 @@
 // private HOME: where the file goes and who may read it, that an existing
 // backup is never replaced without asking (the file a link leads to named)
 // nor lost to a failed download or a full disk, the failure texts, the
-// restore's checks before anything is sent, one restore at a time, an
-// export or restore that goes on when the user leaves the screen or
-// switches organisation, and one that a sign-out cuts off, leaving no part
-// on disk and no whole upload at the server, with nothing of it shown in
-// the next session.
+// restore's checks before anything is sent, one restore at a time, and an
+// export or restore that goes on when the user leaves the screen, switches
+// organisation or signs out, with nothing of it shown in the next session.
 
 #include "screens/system/backup_screen.h"
 #include "screens/system/system_administration_screen.h"
@@ -46,16 +44,18 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// A relay on real TCP in front of the fake server that holds one upload
-// back: of the request whose head begins with `heldLine` it reads only
-// `allowed` bytes of the body until release(), so the client is still
-// sending; it counts the body bytes the client sent and the answer's bytes
-// it passed on, and notes when the client closed that connection.
-// Everything else passes as it comes.
+// A relay on real TCP in front of the fake server that holds back one
+// exchange: of the request whose head begins with `heldLine` it passes only
+// `allowed` bytes of the held direction (the request's body for an upload,
+// the answer for a download) until release(), so the sender waits with the
+// rest; it counts the body bytes the client sent and the answer's bytes it
+// passed on, and notes when the client closed that connection. Everything
+// else passes as it comes.
 class HoldingRelay : public QObject {
 public:
-    HoldingRelay(quint16 upstream, QByteArray heldLine, qint64 allowed)
-        : _upstream(upstream), _heldLine(std::move(heldLine)), _allowed(allowed)
+    enum class Held { upload, download };
+    HoldingRelay(quint16 upstream, QByteArray heldLine, qint64 allowed, Held held = Held::upload)
+        : _upstream(upstream), _heldLine(std::move(heldLine)), _allowed(allowed), _direction(held)
     {
         QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *client = _server.nextPendingConnection())
@@ -70,35 +70,41 @@ public:
     qint64 answerBytes = 0; // of its answer, passed on to the client
     bool closed = false;  // the client closed the held connection
 
-    // Reads the rest of the held upload as it comes.
+    // Passes the rest of the held exchange as it comes.
     void release()
     {
         _released = true;
         if (_held)
-            pump(_held, _heldUp);
+            _direction == Held::upload ? pumpUp() : pumpDown();
     }
 
 private:
     void accept(QTcpSocket *client)
     {
         client->setParent(this);
+        auto *up = new QTcpSocket(this);
         // Unread bytes stop at this, then the kernel's buffers fill and the
         // sender waits.
-        client->setReadBufferSize(64 * 1024);
-        auto *up = new QTcpSocket(this);
+        (_direction == Held::upload ? client : up)->setReadBufferSize(64 * 1024);
         up->connectToHost(QHostAddress::LocalHost, _upstream);
         up->waitForConnected(5000);
         auto head = std::make_shared<QByteArray>();
         QObject::connect(up, &QTcpSocket::readyRead, client, [this, up, client] {
-            const QByteArray bytes = up->readAll();
-            if (client == _held)
-                answerBytes += bytes.size();
-            client->write(bytes);
+            if (client == _held && _direction == Held::download) {
+                pumpDown();
+                return;
+            }
+            client->write(up->readAll());
         });
-        QObject::connect(up, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        QObject::connect(up, &QTcpSocket::disconnected, client, [this, up, client] {
+            if (client == _held && _direction == Held::download && !_released)
+                return; // the rest goes on release
+            client->write(up->readAll());
+            client->disconnectFromHost();
+        });
         QObject::connect(client, &QTcpSocket::readyRead, this, [this, client, up, head] {
-            if (client == _held) {
-                pump(client, up);
+            if (client == _held && _direction == Held::upload) {
+                pumpUp();
                 return;
             }
             const QByteArray bytes = client->readAll();
@@ -116,7 +122,8 @@ private:
             if (at >= 0)
                 length = lower.mid(at + 15, lower.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
             bodyBytes = head->size() - (end + 4);
-            pump(client, up);
+            if (_direction == Held::upload)
+                pumpUp();
         });
         QObject::connect(client, &QTcpSocket::disconnected, this, [this, client, up] {
             if (client == _held) {
@@ -127,19 +134,31 @@ private:
             up->disconnectFromHost();
         });
     }
-    // The held body: up to `allowed` bytes before release(), then all.
-    void pump(QTcpSocket *client, QTcpSocket *up)
+    // Up to `allowed` bytes before release(), then all there is.
+    qint64 room(qint64 passed, qint64 available) const
     {
-        const qint64 room = _released ? client->bytesAvailable() : std::max<qint64>(0, _allowed - bodyBytes);
-        const QByteArray bytes = client->read(std::min(room, client->bytesAvailable()));
+        return std::min(available, _released ? available : std::max<qint64>(0, _allowed - passed));
+    }
+    void pumpUp()
+    {
+        const QByteArray bytes = _held->read(room(bodyBytes, _held->bytesAvailable()));
         bodyBytes += bytes.size();
-        up->write(bytes);
+        _heldUp->write(bytes);
+    }
+    void pumpDown()
+    {
+        const QByteArray bytes = _heldUp->read(room(answerBytes, _heldUp->bytesAvailable()));
+        answerBytes += bytes.size();
+        _held->write(bytes);
+        if (_released && _heldUp->state() != QAbstractSocket::ConnectedState && !_heldUp->bytesAvailable())
+            _held->disconnectFromHost();
     }
 
     QTcpServer _server;
     quint16 _upstream;
     QByteArray _heldLine;
     qint64 _allowed;
+    Held _direction;
     bool _released = false;
     QPointer<QTcpSocket> _held;
     QPointer<QTcpSocket> _heldUp;
@@ -172,24 +191,26 @@ class BackupScreenTest : public QObject {
             + digit(QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup)
             + digit(QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther);
     }
-    // Signs in again on the same session state: nothing of the transfer
-    // the sign-out stopped is told or shown, and nothing runs.
-    void nothingShowsInTheNextSession(const QString &baseUrl, const QSignalSpy &ended)
+    // Signs in again on the same session state, as the next user would.
+    void signInAgain(const QString &baseUrl)
     {
         f->server.on("POST", "/login/access-token",
                      Scripted::json({{"access_token", "fresh"}, {"token_type", "bearer"}}));
         runSync(f->state()->login(QStringLiteral("ann@example.com"), QStringLiteral("pw"), baseUrl));
         QCOMPARE(f->state()->status(), AuthStatus::signedIn);
-        // Neither on the screen that stayed through both, nor on a new one.
-        for (int shown = 0; shown < 2; ++shown) {
-            if (shown)
-                f->show(new BackupScreen);
-            QVERIFY(!f->find<ui::Button>("exportButton")->isBusy());
-            QVERIFY(!f->find<ui::Button>("restoreButton")->isBusy());
-            QVERIFY(!f->visible("savedBox"));
-            QCOMPARE(f->snacks(), QStringList());
+    }
+    // The file the server received with the restore: the one part between
+    // its head and the closing boundary.
+    QByteArray uploadedFile() const
+    {
+        for (const RecordedRequest &request : f->server.requests()) {
+            if (!request.line().startsWith("POST /api/v1/admin/backup/restore"))
+                continue;
+            const qsizetype start = request.body.indexOf("\r\n\r\n");
+            const qsizetype end = request.body.lastIndexOf("\r\n--");
+            return start < 0 || end < start ? QByteArray() : request.body.mid(start + 4, end - start - 4);
         }
-        QCOMPARE(ended.count(), 0);
+        return {};
     }
     // Starts an export and waits for the request to arrive.
     void startExport()
@@ -545,10 +566,11 @@ private Q_SLOTS:
         QCOMPARE(countLines(f->screenRequests(), "GET /api/v1/admin/backup/export"), 1);
     }
 
-    // A sign-out ends the session's export: the download is cut off at
-    // once, no part of it stays on disk, the earlier backup is kept, and
-    // nothing of it shows, then or in the next session.
-    void signOutStopsAnExport()
+    // A sign-out during an export lets it complete: the whole file lands
+    // on disk, the earlier backup replaced only then, and nothing of it
+    // shows in the next session (nor may that session start another export
+    // over the file while this one still writes it).
+    void signOutLetsAnExportFinish()
     {
         const QString path = BackupScreen::_backupPath();
         const QString folder = QFileInfo(path).path();
@@ -558,48 +580,52 @@ private Q_SLOTS:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write("PK earlier");
         }
-        // A part of the body, then the server keeps the rest coming.
-        f->server.on("GET", "/admin/backup/export",
-                     Scripted::raw(200, zip(100'000), "application/zip").withHeader("Content-Length", "8000000").stalled());
-        HoldingRelay relay(f->server.port(), "GET /api/v1/admin/backup/export", 0);
+        const QByteArray bytes = zip(3 << 20, 'e');
+        f->server.on("GET", "/admin/backup/export", Scripted::raw(200, bytes, "application/zip"));
+        HoldingRelay relay(f->server.port(), "GET /api/v1/admin/backup/export", 256 * 1024,
+                           HoldingRelay::Held::download);
         f->signIn(true, relay.baseUrl());
         QSignalSpy ended(f->state(), &AppState::backupEnded);
         f->show(new BackupScreen);
+        auto *button = f->find<ui::Button>("exportButton");
         click("exportButton");
         QVERIFY(f->answerConfirmation(true));
-        QTRY_VERIFY(relay.answerBytes > 100'000); // the part has reached the app
-        QVERIFY(f->state()->exportingBackup());
+        QTRY_VERIFY(relay.answerBytes >= 256 * 1024); // a part has reached the app
 
         runSync(f->state()->logout());
-        QVERIFY(!f->state()->exportingBackup());
-        QVERIFY(!f->find<ui::Button>("exportButton")->isBusy());
-        QTRY_VERIFY(relay.closed); // the download's connection went with it
-        QVERIFY(f->server.waitForAllClosed());
-        // No part of it beside the earlier backup, which is as it was.
-        QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"ruvo_backup.zip"});
+        signInAgain(relay.baseUrl());
+        QVERIFY(button->isBusy());
         QVERIFY(readAll(path) == "PK earlier");
-        nothingShowsInTheNextSession(relay.baseUrl(), ended);
+        relay.release();
+        QTRY_VERIFY(!button->isBusy());
+        QVERIFY(readAll(path) == bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"ruvo_backup.zip"});
+        QVERIFY(!f->visible("savedBox"));
+        QCOMPARE(f->snacks(), QStringList());
+        QCOMPARE(ended.count(), 0);
     }
 
-    void signOutStopsARestore_data()
+    void signOutLetsARestoreFinish_data()
     {
-        QTest::addColumn<bool>("signOut"); // else the organisation changes
-        QTest::newRow("sign-out: cut off before its end") << true;
-        QTest::newRow("an organisation switch: it goes on") << false;
+        QTest::addColumn<QString>("then"); // what the user does while the upload is on its way
+        QTest::newRow("signs out") << "sign-out";
+        QTest::newRow("signs out, its message waiting its turn") << "sign-out after it";
+        QTest::newRow("switches organisation") << "switch";
     }
 
-    // A sign-out ends the session's restore: the upload is cut off before
-    // its end, so the server never has the whole file, and nothing of it
-    // shows, then or in the next session. A switch of organisation is no
-    // end of the session: the restore goes on (a backup is server-wide).
-    void signOutStopsARestore()
+    // A restore on its way when the user signs out completes: the whole
+    // file reaches the server, and its "Database restored." shows in no
+    // later session, also when it was still waiting in the message bar at
+    // the sign-out. A switch of organisation leaves it as it is (a backup
+    // is server-wide): its end shows.
+    void signOutLetsARestoreFinish()
     {
-        QFETCH(bool, signOut);
+        QFETCH(QString, then);
         HoldingRelay relay(f->server.port(), "POST /api/v1/admin/backup/restore", 256 * 1024);
         f->signIn(true, relay.baseUrl());
         QTemporaryDir dir;
         const QString file = dir.filePath("b.zip");
-        const QByteArray bytes = zip(16 << 20, 'r');
+        const QByteArray bytes = zip(6 << 20, 'r');
         {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -608,32 +634,39 @@ private Q_SLOTS:
         f->server.on("POST", "/admin/backup/restore", Scripted::json({{"restored", true}}));
         QSignalSpy ended(f->state(), &AppState::backupEnded);
         f->show(new BackupScreen);
+        auto *button = f->find<ui::Button>("restoreButton");
+        const QString enterPath = QStringLiteral("Enter the absolute path of a backup file.");
+        if (then == "sign-out after it")
+            click("restoreButton"); // a message before the restore's own
         QTest::keyClicks(f->find<QLineEdit>("restorePath"), file);
         click("restoreButton");
         QVERIFY(f->answerConfirmation(true));
         QTRY_VERIFY(relay.bodyBytes >= 256 * 1024); // under way, held back
-        QVERIFY(relay.length > qint64(bytes.size()));
-        QVERIFY(f->state()->restoringBackup());
+        QVERIFY(button->isBusy());
 
-        if (!signOut) {
+        if (then == "switch") {
             f->selectOrganisation("o2");
             relay.release();
             QTRY_COMPARE(f->snack(), QStringLiteral("Database restored."));
-            QCOMPARE(relay.bodyBytes, relay.length);
-            QVERIFY(f->server.last().body.contains(bytes));
-            return;
+        } else if (then == "sign-out after it") {
+            relay.release();
+            QTRY_VERIFY(!button->isBusy());
+            QCOMPARE(f->snacks(), (QStringList{enterPath, QStringLiteral("Database restored.")}));
+            runSync(f->state()->logout());
+            signInAgain(relay.baseUrl());
+        } else {
+            runSync(f->state()->logout());
+            signInAgain(relay.baseUrl());
+            QVERIFY(button->isBusy());
+            relay.release();
+            QTRY_VERIFY(!button->isBusy());
         }
-        runSync(f->state()->logout());
-        QVERIFY(!f->state()->restoringBackup());
-        QVERIFY(!f->find<ui::Button>("restoreButton")->isBusy());
-        // What was still on its way arrives, then the connection ends short.
-        relay.release();
-        QTRY_VERIFY(relay.closed);
-        QVERIFY2(relay.bodyBytes < relay.length,
-                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(relay.bodyBytes).arg(relay.length)));
-        QVERIFY(f->server.waitForAllClosed());
-        QCOMPARE(countLines(f->server.lines(), "POST /api/v1/admin/backup/restore"), 0);
-        nothingShowsInTheNextSession(relay.baseUrl(), ended);
+        QCOMPARE(countLines(f->server.lines(), "POST /api/v1/admin/backup/restore"), 1);
+        QVERIFY(uploadedFile() == bytes);
+        if (then == "switch")
+            return;
+        QCOMPARE(ended.count(), then == "sign-out" ? 0 : 1);
+        QCOMPARE(f->snacks(), QStringList());
     }
 
     // Export and restore are independent: both run at once.

@@ -24,12 +24,14 @@ SessionContext::SessionContext(AppState *state) : _state(state)
             if (watch.receiver && watch.ended)
                 watch.ended(end);
     });
+    _sessionEnded = QObject::connect(state, &AppState::sessionEnded, state, [] { ui::_dropSessionSnacks(); });
 }
 
 SessionContext::~SessionContext()
 {
     QObject::disconnect(_backupsChanged);
     QObject::disconnect(_backupEnded);
+    QObject::disconnect(_sessionEnded);
 }
 
 std::vector<SessionContext::BackupWatch> SessionContext::_liveWatches()

@@ -48,6 +48,7 @@ private:
     std::vector<BackupWatch> _backupWatches;
     QMetaObject::Connection _backupsChanged;
     QMetaObject::Connection _backupEnded;
+    QMetaObject::Connection _sessionEnded;
 };
 
 // The router as the screens see it.

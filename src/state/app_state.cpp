@@ -32,7 +32,7 @@ QString toText(AuthStatus status)
 }
 
 AppState::AppState(AppStorage &storage, QObject *parent)
-    : QObject(parent), _storage(storage), _baseUrl(defaultBaseUrl()), _work(new QObject(this))
+    : QObject(parent), _storage(storage), _baseUrl(defaultBaseUrl())
 {
 }
 
@@ -226,9 +226,9 @@ QCoro::Task<void> AppState::_loadOrganisations(std::optional<QString> preferredI
 QCoro::Task<void> AppState::logout()
 {
     QPointer<AppState> self(this);
-    // First: nothing the session started may run on without it, not even
-    // while the token is being forgotten on disk.
-    _endSessionWork();
+    // First: a transfer that ends while the token is being forgotten on
+    // disk already belongs to a session that is over.
+    ++_generation;
     _token.reset();
     _user.reset();
     _organisations = {};
@@ -238,6 +238,7 @@ QCoro::Task<void> AppState::logout()
     if (!self)
         co_return;
     _status = AuthStatus::signedOut;
+    Q_EMIT sessionEnded();
     Q_EMIT changed();
 }
 
@@ -279,9 +280,10 @@ QCoro::Task<void> AppState::_runBackup(BackupEnd::Task task, bool includeReading
     QPointer<AppState> self(this);
     const quint64 generation = _generation;
     BackupEnd end{task, path, {}};
-    // Tied to the session's work: a sign-out (or the program's exit)
-    // aborts the transfer, and the token copied here goes with it.
-    std::optional<ApiClient> client = api().withCaller(_work);
+    // Tied to the state, which lives as long as the program: only its exit
+    // aborts the transfer. The token copied here is the one sent to its
+    // end, after a sign-out too, and goes once it ends.
+    std::optional<ApiClient> client = api().withCaller(this);
     try {
         if (task == BackupEnd::Task::exported) {
             auto download = client->exportBackup(includeReadings, path);
@@ -294,27 +296,14 @@ QCoro::Task<void> AppState::_runBackup(BackupEnd::Task task, bool includeReading
         end.failure = std::current_exception();
     }
     client.reset();
-    // Stopped by a sign-out: its flag was cleared then, and its end belongs
-    // to a session that is over (a new one may run a transfer of its own).
-    if (!self || generation != _generation)
+    if (!self)
         co_return;
     (task == BackupEnd::Task::exported ? _exportingBackup : _restoringBackup) = false;
     Q_EMIT backupsChanged();
+    // Started before a sign-out: its end belongs to a session that is over.
+    if (generation != _generation)
+        co_return;
     Q_EMIT backupEnded(end);
-}
-
-void AppState::_endSessionWork()
-{
-    ++_generation;
-    const bool running = _exportingBackup || _restoringBackup;
-    _exportingBackup = false;
-    _restoringBackup = false;
-    // Each transfer's exchange is aborted as this goes: its connection
-    // closes now, not when the server or the time gives up.
-    delete _work;
-    _work = new QObject(this);
-    if (running)
-        Q_EMIT backupsChanged();
 }
 
 QCoro::Task<void> AppState::toggleTheme()

@@ -66,9 +66,10 @@ public:
     // changes nothing.
     QCoro::Task<DemoBanner> demoBanner(QString baseUrl) const;
     // Forgets the token, the user and the organisations without telling the
-    // server; the server address, organisation and theme stay stored. The
-    // session's work ends with it, at once: a running backup export or
-    // restore is stopped (see exportBackup) and its end is told to no one.
+    // server; the server address, organisation and theme stay stored. A
+    // backup export or restore on its way goes on to its end, told to no
+    // one (see exportBackup). sessionEnded() comes just before the
+    // notification.
     QCoro::Task<void> logout();
     QCoro::Task<void> selectOrganisation(Organisation organisation);
     QCoro::Task<void> toggleTheme();
@@ -77,17 +78,19 @@ public:
     ApiClient api() const { return ApiClient(_baseUrl, _token); }
 
     // The backup export and restore run here, on the session, not on the
-    // screen that starts them: leaving the screen never cuts a download
-    // or an upload short, and neither does a switch of organisation (a
-    // backup is server-wide). A sign-out does: the transfer is aborted and
-    // its connection closed at once, so an upload never reaches its end
-    // (the server cannot take it as a whole file) and a download leaves no
-    // part on disk and the earlier backup as it was; its copy of the token
-    // goes with it. One of each runs at a time; a start while one runs is
-    // refused (false). Each start and end emits backupsChanged(), each end
-    // then backupEnded(); a transfer stopped by a sign-out emits
-    // backupsChanged() as it stops and never backupEnded(), so nothing of
-    // one session shows in the next.
+    // screen that starts them: the user asked for them, so neither leaving
+    // the screen, nor a switch of organisation (a backup is server-wide),
+    // nor a sign-out cuts a download or an upload short. A transfer keeps
+    // the token it started with until it ends (a sign-out revokes nothing
+    // on the server), so a restore's whole file reaches the server and an
+    // export's file is written whole, replacing the earlier one only then.
+    // Only the program's exit aborts them. One of each runs at a time, also
+    // across a sign-out (a later session's export could otherwise race an
+    // earlier one to the same file); a start while one runs is refused
+    // (false). Each start and end emits backupsChanged(), each end of the
+    // session that started it then backupEnded(): the end of one started
+    // before a sign-out is told to no one, so nothing of one session shows
+    // in the next.
     bool exportingBackup() const { return _exportingBackup; }
     bool restoringBackup() const { return _restoringBackup; }
     // Downloads the server's backup into the file at path.
@@ -102,6 +105,8 @@ Q_SIGNALS:
     void changed();
     void backupsChanged();
     void backupEnded(const ruvo::BackupEnd &end);
+    // A sign-out: what the ended session said is not to show in the next.
+    void sessionEnded();
 
 private:
     QCoro::Task<void> _completeSignIn(QString baseUrl, QString token);
@@ -113,9 +118,6 @@ private:
     QCoro::Task<void> _loadOrganisations(std::optional<QString> preferredId);
     bool _startBackup(BackupEnd::Task task, bool includeReadings, QString path);
     QCoro::Task<void> _runBackup(BackupEnd::Task task, bool includeReadings, QString path);
-    // Stops what runs for the session (the transfers) and starts a new
-    // generation of it.
-    void _endSessionWork();
 
     AppStorage &_storage;
     AuthStatus _status = AuthStatus::unknown;
@@ -128,9 +130,8 @@ private:
     ThemeMode _themeMode = ThemeMode::dark;
     bool _exportingBackup = false;
     bool _restoringBackup = false;
-    // The session's transfers are tied to this object: deleting it aborts
-    // them. Replaced at each sign-out, as the generation counts on.
-    QObject *_work = nullptr;
+    // Counts the sign-outs: a transfer's end is told only in the session
+    // that started it.
     quint64 _generation = 0;
 };
 

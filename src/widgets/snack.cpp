@@ -47,6 +47,13 @@ void _snackShown(const QString &message)
     _snack(shown, message);
 }
 
+void _dropSessionSnacks()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (SnackHost *host = SnackHost::find(w))
+            host->clear();
+}
+
 SnackHost *SnackHost::find(QWidget *window)
 {
     return window ? window->findChild<SnackHost *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -81,6 +88,13 @@ void SnackHost::enqueue(const QString &message)
     _queue.append(message);
     if (_current.isNull())
         showNext();
+}
+
+void SnackHost::clear()
+{
+    _queue.clear();
+    _timer->stop();
+    showNext();
 }
 
 void SnackHost::showNext()

@@ -19,6 +19,9 @@ void _snack(QWidget *from, const QString &message);
 // main windows, else the first of them (none shown: nothing). For the end
 // of work that outlived the screen that started it.
 void _snackShown(const QString &message);
+// At a sign-out: the message showing and those waiting their turn, in
+// every window, go at once, so nothing one session said shows in the next.
+void _dropSessionSnacks();
 
 // The bar of one window (created on the first message). Public for tests.
 class SnackHost : public QWidget {
@@ -28,6 +31,8 @@ public:
     static SnackHost *find(QWidget *window); // null when the window has none yet
 
     void enqueue(const QString &message);
+    // Hides the message showing and forgets those waiting.
+    void clear();
     QString currentMessage() const { return _current; }
     QStringList pending() const { return _queue; }
 

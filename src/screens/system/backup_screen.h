@@ -6,9 +6,9 @@
 //
 // Both run on the session, not on this screen (ScreenContext::exportBackup):
 // leaving the screen lets them finish, and their end then shows as a
-// transient message on whatever is shown. A sign-out ends them with the
-// session (AppState::logout): nothing of them shows after it. The screen
-// shows what runs, also when it was started from an earlier visit.
+// transient message on whatever is shown. A sign-out lets them finish too,
+// but nothing of them shows after it (AppState::logout). The screen shows
+// what runs, also when it was started from an earlier visit or session.
 //
 // An existing backup is never replaced silently: the export asks first,
 // naming the file a link at the path leads to, and the download goes to
