@@ -1372,6 +1372,10 @@ ItemInput::Hooks RecordList::inputHooks()
         const RowSpec look = _model->rowSpec(row);
         if (size_t(action) >= look.actions.size() || !look.actions[size_t(action)].enabled)
             return;
+        // The row acted on is the current one before anything the action
+        // opens: a reader hears that row, never the one current before.
+        if (currentIndex().row() != row)
+            setCurrentIndex(_model->index(row));
         Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
     };
     hooks.actions = [this](int row) {
