@@ -25,6 +25,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/record_grid.h"
 #include "widgets/snack.h"
+#include "widgets/tab_view.h"
 
 #include <QAccessible>
 #include <QAbstractButton>
@@ -74,6 +75,14 @@ void listen(QAccessibleEvent &e)
     if (event->type() == QAccessible::StateChanged)
         h.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
     gHeard << h;
+}
+
+// Qt tells a reader of the widget that takes the focus itself, right after
+// focusChanged; offscreen Qt drops that event, so it is heard at that moment.
+void listenFocus(QWidget *, QWidget *now)
+{
+    if (QAccessibleInterface *iface = now ? QAccessible::queryAccessibleInterface(now) : nullptr)
+        gHeard << Heard{now, QAccessible::Focus, iface->role(), iface->text(QAccessible::Name), -1, {}};
 }
 
 QStringList alerts()
@@ -156,6 +165,17 @@ QList<int> itemFocus(QWidget *view)
         if (h.type == QAccessible::Focus && h.child >= 0 && h.object == view)
             rows << h.child;
     return rows;
+}
+
+// What a reader was told has the focus in a view (the view itself or one
+// of its items), by name, in order.
+QStringList focusTold(QWidget *view)
+{
+    QStringList names;
+    for (const Heard &h : std::as_const(gHeard))
+        if (h.type == QAccessible::Focus && h.object == view)
+            names << h.name;
+    return names;
 }
 
 // The label of the tooltip shown now, if any.
@@ -340,6 +360,7 @@ private Q_SLOTS:
         ui::SnackHost::setDisplayMs(60000);
         // What a reader would be told (offscreen Qt tells none).
         ui::setAccessibilityListener(&listen);
+        connect(qApp, &QApplication::focusChanged, this, &listenFocus);
     }
 
     void init()
@@ -500,15 +521,15 @@ private Q_SLOTS:
         QWidget *root = scene("templates");
         auto *grid = f->find<ui::RecordGrid>("recordGrid");
         f->find("selectButton")->setFocus(Qt::TabFocusReason);
-        grid->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(grid, Qt::Key_Right);
-        QCOMPARE(grid->currentIndex().row(), 1);
         const auto focusOn = [](int child) {
             return std::any_of(gHeard.begin(), gHeard.end(), [child](const Heard &h) {
                 return h.type == QAccessible::Focus && h.child == child && h.role == QAccessible::ListItem;
             });
         };
-        QVERIFY(focusOn(0));
+        grid->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(focusOn(0));
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentIndex().row(), 1);
         QVERIFY(focusOn(1));
         QVERIFY(of(grid)->child(1)->state().focused);
         QVERIFY(!of(grid)->child(0)->state().focused);
@@ -635,6 +656,8 @@ private Q_SLOTS:
     // A list tells a reader its current row as the focus only while the
     // keyboard is on the list: not as the screen opens with the focus on
     // its button, nor when the current row moves without the keyboard.
+    // Entering the list tells the list, then its current row, each once:
+    // the row is where the reader ends.
     void aListTellsItsRowOnlyWithTheFocus()
     {
         Json skus = Json::array();
@@ -651,8 +674,12 @@ private Q_SLOTS:
         list->setCurrentIndex(list->model()->index(1, 0));
         QCOMPARE(itemFocus(list), QList<int>{});
 
+        gHeard.clear();
         list->setFocus(Qt::TabFocusReason);
-        QCOMPARE(itemFocus(list), QList<int>{1});
+        const QStringList entered{"SKUs", "A-2"};
+        QTRY_COMPARE(focusTold(list), entered);
+        QCoreApplication::processEvents();
+        QCOMPARE(focusTold(list), entered);
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(itemFocus(list), (QList<int>{1, 2}));
         QVERIFY(of(list)->child(2)->state().focused);
@@ -662,6 +689,57 @@ private Q_SLOTS:
         list->setCurrentIndex(list->model()->index(0, 0));
         QCOMPARE(itemFocus(list), QList<int>{});
         QVERIFY(!of(list)->child(0)->state().focused);
+    }
+
+    void aRowActionTellsItsRow_data()
+    {
+        QTest::addColumn<bool>("byReader");
+        QTest::newRow("a click from another control") << false;
+        QTest::newRow("the reader's action with the list focused") << true;
+    }
+    // An action on another row than the current one makes that row current
+    // first: the reader hears that row, never the one current before, and
+    // finds it again when the dialog it opened goes.
+    void aRowActionTellsItsRow()
+    {
+        QFETCH(bool, byReader);
+        Json requests = Json::array();
+        for (const char *name : {"Ada", "Bo", "Cy"})
+            requests.push_back({{"id", name}, {"name", name}, {"product", "RuvoDroid"}, {"status", "pending"}});
+        f->server.on("GET", "/licenses/", Scripted::json(Json::array()));
+        f->server.on("GET", "/licenses/requests", Scripted::json(requests));
+        f->signIn();
+        f->show(new LicensesScreen);
+        f->find<ui::TabView>("licenceTabs")->setCurrentIndex(1);
+        auto *list = f->find<ui::RecordList>("requestList");
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        const QString first = of(list)->child(0)->text(QAccessible::Name);
+        const QString third = of(list)->child(2)->text(QAccessible::Name);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QStringList told;
+        if (byReader) {
+            list->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(focusTold(list).size(), 2);
+            gHeard.clear();
+            of(list)->child(2)->actionInterface()->doAction(QStringLiteral("Reject"));
+        } else {
+            f->find("mintButton")->setFocus(Qt::TabFocusReason);
+            gHeard.clear();
+            told << "License requests";
+            clickAction(list, 2, 1);
+        }
+        told << third;
+        auto *reject = f->screen()->findChild<RejectRequestDialog *>();
+        QVERIFY(reject);
+        QCOMPARE(focusTold(list), told);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QTest::mouseClick(reject->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!f->screen()->findChild<RejectRequestDialog *>());
+        // The window comes back to the front, as a window manager brings it.
+        f->screen()->window()->activateWindow();
+        told << "License requests" << third;
+        QTRY_COMPARE(focusTold(list), told);
+        QVERIFY(!focusTold(list).contains(first));
     }
 
     // Alt with an arrow is not the radio group's: the chosen role stays

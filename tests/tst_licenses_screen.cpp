@@ -661,6 +661,59 @@ private Q_SLOTS:
         QCOMPARE(countLines(f->server.lines(), "POST"), 1);
     }
 
+    // While a decision runs its row shows one spinner in place of both
+    // buttons and takes no click; the other rows keep theirs; once the
+    // reload has settled both buttons are back.
+    void aDecidingRowShowsOneSpinner()
+    {
+        f->server.on("GET", kLicences, Scripted::json(Json::array()));
+        f->server.on("GET", kRequests, Scripted::json(Json::array({request("R1", "Sofia Lindqvist", "s@x.example", 5),
+                                                                  request("R2", "Pieter", "p@x.example", 10)})));
+        f->server.on("POST", "/licenses/requests/R1/reject", Scripted::json({{"ok", true}}).after(1000));
+        f->signIn();
+        auto *screen = open(QSize(1000, 600));
+        showRequests();
+        ui::RecordList *list = requestList();
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        const ui::RowGeometry idle = list->rowGeometry(0);
+        QCOMPARE(idle.actions.size(), 2u);
+        clickAction(list, 0, 1);
+        QTest::mouseClick(dialog<RejectRequestDialog>()->submitButton(), Qt::LeftButton);
+        QVERIFY(f->server.waitForRequests(int(f->server.requests().size()) + 1));
+        QCOMPARE(f->server.last().method, "POST");
+
+        const ui::RowGeometry busy = list->rowGeometry(0);
+        QVERIFY(busy.actions.empty());
+        QCOMPARE(busy.spinner.size(), QSize(16, 16));
+        QVERIFY(busy.spinner.right() < idle.actions[1].right() && busy.spinner.left() > idle.actions[0].left());
+        // Nothing in the row answers: where the buttons were, the row
+        // itself, the pointer over it.
+        QSignalSpy actions(list, &ui::RecordList::actionTriggered);
+        QSignalSpy activated(list, &ui::RecordList::rowActivated);
+        for (const QRect &where : idle.actions) {
+            QTest::mouseMove(list->viewport(), where.center());
+            QCOMPARE(list->viewport()->cursor().shape(), Qt::ArrowCursor);
+            clickItem(list, 0, where.center());
+        }
+        clickItem(list, 0, busy.cells.at(0).center());
+        QCOMPARE(actions.size(), 0);
+        QCOMPARE(activated.size(), 0);
+        QCOMPARE(list->rowBackground(0).alpha(), 0);
+        QVERIFY(!screen->findChild<ApproveRequestDialog *>());
+        QCOMPARE(list->rowGeometry(1).actions.size(), 2u);
+        for (const bool dark : {false, true}) {
+            ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light, false);
+            grabToPng(screen, dark ? "licenses-request-deciding-dark" : "licenses-request-deciding-light");
+        }
+
+        QTRY_COMPARE(f->snack(), "Request rejected.");
+        QVERIFY(f->server.waitUntilHandled("GET /api/v1/licenses/requests"));
+        QTRY_COMPARE(list->rowGeometry(0).actions.size(), 2u);
+        QVERIFY(list->rowGeometry(0).spinner.isNull());
+        clickAction(list, 0, 0);
+        QVERIFY(dialog<ApproveRequestDialog>());
+    }
+
     void requestRows_data()
     {
         QTest::addColumn<QByteArray>("record");

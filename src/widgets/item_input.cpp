@@ -4,8 +4,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
+#include <utility>
 
 namespace ruvo::ui {
 
@@ -113,6 +115,8 @@ bool ItemInput::key(QKeyEvent *event)
 
 void ItemInput::focusIn(QFocusEvent *event)
 {
+    // A current item set while the focus arrives is told with the arrival.
+    _entering = true;
     _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QAbstractItemModel *model = _view->model();
     if (_keyboardFocus && !_view->currentIndex().isValid() && model->rowCount() > 0)
@@ -120,8 +124,33 @@ void ItemInput::focusIn(QFocusEvent *event)
     _view->viewport()->update();
 }
 
+void ItemInput::entered()
+{
+    _entering = false;
+    _toTell = true;
+    // Qt tells of the view itself after its focus-in has been handled: the
+    // item follows from the event loop, so it is the last focus told.
+    QMetaObject::invokeMethod(
+        _view,
+        [this] {
+            if (std::exchange(_toTell, false))
+                announceCurrentItem(_view);
+        },
+        Qt::QueuedConnection);
+}
+
+void ItemInput::currentMoved()
+{
+    if (_entering)
+        return;
+    _toTell = false;
+    announceCurrentItem(_view);
+}
+
 void ItemInput::focusOut()
 {
+    _entering = false;
+    _toTell = false;
     _keyboardFocus = false;
     _view->viewport()->update();
 }

@@ -90,6 +90,14 @@ public:
     bool release(QMouseEvent *event);
     bool key(QKeyEvent *event);
     void focusIn(QFocusEvent *event);
+    // The view has handled its focus-in: its current item is told once Qt
+    // has told of the view itself (a reader follows the last focus it is
+    // told of), unless the current item moves first (a click, a key) and
+    // is told then. Each arrival tells one item, once.
+    void entered();
+    // The current item moved: told now, while the view has the focus and
+    // is not still taking it.
+    void currentMoved();
     void focusOut();
     // The tooltip at a point of the viewport: an action's, or none.
     ToolTipAt toolTipAt(const QPoint &pos) const;
@@ -111,6 +119,8 @@ private:
     ItemHit _hover;
     ItemHit _pressed;
     bool _keyboardFocus = false;
+    bool _entering = false; // inside the view's focus-in
+    bool _toTell = false;   // the arrival's item is still to be told
 };
 
 // What a record view says of one item to assistive technology, which reads
@@ -203,7 +213,7 @@ protected:
         _input.focusIn(event);
         View::focusInEvent(event);
         // The item under the keyboard is what a screen reader reads.
-        announceCurrentItem(this);
+        _input.entered();
     }
     void focusOutEvent(QFocusEvent *event) override
     {
@@ -215,7 +225,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
     {
         QAbstractItemView::currentChanged(current, previous);
-        announceCurrentItem(this);
+        _input.currentMoved();
     }
     void contextMenuEvent(QContextMenuEvent *event) override
     {

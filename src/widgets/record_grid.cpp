@@ -466,8 +466,13 @@ ItemInput::Hooks RecordGrid::inputHooks()
         if (rowBusy(row))
             return;
         const CardSpec look = _model->cardSpec(row);
-        if (size_t(action) < look.actions.size())
-            Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
+        if (size_t(action) >= look.actions.size())
+            return;
+        // The card acted on is the current one before anything the action
+        // opens: a reader hears that card, never the one current before.
+        if (currentIndex().row() != row)
+            setCurrentIndex(_model->index(row));
+        Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
     };
     hooks.actions = [this](int row) {
         std::vector<ItemAction> out;

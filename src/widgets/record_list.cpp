@@ -439,6 +439,8 @@ public:
         if (!_view->selectMode()) {
             const QString id = _view->_busy ? _view->recordModel()->rowId(row) : QString();
             const bool busy = _view->_busy && _view->_busy->contains(id);
+            if (g.spinner.isValid())
+                paintSpinner(*p, QRectF(g.spinner), 2, QColor::fromRgba(brand::accent), spinnerPhase());
             for (size_t i = 0; i < look.actions.size() && i < g.actions.size(); ++i) {
                 const RowAction &a = look.actions[i];
                 const QRect ar = g.actions[i];
@@ -705,6 +707,8 @@ void RecordList::setBusyRows(BusyRows *busy)
             _spin->update(_busy);
             // The pointer over an action that stopped (or started) running.
             _input.setHover({});
+            // A row whose spinner stands for its actions has none meanwhile.
+            itemsChanged(this);
         });
     _spin->update(busy);
 }
@@ -712,6 +716,12 @@ void RecordList::setBusyRows(BusyRows *busy)
 bool RecordList::actionBusy(int row, int) const
 {
     return _busy && !_busy->isEmpty() && _busy->contains(_model->rowId(row));
+}
+
+bool RecordList::spinnerShown(int row, const RowSpec &look) const
+{
+    return look.spinnerForActions && !look.actions.empty() && !_selectMode && _busy
+           && _busy->contains(_model->rowId(row));
 }
 
 bool RecordList::actionEnabled(int row, int action) const
@@ -1160,7 +1170,7 @@ ItemFacts RecordList::itemFacts(int row) const
     facts.checked = facts.checkable && _selection && _selection->contains(_model->rowId(row));
     facts.expandable = bool(_detail) && !_selectMode;
     facts.expanded = facts.expandable && isOpen(row);
-    facts.activatable = _activatable || _selectMode;
+    facts.activatable = (_activatable || _selectMode) && !spinnerShown(row, _model->rowSpec(row));
     return facts;
 }
 
@@ -1255,7 +1265,7 @@ QColor RecordList::rowBackground(int row) const
     if (row < 0 || row >= _model->rowCount())
         return QColor(Qt::transparent);
     const bool ticked = _tints.selected && _selection && _selection->contains(_model->rowId(row));
-    const bool hovered = _activatable && _input.hover().row == row;
+    const bool hovered = _activatable && _input.hover().row == row && !spinnerShown(row, _model->rowSpec(row));
     const int look = ticked ? 2 : hovered ? 1 : 0;
     auto colorOf = [this](int l) {
         if (l == 2)
@@ -1298,10 +1308,19 @@ RowGeometry RecordList::rowGeometry(int row, const RowSpec &look) const
     QRect area = r;
     if (lead)
         area.setLeft(r.left() + kLeadIcon + kLeadGap);
-    RowGeometry g = layoutRow(area, weights, fixed, _selectMode, trailing(look), widthsOf(look.actions, _actionSide),
-                              look.chevron, _checkColumn, _actionSide, _padX);
+    // A busy row's one spinner takes the actions' place (and only its room).
+    const bool spinner = spinnerShown(row, look);
+    int tail = trailing(look);
+    if (spinner && _trailingWidth <= 0)
+        tail = kRowSpinner + 2 * kRowSpinnerGap + (look.chevron ? 4 + kChevronSide : 0);
+    RowGeometry g = layoutRow(area, weights, fixed, _selectMode, tail,
+                              spinner ? std::vector<int>{} : widthsOf(look.actions, _actionSide), look.chevron,
+                              _checkColumn, _actionSide, _padX);
     if (lead)
         g.lead = QRect(r.left() + _padX, r.center().y() - kLeadIcon / 2, kLeadIcon, kLeadIcon);
+    if (spinner)
+        g.spinner = QRect(r.right() - _padX - tail + 1 + kRowSpinnerGap, r.center().y() - kRowSpinner / 2, kRowSpinner,
+                          kRowSpinner);
     return g;
 }
 
@@ -1340,6 +1359,8 @@ ItemInput::Hooks RecordList::inputHooks()
     ItemInput::Hooks hooks;
     hooks.hitAt = [this](const QPoint &pos) { return hitAt(pos); };
     hooks.clickable = [this](const Hit &hit) {
+        if (spinnerShown(hit.row, _model->rowSpec(hit.row)))
+            return false;
         if (hit.action >= 0)
             return !actionBusy(hit.row, hit.action) && actionEnabled(hit.row, hit.action);
         return _activatable || hit.check;
@@ -1349,8 +1370,13 @@ ItemInput::Hooks RecordList::inputHooks()
         if (actionBusy(row, action))
             return;
         const RowSpec look = _model->rowSpec(row);
-        if (size_t(action) < look.actions.size() && look.actions[size_t(action)].enabled)
-            Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
+        if (size_t(action) >= look.actions.size() || !look.actions[size_t(action)].enabled)
+            return;
+        // The row acted on is the current one before anything the action
+        // opens: a reader hears that row, never the one current before.
+        if (currentIndex().row() != row)
+            setCurrentIndex(_model->index(row));
+        Q_EMIT actionTriggered(row, look.actions[size_t(action)].id);
     };
     hooks.actions = [this](int row) {
         std::vector<ItemAction> out;
@@ -1363,6 +1389,8 @@ ItemInput::Hooks RecordList::inputHooks()
         return out;
     };
     hooks.click = [this](const Hit &pressed, const Hit &hit) {
+        if (spinnerShown(hit.row, _model->rowSpec(hit.row)))
+            return;
         if (_selectMode || (_checkColumn && hit.check && pressed.check))
             Q_EMIT rowToggled(hit.row);
         else if (_activatable && _detail)
@@ -1371,6 +1399,8 @@ ItemInput::Hooks RecordList::inputHooks()
             Q_EMIT rowActivated(hit.row);
     };
     hooks.enter = [this](int row) {
+        if (spinnerShown(row, _model->rowSpec(row)))
+            return;
         if (_selectMode)
             Q_EMIT rowToggled(row);
         else if (_activatable && _detail)

@@ -326,6 +326,7 @@ struct RowGeometry {
     std::vector<QRect> actions;  // one per action
     QRect chevron;
     QRect lead;                  // the leading icon (outside select mode)
+    QRect spinner;               // a busy row's one spinner (RowSpec::spinnerForActions)
 };
 inline constexpr int kRowPadX = 20;
 inline constexpr int kLeadIcon = 18;
@@ -333,6 +334,9 @@ inline constexpr int kLeadGap = 12;
 inline constexpr int kCheckSlot = 40;
 inline constexpr int kActionSide = 28;
 inline constexpr int kChevronSide = 20;
+// A busy row's one spinner, and the space on either side of it.
+inline constexpr int kRowSpinner = 16;
+inline constexpr int kRowSpinnerGap = 12;
 // Lays out cells (by weight and fixed width) and the trailing part of
 // `trailing` width (actions of those widths, then the chevron) inside
 // rect. checkColumn keeps the check box slot outside select mode too;
@@ -554,6 +558,9 @@ private:
     ItemInput::Hooks inputHooks();
     bool actionBusy(int row, int action) const;
     bool actionEnabled(int row, int action) const;
+    // The row's request runs and one spinner stands for its actions: the
+    // row takes no clicks meanwhile.
+    bool spinnerShown(int row, const RowSpec &look) const;
     int footerHeight() const;
     void placeFooter();
     // Expandable rows: the extra height of a row (its detail when open),

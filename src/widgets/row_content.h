@@ -88,6 +88,12 @@ struct RowSpec {
     // outside select mode; in select mode the check box takes its place.
     // For lists without column captions (a ListHeader does not allow for it).
     QString lead = {};
+    // While the row's request runs (BusyRows): one spinner (16 px, line 2,
+    // the accent, 12 px either side) stands in place of all its actions and
+    // the row takes no clicks, as a decision's "Approve" and "Reject" give
+    // way together. By default the running action spins in its own place
+    // and the others are muted.
+    bool spinnerForActions = false;
 };
 
 // One icon-and-text line at the foot of a card.

@@ -77,6 +77,8 @@ ui::RowSpec LicensesScreen::_requestRow(const Json &request)
         .cells = {who},
         .actions = {labelAction("approve", "Approve", brand::approveGreen, true),
                     labelAction("reject", "Reject", brand::red)},
+        // While a decision runs one spinner stands for both buttons.
+        .spinnerForActions = true,
     };
 }
 

@@ -6,9 +6,10 @@
 // loads nothing. Every reload of the records starts again at the first
 // page, and a page still on the wire for an earlier list is dropped.
 //
-// Row actions keep one busy id per tab: the row's buttons spin and do
-// nothing until the request, and the reload that follows it, have ended.
-// After an approval the requests reload first, then the records.
+// Row actions keep one busy id per tab, until the request and the reload
+// that follows it have ended: a record's "Delete" spins and its "Edit" is
+// off; a request's two buttons give way to one spinner. After an approval
+// the requests reload first, then the records.
 
 #include "core/json.h"
 #include "widgets/list_section.h"
