@@ -2,6 +2,7 @@
 
 #include "api/body_pipe.h"
 #include "api/reply.h"
+#include "core/turn_queue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,30 +10,15 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <cstring>
-#include <deque>
 #include <curl/curl.h>
 
 namespace ruvo::http::detail {
 
-namespace {
-
-constexpr size_t kBytesPerTurn = 1024 * 1024;
-// The time curl may spend on ready sockets in one turn of the event loop.
-constexpr qint64 kSocketWorkPerTurnNs = 2'000'000;
-
-} // namespace
-
 // The one curl multi handle of the process, on the UI thread. It hands
 // curl's socket and timer wishes to the Qt event loop and tells each
-// exchange when its transfer is done: one exchange per turn of the event
-// loop, in the order curl reported them. What a finished exchange starts
-// (its caller reads the reply, a screen takes it in) runs in that turn, and
-// replies that come in together (a screen's loads) would otherwise all be
-// taken in the one turn that read them, holding the window still for all.
-// Reading is paced the same way: a turn gives curl's ready sockets a
-// couple of milliseconds, and sockets still ready after that wait for the
-// next turns in the order they became ready (hundreds of loads answering
-// at once are otherwise all read in the one turn that saw them ready).
+// exchange when its transfer is done. Paced by turn queues (see
+// core/turn_queue.h): starts and ready sockets for pace::kTransferWorkNs a
+// turn, ends one per turn, each in the order they came.
 class Driver : public QObject {
 public:
     // Created on first use, owned by the application object.
@@ -45,22 +31,12 @@ public:
     // The driver if there is one; exchanges ending after it use this.
     static Driver *existing() { return _instance; }
 
-    // The exchange's transfer starts in a later turn: transfers start for
-    // a turn's budget at a time, so a screen making hundreds of requests
-    // at once never connects them all in one turn.
-    void add(Exchange *exchange)
-    {
-        _starting.emplace_back(exchange);
-        scheduleStarting();
-    }
+    // The exchange's transfer starts in a later turn.
+    void add(Exchange *exchange) { _starting.push(exchange); }
     void remove(Exchange *exchange) { curl_multi_remove_handle(_multi, exchange->_easy); }
 
     // The exchange's transfer is done: it ends in a turn of its own.
-    void arrived(Exchange *exchange)
-    {
-        _arrived.emplace_back(exchange);
-        scheduleNext();
-    }
+    void arrived(Exchange *exchange) { _arrived.push(exchange); }
 
 private:
     struct Watch {
@@ -128,94 +104,48 @@ private:
         return n;
     }
 
+    // A ready socket is read now while this turn's reading has room and
+    // no socket waits; else its notifier rests until the socket's turn.
     void ready(QSocketNotifier *notifier, curl_socket_t socket, int mask)
     {
-        if (_waiting.empty() && turnHasRoom()) {
+        if (_waiting.enterNow()) {
             QElapsedTimer clock;
             clock.start();
             act(socket, mask);
-            _spentNs += clock.nsecsElapsed();
+            _waiting.spend(clock.nsecsElapsed());
             return;
         }
         notifier->setEnabled(false);
-        _waiting.push_back({notifier, socket, mask});
-        scheduleWaiting();
+        _waiting.push({notifier, socket, mask});
     }
 
-    // Whether this turn's socket work is still within its budget. The turn
-    // ends with the posted events that follow it.
-    bool turnHasRoom()
+    // A waiting transfer connects in its turn. An exchange that ended
+    // meanwhile (cancelled, timed out, destroyed) is passed over.
+    bool startNext(Exchange *next)
     {
-        if (!_turnOpen) {
-            _turnOpen = true;
-            _spentNs = 0;
-            QMetaObject::invokeMethod(this, [this] { _turnOpen = false; }, Qt::QueuedConnection);
+        if (!next || next->_end != Exchange::End::running)
+            return false;
+        if (curl_multi_add_handle(_multi, next->_easy) != CURLM_OK) {
+            next->_attached = false;
+            next->finish(Exchange::End::failed, CURLE_FAILED_INIT);
+            return true;
         }
-        return _spentNs < kSocketWorkPerTurnNs;
+        act(CURL_SOCKET_TIMEOUT, 0);
+        return true;
     }
 
-    void scheduleStarting()
+    // A waiting socket is read in its turn. A notifier curl gave up
+    // meanwhile (retired, or its socket closed and its number reused) is
+    // passed over.
+    bool actOnWaiting(const Waiting &next)
     {
-        if (_startingScheduled || _starting.empty())
-            return;
-        _startingScheduled = true;
-        QMetaObject::invokeMethod(this, [this] { startWaiting(); }, Qt::QueuedConnection);
-    }
-
-    // Waiting transfers, oldest first, each connected at once, for one
-    // turn's budget (at least one). An exchange that ended meanwhile
-    // (cancelled, timed out, destroyed) is passed over.
-    void startWaiting()
-    {
-        _startingScheduled = false;
-        QElapsedTimer clock;
-        clock.start();
-        bool first = true;
-        while (!_starting.empty() && (first || clock.nsecsElapsed() < kSocketWorkPerTurnNs)) {
-            const QPointer<Exchange> next = _starting.front();
-            _starting.pop_front();
-            if (!next || next->_end != Exchange::End::running)
-                continue;
-            first = false;
-            if (curl_multi_add_handle(_multi, next->_easy) != CURLM_OK) {
-                next->_attached = false;
-                next->finish(Exchange::End::failed, CURLE_FAILED_INIT);
-                continue;
-            }
-            act(CURL_SOCKET_TIMEOUT, 0);
-        }
-        scheduleStarting();
-    }
-
-    void scheduleWaiting()
-    {
-        if (_waitingScheduled || _waiting.empty())
-            return;
-        _waitingScheduled = true;
-        QMetaObject::invokeMethod(this, [this] { actOnWaiting(); }, Qt::QueuedConnection);
-    }
-
-    // The waiting sockets, oldest first, for one turn's budget (at least
-    // one). A notifier curl gave up meanwhile (retired, or its socket
-    // closed and its number reused) is passed over.
-    void actOnWaiting()
-    {
-        _waitingScheduled = false;
-        QElapsedTimer clock;
-        clock.start();
-        bool first = true;
-        while (!_waiting.empty() && (first || clock.nsecsElapsed() < kSocketWorkPerTurnNs)) {
-            const Waiting next = _waiting.front();
-            _waiting.pop_front();
-            const auto watch = _watches.constFind(next.socket);
-            if (!next.notifier || watch == _watches.cend()
-                || (watch->read != next.notifier && watch->write != next.notifier))
-                continue;
-            first = false;
-            next.notifier->setEnabled(true);
-            act(next.socket, next.mask);
-        }
-        scheduleWaiting();
+        const auto watch = _watches.constFind(next.socket);
+        if (!next.notifier || watch == _watches.cend()
+            || (watch->read != next.notifier && watch->write != next.notifier))
+            return false;
+        next.notifier->setEnabled(true);
+        act(next.socket, next.mask);
+        return true;
     }
 
     void watch(curl_socket_t socket, int what)
@@ -258,44 +188,31 @@ private:
         }
     }
 
-    // Ends the first exchange that arrived, and leaves the next to the
-    // next turn, after what this one's end posted (its caller's next step,
-    // the paint it asked for). An exchange that ended otherwise meanwhile
+    // An arrived exchange ends in its turn, and the next one in the next
+    // turn, after what this one's end posted (its caller's next step, the
+    // paint it asked for). An exchange that ended otherwise meanwhile
     // (cancelled, destroyed) is passed over.
-    void scheduleNext()
+    static bool endNext(Exchange *next)
     {
-        if (_nextScheduled || _arrived.empty())
-            return;
-        _nextScheduled = true;
-        QMetaObject::invokeMethod(this, [this] { endNext(); }, Qt::QueuedConnection);
-    }
-
-    void endNext()
-    {
-        _nextScheduled = false;
-        while (!_arrived.empty()) {
-            const QPointer<Exchange> next = _arrived.front();
-            _arrived.pop_front();
-            if (!next || next->_end != Exchange::End::running)
-                continue;
-            next->transferDone();
-            break;
-        }
-        scheduleNext();
+        if (!next || next->_end != Exchange::End::running)
+            return false;
+        next->transferDone();
+        return true;
     }
 
     static inline QPointer<Driver> _instance;
     CURLM *_multi = nullptr;
     QTimer _timer;
     QHash<curl_socket_t, Watch> _watches;
-    std::deque<QPointer<Exchange>> _arrived; // done transfers waiting for their turn
-    bool _nextScheduled = false;
-    std::deque<QPointer<Exchange>> _starting; // transfers waiting to start
-    bool _startingScheduled = false;
-    std::deque<Waiting> _waiting; // ready sockets waiting for a turn with room
-    bool _waitingScheduled = false;
-    bool _turnOpen = false;
-    qint64 _spentNs = 0; // on sockets in this turn
+    // Done transfers waiting for their turn.
+    pace::TurnQueue<QPointer<Exchange>> _arrived{pace::Pace::onePerTurn(),
+                                                 [](QPointer<Exchange> &next) { return endNext(next); }};
+    // Transfers waiting to start.
+    pace::TurnQueue<QPointer<Exchange>> _starting{
+        pace::Pace::forTime(pace::kTransferWorkNs), [this](QPointer<Exchange> &next) { return startNext(next); }};
+    // Ready sockets waiting for a turn with room.
+    pace::TurnQueue<Waiting> _waiting{pace::Pace::forTime(pace::kTransferWorkNs),
+                                      [this](Waiting &next) { return actOnWaiting(next); }};
 };
 
 Exchange::Exchange(WireRequest request, qint64 maxBodyBytes)
@@ -549,10 +466,9 @@ bool Exchange::piping() const
 size_t Exchange::write(const char *data, size_t n)
 {
     // While the socket stays readable curl reads on, up to a hundred
-    // buffers in one socket event: past a megabyte the transfer pauses and
-    // goes on in the event loop's next turn, so a fast large reply never
-    // holds the UI thread for the whole of it.
-    if (_sinceTurn >= kBytesPerTurn) {
+    // buffers in one socket event: past pace::kTransferBytes the transfer
+    // pauses and goes on in the event loop's next turn.
+    if (_sinceTurn >= size_t(pace::kTransferBytes)) {
         QMetaObject::invokeMethod(
             this,
             [this] {

@@ -64,12 +64,10 @@ std::optional<QString> currentOrganisation();
 bool isCancelled(std::exception_ptr failure);
 
 // Answers are taken in one at a time, each in a turn of the event loop of
-// its own with the next turn left to the layout and paint it caused: the
-// answers of a screen's loads often arrive together, and each builds or
-// lays out part of a page; taken in one turn they would hold the window
-// still for all of them at once, with no frame between them. An answer
-// awaits its turn here; it goes on at once when no other answer was taken
-// in this turn or the one before, else later, in the order they came.
+// its own with the next turn left to the layout and paint it caused
+// (pace::kAnswerTurns, core/turn_queue.h). An answer awaits its turn here;
+// it goes on at once when no other answer was taken in this turn or the
+// one before, else later, in the order they came.
 struct AnswerTurn {
     bool await_ready() const noexcept;
     void await_suspend(std::coroutine_handle<> waiting);

@@ -1,12 +1,12 @@
 #include "widgets/screen_kit.h"
 
+#include "core/turn_queue.h"
 #include "theme/focus_ring.h"
 #include "widgets/layout_util.h"
 #include "widgets/snack.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <deque>
 
 namespace ruvo::ui {
 
@@ -74,42 +74,15 @@ StateView::State viewOf(const LoadState &state, bool empty, const QString &empty
 
 namespace {
 
-struct AnswerTurns {
-    int roundsLeft = 0; // turns until the next answer may be taken (0: now)
-    std::deque<std::coroutine_handle<>> waiting;
-};
-
-AnswerTurns &answerTurns()
+// The answers waiting for their turn, pace::kAnswerTurns turns each.
+pace::TurnQueue<std::coroutine_handle<>> &answerTurns()
 {
-    static AnswerTurns turns;
+    static pace::TurnQueue<std::coroutine_handle<>> turns(pace::Pace::spaced(pace::kAnswerTurns),
+                                                          [](std::coroutine_handle<> &next) {
+                                                              next.resume();
+                                                              return true;
+                                                          });
     return turns;
-}
-
-void passAnswerTurn();
-
-// Marks the turn as taken for this turn and the next: the layout and the
-// paint an answer causes come in the next turn (posted as it is handled),
-// and the next answer comes after them, not with them. A posted call is
-// delivered in the event loop's next round, after what is due then.
-void takeAnswerTurn()
-{
-    answerTurns().roundsLeft = 2;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &passAnswerTurn, Qt::QueuedConnection);
-}
-
-void passAnswerTurn()
-{
-    AnswerTurns &turns = answerTurns();
-    if (--turns.roundsLeft > 0) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &passAnswerTurn, Qt::QueuedConnection);
-        return;
-    }
-    if (turns.waiting.empty())
-        return;
-    const std::coroutine_handle<> next = turns.waiting.front();
-    turns.waiting.pop_front();
-    takeAnswerTurn();
-    next.resume();
 }
 
 } // namespace
@@ -126,17 +99,10 @@ bool AnswerTurn::await_ready() const noexcept
 {
     if (!QCoreApplication::instance())
         return true; // no event loop to wait for
-    const AnswerTurns &turns = answerTurns();
-    if (turns.roundsLeft > 0 || !turns.waiting.empty())
-        return false;
-    takeAnswerTurn();
-    return true;
+    return answerTurns().enterNow();
 }
 
-void AnswerTurn::await_suspend(std::coroutine_handle<> waiting)
-{
-    answerTurns().waiting.push_back(waiting);
-}
+void AnswerTurn::await_suspend(std::coroutine_handle<> waiting) { answerTurns().push(waiting); }
 
 bool isCancelled(std::exception_ptr failure)
 {

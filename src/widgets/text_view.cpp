@@ -1,6 +1,7 @@
 #include "widgets/text_view.h"
 
 #include "core/readers.h"
+#include "core/turn_queue.h"
 #include "theme/app_theme.h"
 #include "theme/focus_ring.h"
 #include "widgets/snack.h"
@@ -151,11 +152,6 @@ constexpr qint64 kPieceNanoseconds = 1'000'000;
 // screenful of short ones.
 constexpr qsizetype kFirstPieceChars = 1'000;
 constexpr qsizetype kMostPieceChars = 32'000;
-// What a turn of the event loop spends on pieces. The turn also paints
-// the lines it brings into view, and setText shares its turn with the
-// caller's work: both stay well inside a frame.
-constexpr qint64 kTurnNanoseconds = 3'000'000;
-constexpr qint64 kSetTextNanoseconds = 2'000'000;
 
 } // namespace
 
@@ -202,7 +198,7 @@ void TextView::setText(const QString &text)
     // already in.
     fit();
     holdUpBar();
-    fillMore(turn, kSetTextNanoseconds);
+    fillMore(turn, pace::kTextFillWithCallerNs);
     _editor->moveCursor(QTextCursor::Start);
 }
 
@@ -259,7 +255,7 @@ void TextView::fillMore(const QElapsedTimer &turn, qint64 budget)
             _fillQueued = false;
             QElapsedTimer turn;
             turn.start();
-            fillMore(turn, kTurnNanoseconds);
+            fillMore(turn, pace::kTextFillNs);
         },
         Qt::QueuedConnection);
 }
