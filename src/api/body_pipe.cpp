@@ -197,7 +197,13 @@ bool BodyPipe::next(std::string &piece)
     if (!_inflater)
         return _nextRaw(piece);
     // Inflated on this thread, a piece at a time, whatever one travelled
-    // piece inflates to.
+    // piece inflates to. One travelled piece may inflate to a great many:
+    // an abandoned pipe ends the reading at the next of them too.
+    {
+        std::lock_guard lock(_mutex);
+        if (_state == State::abandoned)
+            throw BodyAbandoned{};
+    }
     piece.clear();
     while (!_inflater->drain(piece, _pieceBytes)) {
         if (!_nextRaw(_raw)) {
