@@ -34,6 +34,7 @@ class TestMapReply : public QObject {
 private slots:
     void bothReadersEndAlike_data();
     void bothReadersEndAlike();
+    void codedBodyEndsAtTheNextPieceOnceAbandoned();
 };
 
 void TestMapReply::bothReadersEndAlike_data()
@@ -187,6 +188,24 @@ void TestMapReply::bothReadersEndAlike()
                      qPrintable(QStringLiteral("%1 in pieces of %2: %3").arg(QLatin1String(coding)).arg(piece).arg(fed)));
         }
     }
+}
+
+// A few kilobytes of gzip that inflate to megabytes: once the exchange
+// lets go of the pipe (the map closed, the program ending), the reader
+// stops at its next inflated piece instead of reading all of them.
+void TestMapReply::codedBodyEndsAtTheNextPieceOnceAbandoned()
+{
+    const QByteArray body = '[' + kFridge + (QByteArray(",") + kFridge).repeated(40'000) + ']';
+    const QByteArray sent = test::coded(body, "gzip");
+    QVERIFY(sent.size() < qsizetype(http::BodyPipe::kPieceBytes));
+    http::BodyPipe pipe;
+    pipe.begin(QByteArray("application/json"), QByteArray("gzip"));
+    pipe.push(sent.constData(), size_t(sent.size()));
+    std::string piece;
+    QVERIFY(pipe.next(piece));
+    QCOMPARE(piece.size(), http::BodyPipe::kPieceBytes);
+    pipe.abandon();
+    QVERIFY_THROWS_EXCEPTION(http::BodyAbandoned, pipe.next(piece));
 }
 
 QTEST_GUILESS_MAIN(TestMapReply)

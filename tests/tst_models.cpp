@@ -7,6 +7,9 @@
 #include "support/test_util.h"
 
 #include <QTest>
+#include <QThread>
+#include <memory>
+#include <vector>
 
 using namespace ruvo;
 
@@ -182,6 +185,50 @@ private Q_SLOTS:
             QCOMPARE(d->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), utc);
         else
             QCOMPARE(d->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")), utc);
+    }
+
+    // Large replies are read on worker threads, several at once (a tag's
+    // readings and its events, two tags side by side): each thread reads
+    // every date right whatever the others read meanwhile, across the
+    // summer time changes of a few years.
+    void datesOnSeveralThreadsAtOnce()
+    {
+        struct Expected {
+            QString text;
+            qint64 utcMs;
+            int offset;
+        };
+        QList<Expected> dates;
+        const QDateTime first(QDate(2023, 1, 1), QTime(0, 7, 30), Qt::UTC);
+        for (int i = 0; i < 24'000; ++i) {
+            const QDateTime at = first.addSecs(qint64(i) * 45 * 60);
+            dates.append({at.toString(Qt::ISODate), at.toMSecsSinceEpoch(), at.toLocalTime().offsetFromUtc()});
+        }
+        // Local wall-clock times at noon, never inside a changeover.
+        for (int day = 0; day < 900; ++day) {
+            const QDateTime noon(QDate(2023, 1, 1).addDays(day), QTime(12, 0), Qt::LocalTime);
+            dates.append({noon.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), noon.toMSecsSinceEpoch(),
+                          noon.offsetFromUtc()});
+        }
+        constexpr int kThreads = 4;
+        QList<int> wrong(kThreads, 0);
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back(QThread::create([&dates, &wrong, t] {
+                const qsizetype n = dates.size();
+                for (qsizetype i = 0; i < n; ++i) {
+                    const Expected &e = dates[(i + t * n / kThreads) % n];
+                    const OptDate d = read::parseIsoDate(e.text);
+                    if (!d || d->toMSecsSinceEpoch() != e.utcMs || d->offsetFromUtc() != e.offset)
+                        ++wrong[t];
+                }
+            }));
+        }
+        for (auto &thread : threads)
+            thread->start();
+        for (auto &thread : threads)
+            QVERIFY(thread->wait());
+        QCOMPARE(wrong, QList<int>(kThreads, 0));
     }
 
     void tagReading_data()

@@ -3,20 +3,71 @@
 #include "api/inflate.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace ruvo::http {
 namespace {
 
 constexpr size_t kSparePieces = 8;
 
+// Every pipe alive, for the end of the program. Never destroyed: a pipe may
+// outlive the exit handlers (one held by a coroutine that never resumes).
+struct LivePipes {
+    std::mutex mutex;
+    std::unordered_set<BodyPipe *> pipes;
+    bool cut = false;
+};
+
+LivePipes &livePipes()
+{
+    static LivePipes *const live = new LivePipes;
+    return *live;
+}
+
 } // namespace
 
 BodyPipe::BodyPipe(size_t pieceBytes, size_t behindBytes, qint64 inflatedBytes)
     : _pieceBytes(pieceBytes), _behindBytes(behindBytes), _inflatedBytes(inflatedBytes)
 {
+    LivePipes &live = livePipes();
+    std::lock_guard lock(live.mutex);
+    if (live.cut)
+        _state = State::abandoned;
+    live.pipes.insert(this);
 }
 
-BodyPipe::~BodyPipe() = default;
+BodyPipe::~BodyPipe()
+{
+    LivePipes &live = livePipes();
+    std::lock_guard lock(live.mutex);
+    live.pipes.erase(this);
+}
+
+void BodyPipe::cutAll()
+{
+    LivePipes &live = livePipes();
+    std::lock_guard lock(live.mutex);
+    live.cut = true;
+    for (BodyPipe *pipe : live.pipes)
+        pipe->_cut();
+}
+
+void BodyPipe::_cut()
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (_state == State::abandoned)
+            return;
+        _state = State::abandoned;
+        _pieces.clear();
+        _spare.clear();
+        _queued = 0;
+        // Waking a held-back sender from here would run its transfer inside
+        // this lock; nothing waits for it any more.
+        _onRoom = nullptr;
+    }
+    _changed.notify_all();
+}
 
 void BodyPipe::begin(std::optional<QByteArray> contentType, std::optional<QByteArray> contentEncoding)
 {
@@ -146,7 +197,13 @@ bool BodyPipe::next(std::string &piece)
     if (!_inflater)
         return _nextRaw(piece);
     // Inflated on this thread, a piece at a time, whatever one travelled
-    // piece inflates to.
+    // piece inflates to. One travelled piece may inflate to a great many:
+    // an abandoned pipe ends the reading at the next of them too.
+    {
+        std::lock_guard lock(_mutex);
+        if (_state == State::abandoned)
+            throw BodyAbandoned{};
+    }
     piece.clear();
     while (!_inflater->drain(piece, _pieceBytes)) {
         if (!_nextRaw(_raw)) {

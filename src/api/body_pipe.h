@@ -55,6 +55,12 @@ public:
     void abandon();
     bool begun() const;
 
+    // The program is ending: every pipe is abandoned, also one whose body is
+    // all in but not read yet, so each reader ends at its next piece, and a
+    // pipe made afterwards starts abandoned. A sender held back is not woken
+    // (its transfer ends with the program). Any thread.
+    static void cutAll();
+
     // The reader's side. Blocks until the body begins (true), or until the
     // pipe is abandoned first (false: the reply is read the usual way).
     bool waitBegun();
@@ -69,6 +75,7 @@ public:
 
 private:
     enum class State { waiting, begun, finished, abandoned };
+    void _cut();
     mutable std::mutex _mutex;
     std::condition_variable _changed;
     void _pushLocked(const char *data, size_t size);

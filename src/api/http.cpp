@@ -187,16 +187,12 @@ struct WorkerAwaiter {
 };
 
 // Readers of replies as they arrive wait for the network, so they have
-// threads of their own rather than the shared pool's few. Never destroyed:
-// a reader still waiting at exit must not hold the program up.
+// threads of their own rather than the shared pool's few. When the program
+// ends, the pipes they read are cut, so each reader stops at its next piece
+// instead of waiting for the rest of a reply, and is then waited for.
 QThreadPool *readerPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(16);
-        return p;
-    }();
-    return pool;
+    return waitingPool(&BodyPipe::cutAll);
 }
 
 // The answer with its body as the server meant it: a coded body inflated

@@ -8,6 +8,10 @@
 //
 //   if (QThreadPool *pool = backgroundPool())
 //       pool->start([list = std::move(old)]() mutable { list = {}; });
+//
+// Both pools end as the application object goes (its post routines run
+// first thing in its destruction): no job of ours runs after that, so none
+// touches what the exit handlers free once main has returned.
 
 class QThreadPool;
 
@@ -17,5 +21,14 @@ namespace ruvo {
 // object exists or once it is being destroyed: its destruction waits for
 // the jobs that are running.
 QThreadPool *backgroundPool();
+
+// Up to 16 threads for jobs that mostly wait for what arrives (a reply read
+// while it is received), so that waiting never holds up the background
+// pool's few. Made and ended as the background pool is. Ending it calls
+// `letGo` first (the first caller's is kept), which must make every job
+// that waits stop waiting: the end then waits only for work in hand, never
+// for a slow server. When there is no pool, the caller's `letGo` is called
+// too, so that a job run in place does not wait.
+QThreadPool *waitingPool(void (*letGo)());
 
 } // namespace ruvo

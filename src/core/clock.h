@@ -1,6 +1,6 @@
 #pragma once
-// The wall clock the models read (Reader::isOnline, missing timestamps).
-// Tests can pin it.
+// The wall clock the models read (Reader::isOnline, missing timestamps),
+// on any thread. Tests can pin it.
 
 #include <QDateTime>
 #include <optional>

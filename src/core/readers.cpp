@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace ruvo {
 namespace read {
@@ -43,20 +44,38 @@ int digits(QStringView s, qsizetype &pos, int n)
     return v;
 }
 
+// The local zone's offsets from UTC by quarter hour of UTC time (zone
+// changes fall on quarter hours), for the quarter hours read last. Replies
+// are read on several worker threads at once, so each thread has a table of
+// its own: no lock per date, and nothing to free when a pool thread ends
+// (the table has no destructor). A slot holds the quarter hour it was
+// filled for, so a reply's dates, mostly close together, find theirs.
+struct ZoneOffsetTable {
+    static constexpr qint64 kNoQuarter = std::numeric_limits<qint64>::min();
+    static constexpr size_t kSlots = 1024; // over ten days of quarter hours
+    qint64 quarter[kSlots];
+    int offset[kSlots];
+    constexpr ZoneOffsetTable() : quarter(), offset()
+    {
+        for (qint64 &q : quarter)
+            q = kNoQuarter;
+    }
+};
+constinit thread_local ZoneOffsetTable zoneOffsetsOfThisThread;
+
 // The local zone's offset from UTC at an instant. Asking the system for
-// every record costs a file check per call on some platforms, so offsets
-// are kept per quarter hour of UTC time: zone changes fall on quarter hours.
+// every record costs a file check per call on some platforms, hence the
+// table.
 int localOffsetAtUtc(qint64 utcSecs)
 {
-    static QHash<qint64, int> cache;
-    const qint64 bucket = utcSecs >= 0 ? utcSecs / 900 : (utcSecs - 899) / 900;
-    auto it = cache.constFind(bucket);
-    if (it != cache.constEnd())
-        return *it;
-    if (cache.size() > 50'000)
-        cache.clear();
-    const int offset = QDateTime::fromSecsSinceEpoch(bucket * 900, Qt::UTC).toLocalTime().offsetFromUtc();
-    cache.insert(bucket, offset);
+    const qint64 quarter = utcSecs >= 0 ? utcSecs / 900 : (utcSecs - 899) / 900;
+    ZoneOffsetTable &table = zoneOffsetsOfThisThread;
+    const size_t slot = size_t(quarter) % ZoneOffsetTable::kSlots;
+    if (table.quarter[slot] == quarter)
+        return table.offset[slot];
+    const int offset = QDateTime::fromSecsSinceEpoch(quarter * 900, Qt::UTC).toLocalTime().offsetFromUtc();
+    table.quarter[slot] = quarter;
+    table.offset[slot] = offset;
     return offset;
 }
 
