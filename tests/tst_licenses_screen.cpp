@@ -18,6 +18,7 @@
 #include "widgets/tab_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -612,10 +613,16 @@ private Q_SLOTS:
         clickAction(requestList(), 0, decision == "approve" ? 0 : 1);
         ui::FormDialog *d = decision == "approve" ? static_cast<ui::FormDialog *>(dialog<ApproveRequestDialog>())
                                                   : dialog<RejectRequestDialog>();
-        QCOMPARE(d->findChild<QLabel *>("dialogSentence")->text(),
-                 decision == "approve" ? "Approve the license request from \"" + ui::isolated("Sofia")
-                                             + "\"? Leave the overrides blank to use the requested values."
-                                       : "Reject the license request from \"" + ui::isolated("Sofia") + "\"?");
+        auto *sentence = d->findChild<QLabel *>("dialogSentence");
+        const auto said = [&decision](const QString &name) {
+            return decision == "approve"
+                       ? "Approve the license request from \"" + name
+                             + "\"? Leave the overrides blank to use the requested values."
+                       : "Reject the license request from \"" + name + "\"?";
+        };
+        // The name isolated on screen; a reader hears the words alone.
+        QCOMPARE(sentence->text(), said(ui::isolated("Sofia")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(sentence)->text(QAccessible::Name), said("Sofia"));
         for (const QString &e : entries) {
             QWidget *c = d->control(e.section('=', 0, 0).toStdString());
             if (auto *plain = qobject_cast<QPlainTextEdit *>(c)) {
