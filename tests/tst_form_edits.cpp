@@ -283,9 +283,13 @@ private Q_SLOTS:
         QTest::newRow("2SV enabled 1, enforcement 2")
             << "twoSv" << Json{{"enabled", 1}, {"enforcement", 2}} << "" << ""
             << QByteArray(R"({"enabled":1,"enforcement":2})");
+        // A key never sent, or sent as null, goes as the screen shows it:
+        // off, "Optional".
         QTest::newRow("2SV enforcement null")
-            << "twoSv" << Json{{"enforcement", nullptr}} << "" << "" << QByteArray(R"({"enabled":true,"enforcement":null})");
-        // A key never sent goes as the screen shows it: off, "Optional".
+            << "twoSv" << Json{{"enforcement", nullptr}} << "" << ""
+            << QByteArray(R"({"enabled":true,"enforcement":"optional"})");
+        QTest::newRow("2SV both null") << "twoSv" << Json{{"enabled", nullptr}, {"enforcement", nullptr}} << "" << ""
+                                       << QByteArray(R"({"enabled":false,"enforcement":"optional"})");
         QTest::newRow("2SV {}") << "twoSv" << Json{{"~enabled", 0}, {"~enforcement", 0}} << "" << ""
                                 << QByteArray(R"({"enabled":false,"enforcement":"optional"})");
         QTest::newRow("2SV only enabled true") << "twoSv" << Json{{"~enforcement", 0}} << "" << ""

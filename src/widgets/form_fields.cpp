@@ -218,9 +218,10 @@ Json storedToSend(const Field &field, const Json &stored)
     return stored;
 }
 
-// What a field holds for a key the server never sent: the value it then
-// shows (a switch off, a choice its starting value, an empty field), so
-// that it goes back as that and never as a null the server did not send.
+// What a field holds for a key the server never sent, or sent as null (a
+// missing key and a null count alike): the value it then shows (a switch
+// off, a choice its starting value, an empty field), so that it goes back
+// as that and never as a null.
 Json missingValue(const Field &field)
 {
     if (!field.initial.is_null())
@@ -229,6 +230,9 @@ Json missingValue(const Field &field)
         return Json(false);
     return Json();
 }
+
+// A raw record's value for a field, null as missing.
+Json recordValue(const Field &field, const Json &stored) { return stored.is_null() ? missingValue(field) : stored; }
 
 } // namespace
 
@@ -454,14 +458,14 @@ void FieldSet::fill(const std::string &key, const Json &stored)
 {
     const int at = indexOf(key);
     if (at >= 0)
-        show(item(size_t(at)), stored);
+        show(item(size_t(at)), recordValue(item(size_t(at)).field, stored));
 }
 
 void FieldSet::fillFrom(const Json &record)
 {
     for (auto &it : _items) {
         const bool present = record.is_object() && record.contains(it->field.key);
-        show(*it, present ? record[it->field.key] : missingValue(it->field));
+        show(*it, recordValue(it->field, present ? record[it->field.key] : Json()));
     }
 }
 

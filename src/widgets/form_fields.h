@@ -130,12 +130,14 @@ public:
     // radios, a column of QRadioButtons (each named key + "_" + value).
     QWidget *add(const Field &field, const Json &stored, bool record = true);
     // Shows a newly stored value (a load, a save's reply) and forgets the
-    // user's edits of the field; a key the form lacks is ignored.
+    // user's edits of the field; a key the form lacks is ignored. Null is
+    // read as fillFrom reads it.
     void fill(const std::string &key, const Json &stored);
-    // Fills every field from the record's key. A present value is kept as
-    // it came, null included; a missing key is what the field then shows
-    // (its starting value, a switch off, an empty field), and an untouched
-    // key that must go sends that.
+    // Fills every field from the record's key. A present value other than
+    // null is kept as it came (1 stays 1, an unknown text stays); a missing
+    // key and a null alike are what the field then shows (its starting
+    // value, a switch off, an empty field), and an untouched key that must
+    // go sends that.
     void fillFrom(const Json &record);
     // Replaces a choice field's entries (loaded ones), keeping its stored
     // value (an edit) or its starting value; not an edit by the user.
