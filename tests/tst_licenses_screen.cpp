@@ -592,6 +592,13 @@ private Q_SLOTS:
         QTest::newRow("reject trimmed")
             << "reject" << QStringList{"reason=  Too many tags  "} << QByteArray(R"({"reason":"Too many tags"})")
             << "Request rejected." << requestsOnly;
+        // Every Unicode blank at the ends goes, as in a one-line field.
+        QTest::newRow("reject of no-break and ideographic blanks: {}")
+            << "reject" << QStringList{"reason=\u00a0\u00a0\n\u3000"} << QByteArray("{}") << "Request rejected."
+            << requestsOnly;
+        QTest::newRow("reject trimmed of Unicode blanks")
+            << "reject" << QStringList{"reason=\u3000Too many\u00a0tags\n\u00a0"}
+            << QByteArray("{\"reason\":\"Too many\u00a0tags\"}") << "Request rejected." << requestsOnly;
     }
     void decisions()
     {
@@ -627,7 +634,7 @@ private Q_SLOTS:
             QWidget *c = d->control(e.section('=', 0, 0).toStdString());
             if (auto *plain = qobject_cast<QPlainTextEdit *>(c)) {
                 plain->setFocus();
-                QTest::keyClicks(plain, e.section('=', 1));
+                typeText(plain, e.section('=', 1));
             } else {
                 retype(qobject_cast<QLineEdit *>(c), e.section('=', 1));
             }

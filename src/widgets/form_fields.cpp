@@ -107,36 +107,6 @@ QString numberFieldText(const Json &stored)
     return stored.is_number_float() ? numberText(stored.get<double>()) : storedText(stored);
 }
 
-// Blanks and line breaks at the ends of a multi-line text go; every other
-// character stays, no-break spaces included (an edited text keeps the
-// spacing it was given).
-bool isBlankOrBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case u' ':
-    case u'\t':
-    case u'\n':
-    case u'\r':
-    case u'\v':
-    case u'\f':
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlankOrBreak(text[from]))
-        ++from;
-    while (to > from && isBlankOrBreak(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
-
 // What a multi-line field holds, character for character: toPlainText()
 // would turn no-break spaces into blanks and U+2028 into "\n". Only the
 // breaks between paragraphs (typed or stored as CR, LF or CR LF) come back
@@ -190,21 +160,12 @@ bool differs(const Field &field, const Json &now, const Json &stored)
     return false;
 }
 
-bool multiLine(const Field &field) { return field.kind == Field::Kind::text && field.lines > 1; }
-
-// A typed text as the field checks and sends it: a one-line value loses
-// every Unicode blank at its ends, a multi-line text only blanks and breaks.
-QString trimmedFor(const Field &field, const QString &text)
-{
-    return multiLine(field) ? trimBlanks(text) : lineValue(text);
-}
-
 // Whether an untouched field shows something (for Send::whenFilled).
 bool showsSomething(const Field &field, const Json &stored)
 {
     if (stored.is_null() || field.kind == Field::Kind::password)
         return false;
-    return !stored.is_string() || !trimmedFor(field, jsonString(stored)).isEmpty();
+    return !stored.is_string() || !lineValue(jsonString(stored)).isEmpty();
 }
 
 // What an untouched field sends of its stored value: the value exactly as
@@ -560,7 +521,7 @@ Json FieldSet::value(size_t at) const
     default:
         break;
     }
-    const QString trimmed = trimmedFor(field, text(at).value_or(QString()));
+    const QString trimmed = lineValue(text(at).value_or(QString()));
     if (trimmed.isEmpty())
         return Json();
     switch (field.kind) {

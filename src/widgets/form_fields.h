@@ -28,10 +28,11 @@ namespace ruvo::ui {
 
 using Validator = std::function<std::optional<QString>(const std::optional<QString> &)>;
 
-// A one-line value as every form checks and sends it: every Unicode blank
-// at both ends gone (spaces, tabs, no-break and ideographic spaces, line
-// breaks), as QString::trimmed() does; what lies inside stays as typed.
-// Validators of one-line fields read their text through it too.
+// A text as every form checks and sends it, one line or more: every
+// Unicode blank at both ends gone (spaces, tabs, no-break and ideographic
+// spaces, line and paragraph breaks: what QString::trimmed() removes), what
+// lies inside (blanks and breaks included) kept as typed. Validators read
+// their text through it too.
 QString lineValue(const QString &typed);
 
 // When a field's key goes into the body. On an edit, a field the user has
@@ -65,8 +66,8 @@ Validator wholeNumber(WholeRule rule);
 // One field of a form.
 struct Field {
     enum class Kind {
-        text,     // trimmed at its ends (one line: lineValue; more lines: blanks and breaks, no-break
-                  // spaces kept); an emptied one is sent as null on an edit
+        text,     // trimmed at its ends by lineValue, one line or more; an emptied one is sent as
+                  // null on an edit
         number,   // a decimal number (read::parseDouble); an emptied one is not sent (see clearable)
         whole,    // a whole number by `whole`; an emptied one is not sent (see clearable)
         password, // hidden, never prefilled, sent exactly as typed, only when not empty
