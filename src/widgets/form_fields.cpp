@@ -170,13 +170,30 @@ bool showsSomething(const Field &field, const Json &stored)
 
 // What an untouched field sends of its stored value: the value exactly as
 // it came (1 stays 1, null stays null), except that a whole-number field
-// sends the whole number it shows (50.0 shows as 50 and goes as 50).
+// sends the whole number it shows (50.0 shows as 50 and goes as 50; a
+// stored text " 60" as 60, the check having passed it; a blank one as
+// null, as the empty field it shows).
 Json storedToSend(const Field &field, const Json &stored)
 {
-    if (field.kind == Field::Kind::whole)
-        if (const OptInt whole = wholeFloat(stored))
+    if (field.kind != Field::Kind::whole)
+        return stored;
+    if (const OptInt whole = wholeFloat(stored))
+        return Json(*whole);
+    if (stored.is_string()) {
+        const QString text = lineValue(jsonString(stored));
+        if (text.isEmpty())
+            return Json();
+        if (const OptInt whole = readWhole(field.whole, text))
             return Json(*whole);
+    }
     return stored;
+}
+
+// Whether a field the user left alone goes into an edit's body, as its
+// stored value.
+bool sendsStored(const Field &field, const Json &stored)
+{
+    return field.onEdit == Send::always || (field.onEdit == Send::whenFilled && showsSomething(field, stored));
 }
 
 // What a field holds for a key the server never sent, or sent as null (a
@@ -538,7 +555,16 @@ Json FieldSet::value(size_t at) const
     }
 }
 
-bool FieldSet::checked(size_t at) const { return !item(at).record || item(at).touched; }
+bool FieldSet::checked(size_t at) const
+{
+    const Item &it = item(at);
+    if (!it.record || it.touched)
+        return true;
+    // An untouched whole number that goes again goes as the number its
+    // text reads as: a stored text that reads as none is refused as a
+    // typed one would be.
+    return it.field.kind == Field::Kind::whole && sendsStored(it.field, it.stored);
+}
 
 std::optional<QString> FieldSet::problem(size_t at) const
 {
@@ -583,8 +609,7 @@ Json FieldSet::editBody() const
         if (!it.touched) {
             // Left alone: what the server holds, as it came, for a key
             // that must go; nothing otherwise.
-            if (field.onEdit == Send::always
-                || (field.onEdit == Send::whenFilled && showsSomething(field, it.stored)))
+            if (sendsStored(field, it.stored))
                 out[field.key] = storedToSend(field, it.stored);
             continue;
         }

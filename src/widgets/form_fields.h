@@ -38,7 +38,8 @@ QString lineValue(const QString &typed);
 // When a field's key goes into the body. On an edit, a field the user has
 // not edited sends its stored value for `always` (and for `whenFilled`
 // when that shows something), never a read-back of its control; a
-// whole-number field sends it as the whole number it shows (50.0 as 50).
+// whole-number field sends it as the whole number it shows (50.0 and the
+// text " 50" as 50), and is checked as a typed one is.
 enum class Send {
     whenFilled,  // only when the field holds something (create; also on an edit)
     whenChanged, // edit: only when the user edited it and it differs from the stored value
@@ -80,8 +81,9 @@ struct Field {
     Kind kind = Kind::text;
     int lines = 1; // > 1: a multi-line text
     // Runs on save with the field's text (a choice: its value, "" for none):
-    // on a create always, on an edit only once the user edited the field.
-    // A whole-number field without one checks `whole`.
+    // on a create always, on an edit once the user edited the field (and
+    // for an untouched whole number that is sent again). A whole-number
+    // field without one checks `whole`.
     Validator validate = {};
     std::vector<Dropdown::Choice> choices = {}; // Kind::choice
     // A create's starting value (null: empty / the first entry / off); a
@@ -160,7 +162,8 @@ public:
     Json value(const std::string &key) const;
     Json value(size_t at) const;
     // Whether the field is checked on save: always on a create, on an edit
-    // once the user edited it.
+    // once the user edited it, or when it is an untouched whole number that
+    // is sent again.
     bool checked(size_t at) const;
     // The validator's message of a field that is checked, else none.
     std::optional<QString> problem(size_t at) const;
