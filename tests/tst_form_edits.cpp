@@ -17,6 +17,7 @@
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_util.h"
+#include "typed_text.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -200,7 +201,7 @@ class FormEditsTest : public QObject {
         }
         for (int i = 0; i < erase; ++i)
             QTest::keyClick(c, Qt::Key_Backspace);
-        QTest::keyClicks(c, e.mid(equals + 1));
+        typeText(c, e.mid(equals + 1));
     }
 
     // Saves; the one body sent, or "nothing sent: " and the snack.
@@ -283,9 +284,13 @@ private Q_SLOTS:
         QTest::newRow("2SV enabled 1, enforcement 2")
             << "twoSv" << Json{{"enabled", 1}, {"enforcement", 2}} << "" << ""
             << QByteArray(R"({"enabled":1,"enforcement":2})");
+        // A key never sent, or sent as null, goes as the screen shows it:
+        // off, "Optional".
         QTest::newRow("2SV enforcement null")
-            << "twoSv" << Json{{"enforcement", nullptr}} << "" << "" << QByteArray(R"({"enabled":true,"enforcement":null})");
-        // A key never sent goes as the screen shows it: off, "Optional".
+            << "twoSv" << Json{{"enforcement", nullptr}} << "" << ""
+            << QByteArray(R"({"enabled":true,"enforcement":"optional"})");
+        QTest::newRow("2SV both null") << "twoSv" << Json{{"enabled", nullptr}, {"enforcement", nullptr}} << "" << ""
+                                       << QByteArray(R"({"enabled":false,"enforcement":"optional"})");
         QTest::newRow("2SV {}") << "twoSv" << Json{{"~enabled", 0}, {"~enforcement", 0}} << "" << ""
                                 << QByteArray(R"({"enabled":false,"enforcement":"optional"})");
         QTest::newRow("2SV only enabled true") << "twoSv" << Json{{"~enforcement", 0}} << "" << ""
@@ -340,6 +345,15 @@ private Q_SLOTS:
         QTest::newRow("a typed SKU stops at 255")
             << "dppRecord" << Json() << QStringList{"gs1_sku=" + longText("77", 256)}
             << Json{{"gs1_sku", longText("77", 255).toStdString()}};
+        // Every Unicode blank at the ends of a text goes, one line or more;
+        // blanks and breaks inside stay.
+        QTest::newRow("a description and a host of no-break and ideographic blanks: both cleared")
+            << "organisation" << Json{{"description", "Old"}, {"dpp_host", "dpp.old.example"}}
+            << QStringList{"description=\u00a0\u00a0\n\u3000", "dpp_host=\u00a0\u00a0"}
+            << Json{{"description", nullptr}, {"dpp_host", nullptr}};
+        QTest::newRow("a description trimmed of Unicode blanks, its inner ones kept")
+            << "organisation" << Json() << QStringList{"description=\u3000Cold\u00a0store\n3\u00a0\n"}
+            << Json{{"description", "Cold\u00a0store\n3"}};
         QTest::newRow("a blank tag type replaced")
             << "tagTemplate" << Json{{"tag_type", "   "}} << QStringList{"tag_type:HUMIDITY"}
             << Json{{"tag_type", "HUMIDITY"}};

@@ -18,6 +18,7 @@
 #include "widgets/tab_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -347,6 +348,13 @@ private Q_SLOTS:
         QTest::newRow("a tag limit stored as 50.0, untouched: the 50 it shows")
             << QByteArray(R"({"id":"L1","status":"active","max_tags":50.0})") << "" << "=" << "" << "Active"
             << QByteArray(R"({"status":"active","max_tags":50})");
+        // A limit stored as a text of a whole number goes again as that number.
+        QTest::newRow("a tag limit stored as the text 50, untouched: 50")
+            << QByteArray(R"({"id":"L1","status":"active","max_tags":"50"})") << "" << "=" << "" << "Active"
+            << QByteArray(R"({"status":"active","max_tags":50})");
+        QTest::newRow("a tag limit stored as a text with blanks around, untouched: 60")
+            << QByteArray("{\"id\":\"L1\",\"status\":\"active\",\"max_tags\":\" 60\\u00a0\"}") << "" << "=" << ""
+            << "Active" << QByteArray(R"({"status":"active","max_tags":60})");
         QTest::newRow("no status: active; hexadecimal and leading zeros")
             << QByteArray(R"({"key":"K1"})") << "revoked" << "0x10" << "010" << "Active"
             << QByteArray(R"({"status":"revoked","extend_days":10,"max_tags":16})");
@@ -399,6 +407,10 @@ private Q_SLOTS:
         QTest::newRow("edit: extend 0 before the tag limit") << "edit" << QStringList{"extend_days=0", "max_tags=-1"}
                                                              << "Extend days must be a positive integer.";
         QTest::newRow("edit: tag limit") << "edit" << QStringList{"extend_days=1", "max_tags=x"} << maxTags;
+        // A stored limit that is no whole number is refused untouched too,
+        // as typed it would be ("edit:" then the stored value).
+        QTest::newRow("edit: a stored text that is no number") << "edit:\"lots\"" << QStringList{} << maxTags;
+        QTest::newRow("edit: a stored fraction") << "edit:7.5" << QStringList{} << maxTags;
         QTest::newRow("approve: 10.5 as prefilled") << "approve" << QStringList{} << maxTags;
         QTest::newRow("approve: both wrong, tag limit first") << "approve" << QStringList{"max_tags=-3", "valid_days=0"} << maxTags;
         QTest::newRow("approve: 0 days") << "approve" << QStringList{"max_tags=10", "valid_days=0"} << valid;
@@ -413,8 +425,12 @@ private Q_SLOTS:
         ui::FormDialog *d = nullptr;
         if (dialog == "mint")
             d = new MintLicenseDialog(host);
-        else if (dialog == "edit")
-            d = new EditLicenseDialog(host, {{"id", "L1"}, {"status", "active"}, {"max_tags", 5}});
+        else if (dialog.startsWith("edit"))
+            d = new EditLicenseDialog(host, {{"id", "L1"},
+                                             {"status", "active"},
+                                             {"max_tags", dialog.startsWith("edit:")
+                                                              ? Json::parse(dialog.mid(5).toStdString())
+                                                              : Json(5)}});
         else
             d = new ApproveRequestDialog(host, request("R1", "Sofia", "s@x", 10.5));
         d->open();
@@ -591,6 +607,13 @@ private Q_SLOTS:
         QTest::newRow("reject trimmed")
             << "reject" << QStringList{"reason=  Too many tags  "} << QByteArray(R"({"reason":"Too many tags"})")
             << "Request rejected." << requestsOnly;
+        // Every Unicode blank at the ends goes, as in a one-line field.
+        QTest::newRow("reject of no-break and ideographic blanks: {}")
+            << "reject" << QStringList{"reason=\u00a0\u00a0\n\u3000"} << QByteArray("{}") << "Request rejected."
+            << requestsOnly;
+        QTest::newRow("reject trimmed of Unicode blanks")
+            << "reject" << QStringList{"reason=\u3000Too many\u00a0tags\n\u00a0"}
+            << QByteArray("{\"reason\":\"Too many\u00a0tags\"}") << "Request rejected." << requestsOnly;
     }
     void decisions()
     {
@@ -612,15 +635,21 @@ private Q_SLOTS:
         clickAction(requestList(), 0, decision == "approve" ? 0 : 1);
         ui::FormDialog *d = decision == "approve" ? static_cast<ui::FormDialog *>(dialog<ApproveRequestDialog>())
                                                   : dialog<RejectRequestDialog>();
-        QCOMPARE(d->findChild<QLabel *>("dialogSentence")->text(),
-                 decision == "approve" ? "Approve the license request from \"" + ui::isolated("Sofia")
-                                             + "\"? Leave the overrides blank to use the requested values."
-                                       : "Reject the license request from \"" + ui::isolated("Sofia") + "\"?");
+        auto *sentence = d->findChild<QLabel *>("dialogSentence");
+        const auto said = [&decision](const QString &name) {
+            return decision == "approve"
+                       ? "Approve the license request from \"" + name
+                             + "\"? Leave the overrides blank to use the requested values."
+                       : "Reject the license request from \"" + name + "\"?";
+        };
+        // The name isolated on screen; a reader hears the words alone.
+        QCOMPARE(sentence->text(), said(ui::isolated("Sofia")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(sentence)->text(QAccessible::Name), said("Sofia"));
         for (const QString &e : entries) {
             QWidget *c = d->control(e.section('=', 0, 0).toStdString());
             if (auto *plain = qobject_cast<QPlainTextEdit *>(c)) {
                 plain->setFocus();
-                QTest::keyClicks(plain, e.section('=', 1));
+                typeText(plain, e.section('=', 1));
             } else {
                 retype(qobject_cast<QLineEdit *>(c), e.section('=', 1));
             }

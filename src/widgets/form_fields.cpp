@@ -107,36 +107,6 @@ QString numberFieldText(const Json &stored)
     return stored.is_number_float() ? numberText(stored.get<double>()) : storedText(stored);
 }
 
-// Blanks and line breaks at the ends of a multi-line text go; every other
-// character stays, no-break spaces included (an edited text keeps the
-// spacing it was given).
-bool isBlankOrBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case u' ':
-    case u'\t':
-    case u'\n':
-    case u'\r':
-    case u'\v':
-    case u'\f':
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlankOrBreak(text[from]))
-        ++from;
-    while (to > from && isBlankOrBreak(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
-
 // What a multi-line field holds, character for character: toPlainText()
 // would turn no-break spaces into blanks and U+2028 into "\n". Only the
 // breaks between paragraphs (typed or stored as CR, LF or CR LF) come back
@@ -190,37 +160,46 @@ bool differs(const Field &field, const Json &now, const Json &stored)
     return false;
 }
 
-bool multiLine(const Field &field) { return field.kind == Field::Kind::text && field.lines > 1; }
-
-// A typed text as the field checks and sends it: a one-line value loses
-// every Unicode blank at its ends, a multi-line text only blanks and breaks.
-QString trimmedFor(const Field &field, const QString &text)
-{
-    return multiLine(field) ? trimBlanks(text) : lineValue(text);
-}
-
 // Whether an untouched field shows something (for Send::whenFilled).
 bool showsSomething(const Field &field, const Json &stored)
 {
     if (stored.is_null() || field.kind == Field::Kind::password)
         return false;
-    return !stored.is_string() || !trimmedFor(field, jsonString(stored)).isEmpty();
+    return !stored.is_string() || !lineValue(jsonString(stored)).isEmpty();
 }
 
 // What an untouched field sends of its stored value: the value exactly as
 // it came (1 stays 1, null stays null), except that a whole-number field
-// sends the whole number it shows (50.0 shows as 50 and goes as 50).
+// sends the whole number it shows (50.0 shows as 50 and goes as 50; a
+// stored text " 60" as 60, the check having passed it; a blank one as
+// null, as the empty field it shows).
 Json storedToSend(const Field &field, const Json &stored)
 {
-    if (field.kind == Field::Kind::whole)
-        if (const OptInt whole = wholeFloat(stored))
+    if (field.kind != Field::Kind::whole)
+        return stored;
+    if (const OptInt whole = wholeFloat(stored))
+        return Json(*whole);
+    if (stored.is_string()) {
+        const QString text = lineValue(jsonString(stored));
+        if (text.isEmpty())
+            return Json();
+        if (const OptInt whole = readWhole(field.whole, text))
             return Json(*whole);
+    }
     return stored;
 }
 
-// What a field holds for a key the server never sent: the value it then
-// shows (a switch off, a choice its starting value, an empty field), so
-// that it goes back as that and never as a null the server did not send.
+// Whether a field the user left alone goes into an edit's body, as its
+// stored value.
+bool sendsStored(const Field &field, const Json &stored)
+{
+    return field.onEdit == Send::always || (field.onEdit == Send::whenFilled && showsSomething(field, stored));
+}
+
+// What a field holds for a key the server never sent, or sent as null (a
+// missing key and a null count alike): the value it then shows (a switch
+// off, a choice its starting value, an empty field), so that it goes back
+// as that and never as a null.
 Json missingValue(const Field &field)
 {
     if (!field.initial.is_null())
@@ -229,6 +208,9 @@ Json missingValue(const Field &field)
         return Json(false);
     return Json();
 }
+
+// A raw record's value for a field, null as missing.
+Json recordValue(const Field &field, const Json &stored) { return stored.is_null() ? missingValue(field) : stored; }
 
 } // namespace
 
@@ -454,14 +436,14 @@ void FieldSet::fill(const std::string &key, const Json &stored)
 {
     const int at = indexOf(key);
     if (at >= 0)
-        show(item(size_t(at)), stored);
+        show(item(size_t(at)), recordValue(item(size_t(at)).field, stored));
 }
 
 void FieldSet::fillFrom(const Json &record)
 {
     for (auto &it : _items) {
         const bool present = record.is_object() && record.contains(it->field.key);
-        show(*it, present ? record[it->field.key] : missingValue(it->field));
+        show(*it, recordValue(it->field, present ? record[it->field.key] : Json()));
     }
 }
 
@@ -556,7 +538,7 @@ Json FieldSet::value(size_t at) const
     default:
         break;
     }
-    const QString trimmed = trimmedFor(field, text(at).value_or(QString()));
+    const QString trimmed = lineValue(text(at).value_or(QString()));
     if (trimmed.isEmpty())
         return Json();
     switch (field.kind) {
@@ -573,7 +555,16 @@ Json FieldSet::value(size_t at) const
     }
 }
 
-bool FieldSet::checked(size_t at) const { return !item(at).record || item(at).touched; }
+bool FieldSet::checked(size_t at) const
+{
+    const Item &it = item(at);
+    if (!it.record || it.touched)
+        return true;
+    // An untouched whole number that goes again goes as the number its
+    // text reads as: a stored text that reads as none is refused as a
+    // typed one would be.
+    return it.field.kind == Field::Kind::whole && sendsStored(it.field, it.stored);
+}
 
 std::optional<QString> FieldSet::problem(size_t at) const
 {
@@ -618,8 +609,7 @@ Json FieldSet::editBody() const
         if (!it.touched) {
             // Left alone: what the server holds, as it came, for a key
             // that must go; nothing otherwise.
-            if (field.onEdit == Send::always
-                || (field.onEdit == Send::whenFilled && showsSomething(field, it.stored)))
+            if (sendsStored(field, it.stored))
                 out[field.key] = storedToSend(field, it.stored);
             continue;
         }

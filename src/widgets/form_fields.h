@@ -28,16 +28,18 @@ namespace ruvo::ui {
 
 using Validator = std::function<std::optional<QString>(const std::optional<QString> &)>;
 
-// A one-line value as every form checks and sends it: every Unicode blank
-// at both ends gone (spaces, tabs, no-break and ideographic spaces, line
-// breaks), as QString::trimmed() does; what lies inside stays as typed.
-// Validators of one-line fields read their text through it too.
+// A text as every form checks and sends it, one line or more: every
+// Unicode blank at both ends gone (spaces, tabs, no-break and ideographic
+// spaces, line and paragraph breaks: what QString::trimmed() removes), what
+// lies inside (blanks and breaks included) kept as typed. Validators read
+// their text through it too.
 QString lineValue(const QString &typed);
 
 // When a field's key goes into the body. On an edit, a field the user has
 // not edited sends its stored value for `always` (and for `whenFilled`
 // when that shows something), never a read-back of its control; a
-// whole-number field sends it as the whole number it shows (50.0 as 50).
+// whole-number field sends it as the whole number it shows (50.0 and the
+// text " 50" as 50), and is checked as a typed one is.
 enum class Send {
     whenFilled,  // only when the field holds something (create; also on an edit)
     whenChanged, // edit: only when the user edited it and it differs from the stored value
@@ -65,8 +67,8 @@ Validator wholeNumber(WholeRule rule);
 // One field of a form.
 struct Field {
     enum class Kind {
-        text,     // trimmed at its ends (one line: lineValue; more lines: blanks and breaks, no-break
-                  // spaces kept); an emptied one is sent as null on an edit
+        text,     // trimmed at its ends by lineValue, one line or more; an emptied one is sent as
+                  // null on an edit
         number,   // a decimal number (read::parseDouble); an emptied one is not sent (see clearable)
         whole,    // a whole number by `whole`; an emptied one is not sent (see clearable)
         password, // hidden, never prefilled, sent exactly as typed, only when not empty
@@ -79,8 +81,9 @@ struct Field {
     Kind kind = Kind::text;
     int lines = 1; // > 1: a multi-line text
     // Runs on save with the field's text (a choice: its value, "" for none):
-    // on a create always, on an edit only once the user edited the field.
-    // A whole-number field without one checks `whole`.
+    // on a create always, on an edit once the user edited the field (and
+    // for an untouched whole number that is sent again). A whole-number
+    // field without one checks `whole`.
     Validator validate = {};
     std::vector<Dropdown::Choice> choices = {}; // Kind::choice
     // A create's starting value (null: empty / the first entry / off); a
@@ -130,12 +133,14 @@ public:
     // radios, a column of QRadioButtons (each named key + "_" + value).
     QWidget *add(const Field &field, const Json &stored, bool record = true);
     // Shows a newly stored value (a load, a save's reply) and forgets the
-    // user's edits of the field; a key the form lacks is ignored.
+    // user's edits of the field; a key the form lacks is ignored. Null is
+    // read as fillFrom reads it.
     void fill(const std::string &key, const Json &stored);
-    // Fills every field from the record's key. A present value is kept as
-    // it came, null included; a missing key is what the field then shows
-    // (its starting value, a switch off, an empty field), and an untouched
-    // key that must go sends that.
+    // Fills every field from the record's key. A present value other than
+    // null is kept as it came (1 stays 1, an unknown text stays); a missing
+    // key and a null alike are what the field then shows (its starting
+    // value, a switch off, an empty field), and an untouched key that must
+    // go sends that.
     void fillFrom(const Json &record);
     // Replaces a choice field's entries (loaded ones), keeping its stored
     // value (an edit) or its starting value; not an edit by the user.
@@ -157,7 +162,8 @@ public:
     Json value(const std::string &key) const;
     Json value(size_t at) const;
     // Whether the field is checked on save: always on a create, on an edit
-    // once the user edited it.
+    // once the user edited it, or when it is an untouched whole number that
+    // is sent again.
     bool checked(size_t at) const;
     // The validator's message of a field that is checked, else none.
     std::optional<QString> problem(size_t at) const;

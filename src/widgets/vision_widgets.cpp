@@ -92,7 +92,19 @@ TextLabel::TextLabel(const QString &text, const QFont &font, Tint tint, QWidget 
     setText(text);
 }
 
-void TextLabel::setText(const QString &text) { QLabel::setText(shownText(text)); }
+void TextLabel::setText(const QString &text)
+{
+    // A reader is given the words alone: the marks that isolate a server
+    // text inside a sentence would be spelled out. A name a caller gave
+    // stays.
+    const QString named = accessibleName();
+    const bool ours = named.isEmpty() || named == spokenText(QLabel::text());
+    QLabel::setText(shownText(text));
+    if (ours) {
+        const QString spoken = spokenText(QLabel::text());
+        setAccessibleName(spoken.size() == QLabel::text().size() ? QString() : spoken);
+    }
+}
 
 void TextLabel::setElided(bool elided)
 {

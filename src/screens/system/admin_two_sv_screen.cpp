@@ -59,8 +59,8 @@ AdminTwoSvScreen::AdminTwoSvScreen(QWidget *parent) : ui::Screen(parent)
 
     // Both keys always go, each as stored unless the user changed it (a
     // stored "enabled" of 1, shown off, goes back as 1; an enforcement of 2
-    // or null as it came); a key the server never sent goes as the screen
-    // shows it (off, "optional").
+    // as it came); a key the server never sent, or sent as null, goes as
+    // the screen shows it (off, "optional").
     _policy = new ui::SettingsSection(this, QStringLiteral("Policy"), QStringLiteral("policyCard"));
     _policy->toggle(QStringLiteral("Allow two-step verification"), "enabled",
                     QStringLiteral("Let users protect their accounts with an authenticator app."), ui::Send::always)

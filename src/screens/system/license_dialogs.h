@@ -34,8 +34,9 @@ public:
 // administrator picks Active or Revoked: changing a tag limit must not
 // re-activate an expired licence or end a trial. An active or revoked
 // licence always sends its status. A filled "Max tags" is sent again even
-// when unchanged, as the whole number it shows (a stored 50.0 as 50); an
-// emptied one sends no "max_tags" (no change).
+// when unchanged, as the whole number it shows (a stored 50.0 or "50" as
+// 50), and so is checked as a typed one (a stored 7.5 or "lots" is
+// refused); an emptied one sends no "max_tags" (no change).
 class EditLicenseDialog : public ui::FormDialog {
     Q_OBJECT
 public:
