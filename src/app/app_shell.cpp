@@ -623,9 +623,11 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
     // A page without a title of its own is named by its place, should a
     // screen reader rest on it.
     router->setPageNames(&AppShell::_titleForPath);
-    // The platform's Back (Alt+Left; Backspace too on Windows) and the
-    // mouse's back button go back from every page that has a way back.
-    auto *back = new QShortcut(QKeySequence::Back, this, this, [router] { router->back(); },
+    // Alt+Left and the mouse's back button go back from every page that has
+    // a way back, on every platform. Not the platform's Back: on Windows it
+    // is Backspace too, which would leave the page from a button or a list
+    // and drop what was typed on it.
+    auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this, this, [router] { router->back(); },
                                Qt::WidgetWithChildrenShortcut);
     back->setObjectName(QStringLiteral("backShortcut"));
     qApp->installEventFilter(this);
