@@ -333,6 +333,30 @@ private Q_SLOTS:
         QCOMPARE(p.router()->currentPath(), QStringLiteral("/"));
     }
 
+    // A screen reader hears each organisation switch once, by the new
+    // organisation's name, in order, whether chosen in the box by keyboard
+    // or made elsewhere; the box reads the organisation now selected.
+    void organisationSwitchIsHeard()
+    {
+        Program p(QStringLiteral("good"));
+        p.start();
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        auto *combo = p.find<QComboBox>("orgSwitcher");
+        combo->setFocus(Qt::TabFocusReason);
+        QSignalSpy notified(p.state.get(), &AppState::changed);
+        AccessibilityProbe heard;
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTRY_COMPARE(notified.count(), 1);
+        QCOMPARE(p.state->currentOrg()->id, QStringLiteral("o2"));
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(combo);
+        QCOMPARE(box->text(QAccessible::Value), QStringLiteral("Harbour Logistics"));
+        runSync(p.state->selectOrganisation(p.state->organisations().first()));
+        QTRY_COMPARE(notified.count(), 2);
+        QCOMPARE(box->text(QAccessible::Value), QStringLiteral("Cold Chain BV"));
+        QCOMPARE(heard.valueChanges(combo), (QStringList{"Harbour Logistics", "Cold Chain BV"}));
+    }
+
     void emptyOrganisationsHideTheSwitch()
     {
         Program p(QStringLiteral("good"));

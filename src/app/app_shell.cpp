@@ -362,6 +362,7 @@ public:
     explicit OrgCombo(QWidget *parent = nullptr) : QComboBox(parent)
     {
         setObjectName(QStringLiteral("orgSwitcher"));
+        setAccessibleName(QStringLiteral("Organisation")); // its value is the organisation's name
         setFrame(false);
         setFont(appFont(14, 500));
         setCursor(Qt::PointingHandCursor);
@@ -678,25 +679,35 @@ void AppShell::_refresh()
     const auto &orgs = _state->organisations();
     _parts->orgBox->setVisible(!orgs.isEmpty());
     QComboBox *combo = _parts->orgBox->combo;
-    {
+    // An entry holds what it shows of a name (the box measures every entry
+    // as its list opens); the organisation is taken by index.
+    QStringList names;
+    for (const Organisation &o : orgs)
+        names << ui::shownLine(o.name);
+    bool sameList = combo->count() == names.size();
+    for (int i = 0; sameList && i < names.size(); ++i)
+        sameList = combo->itemText(i) == names[i];
+    if (!sameList) {
         const QSignalBlocker block(combo);
         combo->clear();
         const QIcon business = ui::themedIcon(QStringLiteral("business"), ui::Tint::rgba(brand::accent));
-        // An entry holds what it shows of a name (the box measures every
-        // entry as its list opens); the organisation is taken by index.
-        for (const Organisation &o : orgs)
-            combo->addItem(business, ui::shownLine(o.name));
-        int current = -1;
-        if (const auto &org = _state->currentOrg()) {
-            for (qsizetype i = 0; i < orgs.size(); ++i) {
-                if (orgs[i].id == org->id) {
-                    current = int(i);
-                    break;
-                }
+        for (const QString &name : std::as_const(names))
+            combo->addItem(business, name);
+    }
+    int current = -1;
+    if (const auto &org = _state->currentOrg()) {
+        for (qsizetype i = 0; i < orgs.size(); ++i) {
+            if (orgs[i].id == org->id) {
+                current = int(i);
+                break;
             }
         }
-        combo->setCurrentIndex(current);
     }
+    // Only a change moves the box (Qt then tells a screen reader its new
+    // value): a switch is heard once, by the organisation's name, never as
+    // the box emptied and filled again with the old one on the way.
+    if (combo->currentIndex() != current)
+        combo->setCurrentIndex(current);
 
     _parts->serverVersion->setText(QStringLiteral("Ruvo v") + _state->serverVersion().value_or(QStringLiteral("2.2.13")));
     const auto &user = _state->user();
