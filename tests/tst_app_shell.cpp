@@ -26,6 +26,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -848,6 +850,41 @@ private Q_SLOTS:
         p.app->resize(size);
         QTest::qWait(30);
         grabToPng(p.app.get(), "signin-" + tag);
+    }
+
+    void smallestWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    // The window goes no smaller than the size at which the shell and
+    // every page stay whole. There the shell's texts show whole, the
+    // organisation box ends inside the top bar and the sidebar shows its
+    // eight entries without scrolling.
+    void smallestWindow()
+    {
+        QFETCH(bool, dark);
+        Program p(QStringLiteral("good"));
+        p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        p.router()->go("/admin/api-explorer"); // the longest title
+        p.app->resize(400, 300);
+        QCOMPARE(p.app->size(), RuvoApp::kMinimumSize);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        for (const char *name : {"topBarTitle", "serverVersion", "appVersion", "userName", "userRole"}) {
+            auto *label = p.find<QLabel>(name);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1: \"%2\" in %3").arg(name, label->text()).arg(label->width())));
+        }
+        auto *topBar = p.find<QWidget>("topBar");
+        auto *box = p.find<QWidget>("orgSwitcherBox");
+        QVERIFY(box->isVisible());
+        QVERIFY(QRect(QPoint(0, 0), topBar->size()).contains(QRect(box->mapTo(topBar, QPoint(0, 0)), box->size())));
+        auto *entries = p.find<QScrollArea>("sidebarEntries");
+        QCOMPARE(entries->verticalScrollBar()->maximum(), 0);
+        grabToPng(p.app.get(), dark ? "shell-smallest-dark" : "shell-smallest-light");
     }
 
     void signInAndOutMoveThroughTheRedirect()
