@@ -474,17 +474,31 @@ private Q_SLOTS:
         }
     }
 
+    void settingsByKeyboard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << QSize(1440, 900) << true;
+        QTest::newRow("light") << QSize(1440, 900) << false;
+        QTest::newRow("smallest window") << RuvoApp::kMinimumSize << true;
+    }
     // Settings chosen in the sidebar by keyboard: the focus waits on the
     // entry while the page's two-step verification status loads, then goes
-    // in one move to the first control in view, ringed; never to "Sign out",
-    // the one control the page held while loading, where one more Space
-    // would sign out. A screen reader hears that one move only.
+    // in one move to the first control in view, ringed: never to "Sign
+    // out", the one control the page held while loading, where one more
+    // Space would sign out. A screen reader hears that one move only. In
+    // the smallest window no control shows above the fold: the page itself
+    // takes the focus, and Tab brings the first control into view.
     void settingsByKeyboard()
     {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
         Program p(QStringLiteral("good"));
         p.server.on("GET", "/2sv/status", Scripted::json({{"enabled", false}}).after(300));
         p.server.on("POST", "/2sv/setup", Scripted::json({{"secret", "JBSWY3DP"}, {"otpauth_uri", "otpauth://totp/x"}}));
         p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        p.app->resize(size);
         QApplication::setActiveWindow(p.app.get());
         QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
         QWidget *events = p.find<QWidget>("navTile:/events");
@@ -496,10 +510,22 @@ private Q_SLOTS:
         QTest::keyClick(entry, Qt::Key_Return);
         QCOMPARE(p.router()->currentPath(), QStringLiteral("/settings"));
         auto *setup = p.find<QWidget>("setupButton");
-        QTRY_COMPARE(QApplication::focusWidget(), setup);
+        if (size == RuvoApp::kMinimumSize) {
+            QWidget *page = p.router()->currentPage();
+            QTRY_COMPARE(QApplication::focusWidget(), page);
+            QTRY_VERIFY(setup->isVisible());
+            QVERIFY(setup->visibleRegion().isEmpty()); // below the fold
+            QCOMPARE(heard.focusNames(), QStringList{"Settings"});
+            QTest::keyClick(page, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), setup);
+        } else {
+            QTRY_COMPARE(QApplication::focusWidget(), setup);
+            QCOMPARE(heard.focusNames(), QStringList{"Set up two-step verification"});
+        }
         QCOMPARE(FocusRing::target(), setup);
         QCOMPARE(setup->visibleRegion().boundingRect(), setup->rect()); // in view, ring and all
-        QCOMPARE(heard.focusNames(), QStringList{"Set up two-step verification"});
+        QCoreApplication::processEvents();
+        grabToPng(p.app.get(), QStringLiteral("settings-by-keyboard-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
         QTest::keyClick(setup, Qt::Key_Space);
         QTRY_COMPARE(countLines(p.server.lines(), "POST /api/v1/2sv/setup"), 1);
         QCOMPARE(p.state->status(), AuthStatus::signedIn);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -641,6 +642,10 @@ AppShell::~AppShell() = default;
 
 bool AppShell::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        _showTabbedTo(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
         return false;
     if (static_cast<QMouseEvent *>(event)->button() != Qt::BackButton || !watched->isWidgetType())
@@ -653,6 +658,20 @@ bool AppShell::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease)
         _router->back();
     return true;
+}
+
+void AppShell::_showTabbedTo(QWidget *widget, Qt::FocusReason reason)
+{
+    // A scrolling page shows the control Tab took the focus to only when
+    // the Tab started inside it: from the page itself (opened by keyboard
+    // with nothing in view to take the focus) or from the sidebar, the
+    // control would be ringed out of sight.
+    if ((reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) || !isAncestorOf(widget))
+        return;
+    for (QWidget *up = widget->parentWidget(); up && up != this; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget() && area->widget()->isAncestorOf(widget))
+            area->ensureWidgetVisible(widget, 0, 16);
+    }
 }
 
 void AppShell::_refresh()
