@@ -8,6 +8,7 @@
 #include "api/storage.h"
 #include "screens/account/settings_screen.h"
 #include "state/app_state.h"
+#include "support/accessibility_probe.h"
 #include "support/fake_server.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
@@ -25,6 +26,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -135,27 +140,6 @@ struct Program {
         }
         return out;
     }
-};
-
-// The accessible names of the widgets that take the focus while one is
-// alive: what a screen reader is told (Qt announces every focus change;
-// offscreen no reader listens, so the changes are watched here).
-struct FocusNames {
-    FocusNames()
-    {
-        _watch = QObject::connect(qApp, &QApplication::focusChanged, [this](QWidget *, QWidget *now) {
-            if (QAccessibleInterface *iface = now ? QAccessible::queryAccessibleInterface(now) : nullptr)
-                names << iface->text(QAccessible::Name);
-        });
-    }
-    ~FocusNames() { QObject::disconnect(_watch); }
-    FocusNames(const FocusNames &) = delete;
-    FocusNames &operator=(const FocusNames &) = delete;
-
-    QStringList names;
-
-private:
-    QMetaObject::Connection _watch;
 };
 
 } // namespace
@@ -351,6 +335,30 @@ private Q_SLOTS:
         QCOMPARE(p.router()->currentPath(), QStringLiteral("/"));
     }
 
+    // A screen reader hears each organisation switch once, by the new
+    // organisation's name, in order, whether chosen in the box by keyboard
+    // or made elsewhere; the box reads the organisation now selected.
+    void organisationSwitchIsHeard()
+    {
+        Program p(QStringLiteral("good"));
+        p.start();
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        auto *combo = p.find<QComboBox>("orgSwitcher");
+        combo->setFocus(Qt::TabFocusReason);
+        QSignalSpy notified(p.state.get(), &AppState::changed);
+        AccessibilityProbe heard;
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTRY_COMPARE(notified.count(), 1);
+        QCOMPARE(p.state->currentOrg()->id, QStringLiteral("o2"));
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(combo);
+        QCOMPARE(box->text(QAccessible::Value), QStringLiteral("Harbour Logistics"));
+        runSync(p.state->selectOrganisation(p.state->organisations().first()));
+        QTRY_COMPARE(notified.count(), 2);
+        QCOMPARE(box->text(QAccessible::Value), QStringLiteral("Cold Chain BV"));
+        QCOMPARE(heard.valueChanges(combo), (QStringList{"Harbour Logistics", "Cold Chain BV"}));
+    }
+
     void emptyOrganisationsHideTheSwitch()
     {
         Program p(QStringLiteral("good"));
@@ -466,6 +474,63 @@ private Q_SLOTS:
         }
     }
 
+    void settingsByKeyboard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << QSize(1440, 900) << true;
+        QTest::newRow("light") << QSize(1440, 900) << false;
+        QTest::newRow("smallest window") << RuvoApp::kMinimumSize << true;
+    }
+    // Settings chosen in the sidebar by keyboard: the focus waits on the
+    // entry while the page's two-step verification status loads, then goes
+    // in one move to the first control in view, ringed: never to "Sign
+    // out", the one control the page held while loading, where one more
+    // Space would sign out. A screen reader hears that one move only. In
+    // the smallest window no control shows above the fold: the page itself
+    // takes the focus, and Tab brings the first control into view.
+    void settingsByKeyboard()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        Program p(QStringLiteral("good"));
+        p.server.on("GET", "/2sv/status", Scripted::json({{"enabled", false}}).after(300));
+        p.server.on("POST", "/2sv/setup", Scripted::json({{"secret", "JBSWY3DP"}, {"otpauth_uri", "otpauth://totp/x"}}));
+        p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        p.app->resize(size);
+        QApplication::setActiveWindow(p.app.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        QWidget *events = p.find<QWidget>("navTile:/events");
+        events->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(events, Qt::Key_Down);
+        QWidget *entry = p.find<QWidget>("navTile:/settings");
+        QCOMPARE(QApplication::focusWidget(), entry);
+        AccessibilityProbe heard;
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(p.router()->currentPath(), QStringLiteral("/settings"));
+        auto *setup = p.find<QWidget>("setupButton");
+        if (size == RuvoApp::kMinimumSize) {
+            QWidget *page = p.router()->currentPage();
+            QTRY_COMPARE(QApplication::focusWidget(), page);
+            QTRY_VERIFY(setup->isVisible());
+            QVERIFY(setup->visibleRegion().isEmpty()); // below the fold
+            QCOMPARE(heard.focusNames(), QStringList{"Settings"});
+            QTest::keyClick(page, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), setup);
+        } else {
+            QTRY_COMPARE(QApplication::focusWidget(), setup);
+            QCOMPARE(heard.focusNames(), QStringList{"Set up two-step verification"});
+        }
+        QCOMPARE(FocusRing::target(), setup);
+        QCOMPARE(setup->visibleRegion().boundingRect(), setup->rect()); // in view, ring and all
+        QCoreApplication::processEvents();
+        grabToPng(p.app.get(), QStringLiteral("settings-by-keyboard-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+        QTest::keyClick(setup, Qt::Key_Space);
+        QTRY_COMPARE(countLines(p.server.lines(), "POST /api/v1/2sv/setup"), 1);
+        QCOMPARE(p.state->status(), AuthStatus::signedIn);
+    }
+
     void aPageThatGoesTakesTheFocusAlong_data()
     {
         QTest::addColumn<QString>("way");
@@ -474,9 +539,10 @@ private Q_SLOTS:
         QTest::newRow("a click on a sidebar entry") << "click";
     }
     // The page holding the focus goes: by the keyboard, the focus goes on
-    // to the new page's first control, ringed, or to the page itself,
-    // named by its title, while it has none yet; by a click, to the new
-    // page itself, never to a sidebar entry, and no ring shows.
+    // to the new page itself, named by its title, while its loads run, then
+    // to its first control, ringed; by a click, to the new page itself and
+    // no further, unringed. A screen reader hears those moves only: never
+    // the page or the sidebar entry being left, nor a page not yet shown.
     void aPageThatGoesTakesTheFocusAlong()
     {
         QFETCH(QString, way);
@@ -498,9 +564,7 @@ private Q_SLOTS:
         }
         from->setFocus(Qt::TabFocusReason);
         QTest::keyClick(from, Qt::Key_Shift); // the keyboard is in use
-        // What a reader is told on the way: every control or page that
-        // takes the focus has a name (no nameless pane in between).
-        FocusNames heard;
+        AccessibilityProbe heard;
         if (way == "tile") {
             QTest::keyClick(from, Qt::Key_Return);
         } else if (way == "menu") {
@@ -508,6 +572,7 @@ private Q_SLOTS:
             QMenu *menu = nullptr;
             QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
             QCOMPARE(menu->activeAction()->text(), QStringLiteral("Permissions"));
+            heard.clear(); // the menu's own
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
             QTest::mouseClick(p.find<QWidget>("navTile:/tags"), Qt::LeftButton);
@@ -515,31 +580,43 @@ private Q_SLOTS:
         const QString path = way == "tile" ? "/catalog/categories" : way == "menu" ? "/admin/users/u1/permissions" : "/tags";
         QTRY_COMPARE(p.router()->currentPath(), path);
         QWidget *page = p.router()->currentPage();
-        if (way == "tile") {
-            QTRY_COMPARE(p.app->focusWidget(), p.find<QWidget>("newCategoryName"));
-            QCOMPARE(FocusRing::target(), p.app->focusWidget());
-        } else {
-            // The permissions are still on their way: nothing to take it.
+        const QString pageName = way == "tile" ? "Catalog" : way == "menu" ? "Permissions" : "Tags";
+        QCOMPARE(page->accessibleName(), pageName);
+        if (way == "click") {
             QTRY_COMPARE(p.app->focusWidget(), page);
             QVERIFY(!FocusRing::target());
-            QCOMPARE(page->accessibleName(), way == "menu" ? QStringLiteral("Permissions") : QStringLiteral("Tags"));
+            QCOMPARE(heard.focusNames(), QStringList{pageName});
+            return;
         }
-        QVERIFY(!heard.names.isEmpty());
-        QVERIFY2(!heard.names.contains(QString()), qPrintable(heard.names.join(u'|')));
-        QCOMPARE(heard.names.last(), p.app->focusWidget() == page ? page->accessibleName()
-                                                                  : p.app->focusWidget()->accessibleName());
+        // Once its content is in: its first control, ringed.
+        QWidget *first = p.find<QWidget>(way == "tile" ? "newCategoryName" : "preset_none");
+        QTRY_COMPARE(p.app->focusWidget(), first);
+        const QString firstName = QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name);
+        QVERIFY(!firstName.isEmpty());
+        if (way == "tile") {
+            QCOMPARE(FocusRing::target(), first);
+            QCOMPARE(heard.focusNames(), (QStringList{pageName, firstName}));
+        } else {
+            // The closing menu gives the focus back to its row first. Then,
+            // offscreen, the window stays inactive after a pop-up: the last
+            // move, made all the same, is told to no one (and shows no ring).
+            QCOMPARE(heard.focusNames().mid(1), QStringList{pageName});
+        }
     }
 
     void backKeys_data()
     {
         QTest::addColumn<QString>("from");
-        QTest::addColumn<QString>("press"); // "Alt+Left" or "the Back button"
+        QTest::addColumn<QString>("press"); // "Alt+Left", "the Back button" or "Backspace"
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("then"); // after a second press
         QTest::newRow("Alt+Left on Permissions")
             << "/admin/users/u1/permissions" << "Alt+Left" << "/admin/users" << "/admin";
         QTest::newRow("the Back button on Permissions")
             << "/admin/users/u1/permissions" << "the Back button" << "/admin/users" << "/admin";
+        // Backspace (the platform's Back on Windows) on a button stays.
+        QTest::newRow("Backspace on Permissions")
+            << "/admin/users/u1/permissions" << "Backspace" << "/admin/users/u1/permissions" << "/admin/users";
         QTest::newRow("Alt+Left below a hub, no arrow") << "/catalog/categories" << "Alt+Left" << "/catalog" << "/catalog";
         QTest::newRow("the Back button below a hub")
             << "/catalog/categories" << "the Back button" << "/catalog" << "/catalog";
@@ -547,9 +624,10 @@ private Q_SLOTS:
             << "/admin/api-tokens" << "Alt+Left" << "/admin/system-administration" << "/admin";
         QTest::newRow("Alt+Left on a detail screen") << "/readers/r1" << "Alt+Left" << "/readers" << "/readers";
     }
-    // Every page below a hub or a list goes back by the platform's Back key
-    // and the mouse's back button, wherever the keyboard is on it: a chosen
-    // role keeps its choice (Alt+Left is not the radio group's).
+    // Every page below a hub or a list goes back by Alt+Left and the
+    // mouse's back button, wherever the keyboard is on it, on every
+    // platform, and by no other key: a chosen role keeps its choice
+    // (Alt+Left is not the radio group's).
     void backKeys()
     {
         QFETCH(QString, from);
@@ -565,6 +643,9 @@ private Q_SLOTS:
         p.start();
         QApplication::setActiveWindow(p.app.get());
         QVERIFY(QTest::qWaitForWindowActive(p.app.get()));
+        auto *shortcut = p.find<QShortcut>("backShortcut");
+        QVERIFY(shortcut);
+        QCOMPARE(shortcut->keys(), QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_Left)});
         const bool permissions = from.endsWith(QLatin1String("/permissions"));
         if (permissions) {
             p.router()->go("/admin/users");
@@ -586,6 +667,8 @@ private Q_SLOTS:
         }
         if (press == QLatin1String("Alt+Left"))
             QTest::keyClick(on, Qt::Key_Left, Qt::AltModifier);
+        else if (press == QLatin1String("Backspace"))
+            QTest::keyClick(on, Qt::Key_Backspace);
         else
             QTest::mouseClick(on, Qt::BackButton);
         if (role)
@@ -793,6 +876,41 @@ private Q_SLOTS:
         p.app->resize(size);
         QTest::qWait(30);
         grabToPng(p.app.get(), "signin-" + tag);
+    }
+
+    void smallestWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    // The window goes no smaller than the size at which the shell and
+    // every page stay whole. There the shell's texts show whole, the
+    // organisation box ends inside the top bar and the sidebar shows its
+    // eight entries without scrolling.
+    void smallestWindow()
+    {
+        QFETCH(bool, dark);
+        Program p(QStringLiteral("good"));
+        p.start();
+        p.useTheme(dark ? ThemeMode::dark : ThemeMode::light);
+        p.router()->go("/admin/api-explorer"); // the longest title
+        p.app->resize(400, 300);
+        QCOMPARE(p.app->size(), RuvoApp::kMinimumSize);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        for (const char *name : {"topBarTitle", "serverVersion", "appVersion", "userName", "userRole"}) {
+            auto *label = p.find<QLabel>(name);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1: \"%2\" in %3").arg(name, label->text()).arg(label->width())));
+        }
+        auto *topBar = p.find<QWidget>("topBar");
+        auto *box = p.find<QWidget>("orgSwitcherBox");
+        QVERIFY(box->isVisible());
+        QVERIFY(QRect(QPoint(0, 0), topBar->size()).contains(QRect(box->mapTo(topBar, QPoint(0, 0)), box->size())));
+        auto *entries = p.find<QScrollArea>("sidebarEntries");
+        QCOMPARE(entries->verticalScrollBar()->maximum(), 0);
+        grabToPng(p.app.get(), dark ? "shell-smallest-dark" : "shell-smallest-light");
     }
 
     void signInAndOutMoveThroughTheRedirect()

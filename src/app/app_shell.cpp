@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -362,6 +363,7 @@ public:
     explicit OrgCombo(QWidget *parent = nullptr) : QComboBox(parent)
     {
         setObjectName(QStringLiteral("orgSwitcher"));
+        setAccessibleName(QStringLiteral("Organisation")); // its value is the organisation's name
         setFrame(false);
         setFont(appFont(14, 500));
         setCursor(Qt::PointingHandCursor);
@@ -623,9 +625,11 @@ AppShell::AppShell(QWidget *child, AppState *state, Router *router, QWidget *par
     // A page without a title of its own is named by its place, should a
     // screen reader rest on it.
     router->setPageNames(&AppShell::_titleForPath);
-    // The platform's Back (Alt+Left; Backspace too on Windows) and the
-    // mouse's back button go back from every page that has a way back.
-    auto *back = new QShortcut(QKeySequence::Back, this, this, [router] { router->back(); },
+    // Alt+Left and the mouse's back button go back from every page that has
+    // a way back, on every platform. Not the platform's Back: on Windows it
+    // is Backspace too, which would leave the page from a button or a list
+    // and drop what was typed on it.
+    auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this, this, [router] { router->back(); },
                                Qt::WidgetWithChildrenShortcut);
     back->setObjectName(QStringLiteral("backShortcut"));
     qApp->installEventFilter(this);
@@ -638,6 +642,10 @@ AppShell::~AppShell() = default;
 
 bool AppShell::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        _showTabbedTo(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
         return false;
     if (static_cast<QMouseEvent *>(event)->button() != Qt::BackButton || !watched->isWidgetType())
@@ -650,6 +658,20 @@ bool AppShell::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease)
         _router->back();
     return true;
+}
+
+void AppShell::_showTabbedTo(QWidget *widget, Qt::FocusReason reason)
+{
+    // A scrolling page shows the control Tab took the focus to only when
+    // the Tab started inside it: from the page itself (opened by keyboard
+    // with nothing in view to take the focus) or from the sidebar, the
+    // control would be ringed out of sight.
+    if ((reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) || !isAncestorOf(widget))
+        return;
+    for (QWidget *up = widget->parentWidget(); up && up != this; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget() && area->widget()->isAncestorOf(widget))
+            area->ensureWidgetVisible(widget, 0, 16);
+    }
 }
 
 void AppShell::_refresh()
@@ -676,25 +698,35 @@ void AppShell::_refresh()
     const auto &orgs = _state->organisations();
     _parts->orgBox->setVisible(!orgs.isEmpty());
     QComboBox *combo = _parts->orgBox->combo;
-    {
+    // An entry holds what it shows of a name (the box measures every entry
+    // as its list opens); the organisation is taken by index.
+    QStringList names;
+    for (const Organisation &o : orgs)
+        names << ui::shownLine(o.name);
+    bool sameList = combo->count() == names.size();
+    for (int i = 0; sameList && i < names.size(); ++i)
+        sameList = combo->itemText(i) == names[i];
+    if (!sameList) {
         const QSignalBlocker block(combo);
         combo->clear();
         const QIcon business = ui::themedIcon(QStringLiteral("business"), ui::Tint::rgba(brand::accent));
-        // An entry holds what it shows of a name (the box measures every
-        // entry as its list opens); the organisation is taken by index.
-        for (const Organisation &o : orgs)
-            combo->addItem(business, ui::shownLine(o.name));
-        int current = -1;
-        if (const auto &org = _state->currentOrg()) {
-            for (qsizetype i = 0; i < orgs.size(); ++i) {
-                if (orgs[i].id == org->id) {
-                    current = int(i);
-                    break;
-                }
+        for (const QString &name : std::as_const(names))
+            combo->addItem(business, name);
+    }
+    int current = -1;
+    if (const auto &org = _state->currentOrg()) {
+        for (qsizetype i = 0; i < orgs.size(); ++i) {
+            if (orgs[i].id == org->id) {
+                current = int(i);
+                break;
             }
         }
-        combo->setCurrentIndex(current);
     }
+    // Only a change moves the box (Qt then tells a screen reader its new
+    // value): a switch is heard once, by the organisation's name, never as
+    // the box emptied and filled again with the old one on the way.
+    if (combo->currentIndex() != current)
+        combo->setCurrentIndex(current);
 
     _parts->serverVersion->setText(QStringLiteral("Ruvo v") + _state->serverVersion().value_or(QStringLiteral("2.2.13")));
     const auto &user = _state->user();

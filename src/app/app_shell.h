@@ -46,11 +46,15 @@ public:
     QWidget *child() const { return _child; }
 
 protected:
-    // The mouse's back button anywhere in the frame.
+    // The mouse's back button anywhere in the frame; a control Tab gives
+    // the focus to is scrolled into view.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _refresh();
+    // Scrolls every page area around a control that Tab gave the focus to
+    // until it shows.
+    void _showTabbedTo(QWidget *widget, Qt::FocusReason reason);
 
     QWidget *_child;
     AppState *_state;

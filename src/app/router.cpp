@@ -2,6 +2,7 @@
 
 #include "theme/focus_ring.h"
 #include "widgets/page_title_row.h"
+#include "widgets/screen_helpers.h"
 #include "widgets/vision_widgets.h"
 
 #include <QAbstractButton>
@@ -49,6 +50,56 @@ QWidget *notFoundPage(const QString &location, Router *router)
     return page;
 }
 
+// How much of a control must show for it to count as in view: all of it,
+// or of a tall one (a list, a text box) its top this high.
+constexpr int kShownEnough = 48;
+
+// Whether `control` shows in `page` as it is laid out (a hidden page by
+// its last layout): not scrolled out of a viewport, not cut at an edge.
+bool showsInPage(const QWidget *page, const QWidget *control)
+{
+    const QRect whole(control->mapTo(page, QPoint(0, 0)), control->size());
+    QRect shown = whole;
+    for (const QWidget *up = control->parentWidget(); up; up = up->parentWidget()) {
+        shown &= QRect(up->mapTo(page, QPoint(0, 0)), up->size());
+        if (up == page)
+            break;
+    }
+    return shown.topLeft() == whole.topLeft() && shown.height() >= std::min(whole.height(), kShownEnough)
+        && shown.width() >= std::min(whole.width(), kShownEnough);
+}
+
+// Whether b comes before a when reading the page: on the same line (their
+// heights overlap by half the lower one) further left, or on a line above.
+bool readsBefore(const QRect &b, const QRect &a)
+{
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    if (overlap * 2 >= std::min(a.height(), b.height()))
+        return b.left() < a.left();
+    return b.center().y() < a.center().y();
+}
+
+// The control a page opened by keyboard gives the focus to: the first in
+// reading order of those that take Tab and show in view, a destructive one
+// (signing out) never; none when there is no such control.
+QWidget *firstControlInView(QWidget *page)
+{
+    QWidget *first = nullptr;
+    QRect firstBox;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || !w->isEnabled()
+            || !w->isVisibleTo(page) || w->window() != page->window() || ui::isDestructive(w)
+            || !showsInPage(page, w))
+            continue;
+        const QRect box(w->mapTo(page, QPoint(0, 0)), w->size());
+        if (!first || readsBefore(box, firstBox)) {
+            first = w;
+            firstBox = box;
+        }
+    }
+    return first;
+}
+
 } // namespace
 
 Router::Router(QList<Route> routes, ShellBuilder shell, Redirect redirect, QObject *parent)
@@ -94,32 +145,60 @@ void Router::namePage(QWidget *page, const QString &path) const
         page->setAccessibleName(_pageName(path));
 }
 
-void Router::takeFocus(QWidget *page)
+bool Router::takeFocus(QWidget *page, bool keyboard, QWidget *was)
 {
-    // Straight from the page that goes (or the sidebar) to the one that
-    // comes, before the pages change: Qt would pass the focus of a page
-    // that goes to the next control of the window, a sidebar entry as
-    // likely as not, ringed as if Tab had taken it there. A page not yet
-    // shown takes it as it shows.
+    // Straight from the page that goes to the one that comes, in one move,
+    // before the pages change: Qt would pass the focus of a page that goes
+    // to the next control of the window (a sidebar entry as likely as not,
+    // ringed as if Tab had taken it there) and then on to the new page, and
+    // a screen reader would hear each stop. A hidden page cannot take the
+    // focus: the new page shows first, under the one that goes, and its
+    // loads begin.
+    page->setGeometry(_pages->contentsRect());
+    page->show();
+    if (keyboard && !ui::loadingWithin(page)) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!was || was == page || !was->isEnabled() || !was->isVisibleTo(page))
+            was = firstControlInView(page);
+        if (was) {
+            was->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     page->setFocus(Qt::OtherFocusReason);
+    return !keyboard;
 }
 
-void Router::settleFocus(QWidget *page, bool keyboard)
+void Router::settleFocus(QWidget *page, QPointer<QWidget> was)
 {
-    page->setFocus(Qt::OtherFocusReason);
-    if (!keyboard)
-        return;
-    // Opened by the keyboard: its first control, once the page is laid out
-    // and its controls shown, by the page's own Tab order.
+    // Once every load of the page has ended and what it brought is laid
+    // out, its first control in view takes the focus, in one move from
+    // where it waited (the sidebar entry, the page itself). Earlier, the
+    // controls a load brings (a card's buttons above the page's last one)
+    // are not there yet.
     QPointer<QWidget> guard(page);
-    QTimer::singleShot(0, page, [guard] {
-        if (!guard || !guard->hasFocus())
-            return; // the user has moved on
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QCoreApplication::sendEvent(guard, &tab);
-        const QWidget *now = QApplication::focusWidget();
-        if (guard && (!now || !guard->isAncestorOf(now)))
-            guard->setFocus(Qt::OtherFocusReason); // nothing to take it yet
+    // The window's: a pop-up menu that led here may have left it inactive.
+    QPointer<QWidget> waiting(page->window()->focusWidget());
+    // A turn first: loads that start once the page shows have begun.
+    QTimer::singleShot(0, page, [this, guard, waiting, was] {
+        if (!guard)
+            return;
+        ui::whenLoadedWithin(guard, [this, guard, waiting, was] {
+            QTimer::singleShot(0, guard, [this, guard, waiting, was] {
+                // The user has moved on meanwhile, or the page has gone.
+                if (!guard || guard != currentPage() || !guard->isVisible() || !waiting
+                    || guard->window()->focusWidget() != waiting)
+                    return;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QWidget *to = was;
+                if (!to || to == guard || !to->isEnabled() || !to->isVisible() || !guard->isAncestorOf(to))
+                    to = firstControlInView(guard);
+                if (to)
+                    to->setFocus(Qt::TabFocusReason);
+                else
+                    guard->setFocus(Qt::OtherFocusReason); // nothing to take it: the page, by its name
+            });
+        });
     });
 }
 
@@ -235,17 +314,19 @@ bool Router::pop()
     const bool focusHere = focusInPages();
     const bool keyboard = FocusRing::keyboardInUse();
     Page top = _stack.takeLast();
-    if (focusHere && _stack.last().widget)
-        takeFocus(_stack.last().widget);
-    _pages->setCurrentWidget(_stack.last().widget);
+    QWidget *below = _stack.last().widget;
+    // By keyboard, back to where the focus was on the page below.
+    QPointer<QWidget> was = below ? below->focusWidget() : nullptr;
+    const bool settled = !focusHere || !below || takeFocus(below, keyboard, was);
+    _pages->setCurrentWidget(below);
     if (top.widget) {
         _pages->removeWidget(top.widget);
         top.widget->deleteLater();
     }
     _location = _stack.last().location;
     Q_EMIT locationChanged();
-    if (focusHere && _pages && currentPage() && _pages->isAncestorOf(currentPage()))
-        settleFocus(currentPage(), keyboard);
+    if (!settled && _pages && currentPage() && _pages->isAncestorOf(currentPage()))
+        settleFocus(currentPage(), was);
     return true;
 }
 
@@ -265,9 +346,15 @@ void Router::navigate(QString location, Attached attached, Mode mode)
         return;
     }
     _navigating = true;
+    // The keyboard goes into the new page when it was on the page that goes,
+    // or the sidebar entry chosen asks for it (the entry stays: the focus
+    // waits there until the page can take it).
     const bool into = std::exchange(_focusIntoPage, false);
-    const bool focusHere = focusInPages() || into;
-    const bool keyboard = FocusRing::keyboardInUse();
+    const bool focusHere = focusInPages();
+    const bool keyboard = FocusRing::keyboardInUse() || into;
+    // Whether the focus has come to rest (or needs no move): else it waits
+    // for the page's loads.
+    bool settled = !keyboard || !(focusHere || into);
     if (auto target = redirected(location)) {
         location = *target;
         mode = Mode::Replace;
@@ -304,13 +391,14 @@ void Router::navigate(QString location, Attached attached, Mode mode)
                     p.widget->deleteLater();
                 }
             _stack = {top};
+            settled = settled || focusHere; // the focus stays where it is on the page
         } else {
             // The new page first, so the focus can go straight to it.
             QWidget *page = route->build(RouteArgs{id, std::move(attached)});
             namePage(page, path);
             _pages->addWidget(page);
             if (focusHere)
-                takeFocus(page);
+                settled = takeFocus(page, keyboard);
             _pages->setCurrentWidget(page);
             if (mode == Mode::Replace) {
                 for (Page &p : _stack) {
@@ -332,8 +420,8 @@ void Router::navigate(QString location, Attached attached, Mode mode)
     _location = location;
     _navigating = false;
     Q_EMIT locationChanged();
-    if (focusHere && _shell && currentPage() && _pages->isAncestorOf(currentPage()))
-        settleFocus(currentPage(), keyboard);
+    if (!settled && _shell && currentPage() && _pages->isAncestorOf(currentPage()))
+        settleFocus(currentPage());
     if (_pending) {
         auto [next, nextAttached] = std::move(*_pending);
         _pending.reset();

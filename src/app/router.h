@@ -110,12 +110,16 @@ private:
     // Whether the keyboard focus is on a page of the shell.
     bool focusInPages() const;
     void namePage(QWidget *page, const QString &path) const;
-    // Gives the focus to a page about to show, before the one holding it
-    // goes.
-    void takeFocus(QWidget *page);
-    // A page took the place of the one that held the focus: it keeps the
-    // focus, and its first control takes it when the keyboard was in use.
-    void settleFocus(QWidget *page, bool keyboard);
+    // Gives the focus to a page about to be made current, before the one
+    // holding it goes: by keyboard to `was` (where it was on that page) or
+    // its first control in view when nothing on it is loading, else to the
+    // page itself. True when the focus has come to rest there.
+    bool takeFocus(QWidget *page, bool keyboard, QWidget *was = nullptr);
+    // By keyboard, once the page's loads have ended: `was` (where the focus
+    // was on the page) or its first control in view takes the focus (a
+    // destructive one never), or the page itself when it has none; unless
+    // the focus has moved on meanwhile.
+    void settleFocus(QWidget *page, QPointer<QWidget> was = nullptr);
 
     QList<Route> _routes;
     ShellBuilder _shellBuilder;

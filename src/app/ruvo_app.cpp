@@ -33,7 +33,7 @@ RuvoApp::RuvoApp(AppState *appState, QWidget *parent) : QWidget(parent), _appSta
     setWindowTitle(QStringLiteral("RUVO Dashboard"));
     // One locale for dates and numbers, whatever the system's.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    setMinimumSize(960, 600);
+    setMinimumSize(kMinimumSize);
     resize(1440, 900);
 
     _router = new Router(

@@ -4,6 +4,7 @@
 // every notification of the session. Nothing is rebuilt on a notification:
 // the router, the shell and the screens stay.
 
+#include <QSize>
 #include <QWidget>
 #include <memory>
 
@@ -15,6 +16,12 @@ class Router;
 class RuvoApp : public QWidget {
     Q_OBJECT
 public:
+    // The smallest window at which the shell and every page stay whole
+    // (measured: the tag list's toolbar and filters need most of this
+    // width beside the sidebar, the sidebar's eight entries and its footer
+    // this height; below it titles and names are cut and badges empty).
+    static constexpr QSize kMinimumSize{960, 600};
+
     explicit RuvoApp(AppState *appState, QWidget *parent = nullptr);
     ~RuvoApp() override;
 

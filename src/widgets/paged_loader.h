@@ -307,7 +307,7 @@ private:
     std::optional<Sink> _sink;
     QPointer<LoadMoreButton> _more;
     QString _noOrganisationText = kNoOrganisationText;
-    kit::SettledWaiters _settled;
+    kit::SettledWaiters _settled{_owner};
 };
 
 } // namespace ruvo::ui

@@ -5,8 +5,11 @@
 #include "models/models.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLocale>
 #include <QUrl>
+#include <utility>
+#include <vector>
 
 namespace ruvo::ui {
 
@@ -19,6 +22,74 @@ LoadGuard::Ticket LoadGuard::begin()
     t._counter = _counter;
     t._generation = ++*_counter;
     return t;
+}
+
+namespace {
+
+// The slots loading now, with their owners, and who waits for a part of
+// the window to be done. The UI thread's alone, like the widgets.
+struct LoadWatch {
+    QHash<const void *, QPointer<QWidget>> loading;
+    std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> waiting;
+};
+
+LoadWatch &loadWatch()
+{
+    static LoadWatch watch;
+    return watch;
+}
+
+bool ownedWithin(const QWidget *root, const QWidget *owner)
+{
+    return owner && (owner == root || root->isAncestorOf(owner));
+}
+
+} // namespace
+
+void noteLoading(const void *slot, QWidget *owner, bool loading)
+{
+    LoadWatch &watch = loadWatch();
+    if (loading) {
+        watch.loading.insert(slot, owner);
+        return;
+    }
+    if (!watch.loading.remove(slot) || watch.waiting.empty())
+        return;
+    // Whoever waited for a part now done goes on; a waiter may wait again.
+    std::vector<std::function<void()>> due;
+    for (auto it = watch.waiting.begin(); it != watch.waiting.end();) {
+        if (!it->first) {
+            it = watch.waiting.erase(it);
+        } else if (!loadingWithin(it->first)) {
+            due.push_back(std::move(it->second));
+            it = watch.waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto &then : due)
+        then();
+}
+
+bool loadingWithin(const QWidget *root)
+{
+    if (!root)
+        return false;
+    for (const QPointer<QWidget> &owner : std::as_const(loadWatch().loading))
+        if (ownedWithin(root, owner))
+            return true;
+    return false;
+}
+
+void whenLoadedWithin(QWidget *root, std::function<void()> then)
+{
+    if (!root || !then)
+        return;
+    if (!loadingWithin(root)) {
+        then();
+        return;
+    }
+    loadWatch().waiting.emplace_back(root, std::move(then));
 }
 
 // ---- context and navigator ----
@@ -102,6 +173,14 @@ void _openEntry(const QWidget *from, const QString &route)
     if (Navigator *n = navigatorFor(from))
         n->go(route);
 }
+
+namespace {
+const char *const kDestructiveProperty = "_ruvo_destructive";
+} // namespace
+
+void markDestructive(QWidget *control) { control->setProperty(kDestructiveProperty, true); }
+
+bool isDestructive(const QWidget *control) { return control->property(kDestructiveProperty).toBool(); }
 
 void _goBack(const QWidget *from, const QString &hub)
 {

@@ -53,6 +53,19 @@ private:
     std::shared_ptr<quint64> _counter = std::make_shared<quint64>(0);
 };
 
+// Which parts of the window are still loading. Every load slot (a
+// ui::Loader, a ui::PagedLoader's first page) tells each change of its
+// loading flag here, with the widget that owns it; whoever must wait until
+// a page has its content in (the router, before it puts the keyboard on
+// the page's first control) asks here.
+void noteLoading(const void *slot, QWidget *owner, bool loading);
+// Whether a slot owned by `root` or by a widget inside it (its dialogs
+// apart) is loading.
+bool loadingWithin(const QWidget *root);
+// Runs `then` once nothing within `root` is loading: at once when nothing
+// is, never when `root` goes first.
+void whenLoadedWithin(QWidget *root, std::function<void()> then);
+
 // ---- the session and the router, as screens see them ----
 
 // The session as screens see it: who is signed in, to which server, the
@@ -172,6 +185,12 @@ QString locationWithId(const QString &prefix, const QString &id);
 
 // A hub card's tap: replaces the location with the card's route.
 void _openEntry(const QWidget *from, const QString &route);
+// Marks a control whose press ends or destroys something at once (signing
+// out, deleting): a page opened by keyboard never puts the focus on it by
+// itself, even when it is the page's only control in view. Tab still
+// reaches it.
+void markDestructive(QWidget *control);
+bool isDestructive(const QWidget *control);
 // A back arrow: goes back one page when one lies below; with none (the
 // screen was opened from a hub card or the sidebar, which replace the
 // location) it goes to the hub that lists the screen.

@@ -112,13 +112,22 @@ namespace kit {
 void failLoad(LoadState &state, LoadRule rule, std::exception_ptr failure);
 
 // What waits for a load to settle (Loader and PagedLoader::whenSettled).
+// It also tells the window which of its parts are loading (noteLoading).
 class SettledWaiters {
 public:
+    explicit SettledWaiters(QWidget *owner) : _owner(owner) {}
+    ~SettledWaiters() { noteLoading(this, _owner, false); }
+    SettledWaiters(const SettledWaiters &) = delete;
+    SettledWaiters &operator=(const SettledWaiters &) = delete;
+
     void add(std::function<void()> then) { _waiting.push_back(std::move(then)); }
+    // Tells the window whether the slot is loading, and nothing more.
+    void note(bool loading) { noteLoading(this, _owner, loading); }
     // Runs and forgets every waiter unless still loading. A waiter may start
     // a load of the same slot or wait again.
     void flush(bool loading)
     {
+        note(loading);
         if (loading || _waiting.empty())
             return;
         std::vector<std::function<void()>> waiting;
@@ -128,6 +137,7 @@ public:
     }
 
 private:
+    QWidget *_owner;
     std::vector<std::function<void()>> _waiting;
 };
 // Starts reloads[i] and, once it has settled, the next; `end` after the
@@ -224,6 +234,8 @@ public:
         _state.error.reset();
         if (notify)
             _notify();
+        else
+            _settled.note(_state.loading);
     }
     // Retires every running load of this slot (their answers are dropped).
     void invalidate() { _guard.invalidate(); }
@@ -260,7 +272,7 @@ private:
     LoadState _state;
     std::optional<T> _value;
     QString _noOrganisationText = kNoOrganisationText;
-    kit::SettledWaiters _settled;
+    kit::SettledWaiters _settled{_owner};
 };
 
 // The row an action runs on: its id is held in `rows` while the request

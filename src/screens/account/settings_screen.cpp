@@ -49,6 +49,8 @@ SettingsScreen::SettingsScreen(QWidget *parent) : ui::Screen(parent)
     signOutButton->setObjectName(QStringLiteral("signOutButton"));
     signOutButton->setIconName(QStringLiteral("logout"));
     signOutButton->setOutlineAlpha(0x80);
+    // It signs out at once: a page opened by keyboard never lands on it.
+    ui::markDestructive(signOutButton);
     signOutRow->addWidget(signOutButton, 0, Qt::AlignVCenter);
     signOut->contentLayout()->addLayout(signOutRow);
     page->addCard(signOut);

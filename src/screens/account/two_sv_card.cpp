@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -86,8 +85,10 @@ void TwoStepVerificationSection::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    // After the first frame of the card, like every load of a screen.
-    QTimer::singleShot(0, this, [this] { _load(); });
+    // As the card first shows, like every load of a screen: the spinner is
+    // drawn before any answer can come, and whoever waits for the page's
+    // content (the keyboard, into a page opened by it) sees it loading.
+    _load();
 }
 
 // ---- views ----
