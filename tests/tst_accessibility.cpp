@@ -65,6 +65,7 @@ void listen(QAccessibleEvent &e)
     case QAccessible::Focus:
     case QAccessible::StateChanged:
     case QAccessible::Alert:
+    case QAccessible::ObjectShow:
         break;
     default:
         return; // others may come from objects on their way out
@@ -90,6 +91,18 @@ QStringList alerts()
     QStringList out;
     for (const Heard &h : gHeard)
         if (h.type == QAccessible::Alert && h.role == QAccessible::AlertMessage)
+            out << h.name;
+    return out;
+}
+
+// The messages a reader heard appear, in order: each showing of an alert
+// message is its showing state changing, which the Linux bridge passes
+// on (it drops a bare Alert event).
+QStringList showings()
+{
+    QStringList out;
+    for (const Heard &h : gHeard)
+        if (h.type == QAccessible::ObjectShow && h.role == QAccessible::AlertMessage)
             out << h.name;
     return out;
 }
@@ -218,6 +231,14 @@ class AccessibilityTest : public QObject {
             [&] { QTRY_VERIFY(!dialog->choicesLoading()); }();
             if (name == QLatin1String("recordFormRefused"))
                 QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+            return dialog;
+        }
+        if (name == QLatin1String("mint")) {
+            f->signIn();
+            auto *dialog = new MintLicenseDialog(nullptr);
+            _dialog = dialog;
+            dialog->open();
+            [&] { QTRY_VERIFY(dialog->isVisible()); }();
             return dialog;
         }
         if (name.startsWith(QLatin1String("signIn"))) {
@@ -646,11 +667,48 @@ private Q_SLOTS:
         gHeard.clear();
         for (int press_ = 1; press_ <= 2; ++press_) {
             QTest::mouseClick(press, Qt::LeftButton);
-            QTRY_COMPARE(alerts().size(), press_);
-            QVERIFY2(alerts().last().startsWith(told), qPrintable(alerts().last()));
-            QCOMPARE(alerts().last(), f->text("errorText"));
+            QTRY_COMPARE(showings().size(), press_);
+            QVERIFY2(showings().last().startsWith(told), qPrintable(showings().last()));
+            QCOMPARE(showings().last(), f->text("errorText"));
             QTRY_VERIFY(press->isEnabled()); // the request has ended
         }
+        QCOMPARE(alerts(), showings());
+    }
+
+    // A save refused by a check is heard each time, the same message again
+    // too, in the red line and under a field.
+    void formFailuresAreHeardEachTime_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QStringList>("between"); // key=text typed after the first press
+        QTest::addColumn<QStringList>("told");
+        const QString device = QStringLiteral("Device ID is required.");
+        const QString sku = QStringLiteral("GS1 SKU is required");
+        QTest::newRow("the same, in the red line") << "mint" << QStringList{} << QStringList{device, device};
+        QTest::newRow("another, in the red line")
+            << "mint" << QStringList{"device_id=D1", "max_tags=-1"}
+            << QStringList{device, "Max tags must be a non-negative integer."};
+        QTest::newRow("the same, under its field") << "recordForm" << QStringList{} << QStringList{sku, sku};
+    }
+    void formFailuresAreHeardEachTime()
+    {
+        QFETCH(QString, scene);
+        QFETCH(QStringList, between);
+        QFETCH(QStringList, told);
+        auto *dialog = static_cast<ui::FormDialog *>(this->scene(scene));
+        QVERIFY(!QTest::currentTestFailed());
+        const auto asked = f->screenRequests(); // the choices it loads
+        gHeard.clear();
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        for (const QString &typed : between) {
+            auto *field = qobject_cast<QLineEdit *>(dialog->control(typed.section(u'=', 0, 0).toStdString()));
+            QVERIFY2(field, qPrintable(typed));
+            QTest::keyClicks(field, typed.section(u'=', 1));
+        }
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(showings(), told);
+        QCOMPARE(alerts(), told);
+        QCOMPARE(f->screenRequests(), asked);
     }
 
     // A list tells a reader its current row as the focus only while the

@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -667,6 +669,80 @@ private Q_SLOTS:
         QVERIFY(shown("challengeSection"));
         QTRY_VERIFY(w<QAbstractButton>("challengeBackLink")->isEnabled());
         QCOMPARE(countOf(*_server, "POST /api/v1/login/2sv-verify"), 1);
+    }
+
+    // ---- where the keyboard goes ----
+
+    // A press that hides or disables the control it was made on hands the
+    // keyboard to one named control, once: what the press opened, the link
+    // back, or the field a running request answers for.
+    void focusLandsOnOneNamedControl_data()
+    {
+        QTest::addColumn<QString>("start"); // "demo offer", "admin form" or "challenge"
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("lands");
+        QTest::newRow("Sign in as administrator instead") << "demo offer" << "adminFormLink" << "emailField";
+        QTest::newRow("back to demo access") << "admin form" << "backToDemoLink" << "adminFormLink";
+        QTest::newRow("Sign In runs") << "admin form" << "signInButton" << "passwordField";
+        QTest::newRow("Verify runs") << "challenge" << "verifyButton" << "codeField";
+        QTest::newRow("the challenge's Back") << "challenge" << "challengeBackLink" << "emailField";
+    }
+    void focusLandsOnOneNamedControl()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, press);
+        QFETCH(QString, lands);
+        if (start == u"challenge") {
+            openChallenge();
+            QTest::keyClicks(w<QLineEdit>("codeField"), QStringLiteral("000000"));
+        } else {
+            _server->on("GET", "/demo/banner", Scripted::json(demoOn()));
+            open();
+            QTRY_VERIFY(shown("demoBox"));
+            if (start == u"admin form")
+                QTest::mouseClick(w("adminFormLink"), Qt::LeftButton);
+        }
+        _server->on("POST", "/login/access-token", Scripted::json(401, {{"detail", "x"}}).after(300));
+        _server->on("POST", "/login/2sv-verify", Scripted::json(401, {{"detail", "x"}}).after(300));
+        auto *pressed = w<QAbstractButton>(qPrintable(press));
+        pressed->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QStringList heard;
+        QObject listening;
+        connect(qApp, &QApplication::focusChanged, &listening,
+                [&heard](QWidget *, QWidget *now) { heard << (now ? now->objectName() : QStringLiteral("nothing")); });
+        QTest::keyClick(pressed, Qt::Key_Space);
+        if (press == u"signInButton" || press == u"verifyButton")
+            QTRY_VERIFY(!error().isEmpty()); // the request has ended
+        QCOMPARE(heard, QStringList{lands});
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY(now && now->isVisible() && now->isEnabled());
+        QVERIFY(!QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name).isEmpty());
+    }
+
+    // In a small window, with the demo offer above the administrator form,
+    // the failure lies below the window's edge: the page scrolls to it,
+    // each time.
+    void aFailureScrollsIntoView()
+    {
+        _server->on("GET", "/demo/banner", Scripted::json(demoOn()));
+        open();
+        _screen->resize(960, 640);
+        QTRY_VERIFY(shown("demoBox"));
+        QTest::mouseClick(w("adminFormLink"), Qt::LeftButton);
+        _server->on("POST", "/login/access-token", Scripted::json(401, {{"detail", "x"}}));
+        typeCredentials(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+        auto *scroll = w<QScrollArea>("loginScroll");
+        QWidget *box = w("errorBox");
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            scroll->verticalScrollBar()->setValue(0);
+            QTest::keyClick(w<QLineEdit>("passwordField"), Qt::Key_Return);
+            QTRY_COMPARE(error(), QStringLiteral("Incorrect email or password"));
+            QVERIFY(scroll->verticalScrollBar()->value() > 0);
+            QVERIFY(scroll->viewport()->rect().contains(QRect(box->mapTo(scroll->viewport(), QPoint(0, 0)), box->size())));
+        }
+        QCOMPARE(countOf(*_server, "POST /api/v1/login/access-token"), 2);
+        grabToPng(_screen.get(), QStringLiteral("login_error_small"));
     }
 
     // ---- theme switch ----

@@ -22,10 +22,12 @@
 #include "widgets/tool_page.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QSignalSpy>
@@ -1215,6 +1217,65 @@ private Q_SLOTS:
         QCOMPARE(dialog->error().value_or(""), "Max tags must be a non-negative integer.");
         QTest::qWait(30);
         QVERIFY(f->screenRequests().isEmpty());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
+    }
+
+    // A save refused by a check scrolls the failing field into view whole,
+    // its caption and its message included, and gives it the keyboard: in
+    // a window too low for the form, the field far below or scrolled away
+    // above, its message under it or in the red line.
+    void aFailingFieldComesIntoViewWithTheFocus_data()
+    {
+        QTest::addColumn<bool>("inErrorLine");
+        QTest::addColumn<int>("failing"); // of twelve fields
+        QTest::addColumn<bool>("fromTheEnd"); // the form scrolled to its end first
+        QTest::newRow("below, its message under it") << false << 11 << false;
+        QTest::newRow("above, its message under it") << false << 0 << true;
+        QTest::newRow("below, in the red line") << true << 11 << false;
+        QTest::newRow("above, in the red line") << true << 0 << true;
+        QTest::newRow("in the middle, in the red line") << true << 5 << true;
+    }
+    void aFailingFieldComesIntoViewWithTheFocus()
+    {
+        QFETCH(bool, inErrorLine);
+        QFETCH(int, failing);
+        QFETCH(bool, fromTheEnd);
+        f->signIn();
+        QWidget window;
+        window.resize(960, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *dialog = new ui::FormDialog(&window, QStringLiteral("thing"), false);
+        dialog->setValidationInErrorLine(inErrorLine);
+        QList<QLineEdit *> fields;
+        for (int i = 0; i < 12; ++i)
+            fields << dialog->addTextField(QStringLiteral("Field %1").arg(i + 1), {}, QStringLiteral("filled"),
+                                           i == failing ? ui::Validator(ui::_nameRequired) : ui::Validator());
+        dialog->setSubmit([](ApiClient api, Json b) { return api.createOrganisation(b); });
+        auto result = ui::execDialog(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *scroll = dialog->findChild<QScrollArea *>("formScroll");
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0); // the form scrolls
+        if (fromTheEnd)
+            bar->setValue(bar->maximum());
+        retype(fields[failing], QString());
+        dialog->submitButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog->submitButton(), Qt::Key_Space);
+        QCOMPARE(dialog->focusWidget(), fields[failing]);
+        // Its box: the caption, the field and a message under it.
+        QWidget *box = fields[failing]->parentWidget();
+        auto whole = [&] {
+            return scroll->viewport()->rect().contains(
+                QRect(box->mapTo(scroll->viewport(), QPoint(0, 0)), box->size()));
+        };
+        QTRY_VERIFY(whole());
+        QCOMPARE(shownFieldErrors(dialog), inErrorLine ? QStringList() : QStringList{"Name is required"});
+        QCOMPARE(dialog->error().value_or(""), inErrorLine ? "Name is required" : "");
+        QCOMPARE(QApplication::focusWidget(), fields[failing]);
+        QVERIFY(f->screenRequests().isEmpty());
+        grabToPng(dialog, QStringLiteral("form-failing-field-") + QString::fromLatin1(QTest::currentDataTag()));
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QCOMPARE(runSync(std::move(result)), int(QDialog::Rejected));
     }

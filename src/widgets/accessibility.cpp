@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
@@ -79,7 +80,9 @@ public:
     }
 };
 
-// Sends the Alert event of a marked widget each time it is shown.
+// Tells a marked widget's message each time it is shown: Qt itself
+// reports the showing (what the Linux bridge passes on as the "showing"
+// state), the kit adds the Alert event (what Windows readers take).
 class AlertOnShow : public QObject {
 public:
     explicit AlertOnShow(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
@@ -87,8 +90,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show)
-            alert(static_cast<QWidget *>(watched));
+        // Not again when the window comes back from the task bar.
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            // Qt sent this one to the reader already: the listener only.
+            QAccessibleEvent shown(widget, QAccessible::ObjectShow);
+            if (gListener)
+                gListener(shown);
+            QAccessibleEvent told(widget, QAccessible::Alert);
+            notifyAccessibility(told);
+        }
         return false;
     }
 };
@@ -472,10 +483,18 @@ void markAlert(QWidget *widget)
 
 void alert(QWidget *widget)
 {
+    // One not on screen is told when it shows.
     if (!widget || !widget->isVisible())
         return;
-    QAccessibleEvent event(widget, QAccessible::Alert);
-    notifyAccessibility(event);
+    // Shown again, so that its showing changes: a reader on Linux hears
+    // nothing of an Alert event alone. Nothing is drawn in between.
+    // The keyboard stays where it was (a click into the message's text).
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool focusInside = focused && (focused == widget || widget->isAncestorOf(focused));
+    widget->hide();
+    widget->show();
+    if (focusInside && focused && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void markItemsFooter(QWidget *control, QWidget *list)

@@ -6,7 +6,7 @@
 //
 //   ui::markHeading(title);                 // a card's, page's or dialog's title
 //   ui::markAlert(snackText);               // read out each time it shows
-//   ui::alert(snackText);                   // ... and when its text changes while shown
+//   ui::alert(snackText);                   // ... and again now, when it shows already
 //   ui::setAccessibleRole(group, QAccessible::Grouping);
 //
 // Qt builds an object's accessible interface once, the first time anything
@@ -14,9 +14,9 @@
 // therefore given right after a widget is made, and a marking drops an
 // interface made before it so the next question builds the right one.
 //
-// Qt 6.4 has no announcement API: a text is read out when it appears by
-// an AlertMessage role and an Alert event (what Orca and NVDA speak for a
-// notification).
+// Qt 6.4 has no announcement API: a text is read out when it appears, by
+// its AlertMessage role and its showing (what Orca hears: the Linux bridge
+// drops a bare Alert event) and an Alert event (what NVDA takes).
 
 
 #include <QAccessible>
@@ -40,11 +40,12 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role, std::function<vo
 // A label that heads a card, a page or a dialog.
 void markHeading(QLabel *label);
 // A widget whose text is read out when it appears (the snack, a form's
-// messages): an alert message that sends an Alert event each time it is
-// shown.
+// messages): an alert message, told each time it is shown.
 void markAlert(QWidget *widget);
-// Sends the Alert event of a marked widget now, when it is shown (its text
-// changed while it was on screen).
+// Tells a marked widget's message now, every time it is called: the one
+// call for a message that answers a press. One already on screen (the same
+// failure again, or a new text in its place) is hidden and shown again, so
+// that a reader hears it anew; one not shown yet is told when it shows.
 void alert(QWidget *widget);
 
 // Drops the interface Qt made for the widget before the kit marked it, so
@@ -54,8 +55,10 @@ void renewAccessibleInterface(QWidget *widget);
 // Sends one of the kit's events to assistive technology (while a reader
 // listens) and to the listener, if one is set.
 void notifyAccessibility(QAccessibleEvent &event);
-// Hears every event the kit sends (an empty one: none). For tests: Qt
-// drops every event while no reader listens, and offscreen none ever does.
+// Hears every event the kit sends, and the showing (ObjectShow) of each
+// alert message, which Qt reports itself (an empty one: none). For tests:
+// Qt drops every event while no reader listens, and offscreen none ever
+// does.
 void setAccessibilityListener(std::function<void(QAccessibleEvent &)> listener);
 
 } // namespace ruvo::ui

@@ -159,7 +159,7 @@ QWidget *FormDialog::fieldBox(const QString &caption, QWidget *field,
     markAlert(error);
     column->addWidget(error);
     if (validate)
-        _entries.push_back({error, field, std::move(validate)});
+        _entries.push_back({error, field, box, std::move(validate)});
     noteFocusable(field);
     return box;
 }
@@ -196,31 +196,46 @@ void FormDialog::addRow(QWidget *row)
 
 void FormDialog::setError(std::optional<QString> error) { showError(std::move(error), nullptr); }
 
-void FormDialog::showError(std::optional<QString> error, QWidget *field)
+void FormDialog::showError(std::optional<QString> error, const FieldEntry *field)
 {
-    const bool again = error && _errorLine->isVisible() && _errorLine->text() != *error;
+    const bool shown = _errorLine->isVisible();
     _error = std::move(error);
     _errorLine->setText(_error.value_or(QString()));
-    if (again)
-        alert(_errorLine); // shown already: a new text is read out too
     _errorLine->setVisible(_error.has_value());
     _errorGap->setVisible(_error.has_value());
+    // Each failure answers a press: one already on screen, the same text
+    // included, is told again.
+    if (_error && shown)
+        alert(_errorLine);
     if (isVisible())
         fitHeight();
     if (_error && field)
-        scrollToMessage(nullptr, field);
+        revealField(*field);
 }
 
-void FormDialog::scrollToMessage(QWidget *message, QWidget *field)
+void FormDialog::revealField(const FieldEntry &field)
 {
-    // Once laid out at its new height: the message under a field in view,
-    // then the field, which wins when the two do not fit together (the red
-    // line above the buttons is always in view).
-    QTimer::singleShot(0, this, [this, message = QPointer<QWidget>(message), field = QPointer<QWidget>(field)] {
-        if (message && message->isVisible())
-            _scroll->ensureWidgetVisible(message, 0, 24);
-        if (field && field->isVisible())
-            _scroll->ensureWidgetVisible(field, 0, 24);
+    // The keyboard goes to what needs correcting, at once (keys typed next
+    // land there).
+    if (QWidget *target = keyboardTarget(field.control))
+        target->setFocus(Qt::OtherFocusReason);
+    // Scrolled once the form has its new height and the view its new size
+    // (a red line that just appeared takes room from the view).
+    QTimer::singleShot(0, this, [this, box = QPointer<QWidget>(field.box)] {
+        if (!box || !box->isVisible())
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar *bar = _scroll->verticalScrollBar();
+        const int view = _scroll->viewport()->height();
+        // Its focus ring too.
+        const int top = box->mapTo(_form, QPoint(0, 0)).y() - kFocusRoom;
+        const int bottom = top + box->height() + 2 * kFocusRoom;
+        int at = bar->value();
+        if (top < at || bottom - top > view)
+            at = top; // the caption first, when not all of it fits
+        else if (bottom > at + view)
+            at = bottom - view;
+        bar->setValue(at);
     });
 }
 
@@ -242,14 +257,15 @@ bool FormDialog::validateAll()
             e.errorLabel->hide();
             describeField(e.control, text && ok ? text : std::nullopt);
             if (text && ok)
-                showError(text, e.control);
+                showError(text, &e);
         } else {
-            const bool again = text && e.errorLabel->isVisible() && e.errorLabel->text() != *text;
+            // A message shown already is told again: this save failed too.
+            const bool again = text && e.errorLabel->isVisible();
             e.errorLabel->setText(text.value_or(QString()));
             e.errorLabel->setVisible(text.has_value());
             describeField(e.control, text);
             if (again)
-                alert(e.errorLabel); // shown already: a new text is read out too
+                alert(e.errorLabel);
             if (text && !first)
                 first = &e;
         }
@@ -258,7 +274,7 @@ bool FormDialog::validateAll()
     if (isVisible())
         fitHeight();
     if (first)
-        scrollToMessage(first->errorLabel, first->control);
+        revealField(*first);
     return ok;
 }
 
@@ -361,22 +377,23 @@ void FormDialog::fitHeight()
     resize(width(), std::max(std::min(wanted, available), frame + _scroll->minimumHeight()));
 }
 
+QWidget *FormDialog::keyboardTarget(QWidget *control) const
+{
+    if (!control || !control->isVisibleTo(this) || !control->isEnabled())
+        return nullptr;
+    if (control->focusPolicy() & Qt::TabFocus)
+        return control;
+    // A row: its first control that takes the keyboard.
+    for (QWidget *child : control->findChildren<QWidget *>())
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(this) && child->isEnabled())
+            return child;
+    return nullptr;
+}
+
 void FormDialog::focusFirstField()
 {
     for (const QPointer<QWidget> &w : _focusable) {
-        if (!w || !w->isVisibleTo(this) || !w->isEnabled())
-            continue;
-        QWidget *target = w->focusPolicy() & Qt::TabFocus ? w.data() : nullptr;
-        if (!target) {
-            // A row: its first control that takes the keyboard.
-            for (QWidget *child : w->findChildren<QWidget *>()) {
-                if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(this) && child->isEnabled()) {
-                    target = child;
-                    break;
-                }
-            }
-        }
-        if (target) {
+        if (QWidget *target = keyboardTarget(w)) {
             target->setFocus(Qt::OtherFocusReason);
             return;
         }

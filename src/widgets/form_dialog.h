@@ -67,13 +67,15 @@
 //
 // The save flow: validators run only on save; a failing one shows its text
 // under its field (or, with setValidationInErrorLine, the first failure in
-// the red line) and nothing is sent; an organisation operation without a
-// selected organisation shows "No organisation selected." in the red line;
-// then the precheck; otherwise the dialog turns busy (the accent button
-// shows a white spinner, both buttons are disabled, Escape, a click outside
-// and closing do nothing), sends, and closes answering Accepted on success;
-// a failure clears busy and shows the action error text in the red line,
-// scrolled into view, keeping what the user typed.
+// the red line), the first failing field takes the focus and scrolls into
+// view with its caption, and nothing is sent; an organisation operation
+// without a selected organisation shows "No organisation selected." in the
+// red line; then the precheck; otherwise the dialog turns busy (the accent
+// button shows a white spinner, both buttons are disabled, Escape, a click
+// outside and closing do nothing), sends, and closes answering Accepted on
+// success; a failure clears busy and shows the action error text in the red
+// line (always in view above the buttons), keeping what the user typed.
+// Every message is read out on each failed save, the same one again too.
 //
 // Keys: Enter in a one-line field or on a drop-down saves; Enter on a
 // focused button presses that button ("Cancel" cancels); Escape cancels
@@ -380,6 +382,7 @@ private:
     struct FieldEntry {
         TextLabel *errorLabel;
         QWidget *control; // described by the message while it shows
+        QWidget *box;     // the caption, the control and the message
         std::function<std::optional<QString>()> validate;
     };
     struct LoadedField {
@@ -393,15 +396,20 @@ private:
     QWidget *fieldBox(const QString &caption, QWidget *control, std::function<std::optional<QString>()> validate);
     void addDescribedTo(QBoxLayout *layout, const Field &field, const Json &stored, bool edit, int stretch);
     bool validateAll();
-    // The red line's text, with the field it is about scrolled into view.
-    void showError(std::optional<QString> error, QWidget *field);
-    // Brings a message and its field (if any) into view, the field first.
-    void scrollToMessage(QWidget *message, QWidget *field);
+    // The red line's text, read out each time; the field it is about (if
+    // any) brought into view with the focus.
+    void showError(std::optional<QString> error, const FieldEntry *field);
+    // Gives a failing field the focus and scrolls its box, caption first,
+    // into view once the form is laid out with its messages.
+    void revealField(const FieldEntry &field);
     int formWidth() const;
     void fitHeight();
     void setBusy(bool busy);
     void placeField(const QString &caption, QWidget *field, std::function<std::optional<QString>()> validate);
     void noteFocusable(QWidget *control);
+    // What takes the keyboard for a field's control (itself, or a row's
+    // first control that does), if it can now.
+    QWidget *keyboardTarget(QWidget *control) const;
     void focusFirstField();
     void runChoiceLoads();
     void runChoiceLoad(size_t at);

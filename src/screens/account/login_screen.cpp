@@ -9,6 +9,7 @@
 #include "widgets/vision_widgets.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ruvo {
 
@@ -228,7 +231,7 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     column->addWidget(_serverSection);
 
     // ---- the page: the card centred in a scrolling area over the glows ----
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = _scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -263,12 +266,16 @@ LoginScreen::LoginScreen(AppState *state, QWidget *parent) : ui::Screen(parent),
     connect(_code, &QLineEdit::returnPressed, this, [this] { _verify(); });
     connect(_challengeBack, &QAbstractButton::clicked, this, [this] { _cancelChallenge(); });
     connect(_openDemoButton, &QAbstractButton::clicked, this, [this] { _openDemo(); });
+    // Each link hands the keyboard to what it opens, or back to the link
+    // that opened it.
     connect(_adminLink, &QAbstractButton::clicked, this, [this] {
         _adminForm = true;
+        _focusNext = _email;
         _refresh();
     });
     connect(_backToDemo, &QAbstractButton::clicked, this, [this] {
         _adminForm = false;
+        _focusNext = _adminLink;
         _refresh();
     });
     connect(_eye, &QAction::triggered, this, [this] {
@@ -421,6 +428,7 @@ void LoginScreen::_cancelChallenge()
     _mfaToken.reset();
     _code->clear();
     _error.reset();
+    _focusNext = _email;
     _refresh();
 }
 
@@ -513,12 +521,43 @@ void LoginScreen::_refresh()
     const bool showForm = offer && (!demoEnabled || _adminForm);
     const bool formWasHidden = _passwordForm->isHidden();
     const bool challengeWasHidden = _challengeSection->isHidden();
-    _waiting->setVisible(waiting);
-    _challengeSection->setVisible(!waiting && challenge);
-    _demoBox->setVisible(showDemo);
-    _adminLink->setVisible(showDemo && !_adminForm);
-    _passwordForm->setVisible(showForm);
-    _backToDemo->setVisible(demoEnabled);
+    // What comes is shown first, then the keyboard moves, then what goes is
+    // hidden: the focus never passes by a control on its way out, which a
+    // reader would announce.
+    const std::pair<QWidget *, bool> parts[] = {{_waiting, waiting},
+                                                {_challengeSection, !waiting && challenge},
+                                                {_demoBox, showDemo},
+                                                {_adminLink, showDemo && !_adminForm},
+                                                {_passwordForm, showForm},
+                                                {_backToDemo, demoEnabled}};
+    for (const auto &[part, on] : parts)
+        if (on)
+            part->setVisible(true);
+
+    // Focus: the e-mail field the first time it shows with the demo off,
+    // the code field whenever the challenge opens, else what a link asked
+    // for. Never while the user is typing a server address: the next keys
+    // would land in the e-mail field.
+    QWidget *focusTo = _focusNext && _focusNext->isVisibleTo(this) ? _focusNext.data() : nullptr;
+    if (_focusNext && !focusTo) // it did not show: the first control that did
+        for (QWidget *w : {static_cast<QWidget *>(_email), static_cast<QWidget *>(_adminLink)})
+            if (w->isVisibleTo(this)) {
+                focusTo = w;
+                break;
+            }
+    _focusNext = nullptr;
+    if (showForm && formWasHidden && !demoEnabled && !_emailFocused && !_baseUrl->hasFocus()) {
+        _emailFocused = true;
+        focusTo = _email;
+    }
+    if (!waiting && challenge && challengeWasHidden)
+        focusTo = _code;
+    if (focusTo)
+        focusTo->setFocus(Qt::OtherFocusReason);
+
+    for (const auto &[part, on] : parts)
+        if (!on)
+            part->setVisible(false);
 
     _demoLine->setText(QStringLiteral("No signup required. Data resets every ") +
                        QString::number(_demo.get().purgeIntervalHours.value_or(4)) + QStringLiteral("h."));
@@ -532,6 +571,13 @@ void LoginScreen::_refresh()
 
     // One sign-in action at a time: every main button is off while either runs.
     const bool anyBusy = _busy || _demoBusy;
+    // A pressed button that turns off would pass the keyboard on to
+    // whatever follows it; the field it answers for holds it meanwhile, and
+    // a failure finds the user there.
+    if (anyBusy && _signInButton->hasFocus())
+        _password->setFocus(Qt::OtherFocusReason);
+    if (anyBusy && _verifyButton->hasFocus())
+        _code->setFocus(Qt::OtherFocusReason);
     static_cast<account::GradientButton *>(_signInButton)->setRunning(_busy);
     static_cast<account::GradientButton *>(_verifyButton)->setRunning(_busy);
     static_cast<account::GradientButton *>(_openDemoButton)->setRunning(_demoBusy);
@@ -546,22 +592,27 @@ void LoginScreen::_refresh()
     _errorBox->setVisible(_error.has_value());
     if (_error && errorShown && _errorToTell)
         ui::alert(_errorText); // shown already: told again, as it answers a press
+    const bool reveal = _error && _errorToTell;
     _errorToTell = false;
 
     _serverLink->setText(_showServer ? QStringLiteral("Hide server") : QStringLiteral("Change server"));
     _serverLink->updateGeometry();
     _serverSection->setVisible(_showServer);
 
-    // Focus: the e-mail field the first time it shows with the demo off,
-    // the code field whenever the challenge opens.
-    // Never while the user is typing a server address: the next keys
-    // would land in the e-mail field.
-    if (showForm && formWasHidden && !demoEnabled && !_emailFocused && !_baseUrl->hasFocus()) {
-        _emailFocused = true;
-        _email->setFocus();
-    }
-    if (!waiting && challenge && challengeWasHidden)
-        _code->setFocus();
+    if (reveal)
+        _revealError();
+}
+
+void LoginScreen::_revealError()
+{
+    // Laid out at once, from the box outwards (the card, the page, then the
+    // scrolled area sizes the page), so the scroll reaches its new place.
+    for (QWidget *w = _errorBox->parentWidget(); w && w != _scroll; w = w->parentWidget())
+        if (w->layout())
+            w->layout()->activate();
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(_scroll, &relayout);
+    _scroll->ensureWidgetVisible(_errorBox, 0, 16);
 }
 
 } // namespace ruvo

@@ -22,6 +22,7 @@ class QLineEdit;
 class QAction;
 class QTimer;
 class QAbstractButton;
+class QScrollArea;
 
 namespace ruvo {
 
@@ -66,6 +67,8 @@ private:
     static QString _demoError(const QString &server, std::exception_ptr failure);
     // Brings every control in line with the fields.
     void _refresh();
+    // Scrolls the page so that the error box is in view.
+    void _revealError();
     void _refreshThemeSwitch();
     void _placeThemeSwitch();
 
@@ -89,6 +92,9 @@ private:
     QTimer *_debounce = nullptr;
     bool _shownOnce = false;
     bool _emailFocused = false;
+    // Where the keyboard goes once the next refresh has shown it (the
+    // control that a press of a link brings up).
+    QPointer<QWidget> _focusNext;
 
     // ---- controls ----
     QLineEdit *_email;
@@ -113,6 +119,7 @@ private:
     ui::TextLabel *_errorText;
     ui::Button *_serverLink;
     QWidget *_serverSection;
+    QScrollArea *_scroll;
 };
 
 } // namespace ruvo
