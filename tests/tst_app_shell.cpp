@@ -597,10 +597,13 @@ private Q_SLOTS:
             QCOMPARE(FocusRing::target(), first);
             QCOMPARE(heard.focusNames(), (QStringList{pageName, firstName}));
         } else {
-            // The closing menu gives the focus back to its row first. Then,
-            // offscreen, the window stays inactive after a pop-up: the last
-            // move, made all the same, is told to no one (and shows no ring).
-            QCOMPARE(heard.focusNames().mid(1), QStringList{pageName});
+            // The closing menu gives the focus back to the list, whose row
+            // is told from the next turn only if the list still has the
+            // focus then: by then the new page has it. Offscreen, the window
+            // stays inactive after a pop-up, so the move to the first
+            // control, made all the same, is told to no one (and shows no
+            // ring): the page alone is heard.
+            QCOMPARE(heard.focusNames(), QStringList{pageName});
         }
     }
 
