@@ -205,7 +205,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f->snack(), "Token revoked.");
         QTRY_COMPARE(f->screenRequests(), (QList<QByteArray>{"GET /api/v1/api-tokens/", "DELETE /api/v1/api-tokens/t1",
                                                            "GET /api/v1/api-tokens/"}));
-        QVERIFY(!list()->busyRows()->contains("t1"));
+        // The row stays busy until the list read again is in: the request
+        // reaching the server is not yet its answer handled.
+        QTRY_VERIFY(!list()->busyRows()->contains("t1"));
     }
 
     void newTokenWithoutOrganisation()
